@@ -1,0 +1,44 @@
+#pragma once
+// Small helpers the test programs share. Tests of several developers and CI may run at the same
+// time on one machine: every file a test writes goes into its own fresh temporary folder.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace kelvra::test {
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kelvra-test-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) std::abort();
+    path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline std::string FixturePath(const std::string& name) { return std::string(KELVRA_FIXTURES_DIR) + "/" + name; }
+inline std::string CorpusPath(const std::string& rel) { return std::string(KELVRA_CORPUS_DIR) + "/" + rel; }
+inline bool CorpusAvailable() { return std::filesystem::is_directory(KELVRA_CORPUS_DIR); }
+
+}  // namespace kelvra::test
