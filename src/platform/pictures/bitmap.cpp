@@ -32,7 +32,7 @@ void TBitmap::SetSize(int32_t width, int32_t height) {
   CheckPictureSize(width, height);
   std::vector<uint8_t> rgb(static_cast<size_t>(width) * static_cast<size_t>(height) * 3, 0xFF);
   const size_t keep = static_cast<size_t>(std::min(width, width_)) * 3;
-  for (int32_t y = 0; y < std::min(height, height_); ++y)
+  for (int32_t y = 0; keep > 0 && y < std::min(height, height_); ++y)
     std::memcpy(rgb.data() + static_cast<size_t>(y) * static_cast<size_t>(width) * 3,
                 rgb_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_) * 3, keep);
   rgb_ = std::move(rgb);
