@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "pdfexport/engine_library.h"
 #include "platform/exceptions.h"
@@ -40,7 +41,7 @@ std::string CommaText(const std::vector<std::string>& items) {
   return out;
 }
 
-// Runs a step and keeps the first failure, so the steps after it that must happen still do.
+// Runs a step unless an earlier one failed, and keeps the first failure.
 template <class F>
 void Attempt(std::exception_ptr& failure, F&& step) {
   if (failure) return;
@@ -48,6 +49,16 @@ void Attempt(std::exception_ptr& failure, F&& step) {
     step();
   } catch (...) {
     failure = std::current_exception();
+  }
+}
+
+// Runs a step that must happen whatever failed before it, and keeps the first failure.
+template <class F>
+void Always(std::exception_ptr& failure, F&& step) {
+  try {
+    step();
+  } catch (...) {
+    if (!failure) failure = std::current_exception();
   }
 }
 
@@ -314,13 +325,13 @@ void TWPCustomPDFExport::EndDoc() {
   });
   // Whatever failed above, the document is released and the component is idle again: a
   // component left begun would add the next document's pages to this one.
-  Attempt(failure, [&] { SendAction(EngineHandle, wpacRelease, 0, nullptr); });
+  Always(failure, [&] { SendAction(EngineHandle, wpacRelease, 0, nullptr); });
   Begun = false;
   --BegunDocuments;
   FreeMetafileCanvas();
   if (LibraryReady) PDFEngine().Finalize(EngineHandle);
   EngineHandle = ActionHandle = nullptr;
-  Attempt(failure, [&] { RaisePendingEventFailure(); });
+  Always(failure, [&] { RaisePendingEventFailure(); });
   DefaultXDpi = DefaultYDpi = kDefaultDpi;
   if (failure) std::rethrow_exception(failure);
   if (AfterEndDoc) AfterEndDoc(this);
@@ -393,7 +404,7 @@ void TWPCustomPDFExport::EndPage() { ClosePage(wpacEndPage); }
 void TWPCustomPDFExport::ClosePage(int32_t code) {
   // The page is closed in the library even when handing over its metafile failed.
   std::exception_ptr failure;
-  Attempt(failure, [&] { FlushMetafileCanvas(); });
+  Always(failure, [&] { FlushMetafileCanvas(); });
   ActionHandle = nullptr;
   InPage = false;
   SendAction(EngineHandle, code, 0, nullptr);

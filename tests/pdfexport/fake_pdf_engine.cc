@@ -29,7 +29,20 @@ struct Instance {
   int32_t nextOutline;
 };
 
+// Instances are numbered per log file, so each test counts from 1 even though the module may
+// stay mapped between tests.
 int instancesMade = 0;
+std::string numberedFor;
+
+int NextInstanceNumber() {
+  const char* path = std::getenv("KELVRA_FAKE_PDF_LOG");
+  const std::string current = path ? path : "";
+  if (current != numberedFor) {
+    numberedFor = current;
+    instancesMade = 0;
+  }
+  return ++instancesMade;
+}
 
 bool Knob(const char* name, const char* value) {
   const char* v = std::getenv(name);
@@ -128,7 +141,7 @@ __attribute__((visibility("default"))) TWPPDFHandle WPPDF_Initialize(int32_t a, 
     Record("#0 Initialize " + args + " -> nil");
     return nullptr;
   }
-  auto* inst = new Instance{++instancesMade, callback, component, 0};
+  auto* inst = new Instance{NextInstanceNumber(), callback, component, 0};
   Record(Prefix(inst) + "Initialize " + args);
   return inst;
 }
