@@ -98,8 +98,8 @@ class TRtfScanner {
   virtual int NextByte() = 0;
   // Steps back over the byte NextByte returned last.
   virtual void PutBackByte() = 0;
-  virtual TAttr& CurrentAttr() = 0;
-  virtual TParagraph& ParTemplate() = 0;
+  virtual TAttr& RtfAttr() = 0;
+  virtual TParagraph& RtfTemplate() = 0;
   // Stores one document character (line capacity, attribute entry); returns the attribute entry
   // it received.
   virtual TAttr StoreRtfChar(uint8_t ch) = 0;
