@@ -558,6 +558,11 @@ uint8_t TRtfScanner::ApplyProperty(std::string_view /*word*/, int32_t id, int32_
     case rprPlain:
       attr = TAttr{};
       break;
+    case rprFs:
+      // Half points, truncated to whole points in 8 bits; 0 means the default size.
+      attr.Size = static_cast<uint8_t>(parameter / 2);
+      if (attr.Size == 0) attr.Size = static_cast<uint8_t>(DefaultFontSize());
+      break;
     case rprWprtf:
       StartRtfCodeMode(parameter != 0);
       break;

@@ -109,6 +109,8 @@ class TRtfScanner {
   // ---- hooks for the table, picture, field and list handlers (empty here) -----------------
   // False in the plain-text memory format: fields and shapes then leave the state unchanged.
   virtual bool KeepsAttributes() const { return true; }
+  // The size in points that "fs" 0 gives.
+  virtual int32_t DefaultFontSize() const { return 10; }
   // A character of a destination other than document text (font, colour and style tables,
   // information, field instruction, bookmark and cell names, numbering texts, lists, ...).
   virtual uint8_t DestinationText(int32_t /*ch*/) { return rrContinue; }
