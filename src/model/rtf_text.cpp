@@ -1,6 +1,7 @@
 #include "model/rtf_text.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 
 #include "model/character_attr.h"
@@ -39,32 +40,29 @@ TWPRTFText::TWPRTFText() {
   Twips1440 = 1440;
   ScreenPPI = kScreenPixelsPerInch;
   InsertPointAttr = std::make_unique<TCharacterAttr>(afsIsInsertpoint);
-  InsertPointAttr->UseTextColor = true;
-  InsertPointAttr->TextColor = clRed;
+  InsertPointAttr->SetTextColor(clRed);
   Zooming = 100;
   ExtraData = std::make_unique<TWPRTFExtraDataCollection>(this);
   HiddenTextAttr = std::make_unique<TCharacterAttr>(afsHidden);
-  HiddenTextAttr->Hidden = true;
+  HiddenTextAttr->SetHidden(true);
   AutomaticTextAttr = std::make_unique<TCharacterAttr>(afsAutomatic);
   HyperlinkTextAttr = std::make_unique<TCharacterAttr>(afsHyperLink);
-  HyperlinkTextAttr->UseUnderlineColor = true;
-  HyperlinkTextAttr->UnderlineColor = clBlue;
-  HyperlinkTextAttr->Underline = true;
+  HyperlinkTextAttr->SetUnderlineColor(clBlue);
+  HyperlinkTextAttr->SetUnderline(tsTRUE);
   ProtectedTextAttr = std::make_unique<TCharacterAttr>(afsProtected);
   BookmarkTextAttr = std::make_unique<TCharacterAttr>(afsBookmark);
   FieldObjectTextAttr = std::make_unique<TCharacterAttr>(afsIsObject);
-  BookmarkTextAttr->UseUnderlineColor = true;
-  BookmarkTextAttr->UnderlineColor = clGreen;
-  BookmarkTextAttr->Underline = true;
+  BookmarkTextAttr->SetUnderlineColor(clGreen);
+  BookmarkTextAttr->SetUnderline(tsTRUE);
   EditTargetEnabled = 1;
   EditOptions = wpObjectDeletion;
   Header->UsedUnit = UnitIn;
   Header->RichMemory = true;
   Header->OnTabOverflow = [this] { ReclaimTabStops(); };
-  CurrentAttr.Size = static_cast<uint8_t>(WPDefaultFontSize());
+  CurrentAttr.Size = static_cast<uint8_t>(EngineDefaults().DefaultFontSize);
   SetMemoryFormat(fmRichText);
   DefaultLineHeight = 16;
-  SetWidthTableCount(WPWidthTableCount());
+  SetWidthTableCount(EngineDefaults().FontCacheSize);
   AttachmentLineHeight = 283;
   AttachmentFontSize = 11;
   Inserting = 1;
@@ -222,10 +220,7 @@ void TWPRTFText::Clear() {
     LineGrid = 0;
     NumberStyles->ResetToDefaults();
     ClearHeaderFooters();
-    for (int i = 0; i < 256; ++i) {
-      Header->FontNames[i].clear();
-      Header->FontCharsets[i] = -1;
-    }
+    Header->ClearFontTable();
     ExtraData->ClearForNewDocument();
     InsertPoints->Clear();
     Objects->Clear();
@@ -236,7 +231,7 @@ void TWPRTFText::Clear() {
     ResetCharWidths();
     DefaultAttr = TAttr{};
     DefaultAttr.Font = CurrentAttr.Font;
-    DefaultAttr.Size = static_cast<uint8_t>(WPDefaultFontSize());
+    DefaultAttr.Size = static_cast<uint8_t>(EngineDefaults().DefaultFontSize);
     ParCounter = 0;
   } catch (...) {
     failure = std::current_exception();
@@ -321,7 +316,7 @@ int32_t TWPRTFText::LayoutToScreen(int32_t n) const {
 
 TColor TWPRTFText::IndexToColor(int32_t index) const {
   if (index < 0 || index > 254) return 0;
-  const auto& entry = Header->ColorTable[index];
+  const ColorTableEntry& entry = Header->ColorTable[static_cast<size_t>(index)];
   return static_cast<TColor>(entry.Red | (entry.Green << 8) | (entry.Blue << 16));
 }
 
@@ -353,8 +348,8 @@ bool TWPRTFText::IsSingleDecimalTab(PTParagraph par, PTLine line) const {
   int decimals = 0;
   for (int i = 0; i < 64; ++i) {
     if (!(par->Tabs[i / 16] & (1u << (i % 16)))) continue;
-    const auto& tab = Header->TabStopTable[i];
-    if (tab.DevPos != 0 && tab.Kind == 3) ++decimals;
+    const TTabStopEntry& tab = Header->TabStopTable[static_cast<size_t>(i)];
+    if (tab.DevPosition != 0 && tab.Kind == tkDecimal) ++decimals;
   }
   return decimals == 1;
 }

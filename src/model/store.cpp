@@ -390,7 +390,7 @@ void TWPRTFText::SetMemoryFormat(TWPMemoryFormat format) {
 }
 
 void TWPRTFText::MakeAttrArrays() {
-  if (CurrentAttr.Size == 0) CurrentAttr.Size = static_cast<uint8_t>(WPDefaultFontSize());
+  if (CurrentAttr.Size == 0) CurrentAttr.Size = static_cast<uint8_t>(EngineDefaults().DefaultFontSize);
   const TCharWidthTable& table = WidthTables.front();
   try {
     for (PTParagraph par = FirstPar; par; par = par->Next) {
@@ -420,7 +420,7 @@ void TWPRTFText::MakeAttrArrays() {
 void TWPRTFText::ReclaimTabStops() {
   uint64_t inUse = 0;  // entries with a device position
   for (int i = 0; i < 64; ++i)
-    if (Header->TabStopTable[i].DevPos != 0) inUse |= uint64_t{1} << i;
+    if (Header->TabStopTable[static_cast<size_t>(i)].DevPosition != 0) inUse |= uint64_t{1} << i;
   uint64_t used = 0;  // entries some paragraph refers to
   for (PTParagraph par = FirstPar; par; par = par->Next) {
     for (int w = 0; w < 4; ++w) used |= uint64_t{par->Tabs[w]} << (16 * w);
@@ -435,8 +435,8 @@ void TWPRTFText::ReclaimTabStops() {
   }
   for (int i = 0; i < 64; ++i) {
     if (!(used & (uint64_t{1} << i))) {
-      Header->TabStopTable[i].Pos = 0;
-      Header->TabStopTable[i].DevPos = 0;
+      Header->TabStopTable[static_cast<size_t>(i)].Position = 0;
+      Header->TabStopTable[static_cast<size_t>(i)].DevPosition = 0;
     }
   }
 }
