@@ -225,7 +225,7 @@ int32_t TTextHeader::GetFontIndex(std::string_view name, int32_t charset) {
   return 0;
 }
 
-bool TTextHeader::FindColorIndex(TColor color, bool full, int32_t& index) {
+bool TTextHeader::FindColorIndex(TColor color, bool full, int32_t& index, bool allowAdd) {
   index = -1;
   const int32_t low = full ? 16 : 0;
   const int32_t high = full ? 255 : 15;
@@ -257,6 +257,7 @@ bool TTextHeader::FindColorIndex(TColor color, bool full, int32_t& index) {
     ColorTable[static_cast<size_t>(index)].Used = true;
     return true;
   }
+  if (!allowAdd) return false;
   for (int32_t j = low + 1; j <= std::min(high, kLastAllocatableColor); ++j) {
     ColorTableEntry& e = ColorTable[static_cast<size_t>(j)];
     if (e.Used) continue;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "model/paper.h"
 #include "platform/colors.h"
@@ -62,6 +63,7 @@ struct TPageBlock {
   bool FacingPages;  // kept for the RTF reader: odd and even pages have their own header and footer
   bool MarginMirror;
 };
+static_assert(std::is_trivially_copyable_v<TPageBlock>, "the page block is copied as one block");
 
 struct ColorTableEntry {
   uint8_t Red;
@@ -205,8 +207,10 @@ class TTextHeader {
 
   // --- Colours ---
   // Looks up (or adds) a colour. full selects the 256-colour range (entries 16.. for new colours)
-  // over the 16 base colours. The no-colour value and black give entry 0.
-  bool FindColorIndex(TColor color, bool full, int32_t& index);
+  // over the 16 base colours. The no-colour value and black give entry 0. With allowAdd false
+  // (a document read that ignores colour tables) a colour not in the table is not added: the
+  // result is false and index holds the nearest entry.
+  bool FindColorIndex(TColor color, bool full, int32_t& index, bool allowAdd = true);
   int32_t GetColorIndex(TColor color);
 
   // --- Tab stops ---

@@ -227,6 +227,14 @@ TEST(TextHeader, ColorLookups) {
   EXPECT_EQ(h.GetColorIndex(RGB(101, 50, 200)), 17);  // within distance 256
   EXPECT_EQ(h.GetColorIndex(RGB(10, 200, 100)), 18);
   EXPECT_EQ(h.GetColorIndex(clNone), 0);
+
+  // Not allowed to add: the nearest entry, and the table stays as it was.
+  int32_t index = 0;
+  EXPECT_FALSE(h.FindColorIndex(RGB(200, 100, 0), true, index, false));
+  EXPECT_GE(index, 0);
+  EXPECT_FALSE(h.ColorTable[19].Used);
+  EXPECT_TRUE(h.FindColorIndex(RGB(100, 50, 200), true, index, false));
+  EXPECT_EQ(index, 17);
 }
 
 TEST(TextHeader, ColorTableFullStopsAtEntry254) {

@@ -1,0 +1,307 @@
+#include "readers/html/markup_tokenizer.h"
+
+#include <array>
+
+#include "platform/text.h"
+#include "readers/html/markup_entities.h"
+
+namespace kelvra {
+
+namespace {
+
+// Elements that HTML never closes; in HTML mode their start tags make empty elements.
+constexpr std::array<std::string_view, 7> EmptyElementTags = {"HR",  "BR",    "META",    "BASEFONT",
+                                                              "IMG", "INPUT", "!DOCTYPE"};
+
+bool IsEmptyElementTag(std::string_view name) {
+  for (std::string_view tag : EmptyElementTags) {
+    if (SameText(name, tag)) return true;
+  }
+  return false;
+}
+
+bool IsBlank(unsigned char c) { return c <= 32; }
+
+// Compares the bytes at p with word without regard to case; stops at the first difference, so
+// it never reads past the zero bytes that end the buffer.
+bool StartsWithText(const char* p, std::string_view word) {
+  for (char w : word) {
+    if (AsciiUpper(*p) != AsciiUpper(w)) return false;
+    ++p;
+  }
+  return true;
+}
+
+}  // namespace
+
+int IndexOfAttribute(const TWPXMLAttributeList& list, std::string_view name) {
+  for (size_t i = 0; i < list.size(); ++i) {
+    const std::string_view line = list[i];
+    const size_t eq = line.find('=');
+    if (eq != std::string_view::npos && SameText(line.substr(0, eq), name)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+std::string GetAttributeValue(const TWPXMLAttributeList* list, std::string_view name) {
+  if (!list) return {};
+  const int index = IndexOfAttribute(*list, name);
+  if (index < 0) return {};
+  const std::string& line = (*list)[static_cast<size_t>(index)];
+  return line.substr(line.find('=') + 1);
+}
+
+void TWPCustomXMLInterface::DecodeEntities(std::string& text) { DecodeHTMLEntities(text); }
+
+void TWPCustomXMLInterface::LoadFromStream(TStream& stream) {
+  ClearElementStack();
+  buffer_.clear();
+  const int64_t remaining = stream.Size() - stream.Position();
+  if (remaining > 0) {
+    buffer_.resize(static_cast<size_t>(remaining));
+    stream.ReadBuffer(buffer_.data(), remaining);
+  }
+  try {
+    Parse();
+  } catch (...) {
+    EndOfParse();
+    buffer_.clear();
+    throw;
+  }
+  EndOfParse();
+  buffer_.clear();
+  buffer_.shrink_to_fit();
+}
+
+void TWPCustomXMLInterface::Parse() {
+  const size_t inputSize = buffer_.size();
+  // Four zero bytes end the scan, so every look-ahead below stops on one of them.
+  buffer_.append(4, '\0');
+  const char* const buf = buffer_.data();
+
+  TokenKind state = TokenKind::Text;
+  size_t start = 0;
+  size_t i = 0;
+  char last = 0;
+  while (buf[i] != 0) {
+    const char c = buf[i];
+    if (c == '<' && state == TokenKind::Text) {
+      Flush(state, start, i - start);
+      ++i;
+      if (buf[i] == '!') {
+        state = TokenKind::Comment;
+        ++i;
+        last = buf[i];
+        if ((buf[i] == 'd' || buf[i] == 'D') && StartsWithText(buf + i, "DOCTYPE")) {
+          --i;  // the declaration is read as a tag named "!DOCTYPE"
+          state = TokenKind::Tag;
+          last = 0;
+        } else {
+          while (buf[i] == '-') ++i;
+          last = '-';
+        }
+      } else {
+        state = TokenKind::Tag;
+        last = 0;
+      }
+      start = i;
+      continue;
+    }
+    if (c == '>' && state == TokenKind::Comment && last == '-') {
+      size_t end = i;
+      while (end > start && (buf[end - 1] == '-' || IsBlank(static_cast<unsigned char>(buf[end - 1])))) --end;
+      size_t from = start;
+      while (from < end && IsBlank(static_cast<unsigned char>(buf[from]))) ++from;
+      Flush(state, from, end - from);
+      state = TokenKind::Text;
+      start = ++i;
+      continue;
+    }
+    if (c == '>' && state == TokenKind::Tag) {
+      Flush(state, start, i - start);
+      state = TokenKind::Text;
+      start = ++i;
+      continue;
+    }
+    last = c;
+    ++i;
+  }
+  // The first zero byte ends the input: what is pending is handed over as it stands.
+  Flush(state, start, i - start);
+
+  if (!stack_.empty()) {
+    Position = static_cast<int32_t>(inputSize);
+    ReportError(wpxmlErrOpenAtEnd);
+    while (!stack_.empty()) HandleTag("/" + stack_.back().Name);
+  }
+}
+
+void TWPCustomXMLInterface::Flush(TokenKind kind, size_t start, size_t length) {
+  if (length == 0) return;
+  Position = static_cast<int32_t>(start);
+  switch (kind) {
+    case TokenKind::Text: {
+      std::string text(buffer_, start, length);
+      DecodeEntities(text);
+      Text(text);
+      break;
+    }
+    case TokenKind::Tag:
+      HandleTag(std::string_view(buffer_).substr(start, length));
+      break;
+    case TokenKind::Comment:
+      Comment(buffer_.substr(start, length));
+      break;
+  }
+}
+
+void TWPCustomXMLInterface::HandleTag(std::string_view token) {
+  if (token.empty()) return;
+  if (token.front() == '/') {
+    HandleEndTag(std::string(token.substr(1)));
+    return;
+  }
+  bool emptyElement = false;
+  if (token.back() == '/') {
+    token.remove_suffix(1);
+    emptyElement = true;
+  }
+  std::string name;
+  std::unique_ptr<TWPXMLAttributeList> attributes;
+  const size_t space = token.find(' ');
+  if (space == std::string_view::npos) {
+    name = Trim(token);
+  } else {
+    name = Trim(token.substr(0, space));
+    attributes = ParseAttributes(token.substr(space + 1));
+  }
+  if (HTMLMode && IsEmptyElementTag(name)) emptyElement = true;
+
+  if (SameText(name, "?xml")) {
+    std::string encoding = GetAttributeValue(attributes.get(), "encoding");
+    if (!encoding.empty()) Encoding = std::move(encoding);
+    return;
+  }
+  if (SameText(name, "?xml-stylesheet")) {
+    std::string href = GetAttributeValue(attributes.get(), "href");
+    if (!href.empty()) {
+      TWPXMLStyleSheet& sheet = styleSheets_.Add();
+      sheet.URL = std::move(href);
+      sheet.Mode = TWPXMLStyleSheetMode::wpcssSaveAsLink;
+    }
+    return;
+  }
+  if (!emptyElement) PushElement(name);
+  StartElement(name, attributes, emptyElement);
+}
+
+void TWPCustomXMLInterface::HandleEndTag(const std::string& name) {
+  // An empty name ("</>") matches no entry, so it closes everything that is open.
+  const bool isOpen = !name.empty() && openCount_.count(LowerCase(name)) != 0;
+  if (!name.empty() && !isOpen) {
+    ReportError(wpxmlErrNoOpenElement);
+    return;
+  }
+  while (!stack_.empty()) {
+    const bool matches = !name.empty() && SameText(stack_.back().Name, name);
+    if (!matches) ReportError(wpxmlErrClosedByOuterEnd);
+    const std::string popped = PopElement();
+    EndElement(popped);
+    if (matches) break;
+  }
+}
+
+void TWPCustomXMLInterface::PushElement(const std::string& name) {
+  TWPXMLOneLevel* parentNode = stack_.empty() ? nullptr : stack_.back().Node;
+  stack_.push_back({name, parentNode});
+  ++openCount_[LowerCase(name)];
+}
+
+std::string TWPCustomXMLInterface::PopElement() {
+  std::string name = std::move(stack_.back().Name);
+  stack_.pop_back();
+  const auto it = openCount_.find(LowerCase(name));
+  if (it != openCount_.end() && --it->second == 0) openCount_.erase(it);
+  return name;
+}
+
+void TWPCustomXMLInterface::ClearElementStack() {
+  stack_.clear();
+  openCount_.clear();
+}
+
+std::unique_ptr<TWPXMLAttributeList> TWPCustomXMLInterface::ParseAttributes(std::string_view text) {
+  auto list = std::make_unique<TWPXMLAttributeList>();
+  auto addPair = [&list](std::string_view pair) {
+    size_t from = 0;
+    while (from < pair.size() && IsBlank(static_cast<unsigned char>(pair[from]))) ++from;
+    pair.remove_prefix(from);
+    if (pair.empty()) return;
+    const size_t eq = pair.find('=');
+    if (eq == std::string_view::npos) return;  // a bare word such as nowrap carries no value
+    const std::string_view name = pair.substr(0, eq);
+    std::string value(pair.substr(eq + 1));
+    if (value == "\"\"" || value == "''") {
+      value.clear();
+    } else {
+      if (!value.empty() && value.front() == '"') value.erase(0, 1);
+      if (!value.empty() && value.back() == '"') value.pop_back();
+      if (value.find('&') != std::string::npos) DecodeEntities(value);
+    }
+    if (value.empty()) return;
+    std::string line;
+    line.reserve(name.size() + 1 + value.size());
+    line.append(name).append(1, '=').append(value);
+    list->push_back(std::move(line));
+  };
+
+  bool quoted = false;
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') {
+      if (quoted) {
+        addPair(text.substr(start, i + 1 - start));
+        start = i + 1;
+      }
+      quoted = !quoted;
+    } else if (c == ' ' && !quoted) {
+      addPair(text.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  addPair(text.substr(start));
+  return list;
+}
+
+void TWPCustomXMLInterface::StartElement(const std::string& name, std::unique_ptr<TWPXMLAttributeList>& attributes,
+                                         bool emptyElement) {
+  if (OnStartElement) OnStartElement(*this, name, attributes.get(), emptyElement);
+}
+
+void TWPCustomXMLInterface::EndElement(const std::string& name) {
+  if (OnEndElement) OnEndElement(*this, name);
+}
+
+void TWPCustomXMLInterface::Comment(const std::string& text) {
+  if (OnComment) OnComment(*this, text);
+}
+
+void TWPCustomXMLInterface::Text(const std::string& text) {
+  if (OnText) OnText(*this, text);
+}
+
+void TWPCustomXMLInterface::ReportError(int code) {
+  if (OnError) OnError(*this, code, Position);
+}
+
+void TWPCustomXMLInterface::EndOfParse() {
+  if (OnEndOfParse) OnEndOfParse(*this);
+}
+
+void TWPCustomXMLInterface::Clear() {
+  styleSheets_.Clear();
+  Encoding = "windows-1250";
+}
+
+}  // namespace kelvra

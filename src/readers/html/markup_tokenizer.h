@@ -1,0 +1,127 @@
+#pragma once
+// The markup tokenizer: one buffer scanned once into text, tag and comment tokens, with an
+// element stack that repairs unbalanced markup by closing elements. Subclasses receive the
+// tokens through virtual event operations; the element tree is the one that the readers use.
+//
+// This is deliberately not an HTML5 parser: line breaks in text vanish, single quotes do not
+// delimit attribute values, a comment ends at the first "->", and so on. Documents are laid
+// out by these rules, so they are kept exactly.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/streams.h"
+
+namespace kelvra {
+
+class TWPXMLOneLevel;
+
+// One "name=value" line per attribute; names keep their case and are looked up without it.
+using TWPXMLAttributeList = std::vector<std::string>;
+
+// The index of the first line whose name equals name without regard to case, else -1.
+int IndexOfAttribute(const TWPXMLAttributeList& list, std::string_view name);
+// The value of that line, else "".
+std::string GetAttributeValue(const TWPXMLAttributeList* list, std::string_view name);
+
+enum class TWPXMLStyleSheetMode { wpcssSaveAsLink = 0, wpcssEmbedInHTML = 1, wpcssIgnore = 2 };
+
+struct TWPXMLStyleSheet {
+  std::string URL;
+  std::string Sheet;
+  TWPXMLStyleSheetMode Mode = TWPXMLStyleSheetMode::wpcssSaveAsLink;
+  std::string Media;
+};
+
+class TWPXMLStyleSheetCollection {
+ public:
+  TWPXMLStyleSheet& Add() { return items_.emplace_back(); }
+  int Count() const { return static_cast<int>(items_.size()); }
+  const TWPXMLStyleSheet& Items(int index) const { return items_.at(static_cast<size_t>(index)); }
+  void Clear() { items_.clear(); }
+
+ private:
+  std::vector<TWPXMLStyleSheet> items_;
+};
+
+// Error codes of ReportError.
+constexpr int wpxmlErrClosedByOuterEnd = 0;   // an open element was closed by an outer end tag
+constexpr int wpxmlErrNoOpenElement = 1;      // an end tag had no open element (ignored)
+constexpr int wpxmlErrOpenAtEnd = 2;          // elements were still open at the end of the input
+
+class TWPCustomXMLInterface {
+ public:
+  TWPCustomXMLInterface() = default;
+  virtual ~TWPCustomXMLInterface() = default;
+  TWPCustomXMLInterface(const TWPCustomXMLInterface&) = delete;
+  TWPCustomXMLInterface& operator=(const TWPCustomXMLInterface&) = delete;
+
+  // Parses the bytes from the stream's position to its end. A failing read raises before
+  // anything is parsed; bad markup never raises.
+  void LoadFromStream(TStream& stream);
+
+  // Event operations, in slot order.
+  virtual void Parse();
+  // attributes may be null (a tag without attribute text); an override may take it over.
+  virtual void StartElement(const std::string& name, std::unique_ptr<TWPXMLAttributeList>& attributes,
+                            bool emptyElement);
+  virtual void EndElement(const std::string& name);
+  virtual void Comment(const std::string& text);
+  virtual void Text(const std::string& text);
+  virtual void ReportError(int code);
+  virtual void EndOfParse();
+  virtual void ReleaseElementData() {}
+  // Only markup output uses these; reading never calls them.
+  virtual void WriteProlog() {}
+  virtual void AfterWrite() {}
+  virtual void Clear();
+
+  // Splits attribute text into "name=value" lines (double quotes group, values are decoded).
+  static std::unique_ptr<TWPXMLAttributeList> ParseAttributes(std::string_view text);
+  static void DecodeEntities(std::string& text);
+
+  TWPXMLStyleSheetCollection& StyleSheets() { return styleSheets_; }
+  const TWPXMLStyleSheetCollection& StyleSheets() const { return styleSheets_; }
+  int OpenElementCount() const { return static_cast<int>(stack_.size()); }
+
+  bool HTMLMode = false;  // empty HTML elements and STYLE capture
+  std::string Encoding = "windows-1250";
+  int32_t Position = 0;   // offset of the token being handled
+
+  // Optional listeners, called by the base event operations.
+  std::function<void(TWPCustomXMLInterface&, const std::string&, TWPXMLAttributeList*, bool)> OnStartElement;
+  std::function<void(TWPCustomXMLInterface&, const std::string&)> OnEndElement;
+  std::function<void(TWPCustomXMLInterface&, const std::string&)> OnComment;
+  std::function<void(TWPCustomXMLInterface&, const std::string&)> OnText;
+  std::function<void(TWPCustomXMLInterface&, int code, int32_t position)> OnError;
+  std::function<void(TWPCustomXMLInterface&)> OnEndOfParse;
+
+ protected:
+  struct ElementStackEntry {
+    std::string Name;               // as written
+    TWPXMLOneLevel* Node = nullptr;  // the tree node of the element, not owned
+  };
+  ElementStackEntry* TopEntry() { return stack_.empty() ? nullptr : &stack_.back(); }
+  void ClearElementStack();
+
+ private:
+  enum class TokenKind { Text, Tag, Comment };
+  void Flush(TokenKind kind, size_t start, size_t length);
+  void HandleTag(std::string_view token);
+  void HandleEndTag(const std::string& name);
+  void PushElement(const std::string& name);
+  std::string PopElement();
+
+  std::string buffer_;
+  std::vector<ElementStackEntry> stack_;
+  // Open elements per lower-case name, so an end tag finds out in constant time whether it
+  // closes anything: a page of many unmatched end tags must not cost depth times tags.
+  std::unordered_map<std::string, int> openCount_;
+  TWPXMLStyleSheetCollection styleSheets_;
+};
+
+}  // namespace kelvra

@@ -1,0 +1,372 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/streams.h"
+#include "readers/html/element_tree.h"
+#include "readers/html/markup_entities.h"
+#include "test_support.h"
+
+namespace kelvra {
+namespace {
+
+// One line per tree: name[attributes]/(!comment)'text'{children}; a text node is #'text'.
+std::string Dump(TWPXMLOneLevel& root) {
+  std::string out;
+  WalkTree(
+      root,
+      [&](TWPXMLOneLevel& node) {
+        if (&node == &root) return true;
+        if (!out.empty() && out.back() != '{') out += ' ';
+        if (node.IsText()) {
+          out += '#';
+        } else {
+          out += node.Name();
+        }
+        if (node.Attributes() && !node.Attributes()->empty()) {
+          out += '[';
+          for (size_t i = 0; i < node.Attributes()->size(); ++i) {
+            if (i) out += '|';
+            out += (*node.Attributes())[i];
+          }
+          out += ']';
+        }
+        if (node.IsEmptyElement) out += '/';
+        if (!node.Comment.empty()) out += "(!" + node.Comment + ")";
+        if (!node.Text.empty()) out += "'" + node.Text + "'";
+        if (node.Count() > 0) out += '{';
+        return true;
+      },
+      [&](TWPXMLOneLevel& node) {
+        if (&node != &root && node.Count() > 0) out += '}';
+      });
+  return out;
+}
+
+struct Parsed {
+  std::string tree;
+  std::vector<int> errors;
+};
+
+Parsed ParseMarkup(const std::string& markup, bool htmlMode = true, bool textNodes = true) {
+  TWPCustomXMLTree tree;
+  tree.HTMLMode = htmlMode;
+  tree.TextNodes = textNodes;
+  std::vector<int> errors;
+  tree.OnError = [&errors](TWPCustomXMLInterface&, int code, int32_t) { errors.push_back(code); };
+  TMemoryStream stream(markup);
+  tree.LoadFromStream(stream);
+  EXPECT_EQ(tree.OpenElementCount(), 0);
+  return {Dump(*tree.Root()), errors};
+}
+
+TEST(MarkupTree, MarkupToTree) {
+  struct Case {
+    std::string markup;
+    std::string tree;
+    std::vector<int> errors;
+    bool htmlMode = true;
+    bool textNodes = true;
+  };
+  const std::vector<Case> cases = {
+      // Entities: names are case-sensitive, unknown ones and lone '&' give '?'.
+      {"<p>a&amp;b</p>", "p'a&b'", {}},
+      {"<p>&copy;</p>", "p'\xA9'", {}},
+      {"<p>&Copy;</p>", "p'?'", {}},
+      {"<p>AT&T</p>", "p'AT?'", {}},
+      {"<p>a & b</p>", "p'a ? b'", {}},
+      {"<p>&nbsp;&yuml;&frasl;&ndash;&mdash;&lt;&gt;&quot;&Agrave;&times;</p>",
+       "p'\xA0\xFF/\x96\x97<>\"\xC0\xD7'", {}},
+      // Numeric references: at most four characters, low 8 bits kept.
+      {"<p>&#65;&#x41;&#X41;&#$41;</p>", "p'AAAA'", {}},
+      {"<p>&#8364;</p>", "p'\xAC'", {}},
+      {"<p>&#12345;</p>", "p'\xD2'", {}},  // only "1234" is read: 1234 & 255
+      {"<p>&#xyz;&#;</p>", "p'?" "?'", {}},
+      {"<p>&#9;</p>", "p'\t'", {}},  // the control-byte rule is for source bytes only
+      {"<p>&amp;;x</p>", "p'&x'", {}},
+      // Bytes below 32 vanish from text; runs of spaces stay.
+      {"<p>Hello\r\nWorld  and\ttab</p>", "p'HelloWorld  andtab'", {}},
+      // Comments wait for the next element; they end at a '>' after '-'.
+      {"<!-- a > b --><p>x</p>", "p(!a > b)'x'", {}},
+      {"<!-- a --><!-- b --><p>x</p>", "p(!a -->\r\n <!-- b)'x'", {}},
+      {"<![CDATA[<b>x</b>]]>tail--><p>y</p>", "p(![CDATA[<b>x</b>]]>tail)'y'", {}},
+      {"<p>a<!-- c -->b</p>", "p'ab'", {}},
+      {"<!---><p>y</p>", "p'y'", {}},
+      {"<!DOCTYPE html><p>x</p>", "!DOCTYPE/ p'x'", {}},
+      // A line break after the name is not a space: the whole tag text is the name.
+      {"<p\r\nclass=\"x\">t</p>", "p\r\nclass=\"x\"'t'", {1, 2}},
+      // Empty elements in HTML mode; in XML mode <br> stays open.
+      {"<p>a<br>b<br/>c<br />d</p>", "p'a'{br/ #'b' br/ #'c' br/ #'d'}", {}},
+      {"<p><br>x</p>", "p{br'x'}", {0}, false},
+      {"<a><b/></a>", "a{b/}", {}},
+      // Repairs and the three error codes.
+      {"<p>a</b>b</p>", "p'ab'", {1}},
+      {"<div><p>x</div>", "div{p'x'}", {0}},
+      {"<div><p>x</>", "div{p'x'}", {0, 0}},
+      {"<p>x", "p'x'", {2}},
+      {"<p>x<b", "p'x'{b}", {2}},
+      {"<P>x</p>", "P'x'", {}},
+      {"<p>a</p >", "p'a'", {1, 2}},  // the end tag's name is "p " and closes nothing
+      {"< p>x</>", "#'x'", {0}},      // an empty name makes a nameless node
+      {"<?php echo 1 ?>x", "?php'x'", {2}},
+      {std::string("<p>a</p>\0<p>b</p>", 17), "p'a'", {}},
+      // Attributes: double quotes group, single quotes do not, pairs without value are lost.
+      {"<img src=\"a b.gif\">", "img[src=a b.gif]/", {}},
+      {"<img alt='x y'>", "img[alt='x]/", {}},
+      {"<td a=\"1\"b=\"2\"></td>", "td[a=1|b=2]", {}},
+      {"<td a=\"\" b='' nowrap></td>", "td", {}},
+      {"<a href=\"x?a=1&amp;b=2\" title=\"&#65;\">l</a>", "a[href=x?a=1&b=2|title=A]'l'", {}},
+      {"<a href=x/>", "a[href=x]/", {}},
+      // Own text, text nodes and blanks between children.
+      {"<p>x <b>y</b> <i>z</i></p>", "p'x '{b'y' i'z'}", {}},
+      {"<p>x <b>y</b>&nbsp;<i>z</i></p>", "p'x '{b'y' #'\xA0' i'z'}", {}},
+      {"<p>x<b>y</b>z</p>", "p'x'{b'y'}", {}, true, false},
+      {"pre<p>x</p>post", "p'x'", {}},
+      // STYLE keeps CSS that is not inside a comment as its text; ?xml makes no node.
+      {"<style>p {color:red}</style>", "style'p {color:red}'", {}},
+      {"<?xml version=\"1.0\" encoding=\"utf-8\"?><a>x</a>", "a'x'", {}},
+  };
+  for (const Case& c : cases) {
+    const Parsed parsed = ParseMarkup(c.markup, c.htmlMode, c.textNodes);
+    EXPECT_EQ(parsed.tree, c.tree) << c.markup;
+    EXPECT_EQ(parsed.errors, c.errors) << c.markup;
+  }
+}
+
+TEST(MarkupTree, StyleSheetsAndEncoding) {
+  TWPCustomXMLTree tree;
+  tree.HTMLMode = true;
+  TMemoryStream embedded("<html><style><!-- p {color:red} --></style><!-- not a sheet --><p>x</p></html>");
+  tree.LoadFromStream(embedded);
+  ASSERT_EQ(tree.StyleSheets().Count(), 1);
+  EXPECT_EQ(tree.StyleSheets().Items(0).Sheet, "p {color:red}");
+  EXPECT_EQ(tree.StyleSheets().Items(0).URL, "");
+  EXPECT_EQ(tree.StyleSheets().Items(0).Mode, TWPXMLStyleSheetMode::wpcssEmbedInHTML);
+  EXPECT_EQ(tree.Root()->FindDescendant("p")->Comment, "not a sheet");
+
+  TMemoryStream bare("<style>p {color:red}</style>");
+  tree.LoadFromStream(bare);  // each parse starts afresh
+  EXPECT_EQ(tree.StyleSheets().Count(), 0);
+
+  TMemoryStream open("<style><!-- abc ");  // unterminated: reported as it stands
+  tree.LoadFromStream(open);
+  ASSERT_EQ(tree.StyleSheets().Count(), 1);
+  EXPECT_EQ(tree.StyleSheets().Items(0).Sheet, " abc ");
+  EXPECT_FALSE(tree.InStyleElement());
+
+  TMemoryStream linked("<?xml version=\"1.0\" encoding=\"utf-8\"?><?xml-stylesheet href=\"s.css\"?><a/>");
+  tree.LoadFromStream(linked);
+  EXPECT_EQ(tree.Encoding, "utf-8");
+  ASSERT_EQ(tree.StyleSheets().Count(), 1);
+  EXPECT_EQ(tree.StyleSheets().Items(0).URL, "s.css");
+  EXPECT_EQ(tree.StyleSheets().Items(0).Mode, TWPXMLStyleSheetMode::wpcssSaveAsLink);
+  tree.Clear();
+  EXPECT_EQ(tree.Encoding, "windows-1250");
+  EXPECT_EQ(tree.StyleSheets().Count(), 0);
+  EXPECT_EQ(tree.Root()->Count(), 0);
+
+  tree.HTMLMode = false;  // no STYLE capture in XML mode
+  TMemoryStream xml("<style><!-- p {color:red} --></style>");
+  tree.LoadFromStream(xml);
+  EXPECT_EQ(tree.StyleSheets().Count(), 0);
+}
+
+TEST(MarkupTree, ErrorPositionsAndStreamPosition) {
+  TWPCustomXMLTree tree;
+  std::vector<std::pair<int, int32_t>> errors;
+  tree.OnError = [&](TWPCustomXMLInterface&, int code, int32_t position) { errors.emplace_back(code, position); };
+  TMemoryStream stream("JUNK<p>a</b>");
+  stream.SetPosition(4);  // reading starts at the stream's position
+  tree.LoadFromStream(stream);
+  const std::vector<std::pair<int, int32_t>> expected = {{1, 5}, {2, 8}};
+  EXPECT_EQ(errors, expected);
+  EXPECT_EQ(Dump(*tree.Root()), "p'a'");
+}
+
+TEST(MarkupTree, NodeOperations) {
+  TWPCustomXMLTree tree;
+  tree.HTMLMode = true;
+  tree.TextNodes = true;
+  TMemoryStream stream(
+      "<body><div id=1><span>a</span>x<TABLE Border=\"1\"><tr><td>c</td></tr></TABLE></div>"
+      "<table id=2></table></body>");
+  tree.LoadFromStream(stream);
+  TWPXMLOneLevel* body = tree.Root()->FindChild("BODY");
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(tree.Root()->FindChild("div"), nullptr);  // children only
+  TWPXMLOneLevel* div = body->FindChild("div");
+  ASSERT_NE(div, nullptr);
+  EXPECT_EQ(div->Count(), 3);
+  EXPECT_TRUE(div->Items(1)->IsText());
+  EXPECT_EQ(div->FindChild(""), nullptr);  // text nodes are skipped
+  // Depth first: the table inside the div comes before the later sibling table.
+  TWPXMLOneLevel* table = body->FindDescendant("table");
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->Parent(), div);
+  EXPECT_EQ(table->Name(), "TABLE");
+  EXPECT_TRUE(table->IsName("table"));
+  EXPECT_EQ(table->GetAttribute("border"), "1");
+  EXPECT_EQ(table->GetAttribute("width"), "");
+  EXPECT_EQ(body->FindDescendant("td")->Text, "c");
+  EXPECT_EQ(body->FindDescendant("th"), nullptr);
+  EXPECT_EQ(div->Tree(), &tree);
+
+  div->SetAttribute("ID", "7");
+  div->SetAttribute("class", "note");
+  div->AddAttributes({"style=x", "junk", "class=other"});
+  EXPECT_EQ(*div->Attributes(), (TWPXMLAttributeList{"ID=7", "class=other", "style=x"}));
+  TWPXMLOneLevel* span = div->FindChild("span");
+  span->SetAttribute("a", "b");  // makes the list
+  EXPECT_EQ(span->GetAttribute("A"), "b");
+
+  TWPXMLOneLevel node("x");
+  EXPECT_FALSE(node.IsText());
+  node.SetName("");
+  EXPECT_TRUE(node.IsText());
+
+  std::unique_ptr<TWPXMLOneLevel> taken = body->Extract(0);
+  EXPECT_EQ(taken->Parent(), nullptr);
+  EXPECT_EQ(body->Count(), 1);
+}
+
+TEST(MarkupTree, SingleRootAndMergeSameNames) {
+  TWPCustomXMLTree single;
+  single.SingleRoot = true;
+  int ends = 0;
+  single.OnEndOfParse = [&ends](TWPCustomXMLInterface&) { ++ends; };
+  TMemoryStream two("<a/><b/>");
+  try {
+    single.LoadFromStream(two);
+    FAIL() << "a second first-level element must raise";
+  } catch (const EWPXMLMultipleEntriesOnFirstLevelError& e) {
+    EXPECT_STREQ(e.what(), "On first XML level only one element is allowed!");
+  }
+  EXPECT_EQ(ends, 1);  // the end of the parse is reported also when it raised
+  EXPECT_EQ(Dump(*single.Root()), "a/");
+  TMemoryStream one("<a><b/><c/></a>");
+  single.LoadFromStream(one);
+  EXPECT_EQ(Dump(*single.Root()), "a{b/ c/}");
+
+  TWPCustomXMLTree merged;
+  merged.MergeSameNames = true;
+  TMemoryStream first("<a x=\"1\"><b/></a>");
+  merged.LoadFromStream(first);
+  TMemoryStream second("<!-- again --><a y=\"2\"><c/></a>");
+  merged.LoadFromStream(second);
+  EXPECT_EQ(Dump(*merged.Root()), "a[x=1|y=2](!again){b/ c/}");
+}
+
+TEST(MarkupTree, ParseAttributesRules) {
+  const auto list = TWPCustomXMLInterface::ParseAttributes(
+      " src=\"a b.gif\" alt='x y' nowrap a=\"1\"b=\"2\" c=\"\" d='' e=&lt;f =g");
+  EXPECT_EQ(*list, (TWPXMLAttributeList{"src=a b.gif", "alt='x", "a=1", "b=2", "e=<f", "=g"}));
+  EXPECT_TRUE(TWPCustomXMLInterface::ParseAttributes("")->empty());
+}
+
+TEST(MarkupTree, EntityTable) {
+  ASSERT_EQ(HTMLEntityTable.size(), 105u);
+  for (size_t row = 9; row < HTMLEntityTable.size(); ++row) {
+    EXPECT_EQ(HTMLEntityTable[row].Byte, 151 + row) << HTMLEntityTable[row].Name;
+    std::string text = std::string("&") + HTMLEntityTable[row].Name + ";";
+    DecodeHTMLEntities(text);
+    EXPECT_EQ(text, std::string(1, static_cast<char>(151 + row)));
+  }
+}
+
+// Unclosed <p> tags nest one level each: the tree must be built, searched, walked and freed
+// with heap memory only, under the sanitizers as well.
+TEST(MarkupTree, DeepNestingBuildsAndFrees) {
+  constexpr int kDepth = 100000;
+  std::string markup;
+  for (int i = 0; i < kDepth; ++i) markup += "<p>x";
+  for (int i = 0; i < kDepth; ++i) markup += "</b>";  // unmatched end tags cost no depth scan
+  auto tree = std::make_unique<TWPCustomXMLTree>();
+  tree->HTMLMode = true;
+  tree->TextNodes = true;
+  std::vector<int> errors;
+  tree->OnError = [&errors](TWPCustomXMLInterface&, int code, int32_t) {
+    if (errors.empty() || errors.back() != code) errors.push_back(code);
+  };
+  TMemoryStream stream(markup);
+  tree->LoadFromStream(stream);
+  EXPECT_EQ(errors, (std::vector<int>{1, 2}));
+
+  int depth = 0, maxDepth = 0, nodes = 0;
+  WalkTree(
+      *tree->Root(),
+      [&](TWPXMLOneLevel&) {
+        ++nodes;
+        maxDepth = std::max(maxDepth, ++depth);
+        return true;
+      },
+      [&](TWPXMLOneLevel&) { --depth; });
+  EXPECT_EQ(nodes, kDepth + 1);
+  EXPECT_EQ(maxDepth, kDepth + 1);
+  EXPECT_EQ(tree->Root()->FindDescendant("table"), nullptr);
+  EXPECT_EQ(tree->Root()->FindDescendant("P")->Text, "x");
+
+  TMemoryStream again(markup);
+  tree->LoadFromStream(again);  // the old tree is freed by the parse
+  tree.reset();                 // and the new one with the component
+}
+
+TEST(MarkupTree, ArbitraryBytesNeverCrash) {
+  const std::string seed =
+      "<!DOCTYPE html><html><head><style><!-- p {x:y} --></style></head><body bgcolor=\"#fff\">"
+      "<p class='a'>T&amp;x &#8364;&#x41; <b>b<i>i</b></i><br/><!-- c -> d --><img src=\"a.gif\" "
+      "width=10><table border><tr><td>1</td><td width=\"50%\">2</tr></table><?xml x?></body></html>";
+  std::mt19937 random(12345);
+  const std::string alphabet = "<>/!-=\"' &#;x0aP\r\n\t?";
+  for (int round = 0; round < 2000; ++round) {
+    std::string text = seed;
+    const int edits = 1 + static_cast<int>(random() % 12);
+    for (int e = 0; e < edits; ++e) {
+      const size_t at = random() % (text.size() + 1);
+      switch (random() % 4) {
+        case 0:
+          text.insert(at, 1, alphabet[random() % alphabet.size()]);
+          break;
+        case 1:
+          if (at < text.size()) text.erase(at, 1 + random() % 8);
+          break;
+        case 2:
+          if (at < text.size()) text[at] = static_cast<char>(random() % 256);
+          break;
+        default:
+          text.resize(at);
+          break;
+      }
+    }
+    TWPCustomXMLTree tree;
+    tree.HTMLMode = (round % 2) == 0;
+    tree.TextNodes = true;
+    TMemoryStream stream(text);
+    tree.LoadFromStream(stream);
+    EXPECT_EQ(tree.OpenElementCount(), 0);
+  }
+}
+
+TEST(MarkupTree, CorpusParsesWithoutCrash) {
+  if (!test::CorpusAvailable()) GTEST_SKIP() << "no corpus folder";
+  const std::filesystem::path folder = test::CorpusPath("html");
+  if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no html corpus";
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string ext = entry.path().extension().string();
+    if (ext != ".html" && ext != ".htm") continue;
+    TWPCustomXMLTree tree;
+    tree.HTMLMode = true;
+    tree.TextNodes = true;
+    TFileStream stream(entry.path().string(), fmOpenRead | fmShareDenyWrite);
+    tree.LoadFromStream(stream);
+    EXPECT_GT(tree.Root()->Count(), 0) << entry.path();
+    ++files;
+  }
+  EXPECT_GT(files, 0);
+}
+
+}  // namespace
+}  // namespace kelvra
