@@ -150,6 +150,7 @@ TEST(Engine, ClearFinishesWhenAStepRaises) {
   EXPECT_FALSE(e.Header->Landscape());
   EXPECT_EQ(e.Header->TabStopTable[0].Position, 0);
   EXPECT_EQ(e.CursorPar, e.FirstPar);
+  e.ExternalUndoStack = nullptr;  // the stack goes before the engine
 }
 
 TEST(Engine, WidthTablesAndUnits) {
