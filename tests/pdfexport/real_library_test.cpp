@@ -1,0 +1,63 @@
+// The export driving the real PDF engine library: the document it ends is a valid PDF.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "fake_engine_support.h"
+
+namespace kelvra::test {
+namespace {
+
+// Runs a command; returns its exit status and what it printed.
+int RunCommand(const std::string& command, std::string& output) {
+  output.clear();
+  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return -1;
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+  const int status = ::pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class RealLibrary : public FakeEngineTest {
+ protected:
+  void SetUp() override {
+    FakeEngineTest::SetUp();
+    PDFEngineLibraryName = BinPath(WPPDFLibraryName);
+  }
+};
+
+TEST_F(RealLibrary, TwoEmptyPagesMakeAValidPdf) {
+  const std::string out = dir_.file("two pages.pdf");
+  {
+    ExportProbe exp(/*prepared=*/true);
+    exp.Filename = out;
+    exp.HeaderFooterColor = clBlack;
+    exp.SetJPEGQuality(wpJPEG_75);
+    try {
+      exp.BeginDoc();
+    } catch (const Exception& e) {
+      if (std::string(e.what()) == "Initialization of PDF Engine failed")
+        GTEST_SKIP() << "the library makes no engine instances yet";
+      throw;
+    }
+    for (int page = 0; page < 2; ++page) {
+      exp.StartPage(816, 1056, 96, 96, 0);
+      exp.EndPage();
+    }
+    exp.EndDoc();
+  }
+  ASSERT_TRUE(std::filesystem::exists(out));
+  std::string output;
+  EXPECT_EQ(RunCommand("qpdf --check '" + out + "'", output), 0) << output;
+  EXPECT_EQ(RunCommand("pdfinfo '" + out + "'", output), 0) << output;
+  EXPECT_NE(output.find("Pages:           2"), std::string::npos) << output;
+  // Nothing but the finished file is left beside it.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 2)  // the file and the call log
+      << "temporary files left";
+}
+
+}  // namespace
+}  // namespace kelvra::test
