@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "model/engine_defaults.h"
+#include "model/rtf_text.h"
 #include "platform/text.h"
 
 namespace kelvra {
@@ -201,7 +202,7 @@ void TWPRTFNumberingStyleCollection::DeleteUnlockedStyles() {
 
 int32_t TWPRTFNumberingStyleCollection::DefaultIndent() const {
   // The engine's hanging indent of numbering; an engine-less collection uses the engine default.
-  int32_t indent = -360;  // ENGINE-SEAM
+  int32_t indent = Engine ? Engine->NumberIndent : -360;
   return indent == INT32_MIN ? INT32_MAX : std::abs(indent);
 }
 
