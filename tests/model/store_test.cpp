@@ -25,14 +25,11 @@ std::vector<std::string> Texts(PTParagraph first) {
   return out;
 }
 
-// Appends a line holding text to the paragraph (through the store's own primitives).
+// Writes text into the paragraph's empty first line, or else into a new last line.
 PTLine AddLine(TWPRTFText& e, PTParagraph par, const std::string& text) {
   PTLine line = TWPRTFText::LastLine(par);
-  if (line->Len == 0 && !line->Prev && text.size() < line->Capacity) {
-    // fill the paragraph's empty first line
-  } else {
-    e.InsertLine(line, static_cast<int32_t>(text.size()));
-  }
+  const bool emptyFirst = line->Len == 0 && !line->Prev && text.size() < line->Capacity;
+  if (!emptyFirst) e.InsertLine(line, static_cast<int32_t>(text.size()));
   std::memcpy(line->Text, text.data(), text.size());
   line->Len = static_cast<uint16_t>(text.size());
   line->Text[line->Len] = 0;
