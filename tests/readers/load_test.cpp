@@ -196,6 +196,49 @@ TEST(Load, FileLoadRestoresItsSettings) {
   EXPECT_EQ(kept.HTMLFilePath, "/base/");
 }
 
+// Records what the engine looks like while it reads.
+struct TSeen {
+  std::string extension, basePath;
+  uint8_t loading = 0, wholeDocument = 0;
+  bool called = false;
+};
+TSeen seen;
+
+class TRecordingReader final : public TWPTextReader {
+ public:
+  int ReadFromStream(TStream& stream, PTParagraph& first) override {
+    auto& engine = static_cast<TWPRTFTextIo&>(*Engine);
+    seen = {engine.LoadExtension, BasePath, engine.Loading, engine.WholeDocumentLoad, true};
+    return TWPTextReader::ReadFromStream(stream, first);
+  }
+};
+
+TEST(Load, LowerCaseDocIsReadByTheRTFReaderName) {
+  StartReaderUnits();
+  ReaderClasses().Register("TRecordingReader", [] { return std::make_unique<TRecordingReader>(); });
+  TDefaultReaderWriter& names = *DefaultReaderWriter();
+  const std::string saved = names.RTFReaderName;
+  names.RTFReaderName = "TRecordingReader";
+  test::TempDir dir;
+  const std::string name = dir.file("old.doc");
+  test::WriteFile(name, "<html><p>not rtf</p></html>");
+  TWPRTFTextIo e;
+  seen = {};
+  e.LoadFromFile(name);
+  names.RTFReaderName = saved;
+  ASSERT_TRUE(seen.called);
+  EXPECT_EQ(seen.extension, ".DOC");
+  EXPECT_EQ(seen.basePath, dir.path().string() + "/");
+  EXPECT_EQ(seen.loading, 1);
+  EXPECT_EQ(seen.wholeDocument, 1);
+  // ... and everything the load set for its duration is back.
+  EXPECT_EQ(e.LoadExtension, "");
+  EXPECT_EQ(e.HTMLFilePath, "");
+  EXPECT_EQ(e.Loading, 0);
+  EXPECT_EQ(e.WholeDocumentLoad, 0);
+  EXPECT_EQ(e.LoadStatus, 0);
+}
+
 TEST(Load, FileThatCannotBeOpenedLeavesTheEngineAlone) {
   test::TempDir dir;
   TWPRTFTextIo e;
@@ -230,6 +273,92 @@ TEST(Load, DefaultNamesAfterStartUp) {
   EXPECT_EQ(names.RTFReaderName, "TWPRTFReader");
   EXPECT_EQ(names.HTMLReaderName, "TWPXMLTextReader");
   EXPECT_TRUE(ReaderClasses().IsRegistered("twptextreader"));
+}
+
+}  // namespace
+}  // namespace kelvra
+
+namespace kelvra {
+namespace {
+
+class TRecordingFiler final : public TFiler {
+ public:
+  void DefineBinaryProperty(const std::string& name, TStreamProc, TStreamProc, bool hasData) override {
+    names.push_back(name);
+    this->hasData = hasData;
+  }
+  std::vector<std::string> names;
+  bool hasData = false;
+};
+
+TEST(Load, DataPropertyIsStoredOnlyForADocument) {
+  TWPRTFTextIo e;
+  TRecordingFiler empty;
+  e.DefineProperties(empty);
+  EXPECT_EQ(empty.names, std::vector<std::string>{"Data"});
+  EXPECT_FALSE(empty.hasData);
+  e.TextLoadFormat = "ANSI";
+  TMemoryStream stream("text");
+  e.LoadFromStream(stream);
+  TRecordingFiler filled;
+  e.DefineProperties(filled);
+  EXPECT_TRUE(filled.hasData);
+}
+
+TEST(Load, ReadIntoASeparateChain) {
+  TWPRTFTextIo e;
+  TWPTextReader reader;
+  TMemoryStream stream("a\r\nb");
+  PTParagraph chain = nullptr;
+  EXPECT_EQ(ReadRTFIntoParagraphs(e, stream, chain, &reader), 0);
+  EXPECT_EQ(e.LoadStatus, 6);
+  ASSERT_NE(chain, nullptr);
+  EXPECT_NE(chain, e.FirstPar);
+  EXPECT_EQ(LineText(chain->FirstLine), "a");
+  ASSERT_NE(chain->Next, nullptr);
+  EXPECT_EQ(LineText(chain->Next->FirstLine), "b");
+  EXPECT_TRUE(e.IsEmpty());  // the document itself is untouched
+  e.FreeParagraphChain(chain);
+}
+
+// Untrusted bytes: whatever they are, the load ends with a consistent store.
+TEST(Load, ArbitraryBytes) {
+  uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<uint8_t>(seed >> 16);
+  };
+  StartReaderUnits();
+  for (int round = 0; round < 200; ++round) {
+    std::string bytes(static_cast<size_t>(next()) * 8, '\0');
+    for (char& c : bytes) {
+      const uint8_t b = next();
+      // Bias towards the bytes the readers and the sniffing care about.
+      static constexpr char kSpecial[] = {'\r', '\n', '\f', '<', '>', '{', '\\', 'p', 'b', '\0'};
+      c = (b & 0x80) ? kSpecial[b % sizeof(kSpecial)] : static_cast<char>(next());
+    }
+    TMemoryStream stream(bytes);
+    ChooseReaderName(stream, "", "AUTO", *DefaultReaderWriter());
+    EXPECT_EQ(stream.Position(), 0);
+    TWPRTFTextIo e;
+    e.TextLoadFormat = "ANSI";
+    if (round % 2) e.Header->LoadOptions |= Bit(loANSIFormfeedCode);
+    e.LoadFromStream(stream);
+    EXPECT_EQ(e.LoadStatus, 0);
+    size_t chars = 0;
+    for (PTParagraph p = e.FirstPar; p; p = p->Next) {
+      ASSERT_NE(p->FirstLine, nullptr);
+      if (p->Next) {
+        ASSERT_EQ(p->Next->Prev, p);
+      }
+      for (PTLine l = p->FirstLine; l; l = l->Next) {
+        ASSERT_LT(l->Len, l->Capacity);
+        ASSERT_EQ(l->Text[l->Len], 0);
+        chars += l->Len;
+      }
+    }
+    EXPECT_LE(chars, bytes.size());
+  }
 }
 
 }  // namespace
