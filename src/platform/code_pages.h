@@ -38,6 +38,10 @@ char16_t CodePageToUnicode(int codePage, uint8_t byte);
 // The byte of a Unicode character in a code page, or -1 when it has none.
 int UnicodeToCodePage(int codePage, char32_t ch);
 
+// Lead bytes of double-byte code pages. The process's ANSI code page is 1252, which has none;
+// the engine asks all the same, as it did on systems with an East Asian code page.
+constexpr bool IsDBCSLeadByte(uint8_t) { return false; }
+
 // The character a byte of the "Symbol" face stands for (alpha for 'a', bullet for 0xB7), or 0
 // when the byte has none.
 char32_t SymbolFaceToUnicode(uint8_t byte);

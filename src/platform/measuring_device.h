@@ -25,6 +25,10 @@ struct TDeviceSpec {
   int32_t BitsPerPixel = 24;
 };
 
+// Layout units are pixels of the host's canvas: a fixed 96 per inch, whatever the real screen.
+constexpr int32_t ScreenPixelsPerInch = 96;
+inline TDeviceSpec HostDeviceSpec() { return TDeviceSpec{}; }
+
 class TMeasuringDevice : public TDeviceContext {
  public:
   explicit TMeasuringDevice(const TDeviceSpec& spec, TFontResolver& fonts = TFontResolver::Default());
