@@ -421,9 +421,15 @@ void TWPRTFTextPaint::SelectFontMetrics(const TAttr* attr) {
   const uint32_t stamp = ++WidthTableUseCounter();
   const uint32_t flagsKey = FlagsKey(a.Flags);
   const int32_t resolutionKey = Header->ZoomedResX;
+  if (faceKeys_.size() != WidthTables.size()) faceKeys_.assign(WidthTables.size(), TFaceKey{});
+  const std::string& faceName = Header->FontTable[a.Font];
+  const int32_t faceCharset = Header->FontCharsets[a.Font];
   auto matches = [&](const TCharWidthTable& t) {
-    return t.FontKey == a.Font && t.SizeKey == a.Size && t.FlagsKey == flagsKey && t.ResolutionKey == resolutionKey &&
-           t.EventMark == 0;
+    if (t.FontKey != a.Font || t.SizeKey != a.Size || t.FlagsKey != flagsKey || t.ResolutionKey != resolutionKey ||
+        t.EventMark != 0)
+      return false;
+    const TFaceKey& face = faceKeys_[static_cast<size_t>(&t - WidthTables.data())];
+    return face.Charset == faceCharset && face.Name == faceName;
   };
 
   bool found = CurrentWidthTable && matches(*CurrentWidthTable);
@@ -462,6 +468,8 @@ void TWPRTFTextPaint::SelectFontMetrics(const TAttr* attr) {
       t.ResolutionKey = resolutionKey;
       t.EventMark = 0;
       FillWidthTable(t, a);
+      // Recorded after the fill, which may have probed the character set.
+      faceKeys_[static_cast<size_t>(index - 1)] = {Header->FontTable[a.Font], Header->FontCharsets[a.Font]};
     }
   }
   CurrentWidthTable->UseStamp = stamp;

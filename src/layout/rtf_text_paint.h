@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "layout/font_measuring.h"
 #include "model/character_attr.h"
@@ -135,6 +136,13 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
 
  private:
   void FillWidthTable(TCharWidthTable& table, const TAttr& attr);
+  // The face each width table was measured for, beside the tables: the font index alone does
+  // not say which face it named when a later document reuses the index.
+  struct TFaceKey {
+    std::string Name;
+    int32_t Charset = -1;
+  };
+  std::vector<TFaceKey> faceKeys_;
   static uint32_t FlagsKey(uint32_t flags) { return flags & ~0x300F7E00u; }
 
   TCanvas* canvas_ = nullptr;

@@ -7,6 +7,7 @@
 #include "model/engine_defaults.h"
 #include "model/reference_printer.h"
 #include "model/text_header.h"
+#include "model/text_objects.h"
 #include "platform/recording_device.h"
 #include "platform/win_math.h"
 
@@ -265,6 +266,83 @@ TEST_F(PaintEngineTest, ApplyAttrMaskRules) {
   TAttr both = Attr(10, Bit(afsSuper));
   engine.ApplyAttrMask(nullptr, both, 0x40, Attr(10, Bit(afsSub)), nullptr);
   EXPECT_FALSE(both.Flags & Bit(afsSub));
+}
+
+}  // namespace
+}  // namespace kelvra
+
+namespace kelvra {
+namespace {
+
+TEST_F(PaintEngineTest, CacheKeysOnTheFaceTheFontIndexNames) {
+  const TAttr a = Attr(10);
+  engine.SelectFontMetrics(&a);
+  const int32_t arialW = engine.CurrentWidthTable->Widths['W'];
+  engine.SelectFontMetrics(&a);
+  EXPECT_EQ(host.Count("GetCharWidth"), 1u);
+  // The next document names another face at index 0.
+  engine.Header->FontTable[0] = "Courier New";
+  engine.Header->FontCharsets[0] = -1;
+  engine.SelectFontMetrics(&a);
+  EXPECT_EQ(host.Count("GetCharWidth"), 2u);
+  EXPECT_NE(engine.CurrentWidthTable->Widths['W'], arialW);
+  EXPECT_EQ(engine.CurrentWidthTable->Widths['W'], engine.CurrentWidthTable->Widths['i']);  // fixed pitch
+}
+
+TEST_F(PaintEngineTest, TableChangedByTheEventIsMeasuredAgain) {
+  int calls = 0;
+  engine.OnMeasureChar = [&calls](void*, bool& ignore, float& widthMul, float& heightMul, const TAttr*) {
+    ++calls;
+    ignore = false;
+    widthMul = 2.0f;
+    heightMul = 1.0f;
+  };
+  const TAttr a = Attr(10);
+  engine.SelectFontMetrics(&a);
+  EXPECT_EQ(engine.CurrentWidthTable->Widths['W'], 24);
+  EXPECT_EQ(engine.CurrentWidthTable->EventMark, 1);
+  engine.SelectFontMetrics(&a);
+  EXPECT_EQ(host.Count("GetCharWidth"), 2u);
+  EXPECT_EQ(calls, 2);
+  engine.OnMeasureChar = nullptr;
+}
+
+TEST_F(PaintEngineTest, BookmarkSpanningTwoParagraphsMarksBoth) {
+  const int32_t id = engine.Objects->FindOrAddReference("mark", 1);
+  TTextObj* obj = engine.Objects->FindObjectById(id);
+  ASSERT_TRUE(obj);
+  obj->Kind = 3;
+  PTParagraph first = engine.FirstPar;
+  TAttr code = Attr(10, Bit(afsIsObject));
+  code.Id = static_cast<uint32_t>(id);
+  SetText(first->FirstLine, "a\x02" "b", {Attr(10), code, Attr(10)});
+  PTParagraph p = first;
+  engine.InsertParagraph(p, 8);
+  PTParagraph second = first->Next;
+  ASSERT_TRUE(second && second->FirstLine && second->FirstLine->Attrs);
+  SetText(second->FirstLine, "c\x03" "d", {Attr(10), code, Attr(10)});
+  engine.MeasureParagraph(first);
+  EXPECT_EQ(second->BookmarkDepth, 1);
+  engine.MeasureParagraph(second);
+  const TAttr* a1 = first->FirstLine->Attrs;
+  const TAttr* a2 = second->FirstLine->Attrs;
+  EXPECT_FALSE(a1[0].Flags & Bit(afsBookmark));
+  EXPECT_TRUE(a1[1].Flags & Bit(afsBookmark));
+  EXPECT_TRUE(a1[2].Flags & Bit(afsBookmark));
+  EXPECT_TRUE(a2[0].Flags & Bit(afsBookmark));
+  EXPECT_TRUE(a2[1].Flags & Bit(afsBookmark));  // the closing code itself
+  EXPECT_FALSE(a2[2].Flags & Bit(afsBookmark));
+  EXPECT_TRUE(first->Flags & pfHasBookmark);
+  EXPECT_EQ(a1[1].Width, 0);  // codes are not shown
+}
+
+TEST_F(PaintEngineTest, MissingTextObjectMeasuresZero) {
+  TAttr code = Attr(10, Bit(afsIsObject));
+  code.Id = 12345;
+  SetText(engine.FirstPar->FirstLine, "\x01", {code});
+  engine.MeasureParagraph(engine.FirstPar);
+  EXPECT_EQ(engine.FirstPar->FirstLine->Attrs[0].Width, 0);
+  EXPECT_GT(engine.FirstPar->FirstLine->Attrs[0].Height, 0);
 }
 
 }  // namespace
