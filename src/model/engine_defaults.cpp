@@ -2,6 +2,7 @@
 
 #include "model/engine_texts.h"
 #include "model/paper.h"
+#include "model/reference_printer.h"
 
 namespace kelvra {
 
@@ -28,8 +29,10 @@ void StartupEngineDefaults() {
   d.DefaultFontSize = 10;
   d.BulletChar = 108;
   d.BulletFont = "WingDings";
-  // Next: the engine-wide printer, the six default reader and writer class names, and the
-  // reference canvas (made with the font layer). No reference device is selected here.
+  // Next: the engine-wide printer (platform Printer(), made on first use) and the six default
+  // reader and writer class names.
+  // The reference canvas; no reference device is selected here.
+  CreateReferenceCanvas();
   ResetVCLStrings();
   d.Started = true;
 }
@@ -37,8 +40,9 @@ void StartupEngineDefaults() {
 void ShutdownEngineDefaults() {
   TWPEngineDefaults& d = EngineDefaults();
   if (!d.Started) return;
-  // Reverse of start-up. Before this: free the default reader and writer names object, release
-  // a held reference device and free the reference canvas.
+  // Reverse of start-up. Before this: free the default reader and writer names object.
+  // A held reference device is released with the reference canvas.
+  FreeReferenceCanvas();
   ResetVCLStrings();
   d = TWPEngineDefaults{};
 }

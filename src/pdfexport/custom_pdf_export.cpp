@@ -272,16 +272,7 @@ void TWPCustomPDFExport::BeginDoc() {
   ++BegunDocuments;
   try {
     UpdateReferenceDC(true);
-    if (AfterBeginDoc) {
-      ActionHandle = EngineHandle;
-      try {
-        AfterBeginDoc(this);
-      } catch (...) {
-        ActionHandle = nullptr;
-        throw;
-      }
-      ActionHandle = nullptr;
-    }
+    CallWithActionHandle(AfterBeginDoc);
     if (PageRecordPrepared) SendInitializePage(initial);
   } catch (...) {
     // Left begun, the component would ignore every later BeginDoc and add the next document's
@@ -293,20 +284,23 @@ void TWPCustomPDFExport::BeginDoc() {
   }
 }
 
+void TWPCustomPDFExport::CallWithActionHandle(const TWPPDFNotifyEvent& event) {
+  if (!event) return;
+  // The event may draw into the document: page-level actions go to the engine during the call.
+  ActionHandle = EngineHandle;
+  try {
+    event(this);
+  } catch (...) {
+    ActionHandle = nullptr;
+    throw;
+  }
+  ActionHandle = nullptr;
+}
+
 void TWPCustomPDFExport::EndDoc() {
   if (!Begun || !EngineHandle) return;
   std::exception_ptr failure;
-  Attempt(failure, [&] {
-    if (!BeforeEndDoc) return;
-    ActionHandle = EngineHandle;
-    try {
-      BeforeEndDoc(this);
-    } catch (...) {
-      ActionHandle = nullptr;
-      throw;
-    }
-    ActionHandle = nullptr;
-  });
+  Attempt(failure, [&] { CallWithActionHandle(BeforeEndDoc); });
   Attempt(failure, [&] {
     SendAction(EngineHandle, wpacEndDoc, 0, nullptr);
     UpdateReferenceDC(false);

@@ -177,6 +177,7 @@ class TWPCustomPDFExport {
   void RaisePendingEventFailure();
   void FreeMetafileCanvas();
   void ClosePage(int32_t code);
+  void CallWithActionHandle(const TWPPDFNotifyEvent& event);
 
   TWPJPEGQuality JPEGQuality_ = wpNoJPEG;
   TWPDevModes Modes_ = wpClipRectSupport;

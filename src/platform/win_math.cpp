@@ -22,6 +22,10 @@ int32_t MulDiv(int32_t number, int32_t numerator, int32_t denominator) {
 
 int64_t Round(double value) {
   if (!std::isfinite(value)) return 0;
+  // Values outside 64 bits saturate: converting them would be undefined.
+  constexpr double kLimit = 9.2233720368547748e18;  // 2^63
+  if (value >= kLimit) return std::numeric_limits<int64_t>::max();
+  if (value <= -kLimit) return std::numeric_limits<int64_t>::min();
   return static_cast<int64_t>(std::nearbyint(value));  // default FE_TONEAREST: halves to even
 }
 

@@ -55,8 +55,9 @@ TEST_F(RealLibrary, TwoEmptyPagesMakeAValidPdf) {
   EXPECT_EQ(RunCommand("pdfinfo '" + out + "'", output), 0) << output;
   EXPECT_NE(output.find("Pages:           2"), std::string::npos) << output;
   // Nothing but the finished file is left beside it.
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 2)  // the file and the call log
-      << "temporary files left";
+  // (The call log exists only when a fake library ran; the real one writes none.)
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
+    EXPECT_TRUE(entry.path() == out || entry.path().filename() == "calls.log") << "left behind: " << entry.path();
 }
 
 }  // namespace

@@ -34,6 +34,8 @@ TEST(Round, HalvesGoToEven) {
   EXPECT_EQ(Round(2.51), 3);
   EXPECT_EQ(Round(11905.509), 11906);
   EXPECT_EQ(Div(-7, 2), -3);
+  EXPECT_EQ(Round(1e300), INT64_MAX);
+  EXPECT_EQ(Round(-1e300), INT64_MIN);
 }
 
 }  // namespace kelvra

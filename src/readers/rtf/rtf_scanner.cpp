@@ -135,9 +135,9 @@ void TRtfScanner::StartRtfCodeMode(bool on) {
   FRtfCodeMode = on;
   FRtfCodeMatched = 0;
   if (on) {
-    CurrentAttr().Flags |= Bit(afsIsRTFCode);
+    RtfAttr().Flags |= Bit(afsIsRTFCode);
   } else {
-    CurrentAttr().Flags &= ~Bit(afsIsRTFCode);
+    RtfAttr().Flags &= ~Bit(afsIsRTFCode);
   }
 }
 
@@ -298,7 +298,7 @@ uint8_t TRtfScanner::SpecialControl(int32_t id) {
 }
 
 uint8_t TRtfScanner::PushGroup() {
-  const TRtfGroup group{CurrentAttr(), ParTemplate(), FState, FHexWaiting, FTabSetBegun, FSectionNumbering, FInTable};
+  const TRtfGroup group{RtfAttr(), RtfTemplate(), FState, FHexWaiting, FTabSetBegun, FSectionNumbering, FInTable};
   if (!FGroups.Push(group)) return rrTooDeep;
   FHexWaiting = false;
   ++FDepth;
@@ -315,8 +315,8 @@ uint8_t TRtfScanner::PopGroup() {
 
   TRtfGroup group;
   FGroups.Pop(group);
-  CurrentAttr() = group.Attr;
-  ParTemplate() = group.Template;
+  RtfAttr() = group.Attr;
+  RtfTemplate() = group.Template;
   // A numbering definition ends with the group that holds it.
   if (FInNumberingDefinition && innerState == rdsText) {
     EndNumberingDefinition();
@@ -500,7 +500,7 @@ void TRtfScanner::ReadBinary(int64_t count) {
 }
 
 uint8_t TRtfScanner::ApplyProperty(std::string_view /*word*/, int32_t id, int32_t parameter) {
-  TAttr& attr = CurrentAttr();
+  TAttr& attr = RtfAttr();
   const auto set = [&attr](TOneWrtStyle style, bool on) {
     if (on) {
       attr.Flags |= Bit(style);
@@ -557,6 +557,11 @@ uint8_t TRtfScanner::ApplyProperty(std::string_view /*word*/, int32_t id, int32_
       break;
     case rprPlain:
       attr = TAttr{};
+      break;
+    case rprFs:
+      // Half points, truncated to whole points in 8 bits; 0 means the default size.
+      attr.Size = static_cast<uint8_t>(parameter / 2);
+      if (attr.Size == 0) attr.Size = static_cast<uint8_t>(DefaultFontSize());
       break;
     case rprWprtf:
       StartRtfCodeMode(parameter != 0);

@@ -98,8 +98,8 @@ class TRtfScanner {
   virtual int NextByte() = 0;
   // Steps back over the byte NextByte returned last.
   virtual void PutBackByte() = 0;
-  virtual TAttr& CurrentAttr() = 0;
-  virtual TParagraph& ParTemplate() = 0;
+  virtual TAttr& RtfAttr() = 0;
+  virtual TParagraph& RtfTemplate() = 0;
   // Stores one document character (line capacity, attribute entry); returns the attribute entry
   // it received.
   virtual TAttr StoreRtfChar(uint8_t ch) = 0;
@@ -109,6 +109,8 @@ class TRtfScanner {
   // ---- hooks for the table, picture, field and list handlers (empty here) -----------------
   // False in the plain-text memory format: fields and shapes then leave the state unchanged.
   virtual bool KeepsAttributes() const { return true; }
+  // The size in points that "fs" 0 gives.
+  virtual int32_t DefaultFontSize() const { return 10; }
   // A character of a destination other than document text (font, colour and style tables,
   // information, field instruction, bookmark and cell names, numbering texts, lists, ...).
   virtual uint8_t DestinationText(int32_t /*ch*/) { return rrContinue; }

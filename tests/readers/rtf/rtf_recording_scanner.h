@@ -42,8 +42,8 @@ class RecordingScanner : public TRtfScanner {
     return static_cast<uint8_t>(input_[pos_++]);
   }
   void PutBackByte() override { --pos_; }
-  TAttr& CurrentAttr() override { return attr_; }
-  TParagraph& ParTemplate() override { return template_; }
+  TAttr& RtfAttr() override { return attr_; }
+  TParagraph& RtfTemplate() override { return template_; }
   TAttr StoreRtfChar(uint8_t ch) override {
     TAttr entry = attr_;
     if (FHyphenNext) {

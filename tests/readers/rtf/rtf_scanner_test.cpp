@@ -118,6 +118,17 @@ TEST(RtfScanner, UpAndDownTakeTheSizeOfTheLastCharacter) {
   EXPECT_FALSE(p.Attrs[2].Flags & Bit(afsSub));
 }
 
+TEST(RtfScanner, FontSizeInHalfPoints) {
+  RecordingScanner scanner("{\\rtf1 \\fs24 a\\fs b\\fs0 c\\fs23 d}", 12);
+  scanner.ReadRtf();
+  const auto& p = scanner.Paragraphs.at(0);
+  ASSERT_EQ(p.Text, "abcd");
+  EXPECT_EQ(p.Attrs[0].Size, 12);
+  EXPECT_EQ(p.Attrs[1].Size, 50) << "the table default 100 half points";
+  EXPECT_EQ(p.Attrs[2].Size, 10);
+  EXPECT_EQ(p.Attrs[3].Size, 11);
+}
+
 TEST(RtfScanner, ControlWordLettersAndParameters) {
   RecordingScanner scanner(
       "{\\rtf1\\abcdefghijklmnopqrstuvwxyzabcd\\fs99999999999\\fs-99999999999\\li-\\sb007 \\ql5}");

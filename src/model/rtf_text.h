@@ -1,0 +1,345 @@
+#pragma once
+// The document engine's store level: the paragraph chain with everything that belongs to one
+// document (page settings, lists, named data, headers and footers, numbering styles, the name
+// table), the cursor and selection, the current attribute, the character-width tables, unit
+// conversion and the events through which the engine reports to its host.
+//
+// Four levels build the engine, each adding one layer and overriding virtual operations of the
+// levels below: TWPRTFText (this store) -> TWPRTFTextIo (loading) -> TWPRTFTextPaint (layout and
+// painting) -> TWPRTFTextInput (the host's engine). The virtual operations are declared in the
+// order the levels extend them.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/char_width_table.h"
+#include "model/records.h"
+#include "platform/colors.h"
+#include "platform/persistent.h"
+
+namespace kelvra {
+
+class TStream;
+class TCanvas;
+struct TRect;
+class TTextHeader;
+class TCharacterAttr;
+class TWPTableList;
+class TWPFootnoteList;
+class TWPInsertpointList;
+class TWPObjReferenceList;
+class TWPRTFExtraDataCollection;
+class TWPHeaderFooterCollection;
+class TWPRTFNumberingStyleCollection;
+class TWPUndoStack;
+class TWPObject;
+struct TTextObj;
+
+enum TWPMemoryFormat : uint8_t { fmRichText = 0, fmPlainText = 1 };
+
+// TWPFormatOptions: a set of TWPFormatOption in one byte.
+enum TWPFormatOption : uint8_t {
+  wpfDontBreakTables = 0x1, wpfDontBreakTableRows = 0x2, wpfIgnoreKeep = 0x4, wpfIgnoreKeepN = 0x8,
+  wpfAvoidWidows = 0x10, wpfAvoidOrphans = 0x20, wpfCenterOnPageVert = 0x40,
+  wpfIgnoreRightMarginAfterTabstop = 0x80,
+};
+using TWPFormatOptions = uint8_t;
+
+// TWPEditOptions: a set of TWPEditOption in 32 bits.
+enum TWPEditOption : uint32_t {
+  wpTableResizing = 0x1, wpTableColumnResizing = 0x2, wpObjectMoving = 0x4, wpObjectResizingWidth = 0x8,
+  wpObjectResizingHeight = 0x10, wpObjectResizingKeepRatio = 0x20, wpObjectSelecting = 0x40,
+  wpObjectDeletion = 0x80, wpSpreadsheetCursorMovement = 0x100, wpActivateUndo = 0x200,
+  wpActivateUndoHotkey = 0x400, wpMoveCPOnPageUpDown = 0x800, wpUseHyphenation = 0x1000,
+  wpStreamUndoOperation = 0x2000,
+};
+using TWPEditOptions = uint32_t;
+
+// The value that stands for "no colour" wherever a colour is passed.
+constexpr TColor wpNoColor = 0x1FFFFFFF;
+
+// Senders are the host component (or the engine) as an identity; the host lives in a later level.
+using TWPNotifyEvent = std::function<void(void* sender)>;
+using TWPUndoChangeEvent = std::function<void(void* sender, TWPUndoStack* stack)>;
+using TWPGetAttrColorEvent = std::function<void(void* sender, int kind, TColor& color)>;
+using TWPOnTextCodeGetTextEvent = std::function<void(void* sender, TTextObj* obj, std::string& text)>;
+using TWPOnReferenceGetText = std::function<void(void* sender, TTextObj* obj, std::string& text)>;
+using TWPHeaderFooterForPageEvent = std::function<void(void* sender, int page, bool header, void*& item)>;
+using TWPEditFieldGetSizeEvent = std::function<void(void* sender, TTextObj* obj, int& width, int& height)>;
+using TWPEditFieldFocusEvent = std::function<void(void* sender, TTextObj* obj)>;
+using TWPProtectionEvent = std::function<void(void* sender, PTParagraph par, PTLine line, int pos, bool& isProtected)>;
+using TWPNumberingEvent = std::function<void(void* sender, bool& handled)>;
+using TWPObjectPrepareEvent = std::function<void(TWPObject*& obj, bool& callAgain)>;
+using TWPTextObjectDestroyEvent = std::function<void(void* sender, TWPObject* obj)>;
+using TWPTextFieldGetTextEvent = std::function<void(void* sender, TTextObj* obj, std::string& text)>;
+using TWPTextFieldGetBoundsEvent = std::function<void(void* sender, TTextObj* obj, int& width, int& height)>;
+using TWPMeasurePageEvent = std::function<void(void* sender, int page, int& width, int& height)>;
+using TWPProtectedChangeEvent = std::function<void(void* sender, const std::string& text, int32_t insertPointId)>;
+using TWPNotificationEvent = std::function<void(void* sender, int code)>;
+using TWPSetGaugeValueEvent = std::function<void(void* sender, int percent)>;
+using TWPSetStatusStringEvent =
+    std::function<void(void* sender, int kind, const std::string& text, const std::string& text2)>;
+
+// One node of the nested progress stack.
+struct TProgressStep {
+  int32_t EndPercent;
+  int32_t CurrentPercent;
+  int32_t Share;
+  int32_t Units;
+  int32_t LastPosition;
+  float PercentPerUnit;
+  int32_t Granularity;
+};
+
+// The six selection values and the cell count as last reported.
+struct TWPSelectionState {
+  PTParagraph StartPar = nullptr, EndPar = nullptr;
+  PTLine StartLine = nullptr, EndLine = nullptr;
+  int32_t StartPos = 0, EndPos = 0;
+  int32_t CellCount = 0;
+  bool operator==(const TWPSelectionState&) const = default;
+};
+
+class TWPRTFText : public TPersistent {
+ public:
+  TWPRTFText();
+  ~TWPRTFText() override;
+  std::string ClassName() const override { return "TWPRTFText"; }
+
+  // ---- virtual operations, in the order the levels extend them ----
+  virtual void SetCharAttr(PTLine line, int32_t index, uint32_t mask, const TAttr& attr);
+  virtual void DoProtectedText(PTParagraph par, PTLine line, bool wholePar, int32_t& pos);
+  virtual bool PaintBackground(TCanvas* canvas, const TRect& rect, int32_t xOffset, int32_t yOffset,
+                               PTParagraph par, PTLine line);
+  virtual int GetNextChar(TAttr& attr, uint8_t& ch, TParagraph* parBuffer);
+  virtual void AppendChar(const TAttr& attr, uint8_t ch, const TParagraph* par);
+  virtual void SetCurrentAttr(const TAttr& attr);
+  virtual void Reformat(int mode);
+  virtual void ReformatAll();
+  virtual void RequestRepaint();
+  virtual void Clear();
+  virtual void LoadFromStream(TStream& stream, std::string& resultText);
+  virtual void SaveToStream(TStream& stream);
+  virtual void SaveSelectionToStream(TStream& stream);
+  virtual int DeleteSelection();
+  virtual void UpdateTextArea(int reason);
+  virtual void UpdateCanvasScaling(int reason);
+  virtual PTParagraph SetParagraphText(int32_t index, const char* text, int32_t length, const TAttr* attr);
+  virtual int ReplaceLineText(PTParagraph par, PTLine line, const char* text, int32_t count, int32_t pos);
+  virtual bool GetObjectScreenRect(TTextObj* obj);
+  virtual bool PlaceObjectWindow(TTextObj* obj);
+  virtual void RepaintObject(TWPObject* obj);
+  virtual void SelectEmbeddedObject(TTextObj* obj);
+  virtual void UpdateStatus(int kind);
+  virtual void ScrollToCursor();
+  virtual void PaginateAll();
+
+  // ---- store primitives ----
+  PTParagraph AllocParagraph();
+  PTLine AllocLine();
+  void AllocLineText(PTLine line, int32_t n);
+  void AllocLineAttrs(PTLine line, int32_t n);
+  void InsertLine(PTLine& line, int32_t n);
+  bool SetLineCapacity(PTLine line, int32_t n);
+  void FreeLineBuffers(PTLine line) noexcept;
+  void RemoveLine(PTParagraph par, PTLine line);
+  void InsertParagraph(PTParagraph& par, int32_t n);
+  void FreeAttachments(PTParagraph par) noexcept;
+  void FreeParagraphRecord(PTParagraph& par) noexcept;
+  void FreeParagraph(PTParagraph& par) noexcept;
+  void FreeParagraphChain(PTParagraph first) noexcept;
+  TCellInfo& GetCellInfo(PTParagraph par);
+  TWPObject* GetAttachedObject(PTParagraph par) const;
+  void ReleaseLineObjects(PTLine first);
+  void AddRefLineObjects(PTLine first);
+  void InsertStringLine(const std::string& text, const TAttr& attr);
+  bool IsEmpty() const;
+  void SetMemoryFormat(TWPMemoryFormat format);
+  TWPMemoryFormat MemoryFormat() const;
+  void ReclaimTabStops();
+  // True while new lines get an attribute array (the rich-memory flag of the page settings).
+  bool KeepsAttrs() const;
+
+  // ---- engine operations ----
+  void FreeAllParagraphs(bool startNew);
+  void FreeOwnedObjects();
+  void SetWidthTableCount(int32_t n);
+  void ResetCharWidths();
+  int32_t ScreenToLayout(int32_t n) const;
+  int32_t LayoutToScreen(int32_t n) const;
+  TColor IndexToColor(int32_t index) const;
+  int32_t ColorToIndex(TColor color);
+  int32_t NameToId(const std::string& name);
+  std::string IdToName(int32_t id) const;
+  bool IsSingleDecimalTab(PTParagraph par, PTLine line) const;
+  void CheckSelectionChange();
+  void Notify(int code);
+  TWPUndoStack* GetUndoStack();
+  void ClearUndo();
+  void ClearHeaderFooters();
+  // Switches editing to the body (0) or a header/footer text; the conversion only returns to the body.
+  void SetEditTarget(uint8_t target);
+  // The last paragraph of the chain that starts at first (nullptr for none).
+  static PTParagraph LastParagraph(PTParagraph first);
+  static PTLine LastLine(PTParagraph par);
+
+  // ---- progress (nested steps turned into one percent value for the host's gauge) ----
+  int32_t BeginProgress(int32_t units);
+  void SetProgressShare(int32_t percent);
+  void StepProgress(int32_t position);
+  void EndProgress();
+  void ClearProgress();
+  // ---- renumbering and object preparation; completed with numbering and the object list ----
+  virtual void UpdateNumbering() {}
+  void PrepareObjects();
+
+  // ---- store and state ----
+  PTParagraph FirstPar = nullptr;
+  uint32_t ParCounter = 0;
+  uint8_t Busy = 0;
+  uint8_t PlainRequested = 0;
+  uint8_t KeepHeaderOnClear = 0;
+  uint8_t NoBorderCopy = 0;
+  uint8_t FullColors = 0;
+  uint8_t LineGrid = 0;
+  uint8_t LineGridLock = 0;
+  uint8_t DeletePending = 0;
+  uint32_t ObjectFilter = 0;
+  uint8_t HTMLFlag = 0;
+  uint8_t LastPageKnown = 0;
+  int32_t LastPageIndex = 0;
+  // Set by the painting level when it painted an embedded object; Clear resets it.
+  uint8_t ObjectPainted = 0;
+
+  // ---- cursor and selection ----
+  PTParagraph CursorPar = nullptr;
+  PTLine CursorLine = nullptr;
+  int32_t CursorPos = 0;
+  PTParagraph SelStartPar = nullptr, SelEndPar = nullptr;
+  PTLine SelStartLine = nullptr, SelEndLine = nullptr;
+  int32_t SelStartPos = 0, SelEndPos = 0;
+  uint8_t SelReversed = 0;
+  int32_t SelCellCount = 0;
+  TWPSelectionState LastSel;
+  uint8_t SelChanged = 0;
+  TTextObj* SelObject = nullptr;
+  PTParagraph NewEmptyPar = nullptr;
+
+  // ---- edit target ----
+  uint8_t EditTarget = 0;  // 0 body, 1 header, 2 footer
+  uint8_t EditRange = 0;
+  uint8_t EditedRange = 0;
+  uint32_t EditItemId = 0;
+  struct {
+    PTParagraph FirstPar = nullptr;
+    PTParagraph CursorPar = nullptr;
+    PTLine CursorLine = nullptr;
+    int32_t CursorPos = 0;
+  } SavedBody;
+  uint8_t EditTargetEnabled = 0;
+
+  // ---- owned objects ----
+  std::unique_ptr<TTextHeader> Header;
+  std::unique_ptr<TWPTableList> Tables;
+  std::unique_ptr<TWPFootnoteList> Footnotes;
+  std::unique_ptr<TWPObjReferenceList> Objects;
+  std::unique_ptr<TWPInsertpointList> InsertPoints;
+  std::unique_ptr<TWPRTFExtraDataCollection> ExtraData;
+  std::unique_ptr<TWPHeaderFooterCollection> HeaderFooters;
+  std::unique_ptr<TWPRTFNumberingStyleCollection> NumberStyles;
+  std::vector<std::string> NameTable;  // lower-case names; ids are 1-based positions
+  std::vector<std::unique_ptr<TPersistent>> OwnedObjects;
+  std::vector<TTextObj*> ObjectWindows;  // refers; the entries live in Objects
+  uint8_t BackgroundLoadFromFile = 0;
+  uint8_t HasBackground = 0;
+  std::unique_ptr<TCharacterAttr> InsertPointAttr;
+  std::unique_ptr<TCharacterAttr> HiddenTextAttr;
+  std::unique_ptr<TCharacterAttr> AutomaticTextAttr;
+  std::unique_ptr<TCharacterAttr> HyperlinkTextAttr;
+  std::unique_ptr<TCharacterAttr> ProtectedTextAttr;
+  std::unique_ptr<TCharacterAttr> BookmarkTextAttr;
+  std::unique_ptr<TCharacterAttr> FieldObjectTextAttr;
+  std::vector<TCharWidthTable> WidthTables;
+  int32_t WidthTableCount = 0;
+  TCharWidthTable* CurrentWidthTable = nullptr;
+  int32_t CurrentWidthIndex = 0;
+  int32_t WidthTablesUsed = 0;
+  int32_t WidthTableCounter = 0;
+  std::unique_ptr<TWPUndoStack> OwnUndoStack;
+
+  // ---- attributes and defaults ----
+  TAttr CurrentAttr{};
+  TAttr DefaultAttr{};
+  int32_t DefaultLineHeight = 0;
+  int32_t AttachmentLineHeight = 0;
+  int32_t AttachmentFontSize = 0;
+  int32_t NumberIndent = 0;
+  uint8_t Inserting = 0;
+
+  // ---- layout settings ----
+  TWPFormatOptions FormatOptions = 0;
+  TWPEditOptions EditOptions = 0;
+  int32_t Zooming = 0;
+  uint8_t wpdb_Enabled = 0;
+  uint8_t wpdb_OnlyNotANSIChar = 0;
+  uint8_t wpdb_CalcCharWidth = 0;
+  uint8_t wpdb_NoWordWrapAtSpace = 0;
+  int32_t ScreenPPI = 0;
+  int32_t Twips1440 = 0;
+  uint8_t ScreenResMode = 0;  // 1 in rm1440 (layout units are twips), 0 in rmNormal
+  uint8_t IgnoreZoom = 0;
+  int32_t LayoutPPI = 0;
+
+  // ---- progress and undo ----
+  uint8_t ProgressOff = 0;
+  std::vector<TProgressStep> ProgressStack;  // back() is the top step
+  uint8_t UndoSuppressed = 0;
+  int32_t UndoLock = 0;
+  uint8_t UndoGroup = 0;  // an undo group of the editor is open
+  uint8_t UndoGroupKind = 0;
+
+  // ---- host links ----
+  void* HostComponent = nullptr;
+  void* HostControl = nullptr;
+  TWPUndoStack* ExternalUndoStack = nullptr;
+  // Set while the host component is being loaded from its stored form; progress reports wait.
+  bool HostLoading = false;
+
+  // ---- events ----
+  TWPUndoChangeEvent OnUndoChange;
+  TWPNotifyEvent OnUpdateParAttr;
+  TWPGetAttrColorEvent OnGetAttrColor;
+  TWPNotifyEvent OnEditTargetChange;
+  TWPNotifyEvent OnChangeSelection;
+  TWPOnTextCodeGetTextEvent OnCodeGetText;
+  TWPHeaderFooterForPageEvent OnGetHeaderFooterForPage;
+  TWPEditFieldGetSizeEvent OnEditFieldGetSize;
+  TWPEditFieldFocusEvent OnEditFieldFocus;
+  TWPOnReferenceGetText OnReferenceGetText;
+  TWPProtectionEvent OnIsProtected;
+  TWPNotifyEvent OnAfterReformat;
+  TWPNumberingEvent OnNumbering;
+  TWPObjectPrepareEvent OnPrepareObject;
+  TWPTextObjectDestroyEvent OnTextObjectDestroying;
+  TWPTextFieldGetTextEvent OnTextFieldGetText;
+  TWPTextFieldGetBoundsEvent OnTextFieldGetBounds;
+  TWPMeasurePageEvent OnMeasurePage;
+  TWPNotifyEvent SaveForUNDO;
+  TWPProtectedChangeEvent OnProtectedChange;
+  TWPNotificationEvent OnNotification;
+  TWPSetGaugeValueEvent OnSetGaugeValue;
+  TWPSetStatusStringEvent OnSetStatusString;
+
+ private:
+  void ReportProgress(int32_t percent);
+  // The rich-text switch; undoes its own partial work when memory runs out.
+  void MakeAttrArrays();
+};
+
+// Moves count entries (overlapping ranges allowed); nothing for a nil array or count <= 0.
+void MoveAttrs(TAttr* dest, int32_t destIndex, const TAttr* source, int32_t count, int32_t sourceIndex);
+
+}  // namespace kelvra

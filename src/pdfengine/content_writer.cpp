@@ -1,0 +1,161 @@
+#include "pdfengine/content_writer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "pdfengine/code_pages.h"
+#include "pdfengine/pdf_syntax.h"
+
+namespace kelvra::pdf {
+
+TContentWriter::TContentWriter(TResourceRegistry& resources, TBase14Metrics& metrics,
+                               const TPageGeometry& geometry, bool stateKnown)
+    : resources_(resources), metrics_(metrics), geometry_(geometry) {
+  // A page starts with black fill; a form inherits whatever its caller has.
+  if (stateKnown) fill_ = clBlack;
+}
+
+void TContentWriter::SetFill(TColor rgb) {
+  if (fill_ && *fill_ == rgb) return;
+  fill_ = rgb;
+  AppendNum(out_, GetRValue(rgb) / 255.0);
+  out_ += ' ';
+  AppendNum(out_, GetGValue(rgb) / 255.0);
+  out_ += ' ';
+  AppendNum(out_, GetBValue(rgb) / 255.0);
+  out_ += " rg\n";
+}
+
+void TContentWriter::FillRect(double left, double top, double right, double bottom) {
+  if (right < left) std::swap(left, right);
+  if (bottom < top) std::swap(top, bottom);
+  if (right == left || bottom == top) return;
+  AppendNum(out_, geometry_.X(left));
+  out_ += ' ';
+  AppendNum(out_, geometry_.Y(bottom));
+  out_ += ' ';
+  AppendNum(out_, geometry_.W(right - left));
+  out_ += ' ';
+  AppendNum(out_, geometry_.H(bottom - top));
+  out_ += " re f\n";
+}
+
+double TContentWriter::FontSizePt(int32_t fontHeight, int32_t size) const {
+  double pt = fontHeight > 0 ? fontHeight * 72.0 / geometry_.YRes : size > 0 ? size : 10;
+  return std::clamp(pt, 0.5, 1600.0);
+}
+
+void TContentWriter::TextRun(const TTextRunItem& run) {
+  if (run.Background != clNone) {
+    SetFill(run.Background);
+    FillRect(run.Rect.Left, run.Rect.Top, run.Rect.Right, run.Rect.Bottom);
+  }
+  if (run.DrawsNoGlyph || run.Chars.empty()) return;
+
+  TBase14 font = MapFaceToBase14(run.FontName, run.Style & pisBold, run.Style & pisItalic);
+  int codePage = IsSymbolFont(font) ? 0 : CodePageOfCharset(run.Charset);
+  const TFontEncoding& enc = metrics_.Encoding(font, codePage);
+  std::string resource = resources_.UseFont(font, codePage);
+  double size = FontSizePt(run.FontHeight, run.Size);
+
+  SetFill(run.Color);
+  out_ += "BT\n";
+  if (resource != font_ || size != fontSize_) {
+    font_ = resource;
+    fontSize_ = size;
+    out_ += Name(resource);
+    out_ += ' ';
+    AppendNum(out_, size);
+    out_ += " Tf\n";
+  }
+  double x0 = geometry_.X(run.Rect.Left);
+  out_ += "1 0 0 1 ";
+  AppendNum(out_, x0);
+  out_ += ' ';
+  AppendNum(out_, geometry_.Y(run.BaselineY));
+  out_ += " Tm\n[";
+
+  // Each glyph goes where the advances put it: the pen position the viewer will reach with the
+  // font's widths is tracked, and the difference to the target becomes a TJ adjustment. The
+  // adjustment actually written (rounded) moves the tracked pen, so rounding never accumulates.
+  const bool placed = !run.Advances.empty();
+  double pen = 0;     // points from the run's start, where the viewer's pen is
+  double target = 0;  // points from the run's start, where the layout wants the next glyph
+  bool inString = false;
+  for (size_t i = 0; i < run.Chars.size(); ++i) {
+    auto b = static_cast<unsigned char>(run.Chars[i]);
+    bool glyph = b >= 32 && !enc.Glyph[b].empty();
+    if (glyph) {
+      if (placed) {
+        double adjust = std::round((pen - target) * 1000.0 / size * 10.0) / 10.0;
+        if (adjust != 0) {
+          if (inString) {
+            out_ += ')';
+            inString = false;
+          }
+          AppendNum(out_, adjust, 1);
+          pen -= adjust * size / 1000.0;
+        }
+      }
+      if (!inString) {
+        out_ += '(';
+        inString = true;
+      }
+      switch (b) {
+        case '(': out_ += "\\("; break;
+        case ')': out_ += "\\)"; break;
+        case '\\': out_ += "\\\\"; break;
+        default: out_ += static_cast<char>(b);
+      }
+      pen += enc.Width[b] * size / 1000.0;
+    }
+    if (placed) target += geometry_.W(run.Advances[i]);
+  }
+  if (inString) out_ += ')';
+  out_ += "] TJ\nET\n";
+
+  if (run.Style & pisStrikeOut) {
+    // Strike-out through the middle of the lower-case letters, in the text colour.
+    double sizePx = size * geometry_.YRes / 72.0;
+    double thickness = std::max(1.0, sizePx * 0.05);
+    double y = run.BaselineY - sizePx * 0.27;
+    FillRect(run.Rect.Left, y - thickness / 2, run.Rect.Right, y + thickness / 2);
+  }
+}
+
+void TContentWriter::Underline(const TUnderlineItem& u) {
+  double sizePx = FontSizePt(u.FontHeight, u.Size) * geometry_.YRes / 72.0;
+  double thickness = std::max(1.0, sizePx * 0.05);
+  SetFill(u.Color);
+  FillRect(u.Rect.Left, u.Y, u.Rect.Right, u.Y + thickness);
+}
+
+void TContentWriter::Border(const TBorderItem& b) {
+  if (b.Width <= 0 || b.Length <= 0) return;
+  const TWPPDFRect& r = b.Rect;
+  double w = b.Width;
+  double inset = b.Inner ? 2 * w : 0;
+  SetFill(b.Color);
+  switch (b.Kind) {
+    case pikBorderLeft:
+      FillRect(r.Left + inset, b.Y, r.Left + inset + w, b.Y + b.Length);
+      break;
+    case pikBorderRight:
+      FillRect(r.Right - w - inset, b.Y, r.Right - inset, b.Y + b.Length);
+      break;
+    case pikBorderTop:
+    case pikBorderBottom:
+      FillRect(r.Left + inset, b.Y, r.Left + inset + b.Length, b.Y + w);
+      break;
+    default:
+      break;
+  }
+}
+
+void TContentWriter::LineStart(const TLineStartItem& l) {
+  if (l.Shading == clNone) return;
+  SetFill(l.Shading);
+  FillRect(l.Rect.Left, l.Rect.Top, l.Rect.Right, l.Rect.Bottom);
+}
+
+}  // namespace kelvra::pdf

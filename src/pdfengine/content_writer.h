@@ -1,0 +1,60 @@
+#pragma once
+// The sink that turns paint items into a page's content stream. It keeps its own current font
+// and fill colour and writes Tf and rg only when they change (the items carry stale values of
+// earlier items, so the writer never trusts them to say what changed).
+#include <optional>
+#include <string>
+
+#include "pdfengine/base14_fonts.h"
+#include "pdfengine/paint_sink.h"
+
+namespace kelvra::pdf {
+
+// What the page (or form) a writer fills offers: the resource name of a font it uses.
+class TResourceRegistry {
+ public:
+  virtual ~TResourceRegistry() = default;
+  virtual std::string UseFont(TBase14 font, int codePage) = 0;
+};
+
+// Device pixels at the page's resolution to points, y flipped.
+struct TPageGeometry {
+  double XRes = 72;
+  double YRes = 72;
+  double HeightPt = 792;
+  double X(double px) const { return px * 72.0 / XRes; }
+  double Y(double py) const { return HeightPt - py * 72.0 / YRes; }
+  double W(double px) const { return px * 72.0 / XRes; }
+  double H(double py) const { return py * 72.0 / YRes; }
+};
+
+class TContentWriter final : public TPaintSink {
+ public:
+  TContentWriter(TResourceRegistry& resources, TBase14Metrics& metrics, const TPageGeometry& geometry,
+                 bool stateKnown = true);
+
+  void TextRun(const TTextRunItem& run) override;
+  void Underline(const TUnderlineItem& u) override;
+  void Border(const TBorderItem& b) override;
+  void LineStart(const TLineStartItem& l) override;
+
+  std::string& Content() { return out_; }
+  const TPageGeometry& Geometry() const { return geometry_; }
+  // Operators written by others (templates) go through here so the tracked state stays right.
+  void AppendRaw(std::string_view ops) { out_ += ops; }
+
+ private:
+  void SetFill(TColor rgb);
+  void FillRect(double left, double top, double right, double bottom);  // device pixels
+  double FontSizePt(int32_t fontHeight, int32_t size) const;
+
+  TResourceRegistry& resources_;
+  TBase14Metrics& metrics_;
+  TPageGeometry geometry_;
+  std::string out_;
+  std::optional<TColor> fill_;
+  std::string font_;
+  double fontSize_ = -1;
+};
+
+}  // namespace kelvra::pdf

@@ -1,0 +1,159 @@
+#include "pdfengine/engine_instance.h"
+
+#include <cstring>
+
+#include "platform/exceptions.h"
+
+namespace kelvra::pdf {
+namespace {
+
+// Texts from the export are NUL-terminated; a bound keeps a missing terminator harmless.
+std::string BoundedString(const char* text, size_t limit = 1 << 20) {
+  if (!text) return {};
+  return std::string(text, strnlen(text, limit));
+}
+
+}  // namespace
+
+TEngineInstance::TEngineInstance(TWPPDFEngineCallback callback, void* component)
+    : callback_(callback), component_(component), random_(MakeSystemRandom()), clock_(MakeSystemClock()) {}
+
+TEngineInstance::~TEngineInstance() = default;
+
+void TEngineInstance::SetSProp(int32_t id, const char* text) { strings_[id] = BoundedString(text); }
+
+int32_t TEngineInstance::IntProp(int32_t id, int32_t fallback) const {
+  auto it = ints_.find(id);
+  return it == ints_.end() ? fallback : it->second;
+}
+
+std::string TEngineInstance::StrProp(int32_t id) const {
+  auto it = strings_.find(id);
+  return it == strings_.end() ? std::string() : it->second;
+}
+
+void TEngineInstance::SetSources(std::unique_ptr<TRandomSource> random, std::unique_ptr<TClock> clock) {
+  if (random) random_ = std::move(random);
+  if (clock) clock_ = std::move(clock);
+}
+
+void TEngineInstance::Message(int32_t value, const std::string& text) noexcept {
+  if (callback_) callback_(component_, wpcbMessage, value, text.c_str());
+}
+
+void TEngineInstance::Fail(const std::string& message) noexcept {
+  failed_ = true;
+  Message(1, "PDF engine: " + message);
+}
+
+TDocumentSettings TEngineInstance::Settings() const {
+  TDocumentSettings s;
+  switch (IntProp(wpipCompressStreamMethod)) {
+    case wpCompressFlate: s.Compression = TCompression::Flate; break;
+    case wpCompressRunlength: s.Compression = TCompression::RunLength; break;
+    case wpCompressFastFlate: s.Compression = TCompression::FastFlate; break;
+    default: s.Compression = TCompression::None; break;
+  }
+  switch (IntProp(wpipEncodeStreamMethod)) {
+    case wpASCII85Encode: s.Encoding = TEncoding::ASCII85; break;
+    case wpASCIIHexEncode: s.Encoding = TEncoding::ASCIIHex; break;
+    default: s.Encoding = TEncoding::None; break;
+  }
+  s.FontMode = IntProp(wpipFontMode, wpUseTrueTypeFonts);
+  s.Author = StrProp(wpspAuthor);
+  s.Title = StrProp(wpspTitle);
+  s.Subject = StrProp(wpspSubject);
+  s.Keywords = StrProp(wpspKeywords);
+  s.Producer = StrProp(wpspProducer);
+  s.CreationDate = StrProp(wpspCreationDate);
+  s.ModificationDate = StrProp(wpspModificationDate);
+  return s;
+}
+
+int32_t TEngineInstance::BeginDoc(const char* fileName) {
+  // A document still open is dropped unsaved.
+  doc_.reset();
+  failed_ = false;
+  dispatch_ = TPaintDispatch();
+  traceDispatch_ = TPaintDispatch();
+  try {
+    doc_ = std::make_unique<TPdfDocument>(Settings(), BoundedString(fileName), *random_, *clock_);
+  } catch (const std::exception& e) {
+    doc_.reset();
+    Fail(e.what());
+    return 1;
+  }
+  if (havePendingPage_) doc_->SetPageRecord(pendingPage_);
+  return 0;
+}
+
+int32_t TEngineInstance::EndDoc() {
+  if (!doc_) return 1;
+  if (failed_) return 1;
+  doc_->Finish();
+  return 0;
+}
+
+void TEngineInstance::InitializePage(const TWPPDFPageRecord& record) {
+  pendingPage_ = record;
+  havePendingPage_ = true;
+  if (doc_) doc_->SetPageRecord(record);
+}
+
+int32_t TEngineInstance::Action(int32_t code, int32_t value, void* pointer) {
+  auto record = [pointer]() -> const TWPPDFActionRecord* { return static_cast<const TWPPDFActionRecord*>(pointer); };
+  if (code == wpacBeginDoc) return BeginDoc(static_cast<const char*>(pointer));
+  if (code == wpacRelease) {
+    doc_.reset();  // an unsaved file is removed with it
+    return 0;
+  }
+  if (!doc_) return 0;
+  if (failed_) {
+    // Nothing is written after a failure; ending and saving report it.
+    return code == wpacEndDoc || code == wpacSave ? 1 : 0;
+  }
+  switch (code) {
+    case wpacEndDoc:
+      return EndDoc();
+    case wpacStartPage:
+      doc_->StartPage();
+      return 0;
+    case wpacEndPage:
+      doc_->EndPage();
+      return 0;
+    case wpacCopyToMemory: {
+      if (!doc_->Finished()) doc_->Finish();
+      const std::string* data = doc_->MemoryData();
+      if (!data) return 0;
+      if (!pointer || value <= 0) return static_cast<int32_t>(std::min<size_t>(data->size(), INT32_MAX));
+      size_t n = std::min(data->size(), static_cast<size_t>(value));
+      std::memcpy(pointer, data->data(), n);
+      return static_cast<int32_t>(n);
+    }
+    case wpacSave:
+      doc_->Save(BoundedString(static_cast<const char*>(pointer)));
+      return 0;
+    case wpacStartTemplate:
+      if (record()) doc_->StartTemplate(*record());
+      return 0;
+    case wpacEndTemplate:
+      doc_->EndTemplate();
+      return 0;
+    case wpacPlaceTemplate:
+      if (record()) doc_->PlaceTemplate(*record());
+      return 0;
+    default:
+      // 4551 and actions this library does not draw (metafiles) are accepted.
+      return 0;
+  }
+}
+
+void TEngineInstance::Paint(const TPaintItem& item, const TWPPDFRect* rect, const char* chars, int32_t count,
+                            const int32_t* advances) {
+  if (trace_) traceDispatch_.Dispatch(*trace_, item, rect, chars, count, advances);
+  if (!doc_ || failed_) return;
+  TPaintSink* sink = doc_->Sink();
+  if (sink) dispatch_.Dispatch(*sink, item, rect, chars, count, advances);
+}
+
+}  // namespace kelvra::pdf

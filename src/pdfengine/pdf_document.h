@@ -1,0 +1,109 @@
+#pragma once
+// One output document of an engine instance, from begin (action 4533) to release (4539): the
+// file being written, its pages, fonts and templates.
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pdfengine/base14_fonts.h"
+#include "pdfengine/content_writer.h"
+#include "pdfengine/output_file.h"
+#include "pdfengine/pdf_writer.h"
+#include "pdfengine/sources.h"
+#include "pdfengine/wppdf_abi.h"
+
+namespace kelvra::pdf {
+
+// What the document takes from the instance's properties when it begins.
+struct TDocumentSettings {
+  TCompression Compression = TCompression::None;
+  TEncoding Encoding = TEncoding::None;
+  int FontMode = wpUseBase14Type1Fonts;
+  std::string Author, Title, Subject, Keywords, Producer, CreationDate, ModificationDate;
+};
+
+class TPdfDocument {
+ public:
+  // `fileName` empty: the document is built in memory (for action 4537).
+  TPdfDocument(const TDocumentSettings& settings, const std::string& fileName, TRandomSource& random,
+               TClock& clock);
+  ~TPdfDocument();
+  TPdfDocument(const TPdfDocument&) = delete;
+  TPdfDocument& operator=(const TPdfDocument&) = delete;
+
+  void SetPageRecord(const TWPPDFPageRecord& record);
+  void StartPage();
+  void EndPage();
+  void StartTemplate(const TWPPDFActionRecord& record);
+  void EndTemplate();
+  void PlaceTemplate(const TWPPDFActionRecord& record);
+  // The sink paint items go to: the open template, else the open page, else none.
+  TPaintSink* Sink();
+  // Writes everything still open, the document's closing objects and the trailer.
+  void Finish();
+  bool Finished() const { return finished_; }
+  // Puts the finished file under `fileName` (the begin name when empty).
+  void Save(const std::string& fileName);
+  // The finished document's bytes when it was built in memory.
+  const std::string* MemoryData() const;
+
+ private:
+  struct TFontResource {
+    std::string Name;
+    int Object = 0;
+  };
+  // Resources of one page or form: names to object numbers.
+  class TResources final : public TResourceRegistry {
+   public:
+    explicit TResources(TPdfDocument& doc) : doc_(doc) {}
+    std::string UseFont(TBase14 font, int codePage) override;
+    std::string Dictionary() const;
+    std::map<std::string, int> XObjects;
+
+   private:
+    TPdfDocument& doc_;
+    std::map<std::string, int> fonts_;
+  };
+  // A page or a template being drawn: its object, size, resources and content.
+  struct TSurface {
+    std::string Name;  // templates only
+    int Object = 0;
+    double WidthPt = 0, HeightPt = 0;
+    std::unique_ptr<TResources> Resources;
+    std::unique_ptr<TContentWriter> Content;
+  };
+  struct TPlacedTemplate {
+    std::string Resource;
+    int Object = 0;
+    double WidthPt = 0, HeightPt = 0;
+  };
+
+  const TFontResource& FontFor(TBase14 font, int codePage);
+  TPageGeometry PendingGeometry(double* widthPt) const;
+  void WriteFonts();
+  std::string InfoDictionary();
+  std::string DateOrNow(const std::string& given);
+
+  TDocumentSettings settings_;
+  TRandomSource& random_;
+  TClock& clock_;
+  std::string fileName_;
+  std::unique_ptr<TOutputFile> file_;
+  std::unique_ptr<TPipeline> sink_;  // the file or the memory buffer
+  std::unique_ptr<TPdfWriter> writer_;
+  TBase14Metrics metrics_;
+  std::map<std::pair<TBase14, int>, TFontResource> fonts_;
+  TWPPDFPageRecord pageRecord_{};
+  bool havePageRecord_ = false;
+  int catalog_ = 0, pageTree_ = 0;
+  std::vector<int> pages_;
+  std::unique_ptr<TSurface> page_;
+  std::unique_ptr<TSurface> template_;
+  std::map<std::string, TPlacedTemplate> templates_;
+  bool finished_ = false;
+  bool saved_ = false;
+};
+
+}  // namespace kelvra::pdf

@@ -1,0 +1,199 @@
+#include "platform/pictures/bitmap.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "platform/pictures/bmp_decoder.h"
+#include "platform/pictures/jpeg_image.h"
+#include "platform/streams.h"
+
+namespace kelvra {
+
+namespace {
+
+void PutLE16(std::string& out, uint32_t v) {
+  out.push_back(static_cast<char>(v & 0xFF));
+  out.push_back(static_cast<char>((v >> 8) & 0xFF));
+}
+void PutLE32(std::string& out, uint32_t v) {
+  PutLE16(out, v & 0xFFFF);
+  PutLE16(out, v >> 16);
+}
+
+}  // namespace
+
+TBitmap::TBitmap(int32_t width, int32_t height) { SetSize(width, height); }
+
+void TBitmap::SetSize(int32_t width, int32_t height) {
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  if (width == width_ && height == height_) return;
+  CheckPictureSize(width, height);
+  std::vector<uint8_t> rgb(static_cast<size_t>(width) * static_cast<size_t>(height) * 3, 0xFF);
+  const size_t keep = static_cast<size_t>(std::min(width, width_)) * 3;
+  for (int32_t y = 0; keep > 0 && y < std::min(height, height_); ++y)
+    std::memcpy(rgb.data() + static_cast<size_t>(y) * static_cast<size_t>(width) * 3,
+                rgb_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_) * 3, keep);
+  rgb_ = std::move(rgb);
+  width_ = width;
+  height_ = height;
+  Changed();
+}
+
+void TBitmap::SetPixelFormat(TPixelFormat format) {
+  if (format != TPixelFormat::pf24bit && format != TPixelFormat::pfDevice)
+    throw EInvalidGraphic("Bitmaps are kept at 24 bits per pixel");
+  if (format == pixelFormat_) return;
+  pixelFormat_ = format;
+  Changed();
+}
+
+TColor TBitmap::Pixel(int32_t x, int32_t y) const {
+  const uint8_t* row = ScanLine(y);
+  if (!row || x < 0 || x >= width_) return -1;
+  const uint8_t* p = row + static_cast<size_t>(x) * 3;
+  return RGB(p[0], p[1], p[2]);
+}
+
+void TBitmap::SetPixel(int32_t x, int32_t y, TColor color) {
+  uint8_t* row = ScanLine(y);
+  if (!row || x < 0 || x >= width_) return;
+  uint8_t* p = row + static_cast<size_t>(x) * 3;
+  const TColor c = ColorToRGB(color);
+  p[0] = GetRValue(c);
+  p[1] = GetGValue(c);
+  p[2] = GetBValue(c);
+  Changed();
+}
+
+uint8_t* TBitmap::ScanLine(int32_t y) {
+  return const_cast<uint8_t*>(static_cast<const TBitmap*>(this)->ScanLine(y));
+}
+
+const uint8_t* TBitmap::ScanLine(int32_t y) const {
+  if (y < 0 || y >= height_ || width_ == 0) return nullptr;
+  return rgb_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_) * 3;
+}
+
+void TBitmap::Adopt(int32_t width, int32_t height, std::vector<uint8_t> rgb, TPixelFormat format) {
+  CheckPictureSize(width, height);
+  if (rgb.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 3)
+    throw EInvalidGraphic("Pixel buffer does not match the bitmap size");
+  rgb_ = std::move(rgb);
+  width_ = width;
+  height_ = height;
+  pixelFormat_ = format;
+  Changed();
+}
+
+void TBitmap::Clear() {
+  if (width_ == 0 && height_ == 0 && pixelFormat_ == TPixelFormat::pfDevice) return;
+  rgb_.clear();
+  width_ = height_ = 0;
+  pixelFormat_ = TPixelFormat::pfDevice;
+  Changed();
+}
+
+void TBitmap::LoadFromStream(TStream& stream) { LoadFromBytes(stream.ReadRest()); }
+
+void TBitmap::LoadFromBytes(std::string_view data) {
+  if (data.empty()) {
+    Clear();
+    return;
+  }
+  pictures::DecodedImage img;
+  try {
+    img = pictures::DecodeBmpFile(data);
+  } catch (const EInvalidGraphic&) {
+    Clear();
+    throw;
+  }
+  Adopt(img.width, img.height, std::move(img.rgb), img.format);
+}
+
+void TBitmap::LoadFromDIB(std::string_view data) {
+  pictures::DecodedImage img;
+  try {
+    img = pictures::DecodeDib(data);
+  } catch (const EInvalidGraphic&) {
+    Clear();
+    throw;
+  }
+  Adopt(img.width, img.height, std::move(img.rgb), img.format);
+}
+
+void TBitmap::LoadFromDDB(int32_t width, int32_t height, int32_t planes, int32_t bitsPerPixel,
+                          std::string_view bits) {
+  pictures::DecodedImage img;
+  try {
+    img = pictures::DecodeDdb(width, height, planes, bitsPerPixel, bits);
+  } catch (const EInvalidGraphic&) {
+    Clear();
+    throw;
+  }
+  Adopt(img.width, img.height, std::move(img.rgb), img.format);
+}
+
+void TBitmap::SaveToStream(TStream& stream) const {
+  if (Empty()) return;
+  const uint32_t stride = (static_cast<uint32_t>(width_) * 3 + 3) & ~3u;
+  const uint32_t imageSize = stride * static_cast<uint32_t>(height_);
+  std::string out;
+  out.reserve(54 + imageSize);
+  out += "BM";
+  PutLE32(out, 54 + imageSize);
+  PutLE32(out, 0);
+  PutLE32(out, 54);
+  PutLE32(out, 40);
+  PutLE32(out, static_cast<uint32_t>(width_));
+  PutLE32(out, static_cast<uint32_t>(height_));
+  PutLE16(out, 1);
+  PutLE16(out, 24);
+  PutLE32(out, 0);  // BI_RGB
+  PutLE32(out, imageSize);
+  PutLE32(out, 3780);  // 96 pixels per inch
+  PutLE32(out, 3780);
+  PutLE32(out, 0);
+  PutLE32(out, 0);
+  for (int32_t y = height_ - 1; y >= 0; --y) {
+    const uint8_t* row = ScanLine(y);
+    for (int32_t x = 0; x < width_; ++x) {
+      const uint8_t* p = row + static_cast<size_t>(x) * 3;
+      out.push_back(static_cast<char>(p[2]));
+      out.push_back(static_cast<char>(p[1]));
+      out.push_back(static_cast<char>(p[0]));
+    }
+    out.append(stride - static_cast<uint32_t>(width_) * 3, '\0');
+  }
+  stream.WriteString(out);
+}
+
+std::unique_ptr<TGraphic> TBitmap::Clone() const {
+  auto copy = std::make_unique<TBitmap>();
+  copy->width_ = width_;
+  copy->height_ = height_;
+  copy->pixelFormat_ = pixelFormat_;
+  copy->rgb_ = rgb_;
+  copy->Transparent = Transparent;
+  copy->TransparentColor = TransparentColor;
+  return copy;
+}
+
+void TBitmap::Assign(const TGraphic& source) {
+  if (&source == this) return;
+  const TBitmap* bitmap = dynamic_cast<const TBitmap*>(&source);
+  if (!bitmap) {
+    if (const auto* jpeg = dynamic_cast<const TJPEGImage*>(&source)) bitmap = &jpeg->Bitmap();
+  }
+  if (!bitmap) throw EInvalidGraphic("Cannot assign this picture to a bitmap");
+  if (bitmap->Empty()) {
+    Clear();
+    return;
+  }
+  Transparent = bitmap->Transparent;
+  TransparentColor = bitmap->TransparentColor;
+  Adopt(bitmap->width_, bitmap->height_, bitmap->rgb_, bitmap->pixelFormat_);
+}
+
+}  // namespace kelvra

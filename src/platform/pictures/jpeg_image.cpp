@@ -1,0 +1,226 @@
+#include "platform/pictures/jpeg_image.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "platform/streams.h"
+
+extern "C" {
+#include <jpeglib.h>
+}
+
+namespace kelvra {
+namespace {
+
+// libjpeg reports a fatal error by calling error_exit, which by default prints and ends the
+// process. Ours copies the message and jumps back to the decoder's last setjmp. Only libjpeg's
+// C frames lie between the two, so no destructor is skipped.
+struct ErrorManager {
+  jpeg_error_mgr pub;
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+  int warnings;
+};
+
+// Progressive files may hold any number of scans, each a full pass over the image; a hostile
+// file with thousands of tiny scans would take minutes. Real encoders write about ten.
+constexpr int kMaxScans = 500;
+// The decoder's own buffers (whole-image coefficient arrays of progressive files).
+constexpr long kMaxDecoderMemory = 512L * 1024 * 1024;
+
+void ErrorExit(j_common_ptr cinfo) {
+  auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+  (*cinfo->err->format_message)(cinfo, err->message);
+  std::longjmp(err->jump, 1);
+}
+
+// Warnings (level -1) are counted, trace messages ignored: nothing reaches the terminal.
+void EmitMessage(j_common_ptr cinfo, int level) {
+  if (level < 0) ++reinterpret_cast<ErrorManager*>(cinfo->err)->warnings;
+}
+
+void OutputMessage(j_common_ptr) {}
+
+void ProgressMonitor(j_common_ptr cinfo) {
+  if (!cinfo->is_decompressor) return;
+  auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+  if (d->input_scan_number > kMaxScans) {
+    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    std::snprintf(err->message, sizeof err->message, "JPEG file has more than %d scans", kMaxScans);
+    std::longjmp(err->jump, 1);
+  }
+}
+
+// Owns the decompressor for the whole decode; set-up and clean-up happen outside the frames
+// that call setjmp.
+struct Session {
+  jpeg_decompress_struct cinfo;
+  ErrorManager err;
+  jpeg_progress_mgr progress;
+  bool created = false;
+
+  Session() {
+    std::memset(&cinfo, 0, sizeof cinfo);
+    std::memset(&err, 0, sizeof err);
+    std::memset(&progress, 0, sizeof progress);
+    cinfo.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = ErrorExit;
+    err.pub.emit_message = EmitMessage;
+    err.pub.output_message = OutputMessage;
+    progress.progress_monitor = ProgressMonitor;
+  }
+  ~Session() {
+    if (created) jpeg_destroy_decompress(&cinfo);
+  }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+};
+
+TJPEGColorSpace SpaceOf(J_COLOR_SPACE space) {
+  switch (space) {
+    case JCS_GRAYSCALE: return TJPEGColorSpace::Grayscale;
+    case JCS_RGB: return TJPEGColorSpace::RGB;
+    case JCS_YCbCr: return TJPEGColorSpace::YCbCr;
+    case JCS_CMYK: return TJPEGColorSpace::CMYK;
+    case JCS_YCCK: return TJPEGColorSpace::YCCK;
+    default: return TJPEGColorSpace::Unknown;
+  }
+}
+
+// Reads the header and chooses the output colour space. Only trivially destructible objects
+// live in this frame.
+bool ReadHeader(Session& s, std::string_view data) {
+  if (setjmp(s.err.jump)) return false;
+  jpeg_create_decompress(&s.cinfo);
+  s.created = true;
+  s.cinfo.mem->max_memory_to_use = kMaxDecoderMemory;
+  s.cinfo.progress = &s.progress;
+  jpeg_mem_src(&s.cinfo, reinterpret_cast<const unsigned char*>(data.data()), static_cast<unsigned long>(data.size()));
+  jpeg_read_header(&s.cinfo, TRUE);
+  switch (s.cinfo.jpeg_color_space) {
+    case JCS_GRAYSCALE: s.cinfo.out_color_space = JCS_GRAYSCALE; break;
+    case JCS_RGB:
+    case JCS_YCbCr: s.cinfo.out_color_space = JCS_RGB; break;
+    case JCS_CMYK:
+    case JCS_YCCK: s.cinfo.out_color_space = JCS_CMYK; break;  // libjpeg turns YCCK into CMYK
+    default:
+      std::snprintf(s.err.message, sizeof s.err.message, "Unsupported JPEG colour space (%d components)",
+                    s.cinfo.num_components);
+      return false;
+  }
+  return true;
+}
+
+// Decodes every row into rgb (3 bytes a pixel, sized by the caller). Only trivially
+// destructible objects live in this frame.
+bool ReadPixels(Session& s, uint8_t* rgb) {
+  if (setjmp(s.err.jump)) return false;
+  jpeg_start_decompress(&s.cinfo);
+  const JDIMENSION width = s.cinfo.output_width;
+  const int comps = s.cinfo.output_components;
+  if (width != s.cinfo.image_width || s.cinfo.output_height != s.cinfo.image_height ||
+      (comps != 1 && comps != 3 && comps != 4)) {
+    std::snprintf(s.err.message, sizeof s.err.message, "Unexpected JPEG output layout");
+    return false;
+  }
+  // Adobe's writers store CMYK inverted (0 = full ink); their marker tells us so.
+  const bool inverted = s.cinfo.saw_Adobe_marker;
+  JSAMPARRAY row = (*s.cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&s.cinfo), JPOOL_IMAGE,
+                                                width * static_cast<JDIMENSION>(comps), 1);
+  while (s.cinfo.output_scanline < s.cinfo.output_height) {
+    const JDIMENSION y = s.cinfo.output_scanline;
+    if (jpeg_read_scanlines(&s.cinfo, row, 1) != 1) break;
+    uint8_t* dst = rgb + static_cast<size_t>(y) * width * 3;
+    const JSAMPLE* src = row[0];
+    for (JDIMENSION x = 0; x < width; ++x, dst += 3) {
+      if (comps == 1) {
+        dst[0] = dst[1] = dst[2] = src[x];
+      } else if (comps == 3) {
+        std::memcpy(dst, src + x * 3, 3);
+      } else {
+        const JSAMPLE* p = src + x * 4;
+        unsigned c = p[0], m = p[1], yy = p[2], k = p[3];
+        if (!inverted) c = 255 - c, m = 255 - m, yy = 255 - yy, k = 255 - k;
+        dst[0] = static_cast<uint8_t>((c * k + 127) / 255);
+        dst[1] = static_cast<uint8_t>((m * k + 127) / 255);
+        dst[2] = static_cast<uint8_t>((yy * k + 127) / 255);
+      }
+    }
+  }
+  jpeg_finish_decompress(&s.cinfo);
+  return true;
+}
+
+}  // namespace
+
+bool DecodeJpeg(std::string_view data, TBitmap& out, std::string& error, TJPEGInfo* info, int64_t maxPixels) {
+  if (data.empty()) {
+    error = "Empty JPEG data";
+    return false;
+  }
+  Session s;
+  if (!ReadHeader(s, data)) {
+    error = s.err.message;
+    return false;
+  }
+  TJPEGInfo meta;
+  meta.Width = static_cast<int32_t>(s.cinfo.image_width);
+  meta.Height = static_cast<int32_t>(s.cinfo.image_height);
+  meta.Components = s.cinfo.num_components;
+  meta.ColorSpace = SpaceOf(s.cinfo.jpeg_color_space);
+  meta.Progressive = s.cinfo.progressive_mode;
+  meta.AdobeInverted = s.cinfo.saw_Adobe_marker &&
+                       (meta.ColorSpace == TJPEGColorSpace::CMYK || meta.ColorSpace == TJPEGColorSpace::YCCK);
+  std::vector<uint8_t> rgb;
+  try {
+    CheckPictureSize(meta.Width, meta.Height, maxPixels);
+    if (meta.Width == 0 || meta.Height == 0) throw EInvalidGraphic("JPEG image is empty");
+    rgb.resize(static_cast<size_t>(meta.Width) * static_cast<size_t>(meta.Height) * 3);
+  } catch (const EInvalidGraphic& e) {
+    error = e.Message;
+    return false;
+  } catch (const std::bad_alloc&) {
+    error = "Not enough memory for the JPEG image";
+    return false;
+  }
+  if (!ReadPixels(s, rgb.data())) {
+    error = s.err.message;
+    return false;
+  }
+  meta.Warnings = s.err.warnings;
+  out.Adopt(meta.Width, meta.Height, std::move(rgb), TPixelFormat::pf24bit);
+  if (info) *info = meta;
+  return true;
+}
+
+void TJPEGImage::LoadFromStream(TStream& stream) { LoadFromBytes(stream.ReadRest()); }
+
+void TJPEGImage::LoadFromBytes(std::string data) {
+  std::string error;
+  TJPEGInfo info;
+  if (!DecodeJpeg(data, bitmap_, error, &info)) {
+    const bool wasEmpty = Empty();
+    data_.clear();
+    bitmap_.Clear();
+    info_ = {};
+    if (!wasEmpty) Changed();
+    throw EInvalidGraphic("JPEG error: " + error);
+  }
+  data_ = std::move(data);
+  info_ = info;
+  Changed();
+}
+
+void TJPEGImage::SaveToStream(TStream& stream) const { stream.WriteString(data_); }
+
+std::unique_ptr<TGraphic> TJPEGImage::Clone() const {
+  auto copy = std::make_unique<TJPEGImage>();
+  copy->data_ = data_;
+  copy->bitmap_.Assign(bitmap_);
+  copy->info_ = info_;
+  return copy;
+}
+
+}  // namespace kelvra

@@ -1,0 +1,58 @@
+#pragma once
+// JPEG pictures through libjpeg. The compressed bytes are kept exactly as read (the PDF embeds
+// them unchanged); the decoded image is an RGB bitmap for layout and painting.
+#include <string>
+#include <string_view>
+
+#include "platform/pictures/bitmap.h"
+
+namespace kelvra {
+
+// The colour space of the JPEG data before conversion to RGB.
+enum class TJPEGColorSpace { Unknown, Grayscale, RGB, YCbCr, CMYK, YCCK };
+
+struct TJPEGInfo {
+  int32_t Width = 0;
+  int32_t Height = 0;
+  int32_t Components = 0;
+  TJPEGColorSpace ColorSpace = TJPEGColorSpace::Unknown;
+  bool Progressive = false;
+  bool AdobeInverted = false;  // CMYK stored inverted, as Adobe's writers do
+  int Warnings = 0;            // recoverable flaws in the data, kept off the terminal
+};
+
+// Decodes JPEG data from memory into a 24-bit bitmap. Errors are returned, never printed and
+// never fatal to the process: on failure the result is false, error says why and out is left
+// as it was. Grayscale, RGB, YCbCr, CMYK and YCCK data all come out as RGB.
+bool DecodeJpeg(std::string_view data, TBitmap& out, std::string& error, TJPEGInfo* info = nullptr,
+                int64_t maxPixels = kMaxPicturePixels);
+
+class TJPEGImage final : public TGraphic {
+ public:
+  bool Empty() const override { return data_.empty(); }
+  int32_t Width() const override { return bitmap_.Width(); }
+  int32_t Height() const override { return bitmap_.Height(); }
+  // A JPEG's size is that of its data; the setters are ignored.
+  void SetWidth(int32_t) override {}
+  void SetHeight(int32_t) override {}
+  // Reads and decodes the rest of the stream; raises EInvalidGraphic with the decoder's message
+  // when the data cannot be decoded (the image is then empty).
+  void LoadFromStream(TStream& stream) override;
+  void LoadFromBytes(std::string data);
+  // Writes the JPEG bytes unchanged.
+  void SaveToStream(TStream& stream) const override;
+  std::unique_ptr<TGraphic> Clone() const override;
+
+  // The JPEG bytes exactly as read.
+  const std::string& Data() const { return data_; }
+  const TBitmap& Bitmap() const { return bitmap_; }
+  const TJPEGInfo& Info() const { return info_; }
+  bool Grayscale() const { return info_.ColorSpace == TJPEGColorSpace::Grayscale; }
+
+ private:
+  std::string data_;
+  TBitmap bitmap_;
+  TJPEGInfo info_;
+};
+
+}  // namespace kelvra

@@ -1,0 +1,273 @@
+#include "readers/rtf_text_io.h"
+
+#include <exception>
+#include <memory>
+
+#include "model/engine_texts.h"
+#include "model/id_lists.h"
+#include "model/text_header.h"
+#include "platform/exceptions.h"
+#include "platform/file_names.h"
+#include "platform/streams.h"
+#include "platform/text.h"
+#include "readers/reader_choice.h"
+#include "readers/reader_classes.h"
+#include "readers/text_reader.h"
+
+namespace kelvra {
+
+namespace {
+
+// Creates a reader by class name: unknown names raise the class-not-found exception, a
+// registered class that yields nothing raises the I/O class error.
+std::unique_ptr<TWPCustomTextReader> CreateReader(const std::string& name) {
+  std::unique_ptr<TWPCustomTextReader> reader = ReaderClasses().Create(name);
+  if (!reader) throw EWPIOClassError(GetVCLString(meIOClassError) + name);
+  return reader;
+}
+
+// Hands the engine's settings to a reader.
+void HandOverSettings(TWPRTFTextIo& engine, TWPCustomTextReader& reader) {
+  reader.BasePath = engine.HTMLFilePath;
+  reader.HTMLStoreComment = engine.HTMLStoreComment;
+  reader.LoadFontNr = engine.CurrentAttr.Font;
+  reader.LoadFontSize = engine.CurrentAttr.Size;
+  reader.IgnoreBorders = engine.IgnoreBordersFlag != 0;
+  reader.Engine = &engine;
+}
+
+// The template copy of an engine paragraph: nothing the paragraph owns comes along.
+TParagraph TemplateOf(const TParagraph& par) {
+  TParagraph t = par;
+  t.FirstLine = nullptr;
+  t.Attachments = nullptr;
+  t.CellInfo = nullptr;
+  t.PageWork = 0;
+  return t;
+}
+
+}  // namespace
+
+TWPRTFTextIo::TWPRTFTextIo() {
+  TextLoadFormat = "AUTO";
+  TextSaveFormat = "AUTO";
+  CursorPar = FirstPar;
+  CursorLine = FirstPar ? FirstPar->FirstLine : nullptr;
+  CursorPos = 0;
+  CellMargin = 25;
+}
+
+void TWPRTFTextIo::Clear() {
+  SelectedFontIndex = -1;
+  CursorPar = nullptr;
+  CursorLine = nullptr;
+  SelStartPar = SelEndPar = nullptr;
+  SelStartLine = SelEndLine = nullptr;
+  const uint8_t savedProgressOff = ProgressOff;
+  ProgressOff = 1;
+  auto restore = [&] {
+    CursorPar = FirstPar;
+    CursorLine = FirstPar ? FirstPar->FirstLine : nullptr;
+    CursorPos = 0;
+    ProgressOff = savedProgressOff;
+  };
+  try {
+    TWPRTFText::Clear();
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+  CurrentAttr = TAttr{};
+  if (FirstPar) {
+    FirstPar->SpaceBefore = 0;
+    FirstPar->SpaceAfter = 0;
+  }
+  ChangePending = 1;
+}
+
+// ---- virtual operations of this level: the store's share ----
+
+void TWPRTFTextIo::ReformatFromTop() {}
+
+void TWPRTFTextIo::ReadData(TStream& stream) {
+  Clear();
+  std::unique_ptr<TWPCustomTextReader> reader = CreateReader("TWPRTFReader");
+  const uint8_t savedLoading = Loading;
+  try {
+    Loading = 1;
+    ReadFromReader(&stream, reader.get());
+    Loading = savedLoading;
+  } catch (...) {
+    Loading = savedLoading;
+    reader.reset();
+    Clear();
+    throw;
+  }
+}
+
+void TWPRTFTextIo::WriteData(TStream&) {
+  // No writer class is registered in this system: creating one by name fails as any unknown class.
+  throw EClassNotFound("TWPRTFWriter");
+}
+
+int32_t TWPRTFTextIo::GetNumberingWidth(PTParagraph, PTLine) { return 0; }
+void TWPRTFTextIo::SelectFontMetrics(const TAttr*) {}
+void TWPRTFTextIo::EditorSelectObject(TTextObj*) {}
+void TWPRTFTextIo::EditorUpdateAfterChange() {}
+int TWPRTFTextIo::WriteToWriter(TStream&, TWPCustomTextWriter*) { return 0; }
+int TWPRTFTextIo::WriteSelectionToWriter(TStream&, TWPCustomTextWriter*) { return 0; }
+void TWPRTFTextIo::SaveRangeToStream(TStream&, const std::string&) {}
+void TWPRTFTextIo::CopyRangeToEngine(TWPRTFText&) {}
+void TWPRTFTextIo::SaveToFile(const std::string&) {}
+
+void TWPRTFTextIo::GetCursorNumbers(int32_t& parIndex, int32_t& offset) {
+  parIndex = CursorPar ? CursorPar->Index : 0;
+  offset = 0;
+  if (!CursorPar) return;
+  for (PTLine line = CursorPar->FirstLine; line && line != CursorLine; line = line->Next) offset += line->Len;
+  offset += CursorPos;
+}
+
+void TWPRTFTextIo::SetCursorNumbers(int32_t, int32_t) {}
+
+int32_t TWPRTFTextIo::CalcTotalTextHeight(int) { return 0; }
+
+void TWPRTFTextIo::DefineProperties(TFiler& filer) {
+  TWPRTFText::DefineProperties(filer);
+  filer.DefineBinaryProperty(
+      "Data", [this](TStream& s) { ReadData(s); }, [this](TStream& s) { WriteData(s); }, !IsEmpty());
+}
+
+// ---- the load chain ----
+
+void TWPRTFTextIo::LoadFromFile(const std::string& fileName) {
+  TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
+  LoadFromFileStream(stream, fileName);
+}
+
+void TWPRTFTextIo::LoadFromFileStream(TStream& stream, const std::string& fileName) {
+  const bool pathSetHere = HTMLFilePath.empty();
+  if (pathSetHere) HTMLFilePath = ExtractFilePath(fileName);
+  LoadExtension = UpperCase(ExtractFileExt(fileName));
+  DocumentFolder = ExtractFilePath(fileName);
+  auto restore = [&] {
+    LoadExtension.clear();
+    if (pathSetHere) HTMLFilePath.clear();
+    ScrollToCursor();
+  };
+  try {
+    LoadFromStream(stream);
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+}
+
+void TWPRTFTextIo::LoadFromStream(TStream& stream, std::string&) {
+  LoadStatus = 5;
+  StartReaderUnits();
+  const std::string name = ChooseReaderName(stream, LoadExtension, TextLoadFormat, *DefaultReaderWriter());
+  std::unique_ptr<TWPCustomTextReader> reader = CreateReader(name);
+  try {
+    ReadFromReader(&stream, reader.get());
+    LoadStatus = reader->Status;
+  } catch (...) {
+    // A failure inside a reader ends the load quietly; ReadFromReader has cleared the document.
+    LoadStatus = 5;
+  }
+  reader.reset();
+}
+
+void TWPRTFTextIo::ReadFromReader(TStream* stream, TWPCustomTextReader* reader) {
+  if (reader) HandOverSettings(*this, *reader);
+  LoadStatus = 6;
+  ClearProgress();
+  BeginProgress(100);
+  SetProgressShare(50);
+  const TAttr savedAttr = CurrentAttr;
+  if (!stream || !reader) return;
+  reader->Header = Header.get();
+  reader->CurrentAttr = CurrentAttr;
+
+  const bool wholeDocument = IsEmpty() && !UndoGroup;
+  const uint8_t savedLoading = Loading;
+  try {
+    if (wholeDocument) {
+      if (!FullColors)
+        for (int i = 1; i <= 15; ++i) Header->ColorTable[i].Used = false;
+      WholeDocumentLoad = 1;
+      Loading = 1;
+      Footnotes->Clear();
+      if (!CursorPar) CursorPar = FirstPar;
+      reader->ParTemplate = TemplateOf(*CursorPar);
+      reader->CurrentPar = CursorPar;
+      reader->ParIndex = 0;
+      reader->Inserting = Pasting != 0;
+      reader->CurrentAttr = CurrentAttr;
+      reader->ReadFromStream(*stream, CursorPar);
+      bool accept = true;
+      if (AfterReadHook) AfterReadHook(HostComponent, accept, CursorPar);
+      if (!accept) Clear();
+      Header->UpdateDeviceValues();
+      CursorPos = 0;
+      if (SaveForUNDO) SaveForUNDO(HostComponent);
+      CursorPar = LastParagraph(FirstPar);
+      CursorLine = LastLine(CursorPar);
+      CursorPos = CursorLine ? CursorLine->Len : 0;
+      Loading = savedLoading;
+      Header->Changed();
+    } else {
+      // Insertion at the cursor needs the editing primitives (splitting the cursor paragraph
+      // and linking a chain in); until they exist the document is left as it was.
+      throw EWPEngineModeError("Insertion into a document that is not empty is not available");
+    }
+    if (KeepsAttrs()) CurrentAttr = savedAttr;
+    StepProgress(50);
+    PrepareObjects();
+    UpdateNumbering();
+    if (wholeDocument) ReformatAll(); else Reformat(1);
+    CalcTotalTextHeight(0);
+    EndProgress();
+  } catch (...) {
+    Loading = savedLoading;
+    WholeDocumentLoad = 0;
+    if (wholeDocument) Clear();
+    LoadStatus = 6;
+    throw;
+  }
+  if (wholeDocument) {
+    // Formatting may have replaced the line records: take the cursor line afresh, at the end of
+    // the last paragraph.
+    CursorLine = LastLine(CursorPar);
+    CursorPos = CursorLine ? CursorLine->Len : 0;
+    WholeDocumentLoad = 0;
+  }
+}
+
+int ReadRTFIntoParagraphs(TWPRTFTextIo& engine, TStream& stream, PTParagraph& first, TWPCustomTextReader* reader) {
+  std::unique_ptr<TWPCustomTextReader> own;
+  if (!reader) {
+    StartReaderUnits();
+    own = ReaderClasses().Create("TWPRTFReader");
+    if (!own) return 6;
+    reader = own.get();
+  }
+  HandOverSettings(engine, *reader);
+  engine.LoadStatus = 6;
+  reader->Header = engine.Header.get();
+  reader->CurrentAttr = engine.CurrentAttr;
+  reader->ParTemplate.FirstLine = nullptr;
+  reader->ParTemplate.Attachments = nullptr;
+  reader->ParTemplate.CellInfo = nullptr;
+  reader->ParTemplate.PageWork = 0;
+  reader->CurrentPar = nullptr;
+  reader->ParIndex = 0;
+  reader->Inserting = true;
+  reader->ReadFromStream(stream, first);
+  engine.PrepareObjects();
+  return 0;
+}
+
+}  // namespace kelvra

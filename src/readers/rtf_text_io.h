@@ -1,0 +1,86 @@
+#pragma once
+// The engine's input and output level: the load operation (open a file, choose a reader class,
+// let it fill the store, take the result as the whole document), the load status, and the
+// streamed "Data" property that keeps a document as RTF.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "model/rtf_text.h"
+
+namespace kelvra {
+
+class TWPCustomTextReader;
+class TWPCustomTextWriter;
+
+// Called after a read with (host, accept, first paragraph read); may veto the result.
+using TWPAfterReadHook = std::function<void(void* sender, bool& accept, PTParagraph& first)>;
+
+class TWPRTFTextIo : public TWPRTFText {
+ public:
+  TWPRTFTextIo();
+  std::string ClassName() const override { return "TWPRTFTextIo"; }
+
+  // ---- overrides of the store level ----
+  void Clear() override;
+  void LoadFromStream(TStream& stream, std::string& resultText) override;
+  void DefineProperties(TFiler& filer) override;
+
+  // ---- virtual operations this level adds, in slot order ----
+  virtual void ReformatFromTop();
+  virtual void ReadData(TStream& stream);
+  virtual void WriteData(TStream& stream);
+  virtual int32_t GetNumberingWidth(PTParagraph par, PTLine line);
+  virtual void SelectFontMetrics(const TAttr* attr);
+  virtual void EditorSelectObject(TTextObj* obj);
+  virtual void EditorUpdateAfterChange();
+  virtual int WriteToWriter(TStream& stream, TWPCustomTextWriter* writer);
+  virtual int WriteSelectionToWriter(TStream& stream, TWPCustomTextWriter* writer);
+  // Reads through a reader that the caller creates and frees.
+  virtual void ReadFromReader(TStream* stream, TWPCustomTextReader* reader);
+  virtual void SaveRangeToStream(TStream& stream, const std::string& formatName);
+  virtual void CopyRangeToEngine(TWPRTFText& target);
+  virtual void SaveToFile(const std::string& fileName);
+  virtual void GetCursorNumbers(int32_t& parIndex, int32_t& offset);
+  virtual void SetCursorNumbers(int32_t parIndex, int32_t offset);
+  virtual int32_t CalcTotalTextHeight(int flag);
+
+  // ---- the load chain ----
+  // Opens the file for reading with other writers denied; raises before the engine changes when
+  // the file cannot be opened.
+  void LoadFromFile(const std::string& fileName);
+  void LoadFromFileStream(TStream& stream, const std::string& fileName);
+  void LoadFromStream(TStream& stream) {
+    std::string ignored;
+    LoadFromStream(stream, ignored);
+  }
+
+  std::string TextLoadFormat;  // "AUTO", "RTF", "HTML", "ANSI" or a reader class name
+  std::string TextSaveFormat;
+  std::string HTMLFilePath;    // base path for files named inside documents
+  uint8_t HTMLStoreComment = 0;
+  std::string LoadExtension;   // upper-cased extension with its dot while a file loads
+  std::string DocumentFolder;  // folder of the file loaded last, with its trailing delimiter
+  uint8_t LoadStatus = 0;      // 0 read; 5 the reader failed or could not be created; 6 see ReadFromReader
+  uint8_t Pasting = 0;
+  uint8_t IgnoreBordersFlag = 0;
+  TWPAfterReadHook AfterReadHook;
+  uint8_t InsertTakeIndents = 0;
+  uint8_t InsertTakeBorders = 0;
+  uint8_t InsertTakeColors = 0;
+  int32_t CellMargin = 25;
+  // While set, reformatting, pagination, painting and change notices wait.
+  uint8_t Loading = 0;
+  // Set while a whole document is read; line breaking consults it.
+  uint8_t WholeDocumentLoad = 0;
+  // The measuring level's cached font selection; -1 = none.
+  int32_t SelectedFontIndex = -1;
+  // A change notice is due to the host.
+  uint8_t ChangePending = 0;
+};
+
+// Reads RTF into a separate paragraph chain (header and footer items keep their text so).
+// Without a reader the class registered as "TWPRTFReader" is created and freed here.
+int ReadRTFIntoParagraphs(TWPRTFTextIo& engine, TStream& stream, PTParagraph& first, TWPCustomTextReader* reader);
+
+}  // namespace kelvra

@@ -1,0 +1,278 @@
+#include "readers/text_reader.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "model/engine_texts.h"
+#include "model/rtf_text.h"
+#include "model/text_header.h"
+#include "model/text_objects.h"
+#include "platform/exceptions.h"
+#include "platform/streams.h"
+
+namespace kelvra {
+
+namespace {
+
+// Runs body; on any exception sets the reader's status to code and passes the exception on.
+template <class Body>
+auto WithStatus(uint8_t& status, uint8_t code, Body&& body) {
+  try {
+    return body();
+  } catch (...) {
+    status = code;
+    throw;
+  }
+}
+
+[[noreturn]] void AbstractCall() { throw Exception("Abstract Error"); }
+
+}  // namespace
+
+// ---- TWPCustomTextReader: the abstract operations ----
+
+void TWPCustomTextReader::HandleEscapeChar(uint8_t) { AbstractCall(); }
+bool TWPCustomTextReader::HandleByte(uint8_t) { AbstractCall(); }
+void TWPCustomTextReader::InsertChar(uint8_t) { AbstractCall(); }
+bool TWPCustomTextReader::InsertObjectChar(uint8_t) { AbstractCall(); }
+void TWPCustomTextReader::AttachStream(TStream*) { AbstractCall(); }
+int TWPCustomTextReader::ReadFromStream(TStream&, PTParagraph&) { AbstractCall(); }
+const std::string* TWPCustomTextReader::GetAttributeValue(const std::string&) { return nullptr; }
+
+// ---- TWPTextReader ----
+
+TWPTextReader::TWPTextReader() {
+  EscapeChar = 92;
+  Engine = nullptr;
+  Header = nullptr;
+  CurrentPar = nullptr;
+  Status = 0;
+  FirstLineCapacity = 60;
+}
+
+void TWPTextReader::AttachStream(TStream* stream) {
+  Stream = stream;
+  std::fill(ColorMap.begin(), ColorMap.begin() + 255, 0);
+}
+
+int TWPTextReader::FillBuffer() {
+  if (!Stream) return -1;
+  BufferStreamPos = Stream->Position();
+  const int64_t got = Stream->Read(Buffer.data(), kBufferSize);
+  BufferIndex = 0;
+  BufferCount = got > 0 ? static_cast<int32_t>(got) : 0;
+  if (BufferCount == 0) return -1;
+  return Buffer[static_cast<size_t>(BufferIndex++)];
+}
+
+void TWPTextReader::UnreadByte() {
+  if (BufferIndex > 0) --BufferIndex;
+  else if (Stream) Stream->Seek(-1, TSeekOrigin::soCurrent);
+}
+
+void TWPTextReader::SyncStreamPosition() {
+  if (Stream && BufferCount > 0) Stream->SetPosition(BufferStreamPos + BufferIndex);
+  BufferCount = 0;
+  BufferIndex = 0;
+}
+
+void TWPTextReader::StoreByte(uint8_t ch) {
+  TextInserted = true;
+  // Keep four bytes of room: the character, the terminating 0 and what readers append next.
+  if (!CurrentLine || LineCount > static_cast<int32_t>(CurrentLine->Capacity) - 4) {
+    PTLine line = CurrentLine;
+    Engine->InsertLine(line, 200);
+    if (!CurrentLine && CurrentPar && !CurrentPar->FirstLine) CurrentPar->FirstLine = line;
+    CurrentLine = line;
+    LineCount = 0;
+    if (CurrentPar) CurrentPar->Flags |= pfNeedReformat;
+  }
+  CurrentLine->Text[LineCount] = ch;
+  if (CurrentLine->Attrs) {
+    TAttr& entry = CurrentLine->Attrs[LineCount];
+    entry = CurrentAttr;
+    if (HyphenNext) {
+      entry.Flags |= Bit(afsHyphen);
+      HyphenNext = false;
+    }
+  }
+  ++LineCount;
+  ++ParCount;
+  CurrentLine->Text[LineCount] = 0;
+  CurrentLine->Len = static_cast<uint16_t>(LineCount);
+}
+
+void TWPTextReader::InsertChar(uint8_t ch) {
+  WithStatus(Status, 5, [&] {
+    if (PendingChar) {
+      const uint8_t pending = PendingChar;
+      PendingChar = 0;
+      InsertObjectChar(pending);
+    }
+    if (ch == 13 || ch == 10 || ch < 1) return;
+    StoreByte(ch);
+  });
+}
+
+bool TWPTextReader::InsertObjectChar(uint8_t ch) {
+  return WithStatus(Status, 5, [&] {
+    if (ch < 1) return false;
+    StoreByte(ch);
+    return true;
+  });
+}
+
+void TWPTextReader::HandleEscapeChar(uint8_t ch) { InsertChar(ch); }
+
+bool TWPTextReader::HandleByte(uint8_t ch) {
+  return WithStatus(Status, 5, [&] {
+    const bool afterCR = afterCR_;
+    afterCR_ = ch == 13;
+    if (ch == 13) {
+      NewParagraph();
+    } else if (ch == 10) {
+      // CR LF is one line end; a line feed on its own (the line end of Linux text files) is one too.
+      if (!afterCR) NewParagraph();
+    } else if (ch == 12) {
+      if (Header->LoadOptions & Bit(loANSIFormfeedCode)) {
+        if (CurrentLine && (CurrentLine->Prev || LineCount > 0)) NewParagraph();
+        CurrentPar->Flags |= pfPageBreakBefore;
+      }
+    } else if (ch == EscapeChar) {
+      HandleEscapeChar(ch);
+    } else {
+      InsertChar(ch);
+    }
+    return false;
+  });
+}
+
+void TWPTextReader::TrimParagraphLines() {
+  if (!CurrentPar) return;
+  for (PTLine line = CurrentPar->FirstLine; line; line = line->Next) Engine->SetLineCapacity(line, line->Len + 2);
+}
+
+void TWPTextReader::NewParagraph() {
+  WithStatus(Status, 3, [&] {
+    TrimParagraphLines();
+    Engine->InsertParagraph(CurrentPar, FirstLineCapacity > 0 ? FirstLineCapacity : 6);
+    CurrentPar->Index = ++ParIndex;
+    CurrentPar->Flags |= pfNeedReformat;
+    CurrentPar->Flags &= ~static_cast<uint32_t>(pfPageBreakBefore);
+    CurrentLine = CurrentPar->FirstLine;
+    LineCount = 0;
+    ParCount = 0;
+    PendingChar = 0;
+  });
+}
+
+int TWPTextReader::ReadFromStream(TStream& stream, PTParagraph& first) {
+  return WithStatus(Status, 3, [&] {
+    PendingChar = 0;
+    Status = 0;
+    afterCR_ = false;
+    if (!Header || !Engine) throw EWPEngineModeError(GetVCLString(meWrongArgumentError));
+    if (!Stream) AttachStream(&stream);
+    if (!CurrentPar) {
+      PTParagraph par = nullptr;
+      Engine->InsertParagraph(par, FirstLineCapacity);
+      const PTLine ownLine = par->FirstLine;
+      const uint32_t ownId = par->UniqueId;
+      *par = ParTemplate;
+      par->FirstLine = ownLine;
+      par->UniqueId = ownId;
+      par->Next = nullptr;
+      par->Prev = nullptr;
+      par->Attachments = nullptr;
+      // The template may be a copy of an engine paragraph: its cell record is not ours to share.
+      par->CellInfo = nullptr;
+      CurrentPar = par;
+      ParIndex = 0;
+    }
+    CurrentLine = CurrentPar->FirstLine;
+    LineCount = 0;
+    ParCount = 0;
+    first = CurrentPar;
+
+    const int64_t size = Stream->Size();
+    const int32_t step = Engine->BeginProgress(static_cast<int32_t>(std::min<int64_t>(size, INT32_MAX)));
+    CurrentPar->Flags |= pfNeedReformat;
+    try {
+      int64_t reported = 0;
+      for (;;) {
+        const int ch = ReadByte();
+        if (ch < 1) break;
+        if (step > 0) {
+          const int64_t pos = BufferStreamPos + BufferIndex;
+          if (pos > reported + step) {
+            Engine->StepProgress(static_cast<int32_t>(std::min<int64_t>(pos, INT32_MAX)));
+            reported = pos;
+          }
+        }
+        if (HandleByte(static_cast<uint8_t>(ch))) break;
+      }
+      SyncStreamPosition();
+    } catch (...) {
+      Engine->EndProgress();
+      throw;
+    }
+    Engine->EndProgress();
+    return 0;
+  });
+}
+
+TTextObj* TWPTextReader::InsertTextObject(int32_t type, int32_t number, int32_t& id, bool byName, bool endFlag,
+                                          bool spanFlag, const std::string& format, const std::string& name) {
+  TWPObjReferenceList& objects = *Engine->Objects;
+  TTextObj* obj;
+  if (byName) {
+    id = objects.FindOrAddReference(name, type);
+    obj = objects.FindObjectById(id);
+  } else {
+    obj = objects.AddObject(nullptr);
+    id = objects.CurrentId();
+  }
+  obj->Kind = 3;
+  obj->Type = type;
+  obj->Value = number;
+  obj->Name = name;
+  obj->Format = format;
+  uint8_t code = TextCodeObject;
+  if (!spanFlag) {
+    obj->StartTagSet = 0;
+    obj->EndTagSet = 0;
+  } else if (endFlag) {
+    code = TextCodeObjectEnd;
+    obj->EndTagSet = 1;
+  } else {
+    code = TextCodeObjectStart;
+    obj->StartTagSet = 1;
+  }
+  CurrentAttr.Id = static_cast<uint32_t>(id);
+  CurrentAttr.Flags |= Bit(afsIsObject);
+  try {
+    InsertObjectChar(code);
+  } catch (...) {
+    CurrentAttr.Id = 0;
+    CurrentAttr.Flags &= ~Bit(afsIsObject);
+    throw;
+  }
+  CurrentAttr.Id = 0;
+  CurrentAttr.Flags &= ~Bit(afsIsObject);
+  return obj;
+}
+
+int32_t ParseDecimal(const char*& p, int32_t def) {
+  if (!p) return def;
+  while (*p >= 1 && *p <= 32) ++p;
+  if (*p < '0' || *p > '9') return def;
+  int64_t value = 0;
+  while (*p >= '0' && *p <= '9') {
+    // Saturate instead of overflowing on absurdly long digit runs of untrusted input.
+    if (value < INT32_MAX) value = std::min<int64_t>(value * 10 + (*p - '0'), INT32_MAX);
+    ++p;
+  }
+  return static_cast<int32_t>(value);
+}
+
+}  // namespace kelvra

@@ -1,0 +1,419 @@
+// The store primitives: capacities, paragraph inheritance, line removal, memory formats and the
+// tab-table overflow handler.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "model/rtf_text.h"
+#include "model/text_header.h"
+
+namespace kelvra {
+namespace {
+
+// The paragraphs of a chain as texts, lines joined.
+std::vector<std::string> Texts(PTParagraph first) {
+  std::vector<std::string> out;
+  for (PTParagraph p = first; p; p = p->Next) {
+    std::string s;
+    for (PTLine l = p->FirstLine; l; l = l->Next) s += LineText(l);
+    out.push_back(s);
+  }
+  return out;
+}
+
+// Appends a line holding text to the paragraph (through the store's own primitives).
+PTLine AddLine(TWPRTFText& e, PTParagraph par, const std::string& text) {
+  PTLine line = TWPRTFText::LastLine(par);
+  if (line->Len == 0 && !line->Prev && text.size() < line->Capacity) {
+    // fill the paragraph's empty first line
+  } else {
+    e.InsertLine(line, static_cast<int32_t>(text.size()));
+  }
+  std::memcpy(line->Text, text.data(), text.size());
+  line->Len = static_cast<uint16_t>(text.size());
+  line->Text[line->Len] = 0;
+  return line;
+}
+
+// Checks that Prev and Next agree along the paragraph chain and every line chain.
+void ExpectChainConsistent(const TWPRTFText& e) {
+  PTParagraph prev = nullptr;
+  for (PTParagraph p = e.FirstPar; p; p = p->Next) {
+    EXPECT_EQ(p->Prev, prev);
+    ASSERT_NE(p->FirstLine, nullptr);
+    PTLine lp = nullptr;
+    for (PTLine l = p->FirstLine; l; l = l->Next) {
+      EXPECT_EQ(l->Prev, lp);
+      EXPECT_LT(l->Len, l->Capacity);
+      EXPECT_EQ(l->Text[l->Len], 0);
+      lp = l;
+    }
+    prev = p;
+  }
+}
+
+TEST(StoreCapacity, InsertLineAndSetLineCapacity) {
+  TWPRTFText e;
+  struct Case {
+    int32_t n;
+    uint16_t capacity;
+  };
+  for (Case c : {Case{0, 8}, Case{7, 8}, Case{8, 12}, Case{200, 204}, Case{70000, 0xFFFE}}) {
+    PTLine line = nullptr;
+    e.InsertLine(line, c.n);
+    EXPECT_EQ(line->Capacity, c.capacity) << "n = " << c.n;
+    ASSERT_NE(line->Attrs, nullptr);  // a new engine keeps attributes
+    EXPECT_EQ(line->Height, 16);
+    e.FreeLineBuffers(line);
+    delete line;
+  }
+
+  PTLine line = nullptr;
+  e.InsertLine(line, 20);
+  EXPECT_TRUE(e.SetLineCapacity(line, 9));
+  EXPECT_EQ(line->Capacity, 10);
+  std::memcpy(line->Text, "abcdefgh", 8);
+  line->Len = 8;
+  e.SetLineCapacity(line, 14);
+  std::memcpy(line->Text + 8, "ijkl", 4);
+  line->Len = 12;
+  line->Text[12] = 0;
+  e.SetLineCapacity(line, 6);
+  EXPECT_EQ(line->Capacity, 6);
+  EXPECT_EQ(line->Len, 5);
+  EXPECT_EQ(LineText(line), "abcde");
+  EXPECT_EQ(line->Text[5], 0);
+  EXPECT_FALSE(e.SetLineCapacity(nullptr, 10));
+  e.FreeLineBuffers(line);
+  EXPECT_EQ(line->Capacity, 0);
+  delete line;
+}
+
+TEST(StoreCapacity, NewLineStartsWithTheCurrentAttribute) {
+  TWPRTFText e;
+  e.CurrentAttr.Font = 3;
+  e.CurrentAttr.Size = 14;
+  PTLine line = nullptr;
+  e.InsertLine(line, 4);
+  EXPECT_EQ(line->Attrs[0].Font, 3);
+  EXPECT_EQ(line->Attrs[0].Size, 14);
+  e.FreeLineBuffers(line);
+  delete line;
+}
+
+TEST(StoreInsertParagraph, InheritanceTable) {
+  struct Case {
+    const char* name;
+    std::function<void(TWPRTFText&, PTParagraph)> setup;
+    std::function<void(const TWPRTFText&, PTParagraph prev, PTParagraph added)> check;
+  };
+  const std::vector<Case> cases = {
+      {"properties copied",
+       [](TWPRTFText&, PTParagraph p) {
+         p->IndentFirst = -360; p->IndentLeft = 720; p->IndentRight = 100; p->SpaceBefore = 40;
+         p->SpaceAfter = 60; p->SpaceBetween = 240; p->Level = -2; p->ParId = 7; p->Align = 3;
+         p->Color = 4; p->Shading = 50; p->NumLevel = 2; p->StyleId = 5; p->Tabs[0] = 0x5;
+         p->NumberStart = 3; p->StyleDiffers = 9; p->BookmarkDepth = 2; p->PageWork = 11;
+       },
+       [](const TWPRTFText&, PTParagraph, PTParagraph n) {
+         EXPECT_EQ(n->IndentFirst, -360); EXPECT_EQ(n->IndentLeft, 720); EXPECT_EQ(n->IndentRight, 100);
+         EXPECT_EQ(n->SpaceBefore, 40); EXPECT_EQ(n->SpaceAfter, 60); EXPECT_EQ(n->SpaceBetween, 240);
+         EXPECT_EQ(n->Level, -2); EXPECT_EQ(n->ParId, 7); EXPECT_EQ(n->Align, 3); EXPECT_EQ(n->Color, 4);
+         EXPECT_EQ(n->Shading, 50); EXPECT_EQ(n->NumLevel, 2); EXPECT_EQ(n->StyleId, 5);
+         EXPECT_EQ(n->Tabs[0], 0x5);
+         EXPECT_EQ(n->NumberStart, 0); EXPECT_EQ(n->StyleDiffers, 0u); EXPECT_EQ(n->BookmarkDepth, 0);
+         EXPECT_EQ(n->PageWork, 0); EXPECT_EQ(n->CellInfo, nullptr);
+       }},
+      {"after a table cell: no cell, no tabs",
+       [](TWPRTFText& e, PTParagraph p) {
+         p->Flags |= pfTableCell | pfCellHasNext | pfCellNotFirst;
+         p->Tabs[1] = 0xFF;
+         e.GetCellInfo(p).CellWidth = 100;
+       },
+       [](const TWPRTFText&, PTParagraph, PTParagraph n) {
+         EXPECT_EQ(n->Flags & (pfTableCell | pfCellHasNext | pfCellNotFirst), 0u);
+         EXPECT_EQ(n->Tabs[1], 0);
+         EXPECT_EQ(n->CellInfo, nullptr);
+       }},
+      {"page break and restart numbering inherited",
+       [](TWPRTFText&, PTParagraph p) { p->Flags |= pfPageBreakBefore | pfRestartNumbering | pfKeepWithNext; },
+       [](const TWPRTFText&, PTParagraph, PTParagraph n) {
+         EXPECT_EQ(n->Flags & (pfPageBreakBefore | pfRestartNumbering | pfKeepWithNext),
+                   pfPageBreakBefore | pfRestartNumbering | pfKeepWithNext);
+       }},
+      {"outline and no-wrap not inherited",
+       [](TWPRTFText&, PTParagraph p) { p->Flags |= pfIsOutline | pfNoWordWrap; },
+       [](const TWPRTFText&, PTParagraph, PTParagraph n) {
+         EXPECT_EQ(n->Flags & (pfIsOutline | pfNoWordWrap), 0u);
+       }},
+      {"merged group flags dropped with the colour",
+       [](TWPRTFText&, PTParagraph p) { p->Flags |= pfMergeFirst; p->Color = 6; },
+       [](const TWPRTFText&, PTParagraph, PTParagraph n) {
+         EXPECT_EQ(n->Flags & (pfMergeFirst | pfMergeLast), 0u);
+         EXPECT_EQ(n->Color, 0);
+       }},
+      {"numbering value counts on",
+       [](TWPRTFText&, PTParagraph p) { p->Number = 2; p->NumberValue = 4; },
+       [](const TWPRTFText&, PTParagraph, PTParagraph n) {
+         EXPECT_EQ(n->Number, 2);
+         EXPECT_EQ(n->NumberValue, 5);
+       }},
+      {"bordered run: the new paragraph closes it",
+       [](TWPRTFText&, PTParagraph p) {
+         p->BrdLines = brdOn | brdClosesRun; p->BrdWidth = 15; p->BorderColors[2] = 3; p->BrdSpace = 4;
+       },
+       [](const TWPRTFText& e, PTParagraph prev, PTParagraph n) {
+         EXPECT_EQ(prev->BrdLines, brdOn);
+         EXPECT_EQ(n->BrdLines, brdOn | brdClosesRun);
+         EXPECT_EQ(n->BrdWidth, 15); EXPECT_EQ(n->BorderColors[2], 3); EXPECT_EQ(n->BrdSpace, 4);
+         EXPECT_EQ(e.NoBorderCopy, 0);
+       }},
+      {"one-shot flag: no border copy, then cleared",
+       [](TWPRTFText& e, PTParagraph p) { p->BrdLines = brdOn | brdClosesRun; p->BrdWidth = 15; e.NoBorderCopy = 1; },
+       [](const TWPRTFText& e, PTParagraph prev, PTParagraph n) {
+         EXPECT_EQ(n->BrdLines, 0); EXPECT_EQ(n->BrdWidth, 0);
+         EXPECT_EQ(prev->BrdLines, brdOn | brdClosesRun);
+         EXPECT_EQ(e.NoBorderCopy, 0);
+       }},
+      {"end attribute from the last character",
+       [](TWPRTFText& e, PTParagraph p) {
+         PTLine l = AddLine(e, p, "ab");
+         l->Attrs[1].Font = 9; l->Attrs[1].Size = 12;
+         p->EndAttr.Font = 1;
+       },
+       [](const TWPRTFText&, PTParagraph, PTParagraph n) {
+         EXPECT_EQ(n->EndAttr.Font, 9);
+         EXPECT_EQ(n->EndAttr.Size, 12);
+       }},
+      {"end attribute of an empty last line: the paragraph's own",
+       [](TWPRTFText& e, PTParagraph p) {
+         AddLine(e, p, "ab");
+         PTLine last = TWPRTFText::LastLine(p);
+         e.InsertLine(last, 4);
+         p->EndAttr.Font = 7;
+       },
+       [](const TWPRTFText&, PTParagraph, PTParagraph n) { EXPECT_EQ(n->EndAttr.Font, 7); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TWPRTFText e;
+    PTParagraph prev = e.FirstPar;
+    c.setup(e, prev);
+    PTParagraph added = prev;
+    e.InsertParagraph(added, 10);
+    ASSERT_NE(added, prev);
+    EXPECT_EQ(prev->Next, added);
+    EXPECT_EQ(added->Prev, prev);
+    EXPECT_EQ(added->Index, 1);
+    EXPECT_EQ(added->UniqueId, 2u);
+    EXPECT_EQ(added->FirstLine->Capacity, 14);
+    c.check(e, prev, added);
+    ExpectChainConsistent(e);
+  }
+}
+
+TEST(StoreInsertParagraph, InsertingInTheMiddleRenumbersTheRest) {
+  TWPRTFText e;
+  PTParagraph p = e.FirstPar;
+  e.InsertParagraph(p, 4);
+  e.InsertParagraph(p, 4);
+  PTParagraph middle = e.FirstPar;
+  e.InsertParagraph(middle, 4);
+  int32_t expected = 0;
+  for (PTParagraph q = e.FirstPar; q; q = q->Next) EXPECT_EQ(q->Index, expected++);
+  EXPECT_EQ(expected, 4);
+  PTParagraph alone = nullptr;
+  e.InsertParagraph(alone, 4);
+  EXPECT_EQ(alone->Index, 0);
+  EXPECT_EQ(alone->Prev, nullptr);
+  EXPECT_EQ(alone->Next, nullptr);
+  e.FreeParagraphChain(alone);
+}
+
+TEST(StoreRemoveLine, Cases) {
+  {
+    SCOPED_TRACE("a line with a predecessor is unlinked");
+    TWPRTFText e;
+    AddLine(e, e.FirstPar, "a");
+    PTLine second = AddLine(e, e.FirstPar, "b");
+    AddLine(e, e.FirstPar, "c");
+    e.RemoveLine(e.FirstPar, second);
+    EXPECT_EQ(Texts(e.FirstPar), std::vector<std::string>{"ac"});
+    ExpectChainConsistent(e);
+  }
+  {
+    SCOPED_TRACE("the first line of a second paragraph joins the rest to the first");
+    TWPRTFText e;
+    AddLine(e, e.FirstPar, "one");
+    PTParagraph second = e.FirstPar;
+    e.InsertParagraph(second, 4);
+    AddLine(e, second, "x");
+    AddLine(e, second, "two");
+    PTParagraph third = second;
+    e.InsertParagraph(third, 4);
+    AddLine(e, third, "three");
+    e.RemoveLine(second, second->FirstLine);
+    EXPECT_EQ(Texts(e.FirstPar), (std::vector<std::string>{"onetwo", "three"}));
+    ExpectChainConsistent(e);
+  }
+  {
+    SCOPED_TRACE("the first line of the first paragraph gives way to its successor");
+    TWPRTFText e;
+    AddLine(e, e.FirstPar, "a");
+    AddLine(e, e.FirstPar, "b");
+    e.RemoveLine(e.FirstPar, e.FirstPar->FirstLine);
+    EXPECT_EQ(Texts(e.FirstPar), std::vector<std::string>{"b"});
+    EXPECT_EQ(e.FirstPar->FirstLine->Prev, nullptr);
+    ExpectChainConsistent(e);
+  }
+  {
+    SCOPED_TRACE("the only line of the first paragraph: the next paragraph becomes the first");
+    TWPRTFText e;
+    AddLine(e, e.FirstPar, "a");
+    PTParagraph second = e.FirstPar;
+    e.InsertParagraph(second, 4);
+    AddLine(e, second, "b");
+    e.RemoveLine(e.FirstPar, e.FirstPar->FirstLine);
+    EXPECT_EQ(e.FirstPar, second);
+    EXPECT_EQ(Texts(e.FirstPar), std::vector<std::string>{"b"});
+    ExpectChainConsistent(e);
+  }
+  {
+    SCOPED_TRACE("the only line of the only paragraph is emptied and kept");
+    TWPRTFText e;
+    PTLine line = AddLine(e, e.FirstPar, "abc");
+    e.RemoveLine(e.FirstPar, line);
+    EXPECT_EQ(e.FirstPar->FirstLine, line);
+    EXPECT_EQ(line->Len, 0);
+    EXPECT_TRUE(e.IsEmpty());
+    ExpectChainConsistent(e);
+  }
+}
+
+TEST(StoreFree, FreeParagraphMovesTheFirstParagraphOn) {
+  TWPRTFText e;
+  AddLine(e, e.FirstPar, "a");
+  PTParagraph second = e.FirstPar;
+  e.InsertParagraph(second, 4);
+  AddLine(e, second, "b");
+  PTParagraph p = e.FirstPar;
+  e.FreeParagraph(p);
+  EXPECT_EQ(p, second);
+  EXPECT_EQ(e.FirstPar, second);
+  EXPECT_EQ(second->Prev, nullptr);
+}
+
+TEST(StoreMemoryFormat, RoundTripGivesEveryCharacterTheCurrentAttribute) {
+  TWPRTFText e;
+  AddLine(e, e.FirstPar, "hello");
+  AddLine(e, e.FirstPar, "world");
+  PTParagraph second = e.FirstPar;
+  e.InsertParagraph(second, 4);
+  AddLine(e, second, "x");
+  e.FirstPar->FirstLine->Attrs[0].Font = 5;
+
+  e.SetMemoryFormat(fmPlainText);
+  EXPECT_EQ(e.MemoryFormat(), fmPlainText);
+  EXPECT_EQ(e.PlainRequested, 1);
+  for (PTParagraph p = e.FirstPar; p; p = p->Next) {
+    EXPECT_NE(p->Flags & pfNeedReformat, 0u);
+    for (PTLine l = p->FirstLine; l; l = l->Next) {
+      EXPECT_EQ(l->Attrs, nullptr);
+      EXPECT_EQ(l->Height, 16);  // the first width table's line height
+      EXPECT_EQ(l->Ascent, 14);
+    }
+  }
+  // New lines in plain text get no attribute array.
+  PTLine extra = TWPRTFText::LastLine(second);
+  e.InsertLine(extra, 4);
+  EXPECT_EQ(extra->Attrs, nullptr);
+
+  e.CurrentAttr = TAttr{};
+  e.CurrentAttr.Font = 2;
+  e.CurrentAttr.Height = 20;
+  e.CurrentAttr.Ascent = 15;
+  e.SetMemoryFormat(fmRichText);
+  EXPECT_EQ(e.MemoryFormat(), fmRichText);
+  EXPECT_EQ(e.PlainRequested, 0);
+  EXPECT_EQ(e.CurrentAttr.Size, 10);  // a size of 0 becomes the default size
+  for (PTParagraph p = e.FirstPar; p; p = p->Next)
+    for (PTLine l = p->FirstLine; l; l = l->Next) {
+      ASSERT_NE(l->Attrs, nullptr);
+      EXPECT_EQ(l->Height, 20);
+      EXPECT_EQ(l->Ascent, 15);
+      for (int i = 0; i <= l->Len; ++i) {
+        EXPECT_EQ(l->Attrs[i].Font, 2);
+        EXPECT_EQ(l->Attrs[i].Size, 10);
+        EXPECT_EQ(l->Attrs[i].Width, 16);
+      }
+    }
+  EXPECT_EQ(Texts(e.FirstPar), (std::vector<std::string>{"helloworld", "x"}));
+}
+
+TEST(StoreMemoryFormat, WithoutParagraphsOrWhileBusy) {
+  TWPRTFText e;
+  e.FreeAllParagraphs(false);
+  e.SetMemoryFormat(fmPlainText);
+  EXPECT_EQ(e.MemoryFormat(), fmPlainText);
+  e.SetMemoryFormat(fmRichText);  // no paragraph: only the flag
+  EXPECT_EQ(e.MemoryFormat(), fmRichText);
+
+  TWPRTFText busy;
+  busy.Busy = 1;
+  busy.SetMemoryFormat(fmPlainText);
+  EXPECT_EQ(busy.MemoryFormat(), fmRichText);
+  EXPECT_NE(busy.FirstPar->FirstLine->Attrs, nullptr);
+  EXPECT_EQ(busy.PlainRequested, 0);
+}
+
+TEST(StoreReclaimTabStops, FreesEntriesNoParagraphUses) {
+  TWPRTFText e;
+  for (int i = 0; i < 10; ++i) {
+    e.Header->TabStopTable[static_cast<size_t>(i)].Position = 100 * (i + 1);
+    e.Header->TabStopTable[static_cast<size_t>(i)].DevPosition = 10 * (i + 1);
+  }
+  e.FirstPar->Tabs[0] = 0x3;  // entries 0 and 1
+  PTParagraph second = e.FirstPar;
+  e.InsertParagraph(second, 4);
+  second->Tabs[0] = 0x10;  // entry 4
+  std::vector<int> notified;
+  e.OnNotification = [&](void*, int code) { notified.push_back(code); };
+  e.Header->OnTabOverflow();
+  for (int i = 0; i < 10; ++i) {
+    const bool kept = i == 0 || i == 1 || i == 4;
+    EXPECT_EQ(e.Header->TabStopTable[static_cast<size_t>(i)].Position != 0, kept) << i;
+    EXPECT_EQ(e.Header->TabStopTable[static_cast<size_t>(i)].DevPosition != 0, kept) << i;
+  }
+  EXPECT_TRUE(notified.empty());
+}
+
+TEST(StoreReclaimTabStops, AllEntriesInUseFreesNothingAndNotifies) {
+  TWPRTFText e;
+  for (int i = 0; i < 64; ++i) {
+    e.Header->TabStopTable[static_cast<size_t>(i)].Position = 10 * (i + 1);
+    e.Header->TabStopTable[static_cast<size_t>(i)].DevPosition = i + 1;
+  }
+  for (int w = 0; w < 4; ++w) e.FirstPar->Tabs[w] = 0xFFFF;
+  std::vector<int> notified;
+  e.OnNotification = [&](void*, int code) { notified.push_back(code); };
+  e.ReclaimTabStops();
+  EXPECT_EQ(notified, std::vector<int>{2});
+  for (int i = 0; i < 64; ++i) EXPECT_NE(e.Header->TabStopTable[static_cast<size_t>(i)].Position, 0);
+}
+
+TEST(StoreMoveAttrs, OverlappingAndNil) {
+  TAttr a[6]{};
+  for (int i = 0; i < 6; ++i) a[i].Font = static_cast<uint8_t>(i);
+  MoveAttrs(a, 1, a, 4, 0);
+  EXPECT_EQ(a[1].Font, 0);
+  EXPECT_EQ(a[4].Font, 3);
+  MoveAttrs(nullptr, 0, a, 3, 0);
+  MoveAttrs(a, 0, a, 0, 3);
+  EXPECT_EQ(a[0].Font, 0);
+}
+
+}  // namespace
+}  // namespace kelvra
