@@ -75,14 +75,15 @@ void TOptionPages::BuildGeneral(QTabWidget& pageControl) {
   CheckBox7 = new QCheckBox(QStringLiteral("Create Outlines"), TabSheet1);
 
   auto* layout = new QGridLayout(TabSheet1);
-  layout->setContentsMargins(6, 6, 6, 6);
+  layout->setContentsMargins(6, 4, 6, 4);
+  layout->setSpacing(4);
   layout->addWidget(RadioGroup1, 0, 0);
   layout->addWidget(RadioGroup2, 0, 1);
   layout->addWidget(RadioGroup3, 0, 2, 2, 1);
-  auto* checks = new QHBoxLayout;
+  auto* checks = new QVBoxLayout;
+  checks->setSpacing(2);
   checks->addWidget(CheckBox1);
   checks->addWidget(CheckBox7);
-  checks->addStretch(1);
   layout->addLayout(checks, 1, 0, 1, 2);
   layout->setColumnStretch(2, 1);
   pageControl.addTab(TabSheet1, QStringLiteral("General"));
