@@ -165,7 +165,9 @@ PTParagraph TWPRTFText::SetParagraphText(int32_t index, const char* text, int32_
   if (length < 0 || !text) length = 0;
   if (length + 1 > line->Capacity) SetLineCapacity(line, length + 4);
   length = std::min<int32_t>(length, line->Capacity - 1);
-  const TAttr entry = attr ? *attr : (line->Attrs ? line->Attrs[0] : CurrentAttr);
+  // Without an attribute the text takes that of the first replaced character, which the first
+  // entry's reset to the current attribute has just made the current attribute.
+  const TAttr entry = attr ? *attr : CurrentAttr;
   if (length > 0) std::memcpy(line->Text, text, static_cast<size_t>(length));
   line->Len = static_cast<uint16_t>(length);
   line->Text[length] = 0;

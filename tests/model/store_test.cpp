@@ -9,6 +9,7 @@
 
 #include "model/rtf_text.h"
 #include "model/text_header.h"
+#include "model/text_objects.h"
 
 namespace kelvra {
 namespace {
@@ -24,14 +25,11 @@ std::vector<std::string> Texts(PTParagraph first) {
   return out;
 }
 
-// Appends a line holding text to the paragraph (through the store's own primitives).
+// Writes text into the paragraph's empty first line, or else into a new last line.
 PTLine AddLine(TWPRTFText& e, PTParagraph par, const std::string& text) {
   PTLine line = TWPRTFText::LastLine(par);
-  if (line->Len == 0 && !line->Prev && text.size() < line->Capacity) {
-    // fill the paragraph's empty first line
-  } else {
-    e.InsertLine(line, static_cast<int32_t>(text.size()));
-  }
+  const bool emptyFirst = line->Len == 0 && !line->Prev && text.size() < line->Capacity;
+  if (!emptyFirst) e.InsertLine(line, static_cast<int32_t>(text.size()));
   std::memcpy(line->Text, text.data(), text.size());
   line->Len = static_cast<uint16_t>(text.size());
   line->Text[line->Len] = 0;
@@ -413,6 +411,87 @@ TEST(StoreMoveAttrs, OverlappingAndNil) {
   MoveAttrs(nullptr, 0, a, 3, 0);
   MoveAttrs(a, 0, a, 0, 3);
   EXPECT_EQ(a[0].Font, 0);
+}
+
+}  // namespace
+}  // namespace kelvra
+
+namespace kelvra {
+namespace {
+
+TEST(StoreObjectWalks, ReleaseAndAddRefCountEveryObjectCode) {
+  TWPRTFText e;
+  const int32_t a = e.Objects->AddObject(nullptr) ? e.Objects->CurrentId() : 0;
+  const int32_t b = e.Objects->AddObject(nullptr) ? e.Objects->CurrentId() : 0;
+  PTLine line = e.FirstPar->FirstLine;
+  std::memcpy(line->Text, "\x01x\x02", 3);
+  line->Len = 3;
+  line->Attrs[0].Flags = Bit(afsIsObject);
+  line->Attrs[0].Id = static_cast<uint32_t>(a);
+  line->Attrs[2].Flags = Bit(afsIsObject);
+  line->Attrs[2].Id = static_cast<uint32_t>(b);
+  // The entry after the last character belongs to the walk too.
+  PTLine second = line;
+  e.InsertLine(second, 4);
+  second->Attrs[0].Flags = Bit(afsIsObject);
+  second->Attrs[0].Id = static_cast<uint32_t>(a);
+
+  e.AddRefLineObjects(line);
+  EXPECT_EQ(e.Objects->AddRef(a), 4);  // 1 + 2 from the walk + this call
+  EXPECT_EQ(e.Objects->AddRef(b), 3);
+  e.ReleaseLineObjects(line);
+  EXPECT_EQ(e.Objects->Release(a), 1);
+  EXPECT_EQ(e.Objects->Release(b), 1);
+}
+
+TEST(StoreInsertStringLine, SplitsTheCursorLine) {
+  TWPRTFText e;
+  PTLine line = AddLine(e, e.FirstPar, "headtail");
+  e.CursorPar = e.FirstPar;
+  e.CursorLine = line;
+  e.CursorPos = 4;
+  TAttr attr{};
+  attr.Font = 6;
+  e.InsertStringLine("NEW", attr);
+  EXPECT_EQ(Texts(e.FirstPar), std::vector<std::string>{"headNEWtail"});
+  EXPECT_EQ(LineText(e.CursorLine), "NEW");
+  EXPECT_EQ(e.CursorPos, 3);
+  EXPECT_EQ(e.CursorLine->Attrs[2].Font, 6);
+  EXPECT_EQ(LineText(e.CursorLine->Next), "tail");
+  e.InsertStringLine("", attr);
+  EXPECT_EQ(Texts(e.FirstPar), std::vector<std::string>{"headNEWtail"});
+  ExpectChainConsistent(e);
+}
+
+TEST(StoreSelection, ChangesAreRecordedOnlyWithAListener) {
+  TWPRTFText e;
+  e.SelStartPar = e.SelEndPar = e.FirstPar;
+  e.SelEndPos = 3;
+  e.CheckSelectionChange();
+  EXPECT_EQ(e.SelChanged, 0);
+  e.OnChangeSelection = [](void*) {};
+  e.CheckSelectionChange();
+  EXPECT_EQ(e.SelChanged, 1);
+  EXPECT_EQ(e.LastSel.EndPos, 3);
+  e.SelChanged = 0;
+  e.CheckSelectionChange();
+  EXPECT_EQ(e.SelChanged, 0);
+}
+
+TEST(StoreSetParagraphText, ReplacesTheTextOfOneParagraph) {
+  TWPRTFText e;
+  AddLine(e, e.FirstPar, "old");
+  AddLine(e, e.FirstPar, "more");
+  PTParagraph second = e.FirstPar;
+  e.InsertParagraph(second, 4);
+  AddLine(e, second, "keep");
+  e.CurrentAttr.Font = 8;
+  EXPECT_EQ(e.SetParagraphText(0, "new text", 8, nullptr), e.FirstPar);
+  EXPECT_EQ(Texts(e.FirstPar), (std::vector<std::string>{"new text", "keep"}));
+  EXPECT_EQ(e.FirstPar->FirstLine->Attrs[3].Font, 8);
+  EXPECT_EQ(e.SetParagraphText(9, "last", 4, nullptr), second);  // beyond the end: the last one
+  EXPECT_EQ(Texts(e.FirstPar), (std::vector<std::string>{"new text", "last"}));
+  ExpectChainConsistent(e);
 }
 
 }  // namespace

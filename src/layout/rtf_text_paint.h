@@ -1,0 +1,193 @@
+#pragma once
+// The layout and painting level of the document engine: the canvas it measures and paints on,
+// the units layout values are computed in (layout resolution, zoom, font resizing, window size),
+// the paint-flags word that switches it between idle, painting and exporting, the selection of
+// a character attribute's font into the canvas, and the font-metric cache through which every
+// character gets its width, height and ascent.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "layout/font_measuring.h"
+#include "model/character_attr.h"
+#include "readers/rtf_text_io.h"
+
+namespace kelvra {
+
+enum TWPScreenResMode : uint8_t { rmNormal = 0, rm1440 = 1 };
+
+// Paint-flag bits given meaning here.
+enum TEnginePaintFlag : uint32_t {
+  pfPrinting = 0x2,
+  pfNoWindowWidth = 0x4,
+  pfIgnoreZoom = 0x8,
+  pfShowHidden = 0x200,
+  pfOff = 0x400,
+  pfWhitePaper = 0x8000,
+  pfNoNumberAlignment = 0x800000,
+  pfClearBackground = 0x1000000,
+};
+using TEnginePaintFlags = uint32_t;
+
+// The host's view options that measuring reads.
+enum TWPViewOption : uint32_t {
+  wpShowObjectAnchors = 0x1,
+  wpShowBookmarkCodes = 0x2,
+  wpShowEmbeddedCodes = 0x4,
+  wpShowInvisibleText = 0x8,
+  wpUseAbsoluteFontHeight = 0x10,
+};
+using TWPViewOptions = uint32_t;
+
+// The answer of a spelling check: bit 0 not checked (the event leaves it set to skip the word),
+// bit 1 misspelled, bit 2 the hyphenation points are given.
+enum TSpellCheckResultMember : uint8_t { spUnchecked = 0x1, spMisspelled = 0x2, spHyphenate = 0x4 };
+using TSpellCheckResult = uint8_t;
+// Up to 8 ascending 0-based character indexes of a word after which it may be hyphenated.
+using TSpellCheckHyphen = std::vector<int32_t>;
+using TSpellCheckWordEvent =
+    std::function<void(void* sender, const std::string& word, TSpellCheckResult& res, TSpellCheckHyphen& hyphen)>;
+
+// A page background buffer of the on-screen page view.
+struct TWPPageBackgroundBuffer {
+  TDeviceBitmap Bitmap;
+  uint32_t UseId = 0;
+  int32_t FirstPage = 0, LastPage = 0;  // page index + 1
+  bool Stale = true;
+};
+
+// OnMeasureChar: lets the host scale a measured font (Ignore false to apply).
+using TWPMeasureCharEvent =
+    std::function<void(void* sender, bool& ignore, float& widthMul, float& heightMul, const TAttr* attr)>;
+
+class TWPRTFTextPaint : public TWPRTFTextIo {
+ public:
+  TWPRTFTextPaint();
+  std::string ClassName() const override { return "TWPRTFTextPaint"; }
+
+  // ---- overrides ----
+  void Clear() override;
+  void UpdateTextArea(int reformat) override;
+  void UpdateCanvasScaling(int force) override;
+  void ReformatFromTop() override;
+  int32_t GetNumberingWidth(PTParagraph par, PTLine line) override;
+  void SelectFontMetrics(const TAttr* attr) override;
+
+  // ---- canvas, units and resolution ----
+  void SetCanvas(TCanvas* canvas);
+  TCanvas* Canvas() const { return canvas_; }
+  void InitCanvasMetrics();
+  void UpdateResolution();
+  void SetResolution(int32_t x, int32_t y);
+  void SetZoomMapping(TDeviceContext& dc);
+  void ResetMapMode(TDeviceContext& dc);
+  void SetWindowWidthPixels(int32_t px);
+  void SetWindowHeightPixels(int32_t px);
+  void SetWindowWidthLayout(int32_t units);
+  void SetWindowHeightLayout(int32_t units);
+  void SetWordWrap(uint8_t mode);
+  void SetZoom(int32_t percent);
+  void SetResizing(int32_t percent);
+  void SetScreenResMode(TWPScreenResMode mode);
+  void CheckFormatState(TEnginePaintFlags flags);
+  TColor GetPaperColor() const;
+
+  // ---- font selection ----
+  void SelectPaintFont(const TAttr* attr, PTParagraph par, int32_t charIndex, PTLine line);
+  TCharacterAttr* GetSpecialTextAttr(const TAttr* attr);
+
+  // ---- measuring ----
+  int32_t MeasureParagraph(PTParagraph par);
+  int32_t MeasureText(const TAttr* attr, const std::string& text);
+  void ComputeHiddenMask();
+  bool IsLeadByte(uint8_t ch, int32_t charset) const;
+  void ApplyAttrMask(PTLine line, TAttr& attr, uint16_t mask, const TAttr& source, const uint8_t* ch);
+  // Marks characters inside bookmark spans from par on; returns the depth after the chain.
+  int32_t MarkBookmarkSpans(PTParagraph par, int32_t depth);
+  bool SpellCheckParagraph(PTParagraph par, bool flag);
+  bool SpellCheckCursorWord(bool flag);
+  TSpellCheckWordEvent OnSpellCheckWord;
+
+  // ---- page background buffers (on-screen page view with a page background) ----
+  TWPPageBackgroundBuffer& GetPageBuffer(int32_t page);
+  bool IsPageBufferValid(int32_t page) const;
+  void InvalidatePageBuffer(int32_t page);  // negative: all
+  void FreePageBuffers();
+  void PreparePageBackground(bool force, int32_t page);
+  const std::vector<TWPPageBackgroundBuffer>& PageBuffers() const { return pageBuffers_; }
+  bool PageBackgroundView = false;  // the page-background option and the page view are both on
+
+  // ---- unit state ----
+  TWPScreenResMode GetScreenResMode() const { return static_cast<TWPScreenResMode>(ScreenResMode); }
+  bool TwipsMode = false;
+  int32_t CanvasTechnology = 0;
+  int32_t LayoutInch = 1440;
+  int32_t ZoomedLayoutInch = 1440;
+  int32_t LayoutUnitsPerPixel = 1;
+  int32_t ZoomedScreenRes = 96;
+  int32_t Resizing = 100;
+  int32_t WindowWidthPixels = 0, WindowHeightPixels = 0;
+  int32_t WindowWidth = 0, WindowHeight = 0;  // layout units
+  uint8_t WordWrap = 0;
+  int32_t FormattedWidth = 0;  // text width the last full reformat used
+  int32_t HorzScrollOffset = 0, VertScrollOffset = 0;
+  TEnginePaintFlags PaintFlags = 0;
+  TColor PaperColor = clWindow;
+  TColor HighlightColor = clHighlight;
+  TColor HighlightTextColor = clHighlightText;
+  TColor DesktopColor = clBtnShadow;
+  // Page-painter scale factors (set while a page is painted at another scale).
+  bool PaintScaleActive = false;
+  double PaintScaleX = 1.0, PaintScaleY = 1.0;
+  // Text area (UpdateTextArea).
+  int32_t TextWidth = 0, TextWidthTwips = 0, PaintedTextWidth = 0;
+
+  // ---- run state left by SelectPaintFont ----
+  bool RunUnderline = false, RunDoubleUnderline = false, RunSubscript = false, RunSuperscript = false;
+  bool RunMisspelled = false, SpecialBrush = false, UnderlineColorFromSet = false;
+  TWPTextEffect TextEffect = wpeffNone;
+  TColor TextEffectColor = 0;
+  int32_t SelectedSize = 0;        // points
+  int32_t SelectedFontHeight = 0;  // layout units
+  TColor UnderlineColor = clBlack;
+  bool NumberTextMode = false;
+  bool FieldTextMode = false;
+  PTParagraph HotParagraph = nullptr;
+
+  // ---- measuring state ----
+  uint32_t HiddenMask = 0;
+  bool MeasuringBusy = false;
+  bool WYSIWYG = true;
+  TWPViewOptions ViewOptions = 0;
+  TWPMeasureCharEvent OnMeasureChar;
+
+  // The process-wide use counter of the width tables.
+  static uint32_t& WidthTableUseCounter();
+
+ private:
+  void FillWidthTable(TCharWidthTable& table, const TAttr& attr);
+  void MarkDoubleByte(PTLine line, int32_t index, int32_t charset);
+  // The face each width table was measured for, beside the tables: the font index alone does
+  // not say which face it named when a later document reuses the index.
+  struct TFaceKey {
+    std::string Name;
+    int32_t Charset = -1;
+  };
+  std::vector<TFaceKey> faceKeys_;
+  static uint32_t FlagsKey(uint32_t flags) { return flags & ~0x300F7E00u; }
+
+  // Checks the word of characters positions[first..last) of par; true when a misspelled mark changed.
+  struct TCharRef {
+    PTLine Line;
+    int32_t Index;
+  };
+  bool CheckWord(const std::vector<TCharRef>& chars, size_t first, size_t last, bool cursorWord);
+  static std::vector<TCharRef> ParagraphChars(PTParagraph par);
+
+  TCanvas* canvas_ = nullptr;
+  std::vector<TWPPageBackgroundBuffer> pageBuffers_;
+  uint32_t pageBufferUseId_ = 0;
+};
+
+}  // namespace kelvra
