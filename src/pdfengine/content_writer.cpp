@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "pdfengine/code_pages.h"
 #include "pdfengine/pdf_syntax.h"
 
 namespace kelvra::pdf {
 
-TContentWriter::TContentWriter(TResourceRegistry& resources, TBase14Metrics& metrics,
-                               const TPageGeometry& geometry, bool stateKnown)
-    : resources_(resources), metrics_(metrics), geometry_(geometry) {
+TContentWriter::TContentWriter(TResourceRegistry& resources, const TPageGeometry& geometry, bool stateKnown)
+    : resources_(resources), geometry_(geometry) {
   // A page starts with black fill; a form inherits whatever its caller has.
   if (stateKnown) fill_ = clBlack;
 }
@@ -45,6 +43,27 @@ double TContentWriter::FontSizePt(int32_t fontHeight, int32_t size) const {
   return std::clamp(pt, 0.5, 1600.0);
 }
 
+TContentWriter::TRunFont TContentWriter::ResolveFont(const TTextRunItem& run) {
+  return TRunFont{resources_.UseFont(run), FontSizePt(run.FontHeight, run.Size)};
+}
+
+double TContentWriter::OffsetPx(const TTextRunItem& run, size_t index) {
+  index = std::min(index, run.Chars.size());
+  double px = 0;
+  if (!run.Advances.empty()) {
+    for (size_t i = 0; i < index; ++i) px += run.Advances[i];
+    return px;
+  }
+  TRunFont f = ResolveFont(run);
+  for (size_t i = 0; i < index; ++i) {
+    auto b = static_cast<unsigned char>(run.Chars[i]);
+    if (b >= 32 && !f.Use.Encoding->Glyph[b].empty()) {
+      px += f.Use.Encoding->Width[b] * f.SizePt / 1000.0 * geometry_.XRes / 72.0;
+    }
+  }
+  return px;
+}
+
 void TContentWriter::TextRun(const TTextRunItem& run) {
   if (run.Background != clNone) {
     SetFill(run.Background);
@@ -52,11 +71,10 @@ void TContentWriter::TextRun(const TTextRunItem& run) {
   }
   if (run.DrawsNoGlyph || run.Chars.empty()) return;
 
-  TBase14 font = MapFaceToBase14(run.FontName, run.Style & pisBold, run.Style & pisItalic);
-  int codePage = IsSymbolFont(font) ? 0 : CodePageOfCharset(run.Charset);
-  const TFontEncoding& enc = metrics_.Encoding(font, codePage);
-  std::string resource = resources_.UseFont(font, codePage);
-  double size = FontSizePt(run.FontHeight, run.Size);
+  TRunFont f = ResolveFont(run);
+  const TFontEncoding& enc = *f.Use.Encoding;
+  const std::string& resource = f.Use.Name;
+  double size = f.SizePt;
 
   SetFill(run.Color);
   out_ += "BT\n";
@@ -108,6 +126,7 @@ void TContentWriter::TextRun(const TTextRunItem& run) {
         default: out_ += static_cast<char>(b);
       }
       pen += enc.Width[b] * size / 1000.0;
+      f.Use.Used->set(b);
     }
     if (placed) target += geometry_.W(run.Advances[i]);
   }

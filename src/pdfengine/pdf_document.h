@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "pdfengine/base14_fonts.h"
+#include "pdfengine/font_table.h"
 #include "pdfengine/content_writer.h"
 #include "pdfengine/output_file.h"
 #include "pdfengine/pdf_writer.h"
+#include "pdfengine/security.h"
 #include "pdfengine/sources.h"
 #include "pdfengine/wppdf_abi.h"
 
@@ -21,15 +22,25 @@ struct TDocumentSettings {
   TCompression Compression = TCompression::None;
   TEncoding Encoding = TEncoding::None;
   int FontMode = wpUseBase14Type1Fonts;
+  std::string ExcludedFonts;  // comma text
   std::string Author, Title, Subject, Keywords, Producer, CreationDate, ModificationDate;
+  int PageMode = pwUseNone;
+  int ZoomMode = pwZoomDefault;
+  bool AutoLinks = false;
+  int32_t Encryption = 0;  // wpEncryptFile and the permission bits
+  // Used while the document begins, then wiped.
+  std::string UserPassword, OwnerPassword;
 };
 
-class TPdfDocument {
+// The document is also the sink paint items go to: it hands them to the content writer of the
+// open page or template and watches them for what navigation needs (line starts that complete
+// outline entries, addresses in runs that become links).
+class TPdfDocument final : public TPaintSink {
  public:
   // `fileName` empty: the document is built in memory (for action 4537).
-  TPdfDocument(const TDocumentSettings& settings, const std::string& fileName, TRandomSource& random,
+  TPdfDocument(TDocumentSettings& settings, const std::string& fileName, TRandomSource& random,
                TClock& clock);
-  ~TPdfDocument();
+  ~TPdfDocument() override;
   TPdfDocument(const TPdfDocument&) = delete;
   TPdfDocument& operator=(const TPdfDocument&) = delete;
 
@@ -39,8 +50,18 @@ class TPdfDocument {
   void StartTemplate(const TWPPDFActionRecord& record);
   void EndTemplate();
   void PlaceTemplate(const TWPPDFActionRecord& record);
-  // The sink paint items go to: the open template, else the open page, else none.
+  // Where paint items go: this document while a page or template is open, else none.
   TPaintSink* Sink();
+  void TextRun(const TTextRunItem& run) override;
+  void Underline(const TUnderlineItem& u) override;
+  void Border(const TBorderItem& b) override;
+  void LineStart(const TLineStartItem& l) override;
+
+  // Navigation: a link area (4541), a named destination (4542), an outline entry (4543, returns
+  // its id; 0 when there is no page to point to yet and none can follow).
+  void AddLink(const TWPPDFActionRecord& record);
+  void AddDestination(const TWPPDFActionRecord& record);
+  int32_t AddOutline(const TWPPDFActionRecord& record);
   // Writes everything still open, the document's closing objects and the trailer.
   void Finish();
   bool Finished() const { return finished_; }
@@ -50,15 +71,11 @@ class TPdfDocument {
   const std::string* MemoryData() const;
 
  private:
-  struct TFontResource {
-    std::string Name;
-    int Object = 0;
-  };
   // Resources of one page or form: names to object numbers.
   class TResources final : public TResourceRegistry {
    public:
     explicit TResources(TPdfDocument& doc) : doc_(doc) {}
-    std::string UseFont(TBase14 font, int codePage) override;
+    TFontUse UseFont(const TTextRunItem& run) override;
     std::string Dictionary() const;
     std::map<std::string, int> XObjects;
 
@@ -73,6 +90,15 @@ class TPdfDocument {
     double WidthPt = 0, HeightPt = 0;
     std::unique_ptr<TResources> Resources;
     std::unique_ptr<TContentWriter> Content;
+    std::vector<std::string> Annotations;  // pages only
+  };
+  struct TOutlineEntry {
+    std::string Title;  // text string bytes
+    int Parent = -1;    // index, -1 = top level
+    int Depth = 0;
+    int Page = 0;       // page object, 0 = the first page
+    double X = 0, Y = 0;
+    bool HasPosition = false;
   };
   struct TPlacedTemplate {
     std::string Resource;
@@ -80,11 +106,14 @@ class TPdfDocument {
     double WidthPt = 0, HeightPt = 0;
   };
 
-  const TFontResource& FontFor(TBase14 font, int codePage);
   TPageGeometry PendingGeometry(double* widthPt) const;
-  void WriteFonts();
   std::string InfoDictionary();
   std::string DateOrNow(const std::string& given);
+  TContentWriter* Target();
+  std::string TitleFromWindowsText(std::string_view text);
+  void AddLinkRect(double left, double top, double right, double bottom, const std::string& target);
+  void WriteNavigation(std::string& catalog);
+  int WriteNameTree();
 
   TDocumentSettings settings_;
   TRandomSource& random_;
@@ -93,8 +122,7 @@ class TPdfDocument {
   std::unique_ptr<TOutputFile> file_;
   std::unique_ptr<TPipeline> sink_;  // the file or the memory buffer
   std::unique_ptr<TPdfWriter> writer_;
-  TBase14Metrics metrics_;
-  std::map<std::pair<TBase14, int>, TFontResource> fonts_;
+  std::unique_ptr<TFontTable> fonts_;
   TWPPDFPageRecord pageRecord_{};
   bool havePageRecord_ = false;
   int catalog_ = 0, pageTree_ = 0;
@@ -102,6 +130,11 @@ class TPdfDocument {
   std::unique_ptr<TSurface> page_;
   std::unique_ptr<TSurface> template_;
   std::map<std::string, TPlacedTemplate> templates_;
+  std::map<std::string, std::string> destinations_;  // name (sorted by bytes) to destination array
+  std::vector<TOutlineEntry> outlines_;
+  std::vector<std::pair<int, int>> outlineLevels_;  // (depth, index) of the open level entries
+  int pendingOutline_ = -1;  // a level entry waiting for its line-start item
+  std::unique_ptr<TStandardSecurity> security_;
   bool finished_ = false;
   bool saved_ = false;
 };
