@@ -59,7 +59,7 @@ bool LoadLinkedObject(TWPLinkedObject& obj, const std::string& htmlFilePath, con
   }
   if (obj.WidthTW() == 0) obj.SetWidthTW(obj.GetNaturalWidth());
   if (obj.HeightTW() == 0) obj.SetHeightTW(obj.GetNaturalHeight());
-  if (TTextObj* entry = obj.TextObject()) {
+  if (TTextObj* entry = obj.LinkedTextObject()) {
     entry->Width = obj.WidthTW();
     entry->Height = obj.HeightTW();
   }

@@ -28,7 +28,7 @@ std::string FindLinkedFile(const std::string& name, const std::string& htmlFileP
                            const std::string& documentFolder);
 
 // What the host needs of an object whose data lives in a linked file. The object classes that
-// show linked files implement it.
+// show linked files implement it beside their TWPObject base.
 class TWPLinkedObject {
  public:
   virtual ~TWPLinkedObject() = default;
@@ -45,7 +45,7 @@ class TWPLinkedObject {
   virtual int32_t GetNaturalWidth() = 0;  // twips
   virtual int32_t GetNaturalHeight() = 0;
   // The entry of the engine's object list that holds the object, or nullptr.
-  virtual TTextObj* TextObject() const = 0;
+  virtual TTextObj* LinkedTextObject() const = 0;
 };
 
 // Loads an object's linked file: the object counts as loaded from here on; the file found by

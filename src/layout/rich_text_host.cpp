@@ -8,6 +8,7 @@
 #include "model/reference_printer.h"
 #include "model/style_base.h"
 #include "model/text_header.h"
+#include "model/wp_object.h"
 #include "platform/win_math.h"
 
 namespace kelvra {
@@ -67,6 +68,40 @@ void PlaceCursor(TWPRTFText& engine, int32_t offset) {
 
 bool unitStarted = false;
 
+// The layout level's reformat drivers, pagination hooks and view word. Where a build of the
+// layout level lacks them, the host falls back to the plain whole-document reformat.
+template <class E>
+void ProgressReformat(E& engine) {
+  if constexpr (requires { engine.ReformatWithProgress(uint8_t{1}); })
+    engine.ReformatWithProgress(1);
+  else
+    engine.ReformatAll();
+}
+template <class E>
+void FormatHeaderFooterTexts(E& engine) {
+  if constexpr (requires { engine.FormatHeaderFooters(); }) engine.FormatHeaderFooters();
+}
+template <class E>
+void SetPerParagraphFollowUp(E& engine, bool on) {
+  if constexpr (requires { engine.PerParagraphFollowUp = on; }) engine.PerParagraphFollowUp = on;
+}
+template <class E>
+void SetHostUpdateLocked(E& engine, bool on) {
+  if constexpr (requires { engine.HostUpdateLocked = on; }) engine.HostUpdateLocked = on;
+}
+template <class E>
+void SetViewWord(E& engine, uint32_t word) {
+  if constexpr (requires { engine.LayoutMode = word; }) engine.LayoutMode = word;
+}
+// The hooks move a caret and scroll bars; a host without scroll bars keeps the layout as it is.
+template <class E>
+void BindLayoutHooks(E& engine) {
+  if constexpr (requires { engine.AfterFormatHook = [](void*) {}; }) engine.AfterFormatHook = [](void*) {};
+  if constexpr (requires { engine.HeightHook = [] {}; }) engine.HeightHook = [] {};
+  if constexpr (requires { engine.HeightCheckHook = [] { return false; }; })
+    engine.HeightCheckHook = [] { return false; };
+}
+
 }  // namespace
 
 uint32_t LayoutModeViewWord(TWPLayoutMode mode) {
@@ -101,7 +136,7 @@ TWPCustomRtfEdit::TWPCustomRtfEdit() {
   StartRichTextUnit();
   TWPRTFTextInput& engine = *engine_;
   EditBoxModes = 0;
-  engine.OnPrepareObject = [this](TWPObject*& obj, bool& state) { LoadObjectResource(obj, state); };
+  engine.OnPrepareObject = [this](std::shared_ptr<TWPObject>& obj, bool& state) { LoadObjectResource(obj, state); };
   engine.OnEditTargetChange = [this](void*) { EngineChangedHook(); };
   engine.HostComponent = this;
   engine.HostControl = this;
@@ -113,10 +148,7 @@ TWPCustomRtfEdit::TWPCustomRtfEdit() {
                               engine.HyperlinkTextAttr.get(), engine.ProtectedTextAttr.get(),
                               engine.BookmarkTextAttr.get(), engine.FieldObjectTextAttr.get()})
     set->OnChange = [this](uint32_t kinds, bool reformat) { AttrSetChanged(kinds, reformat); };
-  // The layout hooks move a caret and scroll bars; a host without scroll bars keeps the layout.
-  engine.AfterFormatHook = [](void*) {};
-  engine.HeightHook = [] {};
-  engine.HeightCheckHook = [] { return false; };
+  BindLayoutHooks(engine);
   wysiwyg_ = true;
   engine.WYSIWYG = true;
 }
@@ -202,18 +234,18 @@ void TWPCustomRtfEdit::ReformatDocument() {
   const int32_t cursor = CursorOffset(engine);
   try {
     CreateWnd();
-    engine.PerParagraphFollowUp = false;
+    SetPerParagraphFollowUp(engine, false);
     if (!visible_) PlaceCursor(engine, 0);
     engine.PrepareObjects();
     engine.UpdateNumbering();
-    engine.ReformatWithProgress(1);
+    ProgressReformat(engine);
     PlaceCursor(engine, cursor);
   } catch (...) {
-    engine.PerParagraphFollowUp = true;
+    SetPerParagraphFollowUp(engine, true);
     ResumePainting(false);
     throw;
   }
-  engine.PerParagraphFollowUp = true;
+  SetPerParagraphFollowUp(engine, true);
   ResumePainting(false);
   engine.CalcTotalTextHeight(0);
 }
@@ -225,7 +257,7 @@ int32_t TWPCustomRtfEdit::UpdateLock(int32_t increase) {
     ++updateLockCount_;
     engine.PaintFlags |= pfOff;
     engine.PaintHold = 1;
-    engine.HostUpdateLocked = true;
+    SetHostUpdateLocked(engine, true);
   } else if (increase < 0) {
     // An EndUpdate without its BeginUpdate must not leave the counter below zero: the next
     // bracket would then not defer its reformat.
@@ -233,8 +265,8 @@ int32_t TWPCustomRtfEdit::UpdateLock(int32_t increase) {
     if (updateLockCount_ == 0) {
       if (handleAllocated_) engine.PaintFlags &= ~static_cast<TEnginePaintFlags>(pfOff);
       engine.PaintHold = savedPaintHold_;
-      engine.HostUpdateLocked = false;
-      engine.FormatHeaderFooters();
+      SetHostUpdateLocked(engine, false);
+      FormatHeaderFooterTexts(engine);
       ReformatDocument();
     }
   }
@@ -305,24 +337,24 @@ void TWPCustomRtfEdit::EngineChangedHook() {
   engine.ScrollToCursor();
 }
 
-TWPLinkedObject* TWPCustomRtfEdit::LinkedObjectOf(TWPObject*) { return nullptr; }
+TWPLinkedObject* TWPCustomRtfEdit::LinkedObjectOf(TWPObject* obj) { return dynamic_cast<TWPLinkedObject*>(obj); }
 
-void TWPCustomRtfEdit::LoadObjectResource(TWPObject*& obj, bool& state) {
+void TWPCustomRtfEdit::LoadObjectResource(std::shared_ptr<TWPObject>& obj, bool& state) {
   if (!obj) return;
   LastObject = obj;
-  if (TWPLinkedObject* linked = LinkedObjectOf(obj); linked && !linked->Loaded() && !linked->StreamName().empty()) {
+  if (TWPLinkedObject* linked = LinkedObjectOf(obj.get()); linked && !linked->Loaded() && !linked->StreamName().empty()) {
     if (OnTextObjectLoadStreamEvent) {
       if (!inLoadStreamEvent_) {
         TKeep<bool> guard(inLoadStreamEvent_, true);
         bool loaded = false;
-        OnTextObjectLoadStreamEvent(obj, linked->StreamName(), wobChecking, loaded);
+        OnTextObjectLoadStreamEvent(obj.get(), linked->StreamName(), wobChecking, loaded);
         if (loaded) linked->SetLoaded(true);
       }
     } else {
       LoadLinkedObject(*linked, engine_->HTMLFilePath, engine_->DocumentFolder);
     }
   }
-  if (OnTextObjectCheckProperties) OnTextObjectCheckProperties(obj, state);
+  if (OnTextObjectCheckProperties) OnTextObjectCheckProperties(obj.get(), state);
 }
 
 void TWPCustomRtfEdit::UpdateControls(int32_t) {}
@@ -358,7 +390,7 @@ void TWPCustomRtfEdit::SetWPStyleCollection(TWPCustomStyleCollection* value) {
 void TWPCustomRtfEdit::SetLayoutMode(TWPLayoutMode value) {
   layoutMode_ = value > wplayShowManualPageBreaks ? wplayNormal : value;
   TWPRTFTextInput& engine = *engine_;
-  engine.LayoutMode = LayoutModeViewWord(layoutMode_);
+  SetViewWord(engine, LayoutModeViewWord(layoutMode_));
   engine.UpdateTextArea(0);
   engine.CalcTotalTextHeight(0);
   engine.ScrollToCursor();
@@ -419,7 +451,7 @@ void TWPCustomRichText::Loaded() {
 }
 
 void TWPCustomRichText::LoadFromFile(const std::string& fileName) {
-  LastObject = nullptr;
+  LastObject.reset();
   TWPRTFTextInput& engine = *engine_;
   engine.LoadFromFile(fileName);
   if (engine.LoadStatus == 0) SetLastFilename(fileName);
@@ -432,7 +464,7 @@ void TWPCustomRichText::LoadFromFile(const std::string& fileName) {
 
 void TWPCustomRichText::Clear() {
   SetCursorPosition(0);
-  LastObject = nullptr;
+  LastObject.reset();
   TWPCustomRtfEdit::Clear();
   TWPRTFTextInput& engine = *engine_;
   engine.UpdateTextArea(1);

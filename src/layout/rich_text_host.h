@@ -94,7 +94,7 @@ class TWPCustomRtfEdit : public TWPCustomRtfEditPrint {
   // The engine's edit-target event.
   void EngineChangedHook();
   // The engine's object-prepare event: links the object to the host and loads its linked file.
-  void LoadObjectResource(TWPObject*& obj, bool& state);
+  void LoadObjectResource(std::shared_ptr<TWPObject>& obj, bool& state);
   // The linked-file side of an object; nullptr for objects without one.
   virtual TWPLinkedObject* LinkedObjectOf(TWPObject* obj);
 
@@ -144,8 +144,9 @@ class TWPCustomRtfEdit : public TWPCustomRtfEditPrint {
 
   int32_t UpdateLockCount() const { return updateLockCount_; }
   int32_t PaintSuspendCount() const { return paintSuspendCount_; }
-  // The embedded object last handed to LoadObjectResource; Clear and LoadFromFile forget it.
-  TWPObject* LastObject = nullptr;
+  // The embedded object last handed to LoadObjectResource (not kept alive by the host); Clear
+  // and LoadFromFile forget it.
+  std::weak_ptr<TWPObject> LastObject;
 
   TWPHostNotifyEvent OnChange;
   TWPHostNotifyEvent OnChangeModified;
