@@ -1,0 +1,143 @@
+#pragma once
+// The layout and painting level of the document engine: the canvas it measures and paints on,
+// the units layout values are computed in (layout resolution, zoom, font resizing, window size),
+// the paint-flags word that switches it between idle, painting and exporting, the selection of
+// a character attribute's font into the canvas, and the font-metric cache through which every
+// character gets its width, height and ascent.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "layout/font_measuring.h"
+#include "model/character_attr.h"
+#include "readers/rtf_text_io.h"
+
+namespace kelvra {
+
+enum TWPScreenResMode : uint8_t { rmNormal = 0, rm1440 = 1 };
+
+// Paint-flag bits given meaning here.
+enum TEnginePaintFlag : uint32_t {
+  pfPrinting = 0x2,
+  pfNoWindowWidth = 0x4,
+  pfIgnoreZoom = 0x8,
+  pfShowHidden = 0x200,
+  pfOff = 0x400,
+  pfWhitePaper = 0x8000,
+  pfNoNumberAlignment = 0x800000,
+  pfClearBackground = 0x1000000,
+};
+using TEnginePaintFlags = uint32_t;
+
+// The host's view options that measuring reads.
+enum TWPViewOption : uint32_t {
+  wpShowObjectAnchors = 0x1,
+  wpShowBookmarkCodes = 0x2,
+  wpShowEmbeddedCodes = 0x4,
+  wpShowInvisibleText = 0x8,
+  wpUseAbsoluteFontHeight = 0x10,
+};
+using TWPViewOptions = uint32_t;
+
+// OnMeasureChar: lets the host scale a measured font (Ignore false to apply).
+using TWPMeasureCharEvent =
+    std::function<void(void* sender, bool& ignore, float& widthMul, float& heightMul, const TAttr* attr)>;
+
+class TWPRTFTextPaint : public TWPRTFTextIo {
+ public:
+  TWPRTFTextPaint();
+  std::string ClassName() const override { return "TWPRTFTextPaint"; }
+
+  // ---- overrides ----
+  void Clear() override;
+  void UpdateTextArea(int reformat) override;
+  void UpdateCanvasScaling(int force) override;
+  void ReformatFromTop() override;
+  int32_t GetNumberingWidth(PTParagraph par, PTLine line) override;
+  void SelectFontMetrics(const TAttr* attr) override;
+
+  // ---- canvas, units and resolution ----
+  void SetCanvas(TCanvas* canvas);
+  TCanvas* Canvas() const { return canvas_; }
+  void InitCanvasMetrics();
+  void UpdateResolution();
+  void SetResolution(int32_t x, int32_t y);
+  void SetZoomMapping(TDeviceContext& dc);
+  void ResetMapMode(TDeviceContext& dc);
+  void SetWindowWidthPixels(int32_t px);
+  void SetWindowHeightPixels(int32_t px);
+  void SetWindowWidthLayout(int32_t units);
+  void SetWindowHeightLayout(int32_t units);
+  void SetWordWrap(uint8_t mode);
+  void SetZoom(int32_t percent);
+  void SetResizing(int32_t percent);
+  void SetScreenResMode(TWPScreenResMode mode);
+  void CheckFormatState(TEnginePaintFlags flags);
+  TColor GetPaperColor() const;
+
+  // ---- font selection ----
+  void SelectPaintFont(const TAttr* attr, PTParagraph par, int32_t charIndex, PTLine line);
+  TCharacterAttr* GetSpecialTextAttr(const TAttr* attr);
+
+  // ---- measuring ----
+  int32_t MeasureParagraph(PTParagraph par);
+  int32_t MeasureText(const TAttr* attr, const std::string& text);
+  void ComputeHiddenMask();
+  bool IsLeadByte(uint8_t ch, int32_t charset) const;
+  void ApplyAttrMask(PTLine line, TAttr& attr, uint16_t mask, const TAttr& source, const uint8_t* ch);
+
+  // ---- unit state ----
+  TWPScreenResMode GetScreenResMode() const { return static_cast<TWPScreenResMode>(ScreenResMode); }
+  bool TwipsMode = false;
+  int32_t CanvasTechnology = 0;
+  int32_t LayoutInch = 1440;
+  int32_t ZoomedLayoutInch = 1440;
+  int32_t LayoutUnitsPerPixel = 1;
+  int32_t ZoomedScreenRes = 96;
+  int32_t Resizing = 100;
+  int32_t WindowWidthPixels = 0, WindowHeightPixels = 0;
+  int32_t WindowWidth = 0, WindowHeight = 0;  // layout units
+  uint8_t WordWrap = 0;
+  int32_t FormattedWidth = 0;  // text width the last full reformat used
+  int32_t HorzScrollOffset = 0, VertScrollOffset = 0;
+  TEnginePaintFlags PaintFlags = 0;
+  TColor PaperColor = clWindow;
+  TColor HighlightColor = clHighlight;
+  TColor HighlightTextColor = clHighlightText;
+  TColor DesktopColor = clBtnShadow;
+  // Page-painter scale factors (set while a page is painted at another scale).
+  bool PaintScaleActive = false;
+  double PaintScaleX = 1.0, PaintScaleY = 1.0;
+  // Text area (UpdateTextArea).
+  int32_t TextWidth = 0, TextWidthTwips = 0, PaintedTextWidth = 0;
+
+  // ---- run state left by SelectPaintFont ----
+  bool RunUnderline = false, RunDoubleUnderline = false, RunSubscript = false, RunSuperscript = false;
+  bool RunMisspelled = false, SpecialBrush = false, UnderlineColorFromSet = false;
+  TWPTextEffect TextEffect = wpeffNone;
+  TColor TextEffectColor = 0;
+  int32_t SelectedSize = 0;        // points
+  int32_t SelectedFontHeight = 0;  // layout units
+  TColor UnderlineColor = clBlack;
+  bool NumberTextMode = false;
+  bool FieldTextMode = false;
+  PTParagraph HotParagraph = nullptr;
+
+  // ---- measuring state ----
+  uint32_t HiddenMask = 0;
+  bool MeasuringBusy = false;
+  bool WYSIWYG = true;
+  TWPViewOptions ViewOptions = 0;
+  TWPMeasureCharEvent OnMeasureChar;
+
+  // The process-wide use counter of the width tables.
+  static uint32_t& WidthTableUseCounter();
+
+ private:
+  void FillWidthTable(TCharWidthTable& table, const TAttr& attr);
+  static uint32_t FlagsKey(uint32_t flags) { return flags & ~0x300F7E00u; }
+
+  TCanvas* canvas_ = nullptr;
+};
+
+}  // namespace kelvra

@@ -1,0 +1,271 @@
+#include "layout/rtf_text_paint.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "model/engine_defaults.h"
+#include "model/reference_printer.h"
+#include "model/text_header.h"
+#include "platform/recording_device.h"
+#include "platform/win_math.h"
+
+namespace kelvra {
+namespace {
+
+TAttr Attr(uint8_t size, uint32_t flags = 0, uint8_t font = 0) {
+  TAttr a{};
+  a.Size = size;
+  a.Flags = flags;
+  a.Font = font;
+  return a;
+}
+
+void SetText(PTLine line, const std::string& text, const std::vector<TAttr>& attrs) {
+  ASSERT_GE(line->Capacity, text.size() + 1);
+  ASSERT_TRUE(line->Attrs);
+  std::memcpy(line->Text, text.data(), text.size());
+  line->Text[text.size()] = 0;
+  for (size_t i = 0; i < text.size(); ++i) line->Attrs[i] = attrs[std::min(i, attrs.size() - 1)];
+  line->Len = static_cast<uint16_t>(text.size());
+}
+
+// An engine measuring on a recording 96-dpi canvas, with "Arial" as font 0 and "Times New
+// Roman" as font 1; the reference printer is whatever a test installs.
+class PaintEngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ReferencePrinter().DC.reset();
+    engine.Header->FontTable[0] = "Arial";
+    engine.Header->FontTable[1] = "Times New Roman";
+    engine.Header->FontCharsets[0] = engine.Header->FontCharsets[1] = -1;
+    engine.PaintFlags = pfOff;
+    engine.SetCanvas(&canvas);
+    engine.CheckFormatState(0);
+    engine.ComputeHiddenMask();
+    host.Clear();
+  }
+  void TearDown() override {
+    ReferencePrinter().DC.reset();
+    ReferencePrinter().XPixelsPerInch = ReferencePrinter().YPixelsPerInch = 0;
+  }
+  TRecordingDevice& UseReferencePrinter() {
+    auto printer = std::make_unique<TRecordingDevice>(TDeviceSpec{600, 600, DT_RASPRINTER});
+    TRecordingDevice& ref = *printer;
+    ReferencePrinter().DC = std::move(printer);
+    ReferencePrinter().XPixelsPerInch = ReferencePrinter().YPixelsPerInch = 600;
+    return ref;
+  }
+
+  TRecordingDevice host{HostDeviceSpec()};
+  TCanvas canvas{&host};
+  TWPRTFTextPaint engine;
+};
+
+TEST_F(PaintEngineTest, ReadyStateTakesTheCanvasResolution) {
+  EXPECT_EQ(engine.Header->ResX, 96);
+  EXPECT_EQ(engine.Header->ResY, 96);
+  EXPECT_EQ(engine.Header->ZoomedResX, 96);
+  EXPECT_EQ(engine.DefaultLineHeight, 15);  // "A" in Arial 10 pt at 96 dpi
+  EXPECT_EQ(engine.CanvasTechnology, DT_RASDISPLAY);
+}
+
+TEST_F(PaintEngineTest, SameFontTwiceMeasuresOnce) {
+  const TAttr a = Attr(10);
+  engine.SelectFontMetrics(&a);
+  engine.SelectFontMetrics(&a);
+  TAttr b = Attr(12);
+  engine.SelectFontMetrics(&b);
+  engine.SelectFontMetrics(&a);
+  EXPECT_EQ(host.Count("GetCharWidth"), 2u);
+  EXPECT_EQ(engine.CurrentWidthTable->Widths['W'], 12);
+}
+
+TEST_F(PaintEngineTest, FiftyFirstFontReusesTheOldestTable) {
+  for (uint8_t size = 6; size < 56; ++size) {
+    const TAttr a = Attr(size);
+    engine.SelectFontMetrics(&a);
+  }
+  EXPECT_EQ(engine.WidthTablesUsed, 51);
+  const TAttr again = Attr(6);  // still cached: stamps it anew
+  engine.SelectFontMetrics(&again);
+  EXPECT_EQ(engine.CurrentWidthIndex, 1);
+  const TAttr fresh = Attr(70);
+  engine.SelectFontMetrics(&fresh);
+  EXPECT_EQ(engine.CurrentWidthIndex, 2);  // table 2 (size 7) is now the oldest
+  EXPECT_EQ(engine.WidthTables[1].SizeKey, 70);
+  EXPECT_EQ(host.Count("GetCharWidth"), 51u);
+}
+
+TEST_F(PaintEngineTest, ReferencePrinterWidthsScaleToLayoutUnitsAndFallBack) {
+  TRecordingDevice& ref = UseReferencePrinter();
+  const TAttr a = Attr(10);
+  engine.SelectFontMetrics(&a);
+  EXPECT_EQ(engine.CurrentWidthTable->Widths['W'], MulDiv(78, 96, 600));
+  EXPECT_EQ(engine.CurrentWidthTable->Widths['i'], 3);
+  EXPECT_EQ(engine.CurrentWidthTable->LineHeight, MulDiv(93 + 3, 96, 600));
+  EXPECT_EQ(ref.Count("GetCharWidth"), 1u);
+  EXPECT_EQ(host.Count("GetCharWidth"), 0u);
+
+  ref.Failing.insert("GetCharWidth");
+  const TAttr b = Attr(10, Bit(afsBold));
+  engine.SelectFontMetrics(&b);
+  ref.Failing.clear();
+  // Bold 'W' is 78 device units too; through the text extent it gains one layout unit.
+  EXPECT_EQ(engine.CurrentWidthTable->Widths['W'], MulDiv(78, 96, 600) + 1);
+  EXPECT_EQ(engine.CurrentWidthTable->Widths[0], 0);
+}
+
+TEST_F(PaintEngineTest, CharacterRules) {
+  UseReferencePrinter();
+  const TAttr upright = Attr(20);
+  engine.SelectFontMetrics(&upright);
+  const auto plain = engine.CurrentWidthTable->Widths;
+  EXPECT_EQ(plain[160], plain[' ']);
+  EXPECT_EQ(plain[128], plain['C']);
+  const TAttr italic = Attr(20, Bit(afsItalic));
+  engine.SelectFontMetrics(&italic);
+  const auto& slanted = engine.CurrentWidthTable->Widths;
+  EXPECT_EQ(slanted['\''], MulDiv(plain['\''], 5, 4));
+}
+
+TEST_F(PaintEngineTest, ProbesEachFontsCharsetOnce) {
+  engine.Header->FontTable[2] = "Wingdings";
+  engine.Header->FontCharsets[2] = -1;
+  const TAttr a = Attr(10, 0, 2);
+  engine.SelectFontMetrics(&a);
+  EXPECT_EQ(engine.Header->FontCharsets[2], SYMBOL_CHARSET);
+  EXPECT_EQ(engine.CurrentWidthTable->Charset, SYMBOL_CHARSET);
+  EXPECT_EQ(canvas.Font.Charset, SYMBOL_CHARSET);
+}
+
+TEST_F(PaintEngineTest, HiddenTextTakesNoRoom) {
+  PTParagraph par = engine.FirstPar;
+  SetText(par->FirstLine, "abcd", {Attr(10), Attr(10), Attr(40, Bit(afsHidden)), Attr(40, Bit(afsHidden))});
+  engine.MeasureParagraph(par);
+  const TAttr* a = par->FirstLine->Attrs;
+  EXPECT_GT(a[0].Width, 0);
+  EXPECT_EQ(a[2].Width, 0);
+  EXPECT_EQ(a[2].Height, 0);
+  EXPECT_EQ(a[3].Ascent, 0);
+  EXPECT_EQ(par->FirstLine->Height, 15);  // Arial 10 pt at 96 dpi; the 40-point hidden run adds nothing
+  EXPECT_TRUE(par->Flags & pfNeedReformat);
+}
+
+TEST_F(PaintEngineTest, EmptyParagraphTakesItsEndAttrHeight) {
+  PTParagraph first = engine.FirstPar;
+  SetText(first->FirstLine, "x", {Attr(10)});
+  PTParagraph p = first;
+  engine.InsertParagraph(p, 8);
+  PTParagraph empty = first->Next;
+  ASSERT_TRUE(empty && empty->FirstLine);
+  empty->FirstLine->Len = 0;
+  empty->EndAttr = Attr(30);
+  engine.MeasureParagraph(first);
+  engine.MeasureParagraph(empty);
+  const TAttr big = Attr(30);
+  engine.SelectFontMetrics(&big);
+  EXPECT_EQ(empty->FirstLine->Height, engine.CurrentWidthTable->LineHeight);
+  EXPECT_GT(empty->FirstLine->Height, first->FirstLine->Height);
+}
+
+TEST_F(PaintEngineTest, SelectPaintFontCases) {
+  struct Case {
+    const char* Name;
+    TAttr A;
+    int32_t Resizing;
+    TEnginePaintFlags Flags;
+    int32_t Height;
+    TFontStyles Style;
+    bool Super, Sub, Underline;
+  };
+  const Case cases[] = {
+      {"size 0 is the default 10 pt", Attr(0), 100, 0, 13, 0, false, false, false},
+      {"resizing 150", Attr(10), 150, 0, 20, 0, false, false, false},
+      {"superscript two thirds", Attr(10, Bit(afsSuper)), 100, 0, 9, 0, true, false, false},
+      {"footnote is superscript", Attr(10, Bit(afsIsFootnote) | Bit(afsSub)), 100, 0, 9, 0, true, false, false},
+      {"subscript", Attr(10, Bit(afsSub)), 100, 0, 9, 0, false, true, false},
+      {"bold italic strike", Attr(12, Bit(afsBold) | Bit(afsItalic) | Bit(afsStrikeOut)), 100, 0, 16,
+       fsBold | fsItalic | fsStrikeOut, false, false, false},
+      {"underline is the painter's", Attr(10, Bit(afsUnderline)), 100, 0, 13, 0, false, false, true},
+      {"hyperlink set underlines", Attr(10, Bit(afsHyperLink)), 100, 0, 13, 0, false, false, true},
+  };
+  for (const Case& c : cases) {
+    engine.Resizing = c.Resizing;
+    engine.PaintFlags = c.Flags;
+    engine.SelectPaintFont(&c.A, nullptr, 0, nullptr);
+    EXPECT_EQ(canvas.Font.Height, -c.Height) << c.Name;
+    EXPECT_EQ(engine.SelectedFontHeight, c.Height) << c.Name;
+    EXPECT_EQ(canvas.Font.Style, c.Style) << c.Name;
+    EXPECT_EQ(engine.RunSuperscript, c.Super) << c.Name;
+    EXPECT_EQ(engine.RunSubscript, c.Sub) << c.Name;
+    EXPECT_EQ(engine.RunUnderline, c.Underline) << c.Name;
+  }
+  EXPECT_EQ(engine.UnderlineColor, clBlue);  // the hyperlink set's underline colour
+}
+
+TEST_F(PaintEngineTest, DisplaySetsFollowPrintoutRule) {
+  const TAttr hidden = Attr(10, Bit(afsHidden) | Bit(afsHyperLink));
+  EXPECT_EQ(engine.GetSpecialTextAttr(&hidden), engine.HiddenTextAttr.get());
+  engine.HiddenTextAttr->AlsoUseForPrintout = false;
+  engine.PaintFlags = pfPrinting;
+  EXPECT_EQ(engine.GetSpecialTextAttr(&hidden), nullptr);
+  EXPECT_EQ(engine.GetSpecialTextAttr(nullptr), nullptr);
+  const TAttr plain = Attr(10);
+  EXPECT_EQ(engine.GetSpecialTextAttr(&plain), nullptr);
+  engine.FieldTextMode = true;
+  EXPECT_EQ(engine.GetSpecialTextAttr(&plain), engine.FieldObjectTextAttr.get());
+}
+
+TEST_F(PaintEngineTest, UnitStateRules) {
+  engine.SetZoom(0);
+  engine.SetZoom(-5);
+  EXPECT_EQ(engine.Zooming, 100);
+  engine.SetResolution(0, 0);
+  EXPECT_EQ(engine.Header->ResX, 96);
+  EXPECT_EQ(engine.Header->ResY, 96);
+  // Zoom 100 in rmNormal leaves the canvas in MM_TEXT.
+  engine.UpdateCanvasScaling(1);
+  EXPECT_EQ(host.Count("SetMapMode"), 0u);
+  engine.SetZoom(200);
+  engine.UpdateCanvasScaling(1);
+  EXPECT_EQ(host.Calls("SetMapMode").back(), "SetMapMode 7");
+  EXPECT_EQ(host.Calls("SetWindowExt").back(), "SetWindowExt 48,48");
+  EXPECT_EQ(engine.GetPaperColor(), clWindow);
+  engine.PaintFlags |= pfPrinting;
+  EXPECT_EQ(engine.GetPaperColor(), clWhite);
+  engine.SetCanvas(nullptr);
+  EXPECT_EQ(engine.PaintFlags, pfOff);
+}
+
+TEST_F(PaintEngineTest, ResumingReinitialisesTheMetrics) {
+  engine.CheckFormatState(pfOff);
+  host.Clear();
+  engine.CheckFormatState(0);
+  EXPECT_GE(host.Count("GetTextExtentPoint32"), 1u);  // the default line height measured again
+}
+
+TEST_F(PaintEngineTest, ApplyAttrMaskRules) {
+  TAttr target = Attr(10, Bit(afsItalic));
+  const TAttr source = Attr(12, Bit(afsBold) | Bit(afsSub), 1);
+  TLine line{};
+  const uint8_t ch = 'W';
+  engine.ApplyAttrMask(&line, target, 0x1 | 0x2 | 0x40, source, &ch);
+  EXPECT_EQ(target.Font, 1);
+  EXPECT_EQ(target.Size, 12);
+  EXPECT_TRUE(target.Flags & Bit(afsBold));
+  EXPECT_TRUE(target.Flags & Bit(afsParStyleBold));
+  EXPECT_TRUE(target.Flags & Bit(afsParStyleFont));
+  EXPECT_TRUE(target.Flags & Bit(afsParStyleSize));
+  EXPECT_GT(target.Width, 0);
+  EXPECT_EQ(line.Height, target.Height);
+  TAttr sized = Attr(3);
+  engine.ApplyAttrMask(nullptr, sized, 0x8, Attr(10), nullptr);
+  EXPECT_EQ(sized.Size, 1);
+  TAttr both = Attr(10, Bit(afsSuper));
+  engine.ApplyAttrMask(nullptr, both, 0x40, Attr(10, Bit(afsSub)), nullptr);
+  EXPECT_FALSE(both.Flags & Bit(afsSub));
+}
+
+}  // namespace
+}  // namespace kelvra
