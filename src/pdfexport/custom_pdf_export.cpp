@@ -7,7 +7,11 @@
 #include <utility>
 
 #include "pdfexport/engine_library.h"
+#include "platform/display_list.h"
 #include "platform/exceptions.h"
+#include "platform/handle_table.h"
+#include "platform/printers.h"
+#include "platform/win_math.h"
 
 namespace kelvra {
 
@@ -148,10 +152,11 @@ void TWPCustomPDFExport::SendInitializePage(const TWPPDFPageRecord& record) {
   RaisePendingEventFailure();
 }
 
-uint8_t TWPCustomPDFExport::SendPaintItem(TPaintItem& item, const TWPPDFRect& rect, const char* chars,
+uint8_t TWPCustomPDFExport::SendPaintItem(TPaintItem& item, const TRect& rect, const char* chars,
                                           int32_t count, const int32_t* advances) {
   if (!EngineHandle || !LibraryReady) return 0;
-  TWPPDFRect copy = rect;
+  // The library gets a copy: whatever it does to the rectangle stays out of the painter's.
+  TWPPDFRect copy{rect.Left, rect.Top, rect.Right, rect.Bottom};
   const uint8_t result = PDFEngine().WPTEXEC(EngineHandle, &item, &copy, chars, count, advances);
   RaisePendingEventFailure();
   return result;
@@ -405,14 +410,69 @@ void TWPCustomPDFExport::ClosePage(int32_t code) {
   if (failure) std::rethrow_exception(failure);
 }
 
-void TWPCustomPDFExport::FlushMetafileCanvas() {}
+// ---------------------------------------------------------------------------------------------
+// Page metafile
 
-void TWPCustomPDFExport::FreeMetafileCanvas() {}
+TCanvas& TWPCustomPDFExport::GetMetafileCanvas() {
+  if (MetafileCanvas) return *MetafileCanvas;
+  // The surface records in the reference device's units (the screen's without one); the mapping
+  // below lets callers draw in page pixels.
+  TDeviceSpec spec;
+  spec.Technology = DT_METAFILE;
+  if (ReferenceDC) {
+    spec.XPixelsPerInch = ReferenceDC->GetDeviceCaps(LOGPIXELSX);
+    spec.YPixelsPerInch = ReferenceDC->GetDeviceCaps(LOGPIXELSY);
+  }
+  auto device = std::make_unique<TDisplayListDevice>(spec);
+  const int32_t xDpi = PageXDpi > 0 ? PageXDpi : kDefaultDpi;
+  const int32_t yDpi = PageYDpi > 0 ? PageYDpi : kDefaultDpi;
+  device->SetFrameSize(static_cast<int32_t>(Round(static_cast<double>(ExportPageWidth) / xDpi * 2540)),
+                       static_cast<int32_t>(Round(static_cast<double>(ExportPageHeight) / yDpi * 2540)));
+  auto canvas = std::make_unique<TCanvas>(device.get());
+  canvas->Font.PixelsPerInch = yDpi;
+  canvas->Brush.Style = TBrushStyle::bsClear;
+  device->SetMapMode(MM_ANISOTROPIC);
+  device->SetWindowExtEx(xDpi, yDpi, nullptr);
+  device->SetViewportExtEx(device->GetDeviceCaps(LOGPIXELSX), device->GetDeviceCaps(LOGPIXELSY), nullptr);
+  device->SetWindowOrgEx(0, 0, nullptr);
+  device->SetViewportOrgEx(0, 0, nullptr);
+  MetafileDevice = std::move(device);
+  MetafileCanvas = std::move(canvas);
+  return *MetafileCanvas;
+}
+
+const TDisplayList* TWPCustomPDFExport::PageMetafile() const {
+  return MetafileDevice ? &MetafileDevice->List() : nullptr;
+}
+
+void TWPCustomPDFExport::FlushMetafileCanvas() {
+  if (!MetafileCanvas) return;
+  const int32_t xRes = MetafileDevice->GetDeviceCaps(LOGPIXELSX);
+  const int32_t yRes = MetafileDevice->GetDeviceCaps(LOGPIXELSY);
+  std::shared_ptr<const TDisplayList> metafile = MetafileDevice->TakeList();
+  FreeMetafileCanvas();
+  // A surface nobody drew on is not sent: it would only add an empty drawing to the page.
+  if (!metafile->HasDrawing()) return;
+  // The library reads the list through its handle during the action; the handle is gone after.
+  const int32_t handle = THandleTable::Add(THandleKind::DisplayList, metafile);
+  try {
+    DrawMetafile(0, 0, 0, 0, handle, xRes, yRes);
+  } catch (...) {
+    THandleTable::Remove(handle);
+    throw;
+  }
+  THandleTable::Remove(handle);
+}
+
+void TWPCustomPDFExport::FreeMetafileCanvas() {
+  MetafileCanvas.reset();
+  MetafileDevice.reset();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Drawing actions
 
-void TWPCustomPDFExport::AddLinkArea(std::string_view Target, const TWPPDFRect& Rect) {
+void TWPCustomPDFExport::AddLinkArea(std::string_view Target, const TRect& Rect) {
   if (!Begun) return;
   TWPPDFActionRecord record{};
   record.X = Rect.Left;
@@ -479,7 +539,16 @@ void TWPCustomPDFExport::PlaceTemplateAt(std::string_view Name, int32_t X, int32
 }
 
 void TWPCustomPDFExport::UpdateReferenceDC(bool Create) {
-  ReferenceDC = Create && CanvasReference == wprefPrinter;
+  ReferenceDC.reset();
+  if (!Create || CanvasReference != wprefPrinter || Printer().Empty()) return;
+  std::string device, driver, port;
+  Printer().GetPrinter(device, driver, port);
+  // A printer whose device cannot be made leaves the screen as the reference.
+  try {
+    ReferenceDC = Printer().CreateDC(driver, device);
+  } catch (const std::exception&) {
+    ReferenceDC.reset();
+  }
 }
 
 }  // namespace kelvra

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,12 +17,15 @@
 #include "pdfengine/wppdf_abi.h"
 #include "pdfexport/export_options.h"
 #include "pdfexport/pdf_export_info.h"
+#include "platform/canvas.h"
 #include "platform/colors.h"
 #include "platform/streams.h"
 
 namespace kelvra {
 
 class TWPCustomPDFExport;
+class TDisplayListDevice;
+struct TDisplayList;
 
 using TWPPDFNotifyEvent = std::function<void(TWPCustomPDFExport* Sender)>;
 using TWPDFErrorEvent = std::function<void(TWPCustomPDFExport* Sender, int32_t Num, const std::string& Text)>;
@@ -92,7 +96,7 @@ class TWPCustomPDFExport {
   virtual void EndDoc();
 
   // Drawing actions of the open document.
-  void AddLinkArea(std::string_view Target, const TWPPDFRect& Rect);
+  void AddLinkArea(std::string_view Target, const TRect& Rect);
   int32_t AddOutline(std::string_view Title, int32_t X, int32_t Y, int32_t Level, int32_t Parent);
   void DrawMetafile(int32_t X, int32_t Y, int32_t Width, int32_t Height, int32_t Handle, int32_t XRes,
                     int32_t YRes);
@@ -104,6 +108,10 @@ class TWPCustomPDFExport {
   void EndTemplatePage();
   void PlaceTemplate(std::string_view Name);
   void PlaceTemplateAt(std::string_view Name, int32_t X, int32_t Y, int32_t Width, int32_t Height);
+
+  // The page's drawing surface, addressed in page pixels and created on first use in a page;
+  // what is drawn on it reaches the library as one metafile when the page ends.
+  TCanvas& GetMetafileCanvas();
 
   // (Re)creates the reference device: the current printer for wprefPrinter, none (the screen)
   // otherwise.
@@ -128,6 +136,8 @@ class TWPCustomPDFExport {
   virtual void PreparePageRecord(int32_t PageIndex, TWPPDFPageRecord& Record, int32_t XDpi, int32_t YDpi);
   void DoStartPage(bool IsNewPage, std::string_view Name, int32_t Width, int32_t Height, int32_t XDpi,
                    int32_t YDpi, int32_t Extra);
+  // What is drawn on the page's metafile canvas so far (nullptr without a canvas).
+  const TDisplayList* PageMetafile() const;
   // The template placed under every page; none in this system.
   virtual std::string GetPageBackground() { return {}; }
 
@@ -138,7 +148,7 @@ class TWPCustomPDFExport {
     return SendAction(handle, code, value, static_cast<void*>(&record));
   }
   void SendInitializePage(const TWPPDFPageRecord& record);
-  uint8_t SendPaintItem(TPaintItem& item, const TWPPDFRect& rect, const char* chars, int32_t count,
+  uint8_t SendPaintItem(TPaintItem& item, const TRect& rect, const char* chars, int32_t count,
                         const int32_t* advances);
   // Copies text into an action record's text field: at most 255 bytes and a NUL.
   static void SetActionText(char (&field)[WPPDFActionTextSize], std::string_view text);
@@ -187,7 +197,9 @@ class TWPCustomPDFExport {
   int BegunDocuments = 0;
   void* AttachedModule = nullptr;
   TStream* OutputStream = nullptr;
-  bool ReferenceDC = false;  // a reference printer device is in use
+  std::unique_ptr<TDeviceContext> ReferenceDC;  // the printer pages are measured for; nullptr = screen
+  std::unique_ptr<TDisplayListDevice> MetafileDevice;
+  std::unique_ptr<TCanvas> MetafileCanvas;
   std::exception_ptr PendingEventFailure;
 };
 

@@ -7,6 +7,7 @@
 #include "model/engine_defaults.h"
 #include "model/reference_printer.h"
 #include "model/text_header.h"
+#include "model/text_objects.h"
 #include "platform/recording_device.h"
 #include "platform/win_math.h"
 
@@ -267,6 +268,152 @@ TEST_F(PaintEngineTest, ApplyAttrMaskRules) {
   TAttr both = Attr(10, Bit(afsSuper));
   engine.ApplyAttrMask(nullptr, both, 0x40, Attr(10, Bit(afsSub)), nullptr);
   EXPECT_FALSE(both.Flags & Bit(afsSub));
+}
+
+}  // namespace
+}  // namespace kelvra
+
+namespace kelvra {
+namespace {
+
+TEST_F(PaintEngineTest, CacheKeysOnTheFaceTheFontIndexNames) {
+  const TAttr a = Attr(10);
+  engine.SelectFontMetrics(&a);
+  const int32_t arialW = engine.CurrentWidthTable->Widths['W'];
+  engine.SelectFontMetrics(&a);
+  EXPECT_EQ(host.Count("GetCharWidth"), 1u);
+  // The next document names another face at index 0.
+  engine.Header->FontTable[0] = "Courier New";
+  engine.Header->FontCharsets[0] = -1;
+  engine.SelectFontMetrics(&a);
+  EXPECT_EQ(host.Count("GetCharWidth"), 2u);
+  EXPECT_NE(engine.CurrentWidthTable->Widths['W'], arialW);
+  EXPECT_EQ(engine.CurrentWidthTable->Widths['W'], engine.CurrentWidthTable->Widths['i']);  // fixed pitch
+}
+
+TEST_F(PaintEngineTest, TableChangedByTheEventIsMeasuredAgain) {
+  int calls = 0;
+  engine.OnMeasureChar = [&calls](void*, bool& ignore, float& widthMul, float& heightMul, const TAttr*) {
+    ++calls;
+    ignore = false;
+    widthMul = 2.0f;
+    heightMul = 1.0f;
+  };
+  const TAttr a = Attr(10);
+  engine.SelectFontMetrics(&a);
+  EXPECT_EQ(engine.CurrentWidthTable->Widths['W'], 24);
+  EXPECT_EQ(engine.CurrentWidthTable->EventMark, 1);
+  engine.SelectFontMetrics(&a);
+  EXPECT_EQ(host.Count("GetCharWidth"), 2u);
+  EXPECT_EQ(calls, 2);
+  engine.OnMeasureChar = nullptr;
+}
+
+TEST_F(PaintEngineTest, BookmarkSpanningTwoParagraphsMarksBoth) {
+  const int32_t id = engine.Objects->FindOrAddReference("mark", 1);
+  TTextObj* obj = engine.Objects->FindObjectById(id);
+  ASSERT_TRUE(obj);
+  obj->Kind = 3;
+  PTParagraph first = engine.FirstPar;
+  TAttr code = Attr(10, Bit(afsIsObject));
+  code.Id = static_cast<uint32_t>(id);
+  SetText(first->FirstLine, "a\x02" "b", {Attr(10), code, Attr(10)});
+  PTParagraph p = first;
+  engine.InsertParagraph(p, 8);
+  PTParagraph second = first->Next;
+  ASSERT_TRUE(second && second->FirstLine && second->FirstLine->Attrs);
+  SetText(second->FirstLine, "c\x03" "d", {Attr(10), code, Attr(10)});
+  engine.MeasureParagraph(first);
+  EXPECT_EQ(second->BookmarkDepth, 1);
+  engine.MeasureParagraph(second);
+  const TAttr* a1 = first->FirstLine->Attrs;
+  const TAttr* a2 = second->FirstLine->Attrs;
+  EXPECT_FALSE(a1[0].Flags & Bit(afsBookmark));
+  EXPECT_TRUE(a1[1].Flags & Bit(afsBookmark));
+  EXPECT_TRUE(a1[2].Flags & Bit(afsBookmark));
+  EXPECT_TRUE(a2[0].Flags & Bit(afsBookmark));
+  EXPECT_TRUE(a2[1].Flags & Bit(afsBookmark));  // the closing code itself
+  EXPECT_FALSE(a2[2].Flags & Bit(afsBookmark));
+  EXPECT_TRUE(first->Flags & pfHasBookmark);
+  EXPECT_EQ(a1[1].Width, 0);  // codes are not shown
+}
+
+TEST_F(PaintEngineTest, MissingTextObjectMeasuresZero) {
+  TAttr code = Attr(10, Bit(afsIsObject));
+  code.Id = 12345;
+  SetText(engine.FirstPar->FirstLine, "\x01", {code});
+  engine.MeasureParagraph(engine.FirstPar);
+  EXPECT_EQ(engine.FirstPar->FirstLine->Attrs[0].Width, 0);
+  EXPECT_GT(engine.FirstPar->FirstLine->Attrs[0].Height, 0);
+}
+
+}  // namespace
+}  // namespace kelvra
+
+namespace kelvra {
+namespace {
+
+TEST_F(PaintEngineTest, SpellCheckScanMarksWordsAndSkipsAddresses) {
+  std::vector<std::string> asked;
+  engine.OnSpellCheckWord = [&asked](void*, const std::string& word, TSpellCheckResult& res, TSpellCheckHyphen& hyphen) {
+    asked.push_back(word);
+    res = word == "teh" ? spMisspelled : 0;
+    if (word == "hyphenate") {
+      res = spHyphenate;
+      hyphen = {0, 2, 5};
+    }
+  };
+  PTParagraph par = engine.FirstPar;
+  SetText(par->FirstLine, "teh cat, me@x.org www.a.b hyphenate", {Attr(10)});
+  EXPECT_TRUE(engine.SpellCheckParagraph(par, false));
+  EXPECT_EQ(asked, (std::vector<std::string>{"teh", "cat", "hyphenate"}));
+  const TAttr* a = par->FirstLine->Attrs;
+  EXPECT_TRUE(a[0].Flags & Bit(afsMisSpelled));
+  EXPECT_TRUE(a[0].Flags & Bit(afsWasChecked));
+  EXPECT_FALSE(a[4].Flags & Bit(afsMisSpelled));
+  EXPECT_FALSE(a[9].Flags & Bit(afsWasChecked));  // the e-mail address is not asked about
+  const int h = 26;                                // "hyphenate" starts here
+  EXPECT_FALSE(a[h].Flags & Bit(afsHyphen));       // index 0 never
+  EXPECT_TRUE(a[h + 2].Flags & Bit(afsHyphen));
+  EXPECT_TRUE(a[h + 5].Flags & Bit(afsHyphen));
+  // Checked words are not asked again.
+  asked.clear();
+  EXPECT_FALSE(engine.SpellCheckParagraph(par, false));
+  EXPECT_TRUE(asked.empty());
+  engine.OnSpellCheckWord = nullptr;
+  EXPECT_FALSE(engine.SpellCheckParagraph(par, false));
+}
+
+TEST_F(PaintEngineTest, FourthPageBufferIsNeverCreated) {
+  engine.GetPageBuffer(0);
+  engine.GetPageBuffer(1);
+  engine.GetPageBuffer(2);
+  engine.GetPageBuffer(0);  // page 1's buffer is now the least recently used
+  TWPPageBackgroundBuffer& reused = engine.GetPageBuffer(5);
+  EXPECT_EQ(engine.PageBuffers().size(), 3u);
+  EXPECT_EQ(reused.FirstPage, 6);
+  EXPECT_FALSE(engine.IsPageBufferValid(1));
+  EXPECT_FALSE(engine.IsPageBufferValid(0));  // stale until prepared
+  engine.PageBackgroundView = true;
+  engine.PreparePageBackground(false, 0);
+  EXPECT_TRUE(engine.IsPageBufferValid(0));
+  engine.InvalidatePageBuffer(-1);
+  EXPECT_FALSE(engine.IsPageBufferValid(0));
+  engine.PageBackgroundView = false;
+  engine.PreparePageBackground(false, 0);
+  EXPECT_TRUE(engine.PageBuffers().empty());
+}
+
+TEST_F(PaintEngineTest, MarkBookmarkSpansOutsideMeasuring) {
+  const int32_t id = engine.Objects->FindOrAddReference("b", 1);
+  engine.Objects->FindObjectById(id)->Kind = 3;
+  TAttr code = Attr(10, Bit(afsIsObject));
+  code.Id = static_cast<uint32_t>(id);
+  SetText(engine.FirstPar->FirstLine, "x\x02yz", {Attr(10), code, Attr(10)});
+  EXPECT_EQ(engine.MarkBookmarkSpans(engine.FirstPar, 0), 1);
+  const TAttr* a = engine.FirstPar->FirstLine->Attrs;
+  EXPECT_FALSE(a[0].Flags & Bit(afsBookmark));
+  EXPECT_TRUE(a[3].Flags & Bit(afsBookmark));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 
 #include "fake_engine_support.h"
 
@@ -53,8 +54,15 @@ TEST_F(ExportCallOrder, OneDocumentOfTwoPages) {
     item.Kind = pikLineStart;
     exp.SendPaintItem(item, {10, 20, 300, 40}, nullptr, 0, nullptr);
     item.Kind = pikTextRun;
+    std::strcpy(item.FontName, "Arial");
+    item.BackColor = PaintItemNoColor;
+    int32_t widths[2] = {6, 7};
+    item.Tag = PaintItemTagWidths;
+    item.RawData = widths;
     const int32_t advances[2] = {6, 7};
     exp.SendPaintItem(item, {10, 20, 23, 40}, "Hi", 2, advances);
+    item.Tag = 0;
+    item.RawData = nullptr;
     exp.AddLinkArea("https://example.org/", {10, 20, 23, 40});
     exp.EndPage();
   }
@@ -65,7 +73,8 @@ TEST_F(ExportCallOrder, OneDocumentOfTwoPages) {
       page,
       "#2 Action 4535 0 nil",
       "#2 WPTEXEC kind=7 tag=0 rect=10,20,300,40 count=0 text=nil noadvances",
-      "#2 WPTEXEC kind=0 tag=0 rect=10,20,23,40 count=2 text=\"Hi\" advances",
+      "#2 WPTEXEC kind=0 tag=345612 font=\"Arial\" back=536870911 widths=6,7 rect=10,20,23,40 count=2 text=\"Hi\" "
+      "advances",
       "#2 Action 4541 0 x=10 y=20 w=13 h=20 xres=0 yres=0 t1=\"\" t2=\"https://example.org/\" kind=0 level=0",
       "#2 Action 4536 0 nil",
   };

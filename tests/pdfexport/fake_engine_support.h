@@ -35,6 +35,7 @@ class ExportProbe : public TWPCustomPDFExport {
   using TWPCustomPDFExport::PagesStarted;
   using TWPCustomPDFExport::PageXDpi;
   using TWPCustomPDFExport::PageYDpi;
+  using TWPCustomPDFExport::PageMetafile;
   using TWPCustomPDFExport::SendPaintItem;
 
  protected:

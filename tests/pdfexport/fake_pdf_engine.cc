@@ -205,7 +205,17 @@ __attribute__((visibility("default"))) uint8_t _WPPDF_WPTEXEC(TWPPDFHandle handl
                                                               const TWPPDFRect* rect, const char* chars,
                                                               int32_t count, const int32_t* advances) {
   std::string line = Prefix(handle) + "WPTEXEC";
-  if (item) line += " kind=" + std::to_string(item->Kind) + " tag=" + std::to_string(item->Tag);
+  if (item) {
+    line += " kind=" + std::to_string(item->Kind) + " tag=" + std::to_string(item->Tag);
+    if (item->Kind == pikTextRun || item->Kind == pikObject)
+      line += " font=" + Quote(item->FontName, PaintItemFontNameSize) + " back=" + std::to_string(item->BackColor);
+    // The export's per-character widths ride in RawData, one per character of the run.
+    if (item->Tag == PaintItemTagWidths && item->RawData && count > 0 && count < 300) {
+      const auto* widths = static_cast<const int32_t*>(item->RawData);
+      line += " widths=";
+      for (int32_t i = 0; i < count; ++i) line += (i ? "," : "") + std::to_string(widths[i]);
+    }
+  }
   if (rect)
     line += " rect=" + std::to_string(rect->Left) + "," + std::to_string(rect->Top) + "," +
             std::to_string(rect->Right) + "," + std::to_string(rect->Bottom);

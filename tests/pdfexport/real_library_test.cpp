@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "fake_engine_support.h"
 
@@ -55,9 +56,9 @@ TEST_F(RealLibrary, TwoEmptyPagesMakeAValidPdf) {
   EXPECT_EQ(RunCommand("pdfinfo '" + out + "'", output), 0) << output;
   EXPECT_NE(output.find("Pages:           2"), std::string::npos) << output;
   // Nothing but the finished file is left beside it.
-  // (The call log exists only when a fake library ran; the real one writes none.)
-  for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
-    EXPECT_TRUE(entry.path() == out || entry.path().filename() == "calls.log") << "left behind: " << entry.path();
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) left.push_back(entry.path().filename());
+  EXPECT_EQ(left, std::vector<std::string>{"two pages.pdf"});
 }
 
 }  // namespace
