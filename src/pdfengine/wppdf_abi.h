@@ -117,6 +117,13 @@ struct TPaintItem {
   int32_t Charset;        // the font's character set (0, 2)
 };
 
+// The engine's draw hook, set only while the export paints pages: (the engine, the item, the
+// item's rectangle, the characters, their count, one advance per character or nil). The result
+// is ignored. A plain routine: the receiver finds its own state from the engine.
+struct TRect;  // platform/canvas.h
+using TDrawCallback = uint8_t (*)(void* sender, TPaintItem& item, TRect& rect, const char* text, int32_t count,
+                                  const int32_t* advances);
+
 // ---------------------------------------------------------------------------------------------
 // Records that cross the boundary byte-exact
 
