@@ -8,6 +8,7 @@
 #include "model/text_header.h"
 #include "model/text_objects.h"
 #include "platform/code_pages.h"
+#include "platform/text.h"
 #include "platform/win_math.h"
 
 namespace kelvra {
@@ -236,6 +237,7 @@ void TWPRTFTextPaint::CheckFormatState(TEnginePaintFlags flags) {
 TColor TWPRTFTextPaint::GetPaperColor() const { return (PaintFlags & pfPrinting) ? clWhite : PaperColor; }
 
 void TWPRTFTextPaint::Clear() {
+  FreePageBuffers();
   CurrentAttr = TAttr{};
   ObjectWindows.clear();
   for (auto& entry : Header->ColorTable) entry.Used = false;
@@ -561,6 +563,24 @@ bool TWPRTFTextPaint::IsLeadByte(uint8_t ch, int32_t charset) const {
   return IsDBCSLeadByte(ch);
 }
 
+void TWPRTFTextPaint::MarkDoubleByte(PTLine line, int32_t i, int32_t charset) {
+  TAttr& a = line->Attrs[i];
+  const uint8_t ch = line->Text ? line->Text[i] : 0;
+  if (i > 0 && (line->Attrs[i - 1].Flags & Bit(afsDBCSOne))) {
+    a.Flags |= Bit(afsDBCSTwo);
+    if (wpdb_CalcCharWidth && canvas_->Handle()) {
+      const char pair[2] = {static_cast<char>(line->Text[i - 1]), static_cast<char>(ch)};
+      TSize size;
+      if (canvas_->Handle()->GetTextExtentPoint32(pair, 2, size)) {
+        line->Attrs[i - 1].Width = static_cast<uint16_t>(std::clamp(size.cx - 1, 0, 0xFFFF));
+        a.Width = 1;
+      }
+    }
+  } else if (IsLeadByte(ch, charset)) {
+    a.Flags |= Bit(afsDBCSOne);
+  }
+}
+
 int32_t TWPRTFTextPaint::MeasureParagraph(PTParagraph par) {
   if (MeasuringBusy || Loading || !canvas_ || !par || (par->Flags & kHiddenParagraph)) return 0;
   if (PaintFlags & pfOff) {
@@ -682,6 +702,7 @@ int32_t TWPRTFTextPaint::MeasureParagraph(PTParagraph par) {
         line->Ascent = std::max<uint16_t>(line->Ascent, a.Ascent);
         if (depth > 0 || closesBookmark) a.Flags |= Bit(afsBookmark);
         else a.Flags &= ~Bit(afsBookmark);
+        if (wpdb_Enabled) MarkDoubleByte(line, i, table.Charset);
       }
     }
     if (!attrs) SelectFontMetrics(&CurrentAttr);
@@ -757,6 +778,205 @@ void TWPRTFTextPaint::ApplyAttrMask(PTLine line, TAttr& attr, uint16_t mask, con
   const bool takesId = !isObject && !Has(attr.Flags, afsIsFootnote) && !Has(attr.Flags, afsIsInsertpoint) &&
                        !Has(attr.Flags, afsAutomatic);
   if (source.Id != 0 && takesId) attr.Id = source.Id;
+}
+
+int32_t TWPRTFTextPaint::MarkBookmarkSpans(PTParagraph par, int32_t depth) {
+  for (; par; par = par->Next) {
+    for (PTLine line = par->FirstLine; line; line = line->Next) {
+      if (!line->Attrs || !line->Text) continue;
+      for (int32_t i = 0; i < line->Len; ++i) {
+        TAttr& a = line->Attrs[i];
+        const uint8_t ch = line->Text[i];
+        bool closes = false;
+        if (Has(a.Flags, afsIsObject) && (ch == TextCodeObjectStart || ch == TextCodeObjectEnd) && Objects) {
+          const TTextObj* obj = Objects->FindObjectById(static_cast<int32_t>(a.Id));
+          if (obj && obj->Kind == 3 && obj->Type == 1) {
+            if (ch == TextCodeObjectStart) ++depth;
+            else {
+              depth = std::max(depth - 1, 0);
+              closes = true;
+            }
+          }
+        }
+        if (depth > 0 || closes) a.Flags |= Bit(afsBookmark);
+        else a.Flags &= ~Bit(afsBookmark);
+      }
+    }
+  }
+  return depth;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Spelling
+
+std::vector<TWPRTFTextPaint::TCharRef> TWPRTFTextPaint::ParagraphChars(PTParagraph par) {
+  std::vector<TCharRef> chars;
+  for (PTLine line = par->FirstLine; line; line = line->Next)
+    if (line->Attrs && line->Text)
+      for (int32_t i = 0; i < line->Len; ++i) chars.push_back({line, i});
+  return chars;
+}
+
+namespace {
+
+bool IsSeparator(uint8_t c) { return c <= 47 || (c >= 58 && c <= 64); }
+
+bool StartsWithText(const std::string& token, const char* prefix) {
+  const size_t n = std::char_traits<char>::length(prefix);
+  if (token.size() < n) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (AsciiLower(token[i]) != prefix[i]) return false;
+  return true;
+}
+
+}  // namespace
+
+bool TWPRTFTextPaint::CheckWord(const std::vector<TCharRef>& chars, size_t first, size_t last, bool cursorWord) {
+  auto attrAt = [&chars](size_t k) -> TAttr& { return chars[k].Line->Attrs[chars[k].Index]; };
+  auto charAt = [&chars](size_t k) { return chars[k].Line->Text[chars[k].Index]; };
+  while (first < last && IsSeparator(charAt(first))) ++first;
+  while (last > first && (IsSeparator(charAt(last - 1)) || Has(attrAt(last - 1).Flags, afsHidden))) --last;
+  if (first >= last || last - first > 253) return false;
+  if (!cursorWord) {
+    bool unchecked = false;
+    for (size_t k = first; k < last; ++k) unchecked |= !Has(attrAt(k).Flags, afsWasChecked);
+    if (!unchecked) return false;
+  }
+  if (Has(attrAt(first).Flags, afsHyperLink)) return false;
+  std::string word;
+  for (size_t k = first; k < last; ++k) word += static_cast<char>(charAt(k));
+  TSpellCheckResult res = spUnchecked;
+  TSpellCheckHyphen hyphen;
+  OnSpellCheckWord(HostComponent, word, res, hyphen);
+  if (res & spUnchecked) return false;
+  bool changed = false;
+  for (size_t k = first; k < last; ++k) {
+    TAttr& a = attrAt(k);
+    if (!cursorWord) a.Flags |= Bit(afsWasChecked);
+    const bool was = Has(a.Flags, afsMisSpelled);
+    if (res & spMisspelled) a.Flags |= Bit(afsMisSpelled);
+    else a.Flags &= ~Bit(afsMisSpelled);
+    changed |= was != Has(a.Flags, afsMisSpelled);
+  }
+  if (res & spHyphenate) {
+    int32_t previous = 0;
+    for (size_t n = 0; n < hyphen.size() && n < 8; ++n) {
+      const int32_t index = hyphen[n];
+      if (index <= previous || static_cast<size_t>(index) >= last - first) continue;
+      attrAt(first + static_cast<size_t>(index)).Flags |= Bit(afsHyphen);
+      previous = index;
+    }
+  }
+  return changed;
+}
+
+bool TWPRTFTextPaint::SpellCheckParagraph(PTParagraph par, bool) {
+  if (!OnSpellCheckWord || !par || (PaintFlags & pfOff)) return false;
+  const std::vector<TCharRef> chars = ParagraphChars(par);
+  bool changed = false;
+  size_t k = 0;
+  while (k < chars.size()) {
+    // A token runs to a blank, an object or an insert point.
+    auto breaks = [&chars](size_t n) {
+      const TAttr& a = chars[n].Line->Attrs[chars[n].Index];
+      return chars[n].Line->Text[chars[n].Index] <= 32 || Has(a.Flags, afsIsObject) || Has(a.Flags, afsIsInsertpoint);
+    };
+    if (breaks(k)) {
+      ++k;
+      continue;
+    }
+    size_t end = k;
+    std::string token;
+    while (end < chars.size() && !breaks(end)) token += static_cast<char>(chars[end].Line->Text[chars[end].Index]), ++end;
+    // E-mail and web addresses are words of their own that count as correct.
+    const bool address = token.find('@') != std::string::npos || StartsWithText(token, "www.") ||
+                         StartsWithText(token, "http:") || StartsWithText(token, "https:") ||
+                         StartsWithText(token, "ftp:") || StartsWithText(token, "mailto:");
+    if (!address) {
+      size_t w = k;
+      while (w < end) {
+        while (w < end && IsSeparator(chars[w].Line->Text[chars[w].Index])) ++w;
+        size_t e = w;
+        while (e < end && !IsSeparator(chars[e].Line->Text[chars[e].Index])) ++e;
+        if (e > w) changed |= CheckWord(chars, w, e, false);
+        w = e;
+      }
+    }
+    k = end;
+  }
+  return changed;
+}
+
+bool TWPRTFTextPaint::SpellCheckCursorWord(bool) {
+  if (!OnSpellCheckWord || !CursorPar || !CursorLine || (PaintFlags & pfOff)) return false;
+  const std::vector<TCharRef> chars = ParagraphChars(CursorPar);
+  size_t at = chars.size();
+  for (size_t k = 0; k < chars.size(); ++k)
+    if (chars[k].Line == CursorLine && chars[k].Index == std::max(CursorPos - 1, 0)) at = k;
+  if (at >= chars.size()) return false;
+  auto ends = [&chars](size_t n) {
+    const TAttr& a = chars[n].Line->Attrs[chars[n].Index];
+    return IsSeparator(chars[n].Line->Text[chars[n].Index]) || Has(a.Flags, afsIsObject) ||
+           Has(a.Flags, afsIsInsertpoint);
+  };
+  if (ends(at)) return false;
+  size_t first = at, last = at + 1;
+  while (first > 0 && !ends(first - 1)) --first;
+  while (last < chars.size() && !ends(last)) ++last;
+  const bool changed = CheckWord(chars, first, last, true);
+  if (changed) RequestRepaint();
+  return changed;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Page background buffers
+
+TWPPageBackgroundBuffer& TWPRTFTextPaint::GetPageBuffer(int32_t page) {
+  for (auto& b : pageBuffers_)
+    if (b.FirstPage <= page + 1 && page + 1 <= b.LastPage) {
+      b.UseId = ++pageBufferUseId_;
+      return b;
+    }
+  constexpr size_t kMaxPageBuffers = 3;
+  TWPPageBackgroundBuffer* buffer = nullptr;
+  if (pageBuffers_.size() < kMaxPageBuffers) {
+    buffer = &pageBuffers_.emplace_back();
+  } else {
+    buffer = &*std::min_element(pageBuffers_.begin(), pageBuffers_.end(),
+                                [](const auto& x, const auto& y) { return x.UseId < y.UseId; });
+  }
+  buffer->UseId = ++pageBufferUseId_;
+  buffer->FirstPage = buffer->LastPage = page + 1;
+  buffer->Stale = true;
+  return *buffer;
+}
+
+bool TWPRTFTextPaint::IsPageBufferValid(int32_t page) const {
+  for (const auto& b : pageBuffers_)
+    if (b.FirstPage <= page + 1 && page + 1 <= b.LastPage) return !b.Stale;
+  return false;
+}
+
+void TWPRTFTextPaint::InvalidatePageBuffer(int32_t page) {
+  for (auto& b : pageBuffers_)
+    if (page < 0 || (b.FirstPage <= page + 1 && page + 1 <= b.LastPage)) b.Stale = true;
+}
+
+void TWPRTFTextPaint::FreePageBuffers() { pageBuffers_.clear(); }
+
+void TWPRTFTextPaint::PreparePageBackground(bool force, int32_t page) {
+  if (PaintFlags & pfOff) return;
+  if (!PageBackgroundView) {
+    FreePageBuffers();
+    return;
+  }
+  if (!force && IsPageBufferValid(page)) return;
+  TWPPageBackgroundBuffer& buffer = GetPageBuffer(page);
+  buffer.Stale = false;
+  // The page at the screen resolution; the background painter fills it when it paints.
+  int32_t w = MulDiv(Header->PageWidth(), ScreenPPI, 1440), h = MulDiv(Header->PageHeight(), ScreenPPI, 1440);
+  buffer.Bitmap.Width = std::max(w, 0);
+  buffer.Bitmap.Height = std::max(h, 0);
 }
 
 }  // namespace kelvra

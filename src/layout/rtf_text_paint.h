@@ -42,6 +42,23 @@ enum TWPViewOption : uint32_t {
 };
 using TWPViewOptions = uint32_t;
 
+// The answer of a spelling check: bit 0 not checked (the event leaves it set to skip the word),
+// bit 1 misspelled, bit 2 the hyphenation points are given.
+enum TSpellCheckResultMember : uint8_t { spUnchecked = 0x1, spMisspelled = 0x2, spHyphenate = 0x4 };
+using TSpellCheckResult = uint8_t;
+// Up to 8 ascending 0-based character indexes of a word after which it may be hyphenated.
+using TSpellCheckHyphen = std::vector<int32_t>;
+using TSpellCheckWordEvent =
+    std::function<void(void* sender, const std::string& word, TSpellCheckResult& res, TSpellCheckHyphen& hyphen)>;
+
+// A page background buffer of the on-screen page view.
+struct TWPPageBackgroundBuffer {
+  TDeviceBitmap Bitmap;
+  uint32_t UseId = 0;
+  int32_t FirstPage = 0, LastPage = 0;  // page index + 1
+  bool Stale = true;
+};
+
 // OnMeasureChar: lets the host scale a measured font (Ignore false to apply).
 using TWPMeasureCharEvent =
     std::function<void(void* sender, bool& ignore, float& widthMul, float& heightMul, const TAttr* attr)>;
@@ -88,6 +105,20 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
   void ComputeHiddenMask();
   bool IsLeadByte(uint8_t ch, int32_t charset) const;
   void ApplyAttrMask(PTLine line, TAttr& attr, uint16_t mask, const TAttr& source, const uint8_t* ch);
+  // Marks characters inside bookmark spans from par on; returns the depth after the chain.
+  int32_t MarkBookmarkSpans(PTParagraph par, int32_t depth);
+  bool SpellCheckParagraph(PTParagraph par, bool flag);
+  bool SpellCheckCursorWord(bool flag);
+  TSpellCheckWordEvent OnSpellCheckWord;
+
+  // ---- page background buffers (on-screen page view with a page background) ----
+  TWPPageBackgroundBuffer& GetPageBuffer(int32_t page);
+  bool IsPageBufferValid(int32_t page) const;
+  void InvalidatePageBuffer(int32_t page);  // negative: all
+  void FreePageBuffers();
+  void PreparePageBackground(bool force, int32_t page);
+  const std::vector<TWPPageBackgroundBuffer>& PageBuffers() const { return pageBuffers_; }
+  bool PageBackgroundView = false;  // the page-background option and the page view are both on
 
   // ---- unit state ----
   TWPScreenResMode GetScreenResMode() const { return static_cast<TWPScreenResMode>(ScreenResMode); }
@@ -161,6 +192,7 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
 
  private:
   void FillWidthTable(TCharWidthTable& table, const TAttr& attr);
+  void MarkDoubleByte(PTLine line, int32_t index, int32_t charset);
   // The face each width table was measured for, beside the tables: the font index alone does
   // not say which face it named when a later document reuses the index.
   struct TFaceKey {
@@ -170,7 +202,17 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
   std::vector<TFaceKey> faceKeys_;
   static uint32_t FlagsKey(uint32_t flags) { return flags & ~0x300F7E00u; }
 
+  // Checks the word of characters positions[first..last) of par; true when a misspelled mark changed.
+  struct TCharRef {
+    PTLine Line;
+    int32_t Index;
+  };
+  bool CheckWord(const std::vector<TCharRef>& chars, size_t first, size_t last, bool cursorWord);
+  static std::vector<TCharRef> ParagraphChars(PTParagraph par);
+
   TCanvas* canvas_ = nullptr;
+  std::vector<TWPPageBackgroundBuffer> pageBuffers_;
+  uint32_t pageBufferUseId_ = 0;
 };
 
 }  // namespace kelvra

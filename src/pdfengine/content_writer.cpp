@@ -45,6 +45,30 @@ double TContentWriter::FontSizePt(int32_t fontHeight, int32_t size) const {
   return std::clamp(pt, 0.5, 1600.0);
 }
 
+TContentWriter::TRunFont TContentWriter::ResolveFont(const TTextRunItem& run) {
+  TRunFont f;
+  f.Font = MapFaceToBase14(run.FontName, run.Style & pisBold, run.Style & pisItalic);
+  f.CodePage = IsSymbolFont(f.Font) ? 0 : CodePageOfCharset(run.Charset);
+  f.Encoding = &metrics_.Encoding(f.Font, f.CodePage);
+  f.SizePt = FontSizePt(run.FontHeight, run.Size);
+  return f;
+}
+
+double TContentWriter::OffsetPx(const TTextRunItem& run, size_t index) {
+  index = std::min(index, run.Chars.size());
+  double px = 0;
+  if (!run.Advances.empty()) {
+    for (size_t i = 0; i < index; ++i) px += run.Advances[i];
+    return px;
+  }
+  TRunFont f = ResolveFont(run);
+  for (size_t i = 0; i < index; ++i) {
+    auto b = static_cast<unsigned char>(run.Chars[i]);
+    if (b >= 32 && !f.Encoding->Glyph[b].empty()) px += f.Encoding->Width[b] * f.SizePt / 1000.0 * geometry_.XRes / 72.0;
+  }
+  return px;
+}
+
 void TContentWriter::TextRun(const TTextRunItem& run) {
   if (run.Background != clNone) {
     SetFill(run.Background);
@@ -52,11 +76,10 @@ void TContentWriter::TextRun(const TTextRunItem& run) {
   }
   if (run.DrawsNoGlyph || run.Chars.empty()) return;
 
-  TBase14 font = MapFaceToBase14(run.FontName, run.Style & pisBold, run.Style & pisItalic);
-  int codePage = IsSymbolFont(font) ? 0 : CodePageOfCharset(run.Charset);
-  const TFontEncoding& enc = metrics_.Encoding(font, codePage);
-  std::string resource = resources_.UseFont(font, codePage);
-  double size = FontSizePt(run.FontHeight, run.Size);
+  TRunFont f = ResolveFont(run);
+  const TFontEncoding& enc = *f.Encoding;
+  std::string resource = resources_.UseFont(f.Font, f.CodePage);
+  double size = f.SizePt;
 
   SetFill(run.Color);
   out_ += "BT\n";

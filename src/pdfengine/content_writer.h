@@ -38,6 +38,9 @@ class TContentWriter final : public TPaintSink {
   void Border(const TBorderItem& b) override;
   void LineStart(const TLineStartItem& l) override;
 
+  // The x offset in device pixels of the run's character `index` from the run's left edge.
+  double OffsetPx(const TTextRunItem& run, size_t index);
+
   std::string& Content() { return out_; }
   const TPageGeometry& Geometry() const { return geometry_; }
   // Operators written by others (templates) go through here so the tracked state stays right.
@@ -47,6 +50,13 @@ class TContentWriter final : public TPaintSink {
   void SetFill(TColor rgb);
   void FillRect(double left, double top, double right, double bottom);  // device pixels
   double FontSizePt(int32_t fontHeight, int32_t size) const;
+  struct TRunFont {
+    TBase14 Font;
+    int CodePage;
+    const TFontEncoding* Encoding;
+    double SizePt;
+  };
+  TRunFont ResolveFont(const TTextRunItem& run);
 
   TResourceRegistry& resources_;
   TBase14Metrics& metrics_;

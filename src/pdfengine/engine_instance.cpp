@@ -1,5 +1,7 @@
 #include "pdfengine/engine_instance.h"
 
+#include <string.h>
+
 #include <cstring>
 
 #include "platform/exceptions.h"
@@ -18,9 +20,22 @@ std::string BoundedString(const char* text, size_t limit = 1 << 20) {
 TEngineInstance::TEngineInstance(TWPPDFEngineCallback callback, void* component)
     : callback_(callback), component_(component), random_(MakeSystemRandom()), clock_(MakeSystemClock()) {}
 
-TEngineInstance::~TEngineInstance() = default;
+TEngineInstance::~TEngineInstance() {
+  WipeString(wpspUserPassword);
+  WipeString(wpspOwnerPassword);
+}
 
-void TEngineInstance::SetSProp(int32_t id, const char* text) { strings_[id] = BoundedString(text); }
+void TEngineInstance::SetSProp(int32_t id, const char* text) {
+  WipeString(id);
+  strings_[id] = BoundedString(text);
+}
+
+void TEngineInstance::WipeString(int32_t id) noexcept {
+  auto it = strings_.find(id);
+  if (it == strings_.end()) return;
+  if (!it->second.empty()) explicit_bzero(it->second.data(), it->second.size());
+  strings_.erase(it);
+}
 
 int32_t TEngineInstance::IntProp(int32_t id, int32_t fallback) const {
   auto it = ints_.find(id);
@@ -67,6 +82,15 @@ TDocumentSettings TEngineInstance::Settings() const {
   s.Producer = StrProp(wpspProducer);
   s.CreationDate = StrProp(wpspCreationDate);
   s.ModificationDate = StrProp(wpspModificationDate);
+  s.PageMode = IntProp(wpipPageMode);
+  s.ZoomMode = IntProp(wpipZoomMode);
+  s.AutoLinks = (IntProp(wpipOptions) & wpCreateAutoLinks) != 0;
+  // One byte carries the set.
+  s.Encryption = IntProp(wpipEncryption) & 0xFF;
+  if (s.Encryption & wpEncryptFile) {
+    s.UserPassword = StrProp(wpspUserPassword);
+    s.OwnerPassword = StrProp(wpspOwnerPassword);
+  }
   return s;
 }
 
@@ -76,8 +100,12 @@ int32_t TEngineInstance::BeginDoc(const char* fileName) {
   failed_ = false;
   dispatch_ = TPaintDispatch();
   traceDispatch_ = TPaintDispatch();
+  TDocumentSettings settings = Settings();
+  // The passwords are kept only until the document has made its keys.
+  WipeString(wpspUserPassword);
+  WipeString(wpspOwnerPassword);
   try {
-    doc_ = std::make_unique<TPdfDocument>(Settings(), BoundedString(fileName), *random_, *clock_);
+    doc_ = std::make_unique<TPdfDocument>(settings, BoundedString(fileName), *random_, *clock_);
   } catch (const std::exception& e) {
     doc_.reset();
     Fail(e.what());
@@ -133,6 +161,14 @@ int32_t TEngineInstance::Action(int32_t code, int32_t value, void* pointer) {
     case wpacSave:
       doc_->Save(BoundedString(static_cast<const char*>(pointer)));
       return 0;
+    case wpacLinkArea:
+      if (record()) doc_->AddLink(*record());
+      return 0;
+    case wpacNamedDestination:
+      if (record()) doc_->AddDestination(*record());
+      return 0;
+    case wpacOutline:
+      return record() ? doc_->AddOutline(*record()) : 0;
     case wpacStartTemplate:
       if (record()) doc_->StartTemplate(*record());
       return 0;

@@ -15,7 +15,7 @@ namespace kelvra::pdf {
 class TEngineInstance {
  public:
   TEngineInstance(TWPPDFEngineCallback callback, void* component);
-  ~TEngineInstance();
+  ~TEngineInstance();  // wipes the stored passwords
 
   void SetIProp(int32_t id, int32_t value) { ints_[id] = value; }
   void SetSProp(int32_t id, const char* text);
@@ -41,6 +41,7 @@ class TEngineInstance {
  private:
   int32_t BeginDoc(const char* fileName);
   TDocumentSettings Settings() const;
+  void WipeString(int32_t id) noexcept;
   int32_t EndDoc();
 
   TWPPDFEngineCallback callback_;

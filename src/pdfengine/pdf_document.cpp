@@ -1,10 +1,15 @@
 #include "pdfengine/pdf_document.h"
 
 #include <algorithm>
+#include <string.h>
+
 #include <cstring>
 #include <ctime>
+#include <functional>
 
+#include "pdfengine/code_pages.h"
 #include "pdfengine/pdf_syntax.h"
+#include "pdfengine/web_addresses.h"
 #include "platform/exceptions.h"
 
 namespace kelvra::pdf {
@@ -79,9 +84,27 @@ std::string TPdfDocument::TResources::Dictionary() const {
 
 // ---- Document
 
-TPdfDocument::TPdfDocument(const TDocumentSettings& settings, const std::string& fileName, TRandomSource& random,
+TPdfDocument::TPdfDocument(TDocumentSettings& settings, const std::string& fileName, TRandomSource& random,
                            TClock& clock)
     : settings_(settings), random_(random), clock_(clock), fileName_(fileName) {
+  // The passwords are needed only to make the keys; no copy of them outlives this constructor.
+  auto wipe = [](std::string& p) {
+    if (!p.empty()) explicit_bzero(p.data(), p.size());
+    p.clear();
+  };
+  struct TWipe {
+    std::function<void()> f;
+    ~TWipe() { f(); }
+  } wipeAll{[&] {
+    wipe(settings.UserPassword);
+    wipe(settings.OwnerPassword);
+    wipe(settings_.UserPassword);
+    wipe(settings_.OwnerPassword);
+  }};
+  if (settings_.Encryption & wpEncryptFile) {
+    security_ = std::make_unique<TStandardSecurity>(settings_.UserPassword, settings_.OwnerPassword,
+                                                    settings_.Encryption, random_);
+  }
   if (!fileName.empty()) {
     file_ = std::make_unique<TOutputFile>(fileName, random_);
     sink_ = std::make_unique<TPlFile>("output file", file_->Fd());
@@ -90,7 +113,9 @@ TPdfDocument::TPdfDocument(const TDocumentSettings& settings, const std::string&
   }
   writer_ = std::make_unique<TPdfWriter>(*sink_);
   writer_->SetFilters(settings_.Compression, settings_.Encoding);
-  writer_->Header("1.7");
+  // AES-256 (revision 6) is a PDF 2.0 feature; everything else is plain 1.7.
+  writer_->Header(security_ ? "2.0" : "1.7");
+  writer_->SetCrypt(security_.get());
   catalog_ = writer_->Reserve();
   pageTree_ = writer_->Reserve();
 }
@@ -142,9 +167,19 @@ void TPdfDocument::EndPage() {
   int number = static_cast<int>(pages_.size()) + 1;
   int content = writer_->Reserve();
   writer_->Stream(content, "", page->Content->Content(), "page " + Int(number) + " content");
+  std::string annots;
+  for (const std::string& annot : page->Annotations) {
+    int obj = writer_->Reserve();
+    writer_->Object(obj, annot);
+    annots += (annots.empty() ? "" : " ") + Int(obj) + " 0 R";
+  }
   std::string dict = "<< /Type /Page /Parent " + Int(pageTree_) + " 0 R /MediaBox [0 0 " + Num(page->WidthPt) + " " +
                      Num(page->HeightPt) + "] /Resources " + page->Resources->Dictionary() + " /Contents " +
-                     Int(content) + " 0 R >>";
+                     Int(content) + " 0 R";
+  if (!annots.empty()) dict += " /Annots [" + annots + "]";
+  dict += " >>";
+  // A level entry waiting for its line stays where it was made.
+  pendingOutline_ = -1;
   writer_->Object(page->Object, dict);
   pages_.push_back(page->Object);
 }
@@ -195,10 +230,230 @@ void TPdfDocument::PlaceTemplate(const TWPPDFActionRecord& record) {
 }
 
 TPaintSink* TPdfDocument::Sink() {
-  if (finished_) return nullptr;
+  if (finished_ || (!template_ && !page_)) return nullptr;
+  return this;
+}
+
+TContentWriter* TPdfDocument::Target() {
   if (template_) return template_->Content.get();
   if (page_) return page_->Content.get();
   return nullptr;
+}
+
+void TPdfDocument::TextRun(const TTextRunItem& run) {
+  TContentWriter* target = Target();
+  if (!target) return;
+  target->TextRun(run);
+  if (!settings_.AutoLinks || template_ || run.DrawsNoGlyph) return;
+  for (const TWebAddress& a : FindWebAddresses(run.Chars)) {
+    double left = run.Rect.Left + target->OffsetPx(run, a.Begin);
+    double right = run.Rect.Left + target->OffsetPx(run, a.End);
+    AddLinkRect(left, run.Rect.Top, right, run.Rect.Bottom, a.Uri);
+  }
+}
+
+void TPdfDocument::Underline(const TUnderlineItem& u) {
+  if (TContentWriter* target = Target()) target->Underline(u);
+}
+
+void TPdfDocument::Border(const TBorderItem& b) {
+  if (TContentWriter* target = Target()) target->Border(b);
+}
+
+void TPdfDocument::LineStart(const TLineStartItem& l) {
+  TContentWriter* target = Target();
+  if (!target) return;
+  target->LineStart(l);
+  if (pendingOutline_ >= 0 && page_ && !template_) {
+    TOutlineEntry& e = outlines_[static_cast<size_t>(pendingOutline_)];
+    e.Title = TitleFromWindowsText(l.LineText);
+    e.Page = page_->Object;
+    e.X = target->Geometry().X(l.Rect.Left);
+    e.Y = target->Geometry().Y(l.Rect.Top);
+    e.HasPosition = true;
+    pendingOutline_ = -1;
+  }
+}
+
+// ---- Navigation
+
+std::string TPdfDocument::TitleFromWindowsText(std::string_view text) {
+  static constexpr size_t kMaxTitle = 400;
+  TCodePageTable cp = CodePageToUnicode(1252);
+  std::u32string title;
+  for (unsigned char c : text.substr(0, std::min(text.size(), kMaxTitle))) {
+    char32_t u = c < 32 ? U' ' : cp[c];
+    if (u) title += u;
+  }
+  size_t first = title.find_first_not_of(U' ');
+  size_t last = title.find_last_not_of(U' ');
+  title = first == std::u32string::npos ? std::u32string() : title.substr(first, last - first + 1);
+  std::string utf8;
+  for (char32_t u : title) {
+    if (u < 0x80) {
+      utf8 += static_cast<char>(u);
+    } else if (u < 0x800) {
+      utf8 += static_cast<char>(0xC0 | (u >> 6));
+      utf8 += static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+      utf8 += static_cast<char>(0xE0 | (u >> 12));
+      utf8 += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      utf8 += static_cast<char>(0x80 | (u & 0x3F));
+    }
+  }
+  return utf8;
+}
+
+void TPdfDocument::AddLinkRect(double left, double top, double right, double bottom, const std::string& target) {
+  if (!page_ || target.empty()) return;
+  const TPageGeometry& g = page_->Content->Geometry();
+  std::string annot = "<< /Type /Annot /Subtype /Link /Rect [" + Num(g.X(std::min(left, right))) + " " +
+                      Num(g.Y(std::max(top, bottom))) + " " + Num(g.X(std::max(left, right))) + " " +
+                      Num(g.Y(std::min(top, bottom))) + "] /Border [0 0 0] /P " + Int(page_->Object) + " 0 R";
+  if (target[0] == '#') {
+    annot += " /Dest " + writer_->Str(target.substr(1));
+  } else {
+    annot += " /A << /S /URI /URI " + writer_->Str(UriBytes(target)) + " >>";
+  }
+  page_->Annotations.push_back(annot + " >>");
+}
+
+void TPdfDocument::AddLink(const TWPPDFActionRecord& record) {
+  AddLinkRect(record.X, record.Y, static_cast<double>(record.X) + record.Width,
+              static_cast<double>(record.Y) + record.Height, RecordText(record.Text2));
+}
+
+void TPdfDocument::AddDestination(const TWPPDFActionRecord& record) {
+  std::string name = RecordText(record.Text2);
+  if (!page_ || name.empty()) return;
+  const TPageGeometry& g = page_->Content->Geometry();
+  // The first destination of a name wins.
+  destinations_.emplace(name, "[" + Int(page_->Object) + " 0 R /XYZ " + Num(g.X(record.X)) + " " +
+                                  Num(g.Y(record.Y)) + " null]");
+}
+
+int32_t TPdfDocument::AddOutline(const TWPPDFActionRecord& record) {
+  if (finished_) return 0;
+  TOutlineEntry e;
+  e.Page = page_ ? page_->Object : pages_.empty() ? 0 : pages_.back();
+  int index = static_cast<int>(outlines_.size());
+  switch (record.OutlineKind) {
+    case wpokTop:
+    case wpokChild: {
+      e.Title = TitleFromWindowsText(RecordText(record.Text1));
+      if (page_) {
+        const TPageGeometry& g = page_->Content->Geometry();
+        e.X = g.X(record.X);
+        e.Y = g.Y(record.Y);
+        e.HasPosition = true;
+      }
+      if (record.OutlineKind == wpokChild && record.OutlineLevel >= 1 &&
+          static_cast<size_t>(record.OutlineLevel) <= outlines_.size()) {
+        e.Parent = record.OutlineLevel - 1;
+        e.Depth = outlines_[static_cast<size_t>(e.Parent)].Depth + 1;
+      } else {
+        outlineLevels_.clear();
+        outlineLevels_.emplace_back(0, index);
+      }
+      break;
+    }
+    case wpokAtLevel: {
+      // Level 0 is the top and more negative is deeper; the entry goes below the last entry
+      // that is less deep.
+      e.Depth = record.OutlineLevel < 0 ? static_cast<int>(std::min<int64_t>(-int64_t{record.OutlineLevel}, 1000)) : 0;
+      while (!outlineLevels_.empty() && outlineLevels_.back().first >= e.Depth) outlineLevels_.pop_back();
+      e.Parent = outlineLevels_.empty() ? -1 : outlineLevels_.back().second;
+      outlineLevels_.emplace_back(e.Depth, index);
+      pendingOutline_ = index;
+      break;
+    }
+    default:
+      return 0;
+  }
+  outlines_.push_back(e);
+  return index + 1;
+}
+
+int TPdfDocument::WriteNameTree() {
+  // Leaves of at most 64 names under one root keep every node small.
+  static constexpr size_t kLeaf = 64;
+  std::vector<std::pair<const std::string*, const std::string*>> all;
+  for (auto& [name, dest] : destinations_) all.emplace_back(&name, &dest);
+  auto names = [&](size_t from, size_t to) {
+    std::string n = "/Names [";
+    for (size_t i = from; i < to; ++i) n += writer_->Str(*all[i].first) + " " + *all[i].second + "\n";
+    return n + "]";
+  };
+  int root = writer_->Reserve();
+  if (all.size() <= kLeaf) {
+    writer_->Object(root, "<< " + names(0, all.size()) + " >>");
+    return root;
+  }
+  std::string kids;
+  for (size_t from = 0; from < all.size(); from += kLeaf) {
+    size_t to = std::min(all.size(), from + kLeaf);
+    int leaf = writer_->Reserve();
+    writer_->Object(leaf, "<< /Limits [" + writer_->Str(*all[from].first) + " " + writer_->Str(*all[to - 1].first) +
+                              "] " + names(from, to) + " >>");
+    kids += Int(leaf) + " 0 R ";
+  }
+  writer_->Object(root, "<< /Kids [" + kids + "] >>");
+  return root;
+}
+
+void TPdfDocument::WriteNavigation(std::string& catalog) {
+  int firstPage = pages_.front();
+  if (!outlines_.empty()) {
+    size_t n = outlines_.size();
+    int root = writer_->Reserve();
+    std::vector<int> obj(n);
+    for (size_t i = 0; i < n; ++i) obj[i] = writer_->Reserve();
+    std::vector<std::vector<size_t>> children(n);
+    std::vector<size_t> top;
+    for (size_t i = 0; i < n; ++i) {
+      int p = outlines_[i].Parent;
+      (p < 0 ? top : children[static_cast<size_t>(p)]).push_back(i);
+    }
+    // Every entry is open, so /Count is the number of all its descendants; parents come before
+    // their children, so one backward pass sums them.
+    std::vector<int64_t> descendants(n, 0);
+    for (size_t i = n; i-- > 0;) {
+      int p = outlines_[i].Parent;
+      if (p >= 0) descendants[static_cast<size_t>(p)] += 1 + descendants[i];
+    }
+    auto writeLevel = [&](const std::vector<size_t>& level, int parentObj) {
+      for (size_t k = 0; k < level.size(); ++k) {
+        const TOutlineEntry& e = outlines_[level[k]];
+        const std::vector<size_t>& kids = children[level[k]];
+        int page = e.Page ? e.Page : firstPage;
+        std::string d = "<< /Title " + writer_->TextStr(e.Title) + " /Parent " + Int(parentObj) + " 0 R";
+        if (k > 0) d += " /Prev " + Int(obj[level[k - 1]]) + " 0 R";
+        if (k + 1 < level.size()) d += " /Next " + Int(obj[level[k + 1]]) + " 0 R";
+        if (!kids.empty()) {
+          d += " /First " + Int(obj[kids.front()]) + " 0 R /Last " + Int(obj[kids.back()]) + " 0 R /Count " +
+               Int(descendants[level[k]]);
+        }
+        d += " /Dest [" + Int(page) + " 0 R /XYZ " +
+             (e.HasPosition ? Num(e.X) + " " + Num(e.Y) : std::string("null null")) + " null] >>";
+        writer_->Object(obj[level[k]], d);
+      }
+    };
+    writeLevel(top, root);
+    for (size_t i = 0; i < n; ++i) writeLevel(children[i], obj[i]);
+    writer_->Object(root, "<< /Type /Outlines /First " + Int(obj[top.front()]) + " 0 R /Last " +
+                              Int(obj[top.back()]) + " 0 R /Count " + Int(static_cast<int64_t>(n)) + " >>");
+    catalog += " /Outlines " + Int(root) + " 0 R";
+  }
+  if (!destinations_.empty()) catalog += " /Names << /Dests " + Int(WriteNameTree()) + " 0 R >>";
+  static constexpr const char* modes[] = {"/UseNone", "/UseOutlines", "/UseThumbs", "/FullScreen"};
+  if (settings_.PageMode >= 0 && settings_.PageMode <= 3) catalog += std::string(" /PageMode ") + modes[settings_.PageMode];
+  std::string page = Int(firstPage) + " 0 R";
+  switch (settings_.ZoomMode) {
+    case pwZoomFitPage: catalog += " /OpenAction [" + page + " /Fit]"; break;
+    case pwZoomFitVertical: catalog += " /OpenAction [" + page + " /FitV null]"; break;
+    case pwZoomFitHorizontal: catalog += " /OpenAction [" + page + " /FitH null]"; break;
+    default: catalog += " /OpenAction [" + page + " /XYZ null null 0]"; break;
+  }
 }
 
 void TPdfDocument::WriteFonts() {
@@ -275,12 +530,22 @@ void TPdfDocument::Finish() {
                                  Int(static_cast<int64_t>(pages_.size())) + " >>");
   int info = writer_->Reserve();
   writer_->Object(info, InfoDictionary());
-  writer_->Object(catalog_, "<< /Type /Catalog /Pages " + Int(pageTree_) + " 0 R >>");
+  std::string catalog = "<< /Type /Catalog /Pages " + Int(pageTree_) + " 0 R";
+  WriteNavigation(catalog);
+  writer_->Object(catalog_, catalog + " >>");
 
   uint8_t id[16];
   random_.Fill(id, sizeof id);
   std::string idHex = HexString(std::string_view(reinterpret_cast<char*>(id), sizeof id));
-  writer_->Finish("/Root " + Int(catalog_) + " 0 R /Info " + Int(info) + " 0 R /ID [" + idHex + " " + idHex + "]");
+  std::string trailer = "/Root " + Int(catalog_) + " 0 R /Info " + Int(info) + " 0 R /ID [" + idHex + " " + idHex + "]";
+  if (security_) {
+    // The encryption dictionary itself is never encrypted.
+    writer_->SetCrypt(nullptr);
+    int encrypt = writer_->Reserve();
+    writer_->Object(encrypt, security_->Dictionary());
+    trailer += " /Encrypt " + Int(encrypt) + " 0 R";
+  }
+  writer_->Finish(trailer);
   finished_ = true;
 }
 

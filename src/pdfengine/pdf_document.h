@@ -11,6 +11,7 @@
 #include "pdfengine/content_writer.h"
 #include "pdfengine/output_file.h"
 #include "pdfengine/pdf_writer.h"
+#include "pdfengine/security.h"
 #include "pdfengine/sources.h"
 #include "pdfengine/wppdf_abi.h"
 
@@ -22,14 +23,23 @@ struct TDocumentSettings {
   TEncoding Encoding = TEncoding::None;
   int FontMode = wpUseBase14Type1Fonts;
   std::string Author, Title, Subject, Keywords, Producer, CreationDate, ModificationDate;
+  int PageMode = pwUseNone;
+  int ZoomMode = pwZoomDefault;
+  bool AutoLinks = false;
+  int32_t Encryption = 0;  // wpEncryptFile and the permission bits
+  // Used while the document begins, then wiped.
+  std::string UserPassword, OwnerPassword;
 };
 
-class TPdfDocument {
+// The document is also the sink paint items go to: it hands them to the content writer of the
+// open page or template and watches them for what navigation needs (line starts that complete
+// outline entries, addresses in runs that become links).
+class TPdfDocument final : public TPaintSink {
  public:
   // `fileName` empty: the document is built in memory (for action 4537).
-  TPdfDocument(const TDocumentSettings& settings, const std::string& fileName, TRandomSource& random,
+  TPdfDocument(TDocumentSettings& settings, const std::string& fileName, TRandomSource& random,
                TClock& clock);
-  ~TPdfDocument();
+  ~TPdfDocument() override;
   TPdfDocument(const TPdfDocument&) = delete;
   TPdfDocument& operator=(const TPdfDocument&) = delete;
 
@@ -39,8 +49,18 @@ class TPdfDocument {
   void StartTemplate(const TWPPDFActionRecord& record);
   void EndTemplate();
   void PlaceTemplate(const TWPPDFActionRecord& record);
-  // The sink paint items go to: the open template, else the open page, else none.
+  // Where paint items go: this document while a page or template is open, else none.
   TPaintSink* Sink();
+  void TextRun(const TTextRunItem& run) override;
+  void Underline(const TUnderlineItem& u) override;
+  void Border(const TBorderItem& b) override;
+  void LineStart(const TLineStartItem& l) override;
+
+  // Navigation: a link area (4541), a named destination (4542), an outline entry (4543, returns
+  // its id; 0 when there is no page to point to yet and none can follow).
+  void AddLink(const TWPPDFActionRecord& record);
+  void AddDestination(const TWPPDFActionRecord& record);
+  int32_t AddOutline(const TWPPDFActionRecord& record);
   // Writes everything still open, the document's closing objects and the trailer.
   void Finish();
   bool Finished() const { return finished_; }
@@ -73,6 +93,15 @@ class TPdfDocument {
     double WidthPt = 0, HeightPt = 0;
     std::unique_ptr<TResources> Resources;
     std::unique_ptr<TContentWriter> Content;
+    std::vector<std::string> Annotations;  // pages only
+  };
+  struct TOutlineEntry {
+    std::string Title;  // text string bytes
+    int Parent = -1;    // index, -1 = top level
+    int Depth = 0;
+    int Page = 0;       // page object, 0 = the first page
+    double X = 0, Y = 0;
+    bool HasPosition = false;
   };
   struct TPlacedTemplate {
     std::string Resource;
@@ -85,6 +114,11 @@ class TPdfDocument {
   void WriteFonts();
   std::string InfoDictionary();
   std::string DateOrNow(const std::string& given);
+  TContentWriter* Target();
+  std::string TitleFromWindowsText(std::string_view text);
+  void AddLinkRect(double left, double top, double right, double bottom, const std::string& target);
+  void WriteNavigation(std::string& catalog);
+  int WriteNameTree();
 
   TDocumentSettings settings_;
   TRandomSource& random_;
@@ -102,6 +136,11 @@ class TPdfDocument {
   std::unique_ptr<TSurface> page_;
   std::unique_ptr<TSurface> template_;
   std::map<std::string, TPlacedTemplate> templates_;
+  std::map<std::string, std::string> destinations_;  // name (sorted by bytes) to destination array
+  std::vector<TOutlineEntry> outlines_;
+  std::vector<std::pair<int, int>> outlineLevels_;  // (depth, index) of the open level entries
+  int pendingOutline_ = -1;  // a level entry waiting for its line-start item
+  std::unique_ptr<TStandardSecurity> security_;
   bool finished_ = false;
   bool saved_ = false;
 };

@@ -96,6 +96,15 @@ TFontFace::TFontFace(FT_Library library, std::string path, int faceIndex)
   } else {
     weightClass_ = bold_ ? 700 : 400;
   }
+  // A font that leaves its vertical metrics empty still needs a line: take the outline box.
+  if (winAscent_ + winDescent_ <= 0) {
+    winAscent_ = bbox_.YMax > 0 ? bbox_.YMax : unitsPerEm_ * 4 / 5;
+    winDescent_ = bbox_.YMin < 0 ? -bbox_.YMin : unitsPerEm_ / 5;
+  }
+  if (hheaAscender_ - hheaDescender_ <= 0) {
+    hheaAscender_ = winAscent_;
+    hheaDescender_ = -winDescent_;
+  }
   if (auto* post = static_cast<TT_Postscript*>(FT_Get_Sfnt_Table(face_, FT_SFNT_POST)))
     italicAngle_ = static_cast<double>(post->italicAngle) / 65536.0;
 

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "readers/rtf/rtf_reader.h"
+
 namespace kelvra {
 
 namespace {
@@ -45,6 +47,7 @@ void StartReaderUnits() {
   std::call_once(once, [] {
     StartDefaultNames();
     StartTextReaderUnit();
+    RegisterRtfReader();
     StartMarkupUnit();
   });
 }

@@ -347,3 +347,72 @@ TEST_F(PaintEngineTest, MissingTextObjectMeasuresZero) {
 
 }  // namespace
 }  // namespace kelvra
+
+namespace kelvra {
+namespace {
+
+TEST_F(PaintEngineTest, SpellCheckScanMarksWordsAndSkipsAddresses) {
+  std::vector<std::string> asked;
+  engine.OnSpellCheckWord = [&asked](void*, const std::string& word, TSpellCheckResult& res, TSpellCheckHyphen& hyphen) {
+    asked.push_back(word);
+    res = word == "teh" ? spMisspelled : 0;
+    if (word == "hyphenate") {
+      res = spHyphenate;
+      hyphen = {0, 2, 5};
+    }
+  };
+  PTParagraph par = engine.FirstPar;
+  SetText(par->FirstLine, "teh cat, me@x.org www.a.b hyphenate", {Attr(10)});
+  EXPECT_TRUE(engine.SpellCheckParagraph(par, false));
+  EXPECT_EQ(asked, (std::vector<std::string>{"teh", "cat", "hyphenate"}));
+  const TAttr* a = par->FirstLine->Attrs;
+  EXPECT_TRUE(a[0].Flags & Bit(afsMisSpelled));
+  EXPECT_TRUE(a[0].Flags & Bit(afsWasChecked));
+  EXPECT_FALSE(a[4].Flags & Bit(afsMisSpelled));
+  EXPECT_FALSE(a[9].Flags & Bit(afsWasChecked));  // the e-mail address is not asked about
+  const int h = 26;                                // "hyphenate" starts here
+  EXPECT_FALSE(a[h].Flags & Bit(afsHyphen));       // index 0 never
+  EXPECT_TRUE(a[h + 2].Flags & Bit(afsHyphen));
+  EXPECT_TRUE(a[h + 5].Flags & Bit(afsHyphen));
+  // Checked words are not asked again.
+  asked.clear();
+  EXPECT_FALSE(engine.SpellCheckParagraph(par, false));
+  EXPECT_TRUE(asked.empty());
+  engine.OnSpellCheckWord = nullptr;
+  EXPECT_FALSE(engine.SpellCheckParagraph(par, false));
+}
+
+TEST_F(PaintEngineTest, FourthPageBufferIsNeverCreated) {
+  engine.GetPageBuffer(0);
+  engine.GetPageBuffer(1);
+  engine.GetPageBuffer(2);
+  engine.GetPageBuffer(0);  // page 1's buffer is now the least recently used
+  TWPPageBackgroundBuffer& reused = engine.GetPageBuffer(5);
+  EXPECT_EQ(engine.PageBuffers().size(), 3u);
+  EXPECT_EQ(reused.FirstPage, 6);
+  EXPECT_FALSE(engine.IsPageBufferValid(1));
+  EXPECT_FALSE(engine.IsPageBufferValid(0));  // stale until prepared
+  engine.PageBackgroundView = true;
+  engine.PreparePageBackground(false, 0);
+  EXPECT_TRUE(engine.IsPageBufferValid(0));
+  engine.InvalidatePageBuffer(-1);
+  EXPECT_FALSE(engine.IsPageBufferValid(0));
+  engine.PageBackgroundView = false;
+  engine.PreparePageBackground(false, 0);
+  EXPECT_TRUE(engine.PageBuffers().empty());
+}
+
+TEST_F(PaintEngineTest, MarkBookmarkSpansOutsideMeasuring) {
+  const int32_t id = engine.Objects->FindOrAddReference("b", 1);
+  engine.Objects->FindObjectById(id)->Kind = 3;
+  TAttr code = Attr(10, Bit(afsIsObject));
+  code.Id = static_cast<uint32_t>(id);
+  SetText(engine.FirstPar->FirstLine, "x\x02yz", {Attr(10), code, Attr(10)});
+  EXPECT_EQ(engine.MarkBookmarkSpans(engine.FirstPar, 0), 1);
+  const TAttr* a = engine.FirstPar->FirstLine->Attrs;
+  EXPECT_FALSE(a[0].Flags & Bit(afsBookmark));
+  EXPECT_TRUE(a[3].Flags & Bit(afsBookmark));
+}
+
+}  // namespace
+}  // namespace kelvra

@@ -59,7 +59,9 @@ INSTANTIATE_TEST_SUITE_P(
                       AliasCase{"Wingdings", false, false, "Wingdings", "/usr/share/wine/fonts/wingding.ttf"},
                       AliasCase{"WingDings", true, false, "Wingdings", "/usr/share/wine/fonts/wingding.ttf"},
                       AliasCase{"Webdings", false, false, "Webdings", "/usr/share/wine/fonts/webdings.ttf"},
-                      AliasCase{"Tahoma", false, false, "Tahoma", "/usr/share/wine/fonts/tahoma.ttf"}));
+                      AliasCase{"Tahoma", false, false, "Tahoma", "/usr/share/wine/fonts/tahoma.ttf"},
+                      AliasCase{"DejaVu Sans", false, false, "DejaVu Sans", "DejaVuSans.ttf"},
+                      AliasCase{"Nimbus Sans", false, false, "Nimbus Sans", "NimbusSans-Regular.otf"}));
 
 TEST(FontResolver, SymbolFacesAreSymbolFontsWhateverCharsetIsAsked) {
   for (const char* name : {"Symbol", "Wingdings", "Webdings"}) {
@@ -129,6 +131,18 @@ TEST(FontResolver, DescriptorValues) {
   EXPECT_LT(face.BBox().YMin, 0);
   EXPECT_GT(face.Ascent(), 0);
   EXPECT_LT(face.Descent(), 0);
+}
+
+TEST(FontResolver, OutlineFontsOfAnyKindMeasure) {
+  // A CFF-flavoured OpenType face measures like a TrueType one.
+  const auto& font = Font("Nimbus Sans");
+  const TFontScale scale = TFontScale::ForHeight(font.Face(), -83, 0);
+  const TTextMetric tm = ComputeTextMetric(font, scale, 600);
+  EXPECT_GT(tm.tmAscent, 60);
+  EXPECT_GT(tm.tmDescent, 10);
+  int32_t widths[256];
+  ComputeCharWidths(font, scale, widths);
+  EXPECT_GT(widths['W'], 60);
 }
 
 TEST(FontResolver, SameRequestGivesTheSameObject) {

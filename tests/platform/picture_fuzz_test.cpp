@@ -1,17 +1,20 @@
 // A bounded random-mutation run over every picture decoder: valid seeds are damaged byte by
 // byte, cut, stretched and given hostile header values; each decoder must either succeed or
-// raise its own error. Under the sanitizer build this also proves no read leaves the data.
+// raise its own error, and the metafile player must play whatever loads without failing. Under the sanitizer build this also proves no read leaves the data.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <random>
 
 #include "jpeg_fixtures.h"
+#include "metafile_records.h"
 #include "picture_fixtures.h"
 #include "platform/pictures/bitmap.h"
 #include "platform/pictures/bmp_decoder.h"
 #include "platform/pictures/jpeg_image.h"
 #include "platform/pictures/metafile.h"
+#include "platform/pictures/metafile_player.h"
+#include "platform/measuring_device.h"
 
 namespace kelvra {
 namespace {
@@ -69,7 +72,7 @@ std::vector<std::string> JpegSeeds() {
 
 std::vector<std::string> MetafileSeeds() {
   return {MakePlaceableHeader(0, 0, 1440, 720, 1440) + test::WmfRecords(), test::WmfRecords(),
-          test::BuildEmf(2540, 1270)};
+          test::BuildEmf(2540, 1270), test::SampleWmf(), test::SampleEmf().Build(2540, 1270)};
 }
 
 class Mutator {
@@ -127,6 +130,10 @@ TEST(PictureFuzz, DecodersSurviveMutatedInput) {
   const auto jpegs = JpegSeeds();
   const auto metafiles = MetafileSeeds();
   Mutator m(20261214);
+  TMeasuringDevice device(TDeviceSpec{});
+  TMetafilePlayLimits playLimits;
+  playLimits.MaxPoints = 200'000;
+  playLimits.MaxBitmapPixels = kFuzzMaxPixels;
   const auto start = std::chrono::steady_clock::now();
   int rounds = 0, decoded = 0;
   for (; rounds < kMaxRounds && std::chrono::steady_clock::now() - start < kBudget; ++rounds) {
@@ -154,13 +161,15 @@ TEST(PictureFuzz, DecodersSurviveMutatedInput) {
         break;
       }
       case 3: {
+        // Containers, then the records of those that load, played onto a device.
         TMetafile mf;
         try {
           mf.LoadFromBytes(m.Mutate(metafiles[m.Below(metafiles.size())]));
-          (void)mf.Records();
           ++decoded;
         } catch (const EInvalidGraphic&) {
+          break;
         }
+        PlayMetafile(device, mf, TRect{0, 0, 300, 200}, playLimits);
         break;
       }
       default: {

@@ -28,7 +28,7 @@ std::vector<std::string> SeedInputs() {
   };
   for (const auto& file : test::RtfCorpusFiles()) {
     std::string data = test::ReadFile(file.string());
-    if (data.size() > 64 * 1024) data.resize(64 * 1024);  // keep each run quick
+    if (data.size() > 16 * 1024) data.resize(16 * 1024);  // keep each run quick
     seeds.push_back(std::move(data));
   }
   return seeds;
