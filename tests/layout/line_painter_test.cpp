@@ -362,6 +362,76 @@ TEST_F(LinePainterTest, LinkTargetIsTheHiddenTextAfterTheLink) {
   EXPECT_EQ(text, "");
 }
 
+TEST_F(LinePainterTest, NumberTextGoesBeforeTheText) {
+  engine.PaintHooks.GetNumberText = [](PTParagraph, std::string& text, std::string& font) {
+    text = "1.";
+    font.clear();
+  };
+  PTParagraph par = engine.FirstPar;
+  par->Number = 1;
+  PTLine line = SetLine(par->FirstLine, "item", {Attr(5)});
+  engine.PaintLine(par, line);
+  ASSERT_EQ(Kinds(), (std::vector<int>{7, 0, 0, 8}));
+  EXPECT_EQ(recorded[1].Text, "1.");
+  EXPECT_EQ(recorded[1].Item.Options, 15);
+  EXPECT_EQ(recorded[1].Rect.Left, 0);
+  EXPECT_EQ(recorded[2].Rect.Left, recorded[1].Rect.Right);
+
+  // Centred: the number sits immediately before the shifted text.
+  par->Align = 1;
+  recorded.clear();
+  engine.PaintLine(par, line);
+  ASSERT_EQ(Kinds(), (std::vector<int>{7, 0, 0, 8}));
+  EXPECT_EQ(recorded[2].Rect.Left, (600 - 20) / 2);
+  EXPECT_EQ(recorded[1].Rect.Right, recorded[2].Rect.Left);
+
+  // An empty numbered paragraph shows no number.
+  line->Len = 0;
+  line->Text[0] = 0;
+  recorded.clear();
+  engine.PaintLine(par, line);
+  EXPECT_EQ(Kinds(), (std::vector<int>{7, 8}));
+}
+
+TEST_F(LinePainterTest, CellKeepsTheNeighboursBorderInPlaceOfItsInnerLine) {
+  PTParagraph first = engine.FirstPar;
+  PTParagraph second = first;
+  engine.InsertParagraph(second, 8);
+  for (PTParagraph cell : {first, second}) {
+    cell->Flags |= pfTableCell;
+    cell->BrdLines = brdOn | brdBox | brdDouble;
+    engine.GetCellInfo(cell);
+  }
+  first->Flags |= pfCellHasNext;
+  second->Flags |= pfCellNotFirst;
+  SetLine(first->FirstLine, "a", {Attr(5)});
+  PTLine line = SetLine(second->FirstLine, "b", {Attr(5)});
+  engine.PaintLine(second, line);
+  // Alone in its table: the row is the first and last on the page, so top and bottom stay
+  // double; the left inner line gives way to the cell before it.
+  EXPECT_EQ(Kinds(), (std::vector<int>{7, 0, 5, 5, 3, 3, 4, 4, 6, 6, 8}));
+  const auto left = OfKind(4);
+  EXPECT_EQ(left[1]->Item.Y, left[0]->Item.Y);
+  EXPECT_EQ(left[1]->Item.BorderLength, left[0]->Item.BorderLength);
+  const auto top = OfKind(3);
+  EXPECT_EQ(top[1]->Item.Y, top[0]->Item.Y + 2);
+}
+
+TEST_F(LinePainterTest, ParagraphTextAndLabel) {
+  PTParagraph par = engine.FirstPar;
+  std::string text = "stale";
+  SetLine(par->FirstLine, "", {Attr(5)});
+  engine.GetParagraphText(par, text);
+  EXPECT_EQ(text, "");
+  SetLine(par->FirstLine, "a\tb", {Attr(5)});
+  SetLine(AddLine(par->FirstLine), "\x01" "c", {Attr(5)});
+  engine.GetParagraphText(par, text);
+  EXPECT_EQ(text, "abc");
+  par->Index = 12;
+  engine.GetParagraphLabel(par, text);
+  EXPECT_EQ(text, "12");
+}
+
 TEST_F(LinePainterTest, NothingIsPaintedWhilePaintingIsOff) {
   PTParagraph par = engine.FirstPar;
   PTLine line = SetLine(par->FirstLine, "x", {Attr(5)});
