@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "layout/line_painter_impl.h"
+#include "model/numbering_styles.h"
 #include "model/text_header.h"
 #include "model/text_objects.h"
 #include "platform/win_math.h"
@@ -38,6 +39,19 @@ bool RowStartsPage(PTParagraph cell) {
 }
 
 }  // namespace
+
+// The number text and the numbering style's font: the hook when one is set, else the store's.
+static void NumberTextOf(TWPRTFTextPaint& engine, PTParagraph par, std::string& text, std::string& font) {
+  text.clear();
+  font.clear();
+  if (engine.PaintHooks.GetNumberText) {
+    engine.PaintHooks.GetNumberText(par, text, font);
+    return;
+  }
+  TWPRTFNumberingStyle* style = nullptr;
+  engine.GetNumberText(par, style, text);
+  if (style) font = style->Font;
+}
 
 TColor ShadedColor(TColor rgb, int32_t percent) {
   auto shade = [percent](uint8_t c) { return static_cast<uint8_t>(255 - MulDiv(percent, 255 - c, 100)); };
@@ -181,9 +195,9 @@ void TWPRTFTextPaint::GetParagraphText(PTParagraph par, std::string& text) {
   bool any = false;
   for (PTLine l = par->FirstLine; l && !any; l = l->Next) any = l->Len > 0;
   if (!any) return;
-  if (par->Number != 0 && PaintHooks.GetNumberText) {
+  if (par->Number != 0) {
     std::string font;
-    PaintHooks.GetNumberText(par, text, font);
+    NumberTextOf(*this, par, text, font);
   }
   for (PTLine l = par->FirstLine; l; l = l->Next) text.append(LineText(l));
   std::erase_if(text, [](char ch) { return static_cast<uint8_t>(ch) < 32; });
@@ -293,7 +307,7 @@ void TLinePainter::PaintNumberText() {
   const bool firstLine = line_ == par_->FirstLine;
   if (!firstLine || par_->Number == 0) return;
   if (line_->Len == 0 && par_ != engine_.NewEmptyPar) return;
-  if (engine_.PaintHooks.GetNumberText) engine_.PaintHooks.GetNumberText(par_, c_.NumberText, c_.NumberFont);
+  NumberTextOf(engine_, par_, c_.NumberText, c_.NumberFont);
   if (c_.NumberText.size() > kNumberTextMax) c_.NumberText.resize(kNumberTextMax);
   if (c_.NumberFont.size() > kNumberTextMax) c_.NumberFont.resize(kNumberTextMax);
 }

@@ -83,7 +83,8 @@ struct TLinePaintContext {
 // Links to subsystems painted elsewhere. Every hook may be left empty: the painter then does
 // what a document without that feature needs.
 struct TLinePaintHooks {
-  // The number text of a numbered paragraph's first line and the numbering style's font name.
+  // The number text of a numbered paragraph's first line and the numbering style's font name
+  // (when empty, the store's numbering gives them).
   std::function<void(PTParagraph par, std::string& text, std::string& font)> GetNumberText;
   // The cell in the same column of the row above / below, or nil.
   std::function<PTParagraph(PTParagraph cell)> CellAbove;
