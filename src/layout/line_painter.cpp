@@ -490,7 +490,7 @@ void TLinePainter::PaintObjectCode(TPaintRun& run, int32_t index) {
   if (obj->Kind == 3) {
     if (obj->Type == 3) {
       std::string text;
-      if (engine_.OnReferenceGetText) engine_.OnReferenceGetText(engine_.HostComponent, obj, text);
+      engine_.GetReferenceText(obj, par_, text, line_->Text[index], index, line_);
       PaintTextBox(run.Rect, 0, text, &a, false);
     } else if (obj->Type == 1 && callback_) {
       PaintTextBox(run.Rect, 0, std::string(1, '\x01'), &a, true);
