@@ -27,7 +27,7 @@ struct TRecorded {
 
 std::vector<TRecorded>* gRecorded = nullptr;
 
-uint8_t Record(void*, TPaintItem& item, TRect& rect, const char* text, int32_t count, const int32_t* advances) {
+uint8_t Record(TWPRTFText*, TPaintItem& item, TRect& rect, const char* text, int32_t count, const int32_t* advances) {
   TRecorded r;
   r.Item = item;
   r.Rect = rect;
