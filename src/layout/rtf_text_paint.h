@@ -4,12 +4,14 @@
 // the paint-flags word that switches it between idle, painting and exporting, the selection of
 // a character attribute's font into the canvas, and the font-metric cache through which every
 // character gets its width, height and ascent.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "layout/font_measuring.h"
+#include "layout/line_painter.h"
 #include "model/character_attr.h"
 #include "readers/rtf_text_io.h"
 
@@ -167,6 +169,28 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
   // The process-wide use counter of the width tables.
   static uint32_t& WidthTableUseCounter();
 
+  // ---- line painting (line_painter.cpp, borders.cpp, paint_items.cpp, paint_canvas.cpp) ----
+  void PaintLine(PTParagraph par, PTLine line);
+  void PaintLineContents(PTParagraph par, PTLine line, TLinePaintContext& context);
+  void SetLineRects(TLinePaintContext& context, int32_t xOffset, PTLine line, PTParagraph par, int32_t top);
+  void GetParagraphText(PTParagraph par, std::string& text);
+  void GetParagraphLabel(PTParagraph par, std::string& text);
+  bool HasBackgroundPainter() const { return Transparent || WatermarkView; }
+  // The width of one device pen step in layout units.
+  int32_t PenUnit() const { return std::max(ScreenToLayout(1), 1); }
+
+  TDrawCallback DrawCallback = nullptr;
+  TPaintItem PaintItem{};
+  uint8_t PaintingHeaderFooter = 0;
+  int32_t PaintOriginX = 0, PaintOriginY = 0;  // screen pixels; the paint offsets are the scroll offsets
+  TWPPrintOptions PrintOptions = 0;
+  int32_t MinTextHeight = 0;                   // layout units; 0 = off
+  uint8_t UpdateLockByte = 0;                  // the host's update lock
+  uint8_t NoPainting = 0;
+  uint8_t PaintSuspended = 0;
+  uint8_t Transparent = 0;
+  bool WatermarkView = false;
+  TLinePaintHooks PaintHooks;
   // ---- line breaking and justification (line_breaking.cpp) ----
   // result: 0 nothing to do, 1 line contents changed, 2 a line height changed, 3 the paragraph's
   // height or line count changed (computed only with compare).

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <tuple>
 
@@ -380,12 +382,19 @@ TEST_F(Drivers, OnlyFlaggedParagraphsAreBrokenAgain) {
 }
 
 TEST_F(Drivers, FormattingTimeGrowsLinearlyWithTheDocument) {
+  // The best of several runs filters out other processes sharing the machine.
+  const auto best = [&](int paragraphs) {
+    double t = 1e9;
+    for (int run = 0; run < 5; ++run) {
+      Document(paragraphs);
+      t = std::min(t, TimeReformat());
+    }
+    return t;
+  };
   Document(1000);
   TimeReformat();  // fonts measured once
-  Document(1000);
-  const double small = TimeReformat();
-  Document(4000);
-  const double large = TimeReformat();
+  const double small = best(1000);
+  const double large = best(4000);
   // Linear work gives about 4; quadratic work about 16. Leave room for a noisy machine.
   EXPECT_LT(large, small * 9 + 0.05) << small << " " << large;
   EXPECT_GT(engine.PageCount, 100);
