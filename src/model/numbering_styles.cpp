@@ -1,10 +1,426 @@
 #include "model/numbering_styles.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <unordered_map>
+
+#include "model/engine_defaults.h"
+#include "model/rtf_text.h"
+#include "platform/text.h"
+
 namespace kelvra {
 
+namespace {
+
+constexpr int32_t LetterCycle = 26 + 26 * 26;  // "a" .. "zz"
+
+std::string Letters(int32_t number) {
+  // A paragraph not renumbered yet carries 0, for which no letter exists: it shows nothing.
+  if (number < 1) return {};
+  int32_t n = (number - 1) % LetterCycle + 1;
+  auto letter = [](int32_t k) { return static_cast<char>('a' + k - 1); };
+  if (n <= 26) return std::string(1, letter(n));
+  return {letter((n - 1) / 26), letter((n - 1) % 26 + 1)};
+}
+
+std::string Roman(int32_t number) {
+  static constexpr const char* Units[10] = {"", "i", "ii", "iii", "iv", "v", "vi", "vii", "viii", "ix"};
+  if (number < 0) return {};  // no numeral for it, and the tables have no negative rows
+  int32_t n = number % 100;
+  std::string s;
+  if (n >= 50) {
+    s += 'l';
+    n -= 50;
+  }
+  s.append(static_cast<size_t>(n / 10), 'x');  // tens by repetition: 40 is "xxxx"
+  s += Units[n % 10];
+  return s;
+}
+
+bool InLevelRange(int32_t level) { return level >= 1 && level <= NumberLevels; }
+
+}  // namespace
+
+std::string NumberToText(int32_t number, TWPNumberStyle kind) {
+  switch (kind) {
+    case wp_lg_a: return UpperCase(Letters(number));
+    case wp_a: return Letters(number);
+    case wp_lg_i: return UpperCase(Roman(number));
+    case wp_i: return Roman(number);
+    case wp_1: return IntToStr(number);
+    case wp_none:
+    case wp_bullet:
+    default: return {};
+  }
+}
+
+// ---- the style ----
+
+std::string TWPRTFNumberingStyle::FormatNumber(int32_t number) const {
+  return TextB + NumberToText(number, Style) + TextA;
+}
+
+std::string TWPRTFNumberingStyle::GetDisplayName() const {
+  std::string s = IntToStr(Number);
+  s += (Locked & wpClearDoesNotDelete) ? "= \"" : "  \"";
+  s += FormatNumber(1);
+  s += '"';
+  std::string note = Number < FirstFreeNumberStyle ? "reserved number " : "";
+  if (Group > 0) {
+    TWPRTFNumberingStyleCollection& c = Collection();
+    c.CacheGroupLevels(Group);
+    s += " <in group " + IntToStr(Group) + "> ";
+    for (int level = 1; level <= NumberLevels; ++level)
+      if (c.LevelCache[static_cast<size_t>(level)]) s += " " + c.LevelCache[static_cast<size_t>(level)]->FormatNumber(1);
+    if (!InLevelRange(LevelInGroup) || c.LevelCache[static_cast<size_t>(LevelInGroup)] != this)
+      note += "not used, level=" + IntToStr(LevelInGroup) + " ";
+  }
+  if (!(Locked & wpClearDoesNotDelete)) note += "not locked";
+  if (!note.empty()) s += "  <" + note + ">";
+  return s;
+}
+
+void TWPRTFNumberingStyle::Assign(const TWPRTFNumberingStyle& source) {
+  Number = source.Number;
+  TextB = source.TextB;
+  TextA = source.TextA;
+  Font = source.Font;
+  Size = source.Size;
+  Style = source.Style;
+  Indent = source.Indent;
+  UsePrev = source.UsePrev;
+  Group = source.Group;
+  Locked = source.Locked;
+  LevelInGroup = source.LevelInGroup;
+}
+
+// ---- the collection ----
+
 TWPRTFNumberingStyle& TWPRTFNumberingStyleCollection::Add() {
-  styles_.push_back(std::make_unique<TWPRTFNumberingStyle>());
+  int32_t highest = 0;
+  for (const auto& s : styles_) highest = std::max(highest, s->Number);
+  auto style = std::make_unique<TWPRTFNumberingStyle>(*this);
+  // A style of the highest possible number leaves no number above it; the new one then shares
+  // the top number rather than wrapping to a negative one.
+  style->Number = std::max(FirstFreeNumberStyle, highest == INT32_MAX ? highest : highest + 1);
+  styles_.push_back(std::move(style));
   return *styles_.back();
+}
+
+void TWPRTFNumberingStyleCollection::Delete(int index) {
+  if (index < 0 || index >= Count()) return;
+  TWPRTFNumberingStyle* gone = styles_[static_cast<size_t>(index)].get();
+  for (auto& cached : LevelCache)
+    if (cached == gone) cached = nullptr;
+  styles_.erase(styles_.begin() + index);
+}
+
+void TWPRTFNumberingStyleCollection::Assign(const TWPRTFNumberingStyleCollection& source) {
+  if (&source == this) return;
+  styles_.clear();
+  LevelCache = {};
+  for (const auto& s : source.styles_) {
+    auto copy = std::make_unique<TWPRTFNumberingStyle>(*this);
+    copy->Assign(*s);
+    copy->IndentLeft = s->IndentLeft;
+    copy->IndentFirst = s->IndentFirst;
+    styles_.push_back(std::move(copy));
+  }
+}
+
+TWPRTFNumberingStyle* TWPRTFNumberingStyleCollection::FindStyle(int32_t number, int32_t level) const {
+  TWPRTFNumberingStyle* found = nullptr;
+  if (number < 0) {
+    for (const auto& s : styles_)
+      if (s->Group == 1 && (level <= 0 || s->LevelInGroup == level)) return s.get();
+    return nullptr;
+  }
+  for (const auto& s : styles_)
+    if (s->Number == number) {
+      found = s.get();
+      break;
+    }
+  if (found && found->Group > 0 && level > 0 && found->LevelInGroup != level)
+    for (const auto& s : styles_)
+      if (s->Group == found->Group && s->LevelInGroup == level) return s.get();
+  return found;
+}
+
+int32_t TWPRTFNumberingStyleCollection::FindOrAddStyle(TWPNumberStyle kind, const std::string& textB,
+                                                       const std::string& textA, const std::string& fontName,
+                                                       int32_t indent, int32_t size, bool usePrev, int32_t group,
+                                                       int32_t level) {
+  for (const auto& s : styles_) {
+    if (s->Style == kind && s->UsePrev == usePrev && s->Group == group && s->LevelInGroup == level &&
+        (indent <= 0 || s->Indent == indent) && (size <= 0 || s->Size == size) && s->TextA == textA &&
+        s->TextB == textB && SameText(s->Font, fontName))
+      return s->Number;
+  }
+  TWPRTFNumberingStyle& s = Add();
+  s.Style = kind;
+  s.TextB = textB;
+  s.TextA = textA;
+  s.Font = fontName;
+  if (indent > 0) s.Indent = indent;
+  if (size > 0) s.Size = size;
+  s.UsePrev = usePrev;
+  s.Group = group;
+  s.LevelInGroup = level;
+  return s.Number;
+}
+
+TWPRTFNumberingStyle* TWPRTFNumberingStyleCollection::FindOrAddGroupLevel(int32_t group, int32_t level) {
+  if (!InLevelRange(level)) level = NumberLevels;
+  if (group <= 0) return nullptr;
+  for (const auto& s : styles_)
+    if (s->Group == group && s->LevelInGroup == level) return s.get();
+  TWPRTFNumberingStyle& s = Add();
+  s.Group = group;
+  s.LevelInGroup = level;
+  return &s;
+}
+
+int TWPRTFNumberingStyleCollection::CacheGroupLevels(int32_t group) {
+  LevelCache = {};
+  int filled = 0;
+  for (const auto& s : styles_) {
+    if (s->Group != group || !InLevelRange(s->LevelInGroup)) continue;
+    auto& cell = LevelCache[static_cast<size_t>(s->LevelInGroup)];
+    if (!cell) {
+      cell = s.get();
+      ++filled;
+    }
+  }
+  return filled;
+}
+
+void TWPRTFNumberingStyleCollection::DeleteUnlockedStyles() {
+  for (int i = Count() - 1; i >= 0; --i)
+    if (!(styles_[static_cast<size_t>(i)]->Locked & wpClearDoesNotDelete)) Delete(i);
+}
+
+int32_t TWPRTFNumberingStyleCollection::DefaultIndent() const {
+  // The engine's hanging indent of numbering; an engine-less collection uses the engine default.
+  int32_t indent = Engine ? Engine->NumberIndent : -360;
+  return indent == INT32_MIN ? INT32_MAX : std::abs(indent);
+}
+
+void TWPRTFNumberingStyleCollection::ResetToDefaults(bool keepLocked) {
+  DeleteUnlockedStyles();
+  if (keepLocked && Count() > 0) return;
+  const int32_t indent = DefaultIndent();
+  const TWPEngineDefaults& defaults = EngineDefaults();
+  for (int32_t i = 1; i <= 6; ++i) {
+    if (FindStyle(i, 0)) continue;
+    TWPRTFNumberingStyle& s = Add();
+    s.Number = i;
+    s.Style = static_cast<TWPNumberStyle>(i);
+    s.Indent = indent;
+    if (i == wp_bullet) {
+      s.TextB = std::string(1, static_cast<char>(defaults.BulletChar));
+      s.Font = defaults.BulletFont;
+    } else {
+      s.TextA = (i == wp_lg_a || i == wp_a) ? ")" : ".";
+    }
+  }
+  for (const char* bullet : {"p", "n", "v"}) {
+    TWPRTFNumberingStyle& s = Add();
+    s.Style = wp_bullet;
+    s.Font = "WingDings";
+    s.TextB = bullet;
+    s.Indent = indent;
+  }
+  if (CacheGroupLevels(1) == 0) {
+    struct LevelDef {
+      TWPNumberStyle Style;
+      const char* TextB;
+      const char* TextA;
+    };
+    static constexpr LevelDef Levels[NumberLevels] = {
+        {wp_lg_i, "", "."}, {wp_lg_a, "", "."}, {wp_1, "", "."}, {wp_a, "", ")"}, {wp_i, "(", ")"},
+        {wp_a, "(", ")"},   {wp_1, "(", ")"},   {wp_1, "(", ")"}, {wp_1, "(", ")"},
+    };
+    for (int32_t level = 1; level <= NumberLevels; ++level) {
+      const LevelDef& def = Levels[level - 1];
+      TWPRTFNumberingStyle& s = Add();
+      s.Group = 1;
+      s.LevelInGroup = level;
+      s.Indent = indent;
+      s.Style = def.Style;
+      s.TextB = def.TextB;
+      s.TextA = def.TextA;
+    }
+  }
+}
+
+// ---- renumbering ----
+
+namespace {
+
+// The collection's lookups indexed once per pass, so that a long document costs one hash lookup
+// per numbered paragraph instead of a scan of the collection. Same answers as FindStyle.
+class TStyleIndex {
+ public:
+  explicit TStyleIndex(const TWPRTFNumberingStyleCollection& c) {
+    for (int i = 0; i < c.Count(); ++i) {
+      TWPRTFNumberingStyle* s = &c.Items(i);
+      byNumber_.try_emplace(s->Number, s);
+      if (s->Group > 0) byGroupLevel_.try_emplace({s->Group, s->LevelInGroup}, s);
+      if (s->Group == 1 && !firstOfGroup1_) firstOfGroup1_ = s;
+    }
+  }
+
+  TWPRTFNumberingStyle* Find(int32_t number, int32_t level) const {
+    if (number < 0) return level <= 0 ? firstOfGroup1_ : InGroup(1, level);
+    auto it = byNumber_.find(number);
+    if (it == byNumber_.end()) return nullptr;
+    TWPRTFNumberingStyle* found = it->second;
+    if (found->Group > 0 && level > 0 && found->LevelInGroup != level)
+      if (TWPRTFNumberingStyle* other = InGroup(found->Group, level)) return other;
+    return found;
+  }
+
+ private:
+  TWPRTFNumberingStyle* InGroup(int32_t group, int32_t level) const {
+    auto it = byGroupLevel_.find({group, level});
+    return it == byGroupLevel_.end() ? nullptr : it->second;
+  }
+
+  std::unordered_map<int32_t, TWPRTFNumberingStyle*> byNumber_;
+  std::map<std::pair<int32_t, int32_t>, TWPRTFNumberingStyle*> byGroupLevel_;
+  TWPRTFNumberingStyle* firstOfGroup1_ = nullptr;
+};
+
+using TLevelRow = std::array<TWPRTFNumberingStyle*, NumberLevels + 1>;  // index 1..9
+
+}  // namespace
+
+void TWPRTFNumberingStyleCollection::Renumber(PTParagraph first, PTParagraph newEmptyPar) {
+  // One row of nine levels per outline group. The rows are kept only for groups that exist: a
+  // document may give a style any group number, and a table up to the highest group would grow
+  // with that number rather than with the document.
+  std::unordered_map<int32_t, TLevelRow> rows;
+  std::vector<TWPRTFNumberingStyle*> simple;  // the Group 0 styles, which interrupt each other
+  for (const auto& s : styles_) {
+    s->Counter = 0;
+    if (s->Group == 0) simple.push_back(s.get());
+    if (s->Group > 0 && InLevelRange(s->LevelInGroup)) {
+      auto& cell = rows[s->Group][static_cast<size_t>(s->LevelInGroup)];
+      if (!cell) cell = s.get();
+    }
+  }
+  const TStyleIndex index(*this);
+  auto resetRow = [&](int32_t group, int32_t fromLevel) {
+    auto it = rows.find(group);
+    if (it == rows.end()) return;
+    for (int32_t level = std::max(fromLevel, 1); level <= NumberLevels; ++level)
+      if (TWPRTFNumberingStyle* s = it->second[static_cast<size_t>(level)]) s->Counter = 0;
+  };
+  auto resetSimple = [&](const TWPRTFNumberingStyle* except) {
+    for (TWPRTFNumberingStyle* s : simple)
+      if (s != except) s->Counter = 0;
+  };
+
+  int32_t missingCounter = 0;
+  bool inSimpleList = false;
+  for (PTParagraph par = first; par; par = par->Next) {
+    if (par->Number == 0) {
+      // Any unnumbered paragraph ends all simple lists.
+      if (inSimpleList) {
+        resetSimple(nullptr);
+        inSimpleList = false;
+      }
+      continue;
+    }
+    TWPRTFNumberingStyle* s = index.Find(par->Number, par->NumLevel);
+    if (!s) {
+      // Counts on a counter of its own that never restarts within the pass.
+      par->NumberValue = static_cast<uint16_t>(++missingCounter);
+      continue;
+    }
+    const PTLine line = par->FirstLine;
+    if (s->Group == 0) {
+      // An empty paragraph counts only while it is the one the editor's last break left.
+      if (!((line && line->Len > 0) || par == newEmptyPar)) continue;
+      if (s->Style != wp_none && s->Style != wp_bullet) resetSimple(s);  // another list interrupts this one
+      s->Counter = par->NumberStart > 0 ? par->NumberStart : s->Counter + 1;
+      par->NumberValue = static_cast<uint16_t>(s->Counter);
+      inSimpleList = true;
+      continue;
+    }
+    if (!(line && (line->Len > 0 || line->Next))) continue;  // an outline entry counts only with text
+    // A style whose group or level has no place in the level table counts on its own counter
+    // and resets no level.
+    if (s->Group > 0 && s->LevelInGroup >= 0 && s->LevelInGroup <= NumberLevels) {
+      if (par->Flags & pfRestartNumbering) resetRow(s->Group, 1);
+      resetRow(s->Group, s->LevelInGroup + 1);
+    }
+    if (s->Counter < INT32_MAX) ++s->Counter;
+    par->NumberValue = static_cast<uint16_t>(s->Counter);
+  }
+}
+
+void TWPRTFNumberingStyleCollection::NumberText(const TParagraph& par, TWPRTFNumberingStyle*& style,
+                                                std::string& text) {
+  text.clear();
+  style = nullptr;
+  if (par.Number == 0) return;
+  style = GetStyleOfParagraph(par);
+  if (!style) {
+    text = IntToStr(par.NumberValue) + ".";
+    return;
+  }
+  text = style->FormatNumber(par.NumberValue);
+  if (style->Group == 0 || !style->UsePrev || par.NumLevel < 2 || par.NumLevel > NumberLevels) return;
+  CacheGroupLevels(style->Group);
+  auto inCache = [&](int32_t number) {
+    for (int level = 1; level <= NumberLevels; ++level)
+      if (LevelCache[static_cast<size_t>(level)] && LevelCache[static_cast<size_t>(level)]->Number == number)
+        return true;
+    return false;
+  };
+  int32_t w = par.NumLevel - 1;
+  const TParagraph* p = &par;
+  // Walk back to the nearest paragraph of each parent level and put its number in front.
+  while (p && w > 0) {
+    if (!LevelCache[static_cast<size_t>(w)]) {
+      --w;
+      continue;
+    }
+    if (p->Number != 0 && p->NumLevel >= 1 && p->NumLevel <= w) {
+      w = p->NumLevel;
+      if (TWPRTFNumberingStyle* parent = LevelCache[static_cast<size_t>(w)]; parent && inCache(p->Number)) {
+        text = parent->FormatNumber(p->NumberValue) + text;
+        --w;
+      }
+    }
+    p = p->Prev;
+  }
+}
+
+// ---- outline levels ----
+
+void OutlineLevelDown(TParagraph& par) {
+  if (par.Level > INT32_MIN) --par.Level;
+  par.Flags |= pfNeedReformat;
+}
+
+void OutlineLevelUp(TParagraph& par) {
+  par.Level = par.Level < 0 ? par.Level + 1 : 0;
+  par.Flags |= pfNeedReformat;
+}
+
+void ApplyOutlineVisibility(PTParagraph first) {
+  int32_t threshold = 0;
+  for (PTParagraph par = first; par; par = par->Next) {
+    if (threshold < 0 && par->Level <= threshold) {
+      par->Flags |= pfOutlineHidden;
+      continue;
+    }
+    par->Flags &= ~static_cast<uint32_t>(pfOutlineHidden);
+    threshold = (par->Flags & pfOutlineCollapsed) && par->Level > INT32_MIN ? par->Level - 1 : 0;
+  }
 }
 
 }  // namespace kelvra

@@ -1,36 +1,144 @@
 #pragma once
-// The document's numbering styles. The engine resets them to the default set on creation and on
-// every Clear; readers add the styles a document defines, renumbering reads them.
+// The document's numbering styles. A paragraph names its style by number (and its level within an
+// outline group); the style says how the number is written. The engine resets the collection to
+// the default set on creation and on every Clear; readers add the styles a document defines, and
+// the renumbering pass gives every numbered paragraph its NumberValue.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "model/records.h"
+
 namespace kelvra {
 
 class TWPRTFText;
+class TWPRTFNumberingStyleCollection;
+
+// The kind of a number.
+enum TWPNumberStyle : uint8_t {
+  wp_none = 0,    // no number
+  wp_bullet = 1,  // the text before alone
+  wp_lg_a = 2,    // upper-case letters
+  wp_a = 3,       // lower-case letters
+  wp_lg_i = 4,    // upper-case roman
+  wp_i = 5,       // lower-case roman
+  wp_1 = 6,       // arabic
+};
+
+// TWPRTFNumberingStyleLocked: a set of these bits.
+enum TWPRTFNumberingStyleLock : uint8_t {
+  wpClearDoesNotDelete = 0x1,   // clearing the document keeps the style
+  wpLoadDoesNotOverride = 0x2,  // readers keep the style's definition
+};
+using TWPRTFNumberingStyleLocked = uint8_t;
+
+// Numbers below this are reserved for the six default styles.
+constexpr int32_t FirstFreeNumberStyle = 20;
+// Levels of an outline group.
+constexpr int32_t NumberLevels = 9;
+
+// The number written in the given kind: letters cycle after "zz", roman numerals count modulo 100
+// and write their tens by repetition, decimal digits for arabic; empty for bullets and none.
+std::string NumberToText(int32_t number, TWPNumberStyle kind);
 
 class TWPRTFNumberingStyle {
  public:
-  virtual ~TWPRTFNumberingStyle() = default;
-  int32_t Number = 0;  // the style number paragraphs refer to
-  std::string Name;
+  // Made only by its collection, which gives it the next free automatic number.
+  explicit TWPRTFNumberingStyle(TWPRTFNumberingStyleCollection& collection) : collection_(&collection) {}
+
+  // TextB + the number in this style's kind + TextA.
+  std::string FormatNumber(int32_t number) const;
+  // The text a style list shows for this style (number, sample, group levels and notes).
+  std::string GetDisplayName() const;
+  // Copies the definition: everything but Counter, IndentLeft and IndentFirst.
+  void Assign(const TWPRTFNumberingStyle& source);
+  TWPRTFNumberingStyleCollection& Collection() const { return *collection_; }
+
+  int32_t Counter = 0;  // scratch state of the renumbering pass; not copied
+  std::string TextB;    // text before the number; for wp_bullet the bullet character(s)
+  std::string TextA;    // text after the number
+  std::string Font;     // empty = the font of the paragraph's first character
+  int32_t Size = 0;     // as the readers give it; 0 = none given
+  TWPNumberStyle Style = wp_none;
+  int32_t Indent = 0;   // least width of the number text, twips
+  bool UsePrev = false; // in an outline group: prefix the numbers of the parent levels
+  TWPRTFNumberingStyleLocked Locked = 0;
+  int32_t Number = 0;        // the value paragraphs carry in Number
+  int32_t Group = 0;         // outline group; 0 = simple list
+  int32_t LevelInGroup = 0;  // 1 to 9 within the group
+  int32_t IndentLeft = 0;    // twips; readers give it to the paragraphs
+  int32_t IndentFirst = 0;   // twips
+
+ private:
+  TWPRTFNumberingStyleCollection* collection_;
 };
 
 class TWPRTFNumberingStyleCollection {
  public:
   explicit TWPRTFNumberingStyleCollection(TWPRTFText* engine) : Engine(engine) {}
-  virtual ~TWPRTFNumberingStyleCollection() = default;
-  // Back to the default styles; the collection holds none until the default set is built.
-  virtual void ResetToDefaults() { styles_.clear(); }
+  TWPRTFNumberingStyleCollection(const TWPRTFNumberingStyleCollection&) = delete;
+  TWPRTFNumberingStyleCollection& operator=(const TWPRTFNumberingStyleCollection&) = delete;
+
+  // A new style at the end, with Number := max(20, highest number + 1), so that it never takes
+  // the number of a style already present.
   TWPRTFNumberingStyle& Add();
   int Count() const { return static_cast<int>(styles_.size()); }
   TWPRTFNumberingStyle& Items(int index) const { return *styles_.at(static_cast<size_t>(index)); }
+  TWPRTFNumberingStyle& GetItem(int index) const { return Items(index); }
+  void Delete(int index);
+  void Clear() { styles_.clear(); }
+  // Replaces the styles by copies of source's (numbers kept).
+  void Assign(const TWPRTFNumberingStyleCollection& source);
+
+  // number < 0: the first style of group 1 at level (any level when level <= 0); else the first
+  // style with that number, moved to the style of the same group at level when one exists.
+  TWPRTFNumberingStyle* FindStyle(int32_t number, int32_t level) const;
+  TWPRTFNumberingStyle* GetStyleOfParagraph(const TParagraph& par) const {
+    return FindStyle(par.Number, par.NumLevel);
+  }
+  // The number of a style with exactly this definition (indent and size compared only when
+  // positive, the font without regard to case), added when there is none.
+  int32_t FindOrAddStyle(TWPNumberStyle kind, const std::string& textB, const std::string& textA,
+                         const std::string& fontName, int32_t indent, int32_t size, bool usePrev, int32_t group,
+                         int32_t level);
+  // The style of group at level (1..9; anything else is 9), added when missing; nullptr for group <= 0.
+  TWPRTFNumberingStyle* FindOrAddGroupLevel(int32_t group, int32_t level);
+  // Fills LevelCache with the first style of group at each level 1..9; returns the levels filled.
+  int CacheGroupLevels(int32_t group);
+  // Frees every style that clearing the document does not keep.
+  void DeleteUnlockedStyles();
+  // Removes the unlocked styles and adds the default set: styles 1 to 6, three symbol bullets and
+  // the nine levels of group 1. With keepLocked, a collection that still holds locked styles gets
+  // no default styles at all.
+  void ResetToDefaults(bool keepLocked = true);
+
+  // The renumbering pass over the chain from first: every counted numbered paragraph gets its
+  // NumberValue. newEmptyPar is the empty paragraph that still counts in a simple list.
+  void Renumber(PTParagraph first, PTParagraph newEmptyPar);
+  // The number text of a paragraph and its style (nullptr for an unnumbered paragraph or a
+  // missing style); outline styles with UsePrev are prefixed by the numbers of the parent levels.
+  void NumberText(const TParagraph& par, TWPRTFNumberingStyle*& style, std::string& text);
 
   TWPRTFText* Engine;
+  // Styles of the group last cached by CacheGroupLevels, at index 1..9 (index 0 unused); valid
+  // until the next call.
+  std::array<TWPRTFNumberingStyle*, NumberLevels + 1> LevelCache{};
 
  private:
+  int32_t DefaultIndent() const;
   std::vector<std::unique_ptr<TWPRTFNumberingStyle>> styles_;
 };
+
+// Outline levels: Level is 0 at the top and more negative deeper.
+// One level deeper (no lower bound); marks the paragraph for reformatting.
+void OutlineLevelDown(TParagraph& par);
+// One level up, never above 0; marks the paragraph for reformatting.
+void OutlineLevelUp(TParagraph& par);
+// Sets or clears the hidden-below-a-collapsed-level flag of every paragraph from first on: a
+// collapsed paragraph hides the following deeper paragraphs up to the next one of its own or a
+// higher level.
+void ApplyOutlineVisibility(PTParagraph first);
 
 }  // namespace kelvra

@@ -34,6 +34,7 @@ class TWPObjReferenceList;
 class TWPRTFExtraDataCollection;
 class TWPHeaderFooterCollection;
 class TWPRTFNumberingStyleCollection;
+class TWPRTFNumberingStyle;
 class TWPUndoStack;
 class TWPObject;
 struct TTextObj;
@@ -71,7 +72,8 @@ using TWPHeaderFooterForPageEvent = std::function<void(void* sender, int page, b
 using TWPEditFieldGetSizeEvent = std::function<void(void* sender, TTextObj* obj, int& width, int& height)>;
 using TWPEditFieldFocusEvent = std::function<void(void* sender, TTextObj* obj)>;
 using TWPProtectionEvent = std::function<void(void* sender, PTParagraph par, PTLine line, int pos, bool& isProtected)>;
-using TWPNumberingEvent = std::function<void(void* sender, bool& handled)>;
+// Takes over the whole renumbering pass; the handler sets every NumberValue itself.
+using TWPNumberingEvent = std::function<void(void* sender)>;
 using TWPObjectPrepareEvent = std::function<void(TWPObject*& obj, bool& callAgain)>;
 using TWPTextObjectDestroyEvent = std::function<void(void* sender, TWPObject* obj)>;
 using TWPTextFieldGetTextEvent = std::function<void(void* sender, TTextObj* obj, std::string& text)>;
@@ -211,8 +213,20 @@ class TWPRTFText : public TPersistent {
   void StepProgress(int32_t position);
   void EndProgress();
   void ClearProgress();
-  // ---- renumbering and object preparation; completed with numbering and the object list ----
-  virtual void UpdateNumbering() {}
+  // ---- numbering and outline levels ----
+  // Gives every counted numbered paragraph its NumberValue (or leaves it to the numbering event).
+  void UpdateNumbering();
+  // The number text of a paragraph as painting and the writers show it, and its style.
+  void GetNumberText(PTParagraph par, TWPRTFNumberingStyle*& style, std::string& text);
+  void OutlineLevelDown(PTParagraph par);
+  void OutlineLevelUp(PTParagraph par);
+  // One outline level deeper or higher for every paragraph of the selection (or the cursor's).
+  void SelectionOutlineDown();
+  void SelectionOutlineUp();
+  // Hides the paragraphs below collapsed outline levels, then paginates and repaints.
+  void UpdateOutlineVisibility();
+
+  // ---- object preparation ----
   void PrepareObjects();
 
   // ---- store and state ----

@@ -1,5 +1,5 @@
 #pragma once
-// Windows character sets to code pages, and the 256 code points of a single-byte code page.
+// The platform's code pages as this library uses them: a whole table per code page.
 #include <array>
 #include <cstdint>
 

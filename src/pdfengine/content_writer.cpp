@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "pdfengine/code_pages.h"
 #include "pdfengine/pdf_syntax.h"
 
 namespace kelvra::pdf {
 
-TContentWriter::TContentWriter(TResourceRegistry& resources, TBase14Metrics& metrics,
-                               const TPageGeometry& geometry, bool stateKnown)
-    : resources_(resources), metrics_(metrics), geometry_(geometry) {
+TContentWriter::TContentWriter(TResourceRegistry& resources, const TPageGeometry& geometry, bool stateKnown)
+    : resources_(resources), geometry_(geometry) {
   // A page starts with black fill; a form inherits whatever its caller has.
   if (stateKnown) fill_ = clBlack;
 }
@@ -46,12 +44,7 @@ double TContentWriter::FontSizePt(int32_t fontHeight, int32_t size) const {
 }
 
 TContentWriter::TRunFont TContentWriter::ResolveFont(const TTextRunItem& run) {
-  TRunFont f;
-  f.Font = MapFaceToBase14(run.FontName, run.Style & pisBold, run.Style & pisItalic);
-  f.CodePage = IsSymbolFont(f.Font) ? 0 : CodePageOfCharset(run.Charset);
-  f.Encoding = &metrics_.Encoding(f.Font, f.CodePage);
-  f.SizePt = FontSizePt(run.FontHeight, run.Size);
-  return f;
+  return TRunFont{resources_.UseFont(run), FontSizePt(run.FontHeight, run.Size)};
 }
 
 double TContentWriter::OffsetPx(const TTextRunItem& run, size_t index) {
@@ -64,7 +57,9 @@ double TContentWriter::OffsetPx(const TTextRunItem& run, size_t index) {
   TRunFont f = ResolveFont(run);
   for (size_t i = 0; i < index; ++i) {
     auto b = static_cast<unsigned char>(run.Chars[i]);
-    if (b >= 32 && !f.Encoding->Glyph[b].empty()) px += f.Encoding->Width[b] * f.SizePt / 1000.0 * geometry_.XRes / 72.0;
+    if (b >= 32 && !f.Use.Encoding->Glyph[b].empty()) {
+      px += f.Use.Encoding->Width[b] * f.SizePt / 1000.0 * geometry_.XRes / 72.0;
+    }
   }
   return px;
 }
@@ -77,8 +72,8 @@ void TContentWriter::TextRun(const TTextRunItem& run) {
   if (run.DrawsNoGlyph || run.Chars.empty()) return;
 
   TRunFont f = ResolveFont(run);
-  const TFontEncoding& enc = *f.Encoding;
-  std::string resource = resources_.UseFont(f.Font, f.CodePage);
+  const TFontEncoding& enc = *f.Use.Encoding;
+  const std::string& resource = f.Use.Name;
   double size = f.SizePt;
 
   SetFill(run.Color);
@@ -131,6 +126,7 @@ void TContentWriter::TextRun(const TTextRunItem& run) {
         default: out_ += static_cast<char>(b);
       }
       pen += enc.Width[b] * size / 1000.0;
+      f.Use.Used->set(b);
     }
     if (placed) target += geometry_.W(run.Advances[i]);
   }

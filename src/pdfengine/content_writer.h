@@ -5,16 +5,16 @@
 #include <optional>
 #include <string>
 
-#include "pdfengine/base14_fonts.h"
+#include "pdfengine/font_table.h"
 #include "pdfengine/paint_sink.h"
 
 namespace kelvra::pdf {
 
-// What the page (or form) a writer fills offers: the resource name of a font it uses.
+// What the page (or form) a writer fills offers: the font a run is shown in, as a resource.
 class TResourceRegistry {
  public:
   virtual ~TResourceRegistry() = default;
-  virtual std::string UseFont(TBase14 font, int codePage) = 0;
+  virtual TFontUse UseFont(const TTextRunItem& run) = 0;
 };
 
 // Device pixels at the page's resolution to points, y flipped.
@@ -30,8 +30,7 @@ struct TPageGeometry {
 
 class TContentWriter final : public TPaintSink {
  public:
-  TContentWriter(TResourceRegistry& resources, TBase14Metrics& metrics, const TPageGeometry& geometry,
-                 bool stateKnown = true);
+  TContentWriter(TResourceRegistry& resources, const TPageGeometry& geometry, bool stateKnown = true);
 
   void TextRun(const TTextRunItem& run) override;
   void Underline(const TUnderlineItem& u) override;
@@ -51,15 +50,12 @@ class TContentWriter final : public TPaintSink {
   void FillRect(double left, double top, double right, double bottom);  // device pixels
   double FontSizePt(int32_t fontHeight, int32_t size) const;
   struct TRunFont {
-    TBase14 Font;
-    int CodePage;
-    const TFontEncoding* Encoding;
+    TFontUse Use;
     double SizePt;
   };
   TRunFont ResolveFont(const TTextRunItem& run);
 
   TResourceRegistry& resources_;
-  TBase14Metrics& metrics_;
   TPageGeometry geometry_;
   std::string out_;
   std::optional<TColor> fill_;

@@ -75,6 +75,7 @@ TDocumentSettings TEngineInstance::Settings() const {
     default: s.Encoding = TEncoding::None; break;
   }
   s.FontMode = IntProp(wpipFontMode, wpUseTrueTypeFonts);
+  s.ExcludedFonts = StrProp(wpspExcludedFonts);
   s.Author = StrProp(wpspAuthor);
   s.Title = StrProp(wpspTitle);
   s.Subject = StrProp(wpspSubject);

@@ -52,7 +52,8 @@ void TPaintDispatch::Dispatch(TPaintSink& sink, const TPaintItem& item, const TW
       run.DrawsNoGlyph = !run.TextBox && item.TabOrPositioned == 1;
       size_t nameLength = strnlen(item.FontName, PaintItemFontNameSize);
       run.FontName = std::string_view(item.FontName, nameLength);
-      run.Charset = item.Charset;
+      // Character sets are byte values; anything else is treated as the default set.
+      run.Charset = item.Charset >= 0 && item.Charset <= 255 ? item.Charset : 1;
       run.Style = item.Style;
       run.FontHeight = item.FontHeight;
       run.Size = item.Size;

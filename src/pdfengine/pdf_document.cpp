@@ -30,41 +30,14 @@ bool IsPdfDate(const std::string& s) {
   return std::all_of(s.begin() + 2, s.end(), [](char c) { return c >= '0' && c <= '9'; }) && s.size() <= 16;
 }
 
-std::string ToUnicodeCMap(const TFontEncoding& enc) {
-  std::string entries;
-  int count = 0;
-  std::string out =
-      "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
-      "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
-      "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
-      "1 begincodespacerange\n<00> <FF>\nendcodespacerange\n";
-  auto flush = [&] {
-    if (count == 0) return;
-    out += Int(count) + " beginbfchar\n" + entries + "endbfchar\n";
-    entries.clear();
-    count = 0;
-  };
-  for (unsigned b = 0; b < 256; ++b) {
-    if (!enc.Unicode[b] || enc.Glyph[b].empty()) continue;
-    std::string code(1, static_cast<char>(b));
-    std::string utf16;
-    AppendUtf16BE(utf16, enc.Unicode[b]);
-    entries += HexString(code) + " " + HexString(utf16) + "\n";
-    if (++count == 100) flush();
-  }
-  flush();
-  out += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
-  return out;
-}
-
 }  // namespace
 
 // ---- Resources
 
-std::string TPdfDocument::TResources::UseFont(TBase14 font, int codePage) {
-  const TFontResource& r = doc_.FontFor(font, codePage);
-  fonts_.emplace(r.Name, r.Object);
-  return r.Name;
+TFontUse TPdfDocument::TResources::UseFont(const TTextRunItem& run) {
+  TFontUse use = doc_.fonts_->Use(run);
+  fonts_.emplace(use.Name, use.Object);
+  return use;
 }
 
 std::string TPdfDocument::TResources::Dictionary() const {
@@ -118,19 +91,10 @@ TPdfDocument::TPdfDocument(TDocumentSettings& settings, const std::string& fileN
   writer_->SetCrypt(security_.get());
   catalog_ = writer_->Reserve();
   pageTree_ = writer_->Reserve();
+  fonts_ = std::make_unique<TFontTable>(*writer_, settings_.FontMode, settings_.ExcludedFonts);
 }
 
 TPdfDocument::~TPdfDocument() = default;
-
-const TPdfDocument::TFontResource& TPdfDocument::FontFor(TBase14 font, int codePage) {
-  auto key = std::make_pair(font, codePage);
-  auto it = fonts_.find(key);
-  if (it != fonts_.end()) return it->second;
-  TFontResource r;
-  r.Name = "F" + Int(static_cast<int64_t>(fonts_.size()) + 1);
-  r.Object = writer_->Reserve();
-  return fonts_.emplace(key, r).first->second;
-}
 
 void TPdfDocument::SetPageRecord(const TWPPDFPageRecord& record) {
   pageRecord_ = record;
@@ -157,7 +121,7 @@ void TPdfDocument::StartPage() {
   page->HeightPt = g.HeightPt;
   page->Object = writer_->Reserve();
   page->Resources = std::make_unique<TResources>(*this);
-  page->Content = std::make_unique<TContentWriter>(*page->Resources, metrics_, g);
+  page->Content = std::make_unique<TContentWriter>(*page->Resources, g);
   page_ = std::move(page);
 }
 
@@ -196,7 +160,7 @@ void TPdfDocument::StartTemplate(const TWPPDFActionRecord& record) {
   g.HeightPt = t->HeightPt;
   t->Object = writer_->Reserve();
   t->Resources = std::make_unique<TResources>(*this);
-  t->Content = std::make_unique<TContentWriter>(*t->Resources, metrics_, g, false);
+  t->Content = std::make_unique<TContentWriter>(*t->Resources, g, false);
   template_ = std::move(t);
 }
 
@@ -456,39 +420,6 @@ void TPdfDocument::WriteNavigation(std::string& catalog) {
   }
 }
 
-void TPdfDocument::WriteFonts() {
-  for (auto& [key, resource] : fonts_) {
-    auto [font, codePage] = key;
-    const TFontEncoding& enc = metrics_.Encoding(font, codePage);
-    int toUnicode = writer_->Reserve();
-    writer_->Stream(toUnicode, "", ToUnicodeCMap(enc), std::string("font ") + Base14Name(font) + " ToUnicode");
-    std::string dict = "<< /Type /Font /Subtype /Type1 /BaseFont " + Name(Base14Name(font));
-    if (!IsSymbolFont(font)) {
-      if (codePage == 1252) {
-        dict += " /Encoding /WinAnsiEncoding";
-      } else {
-        // Other code pages differ from WinAnsi above 127 only; name every glyph there.
-        dict += " /Encoding << /Type /Encoding /BaseEncoding /WinAnsiEncoding /Differences [";
-        int expected = -1;
-        for (int b = 128; b < 256; ++b) {
-          if (enc.Glyph[b].empty()) continue;
-          if (b != expected) dict += (expected < 0 ? "" : " ") + Int(b);
-          dict += " " + Name(enc.Glyph[b]);
-          expected = b + 1;
-        }
-        dict += "] >>";
-      }
-    }
-    dict += " /FirstChar 32 /LastChar 255 /Widths [";
-    for (int b = 32; b < 256; ++b) {
-      dict += Int(enc.Glyph[b].empty() ? 0 : enc.Width[b]);
-      dict += b % 16 == 15 ? "\n" : " ";
-    }
-    dict += "] /ToUnicode " + Int(toUnicode) + " 0 R >>";
-    writer_->Object(resource.Object, dict);
-  }
-}
-
 std::string TPdfDocument::DateOrNow(const std::string& given) {
   if (IsPdfDate(given)) return given;
   std::time_t now = clock_.Now();
@@ -523,7 +454,7 @@ void TPdfDocument::Finish() {
     StartPage();
     EndPage();
   }
-  WriteFonts();
+  fonts_->WriteAll();
   std::string kids;
   for (int p : pages_) kids += Int(p) + " 0 R ";
   writer_->Object(pageTree_, "<< /Type /Pages /Kids [" + kids + "] /Count " +

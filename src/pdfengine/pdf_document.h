@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "pdfengine/base14_fonts.h"
+#include "pdfengine/font_table.h"
 #include "pdfengine/content_writer.h"
 #include "pdfengine/output_file.h"
 #include "pdfengine/pdf_writer.h"
@@ -22,6 +22,7 @@ struct TDocumentSettings {
   TCompression Compression = TCompression::None;
   TEncoding Encoding = TEncoding::None;
   int FontMode = wpUseBase14Type1Fonts;
+  std::string ExcludedFonts;  // comma text
   std::string Author, Title, Subject, Keywords, Producer, CreationDate, ModificationDate;
   int PageMode = pwUseNone;
   int ZoomMode = pwZoomDefault;
@@ -70,15 +71,11 @@ class TPdfDocument final : public TPaintSink {
   const std::string* MemoryData() const;
 
  private:
-  struct TFontResource {
-    std::string Name;
-    int Object = 0;
-  };
   // Resources of one page or form: names to object numbers.
   class TResources final : public TResourceRegistry {
    public:
     explicit TResources(TPdfDocument& doc) : doc_(doc) {}
-    std::string UseFont(TBase14 font, int codePage) override;
+    TFontUse UseFont(const TTextRunItem& run) override;
     std::string Dictionary() const;
     std::map<std::string, int> XObjects;
 
@@ -109,9 +106,7 @@ class TPdfDocument final : public TPaintSink {
     double WidthPt = 0, HeightPt = 0;
   };
 
-  const TFontResource& FontFor(TBase14 font, int codePage);
   TPageGeometry PendingGeometry(double* widthPt) const;
-  void WriteFonts();
   std::string InfoDictionary();
   std::string DateOrNow(const std::string& given);
   TContentWriter* Target();
@@ -127,8 +122,7 @@ class TPdfDocument final : public TPaintSink {
   std::unique_ptr<TOutputFile> file_;
   std::unique_ptr<TPipeline> sink_;  // the file or the memory buffer
   std::unique_ptr<TPdfWriter> writer_;
-  TBase14Metrics metrics_;
-  std::map<std::pair<TBase14, int>, TFontResource> fonts_;
+  std::unique_ptr<TFontTable> fonts_;
   TWPPDFPageRecord pageRecord_{};
   bool havePageRecord_ = false;
   int catalog_ = 0, pageTree_ = 0;

@@ -113,6 +113,7 @@ TEST(PdfDocument, FontsAreTheBase14) {
   TempDir dir;
   std::string file = dir.file("fonts.pdf");
   TEngineDriver d;
+  d.IProp(wpipFontMode, wpUseBase14Type1Fonts);
   ASSERT_EQ(d.Begin(file), 0);
   d.StartPage();
   d.Text(96, 100, "a", "Arial", 16);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine_driver.h"
 #include "pdfengine/wppdf_abi.h"
 
 namespace kelvra {
@@ -17,6 +18,52 @@ TEST(PdfEngineModule, ExportsTheEightEntryPoints) {
   // Nothing of the core leaks out of the module.
   EXPECT_EQ(dlsym(module, "_ZN6kelvra9ExceptionD0Ev"), nullptr);
   dlclose(module);
+}
+
+TEST(PdfEngineModule, WritesADocumentThroughTheLoadedModule) {
+  std::string path = std::string(KELVRA_BIN_DIR) + "/" + WPPDFLibraryName;
+  void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(module, nullptr) << dlerror();
+  auto initialize = reinterpret_cast<TWPPDF_Initialize>(dlsym(module, "WPPDF_Initialize"));
+  auto finalize = reinterpret_cast<TWPPDF_Finalize>(dlsym(module, "WPPDF_Finalize"));
+  auto setIProp = reinterpret_cast<TWPPDF_SetIProp>(dlsym(module, "WPPDF_SetIProp"));
+  auto setSProp = reinterpret_cast<TWPPDF_SetSProp>(dlsym(module, "WPPDF_SetSProp"));
+  auto initPage = reinterpret_cast<TWPPDF_InitializePage>(dlsym(module, "WPPDF_InitializePage"));
+  auto action = reinterpret_cast<TWPPDF_Action>(dlsym(module, "WPPDF_Action"));
+  auto exec = reinterpret_cast<T_WPPDF_WPTEXEC>(dlsym(module, "_WPPDF_WPTEXEC"));
+  ASSERT_TRUE(initialize && finalize && setIProp && setSProp && initPage && action && exec);
+
+  test::TempDir dir;
+  std::string file = dir.file("module.pdf");
+  TWPPDFHandle h = initialize(20, 116, 56, 1, nullptr, nullptr);
+  ASSERT_NE(h, nullptr);
+  setIProp(h, wpipCompressStreamMethod, wpCompressFlate);
+  setSProp(h, wpspTitle, "Through the module");
+  setIProp(h, wpipInterfaceLevel, 200);
+  ASSERT_EQ(action(h, wpacBeginDoc, 0, const_cast<char*>(file.c_str())), 0);
+  TWPPDFPageRecord page{};
+  page.Width = 816;
+  page.Height = 1056;
+  page.XRes = page.YRes = 96;
+  initPage(h, 0, &page);
+  action(h, wpacStartPage, 0, nullptr);
+  TPaintItem item{};
+  item.Kind = pikTextRun;
+  item.FontHeight = 16;
+  item.TextY = 100;
+  item.BackColor = PaintItemNoColor;
+  std::snprintf(item.FontName, sizeof item.FontName, "%s", "Arial");
+  TWPPDFRect r{96, 84, 300, 104};
+  exec(h, &item, &r, "Loaded by name", 14, nullptr);
+  action(h, wpacEndPage, 0, nullptr);
+  action(h, wpacEndDoc, 0, nullptr);
+  EXPECT_EQ(action(h, wpacSave, 0, const_cast<char*>(file.c_str())), 0);
+  action(h, wpacRelease, 0, nullptr);
+  finalize(h);
+  dlclose(module);
+  EXPECT_EQ(test::RunTool("qpdf --check " + test::Quote(file)).Status, 0);
+  EXPECT_NE(test::RunTool("pdftotext " + test::Quote(file) + " -").Output.find("Loaded by name"), std::string::npos);
+  EXPECT_NE(test::RunTool("pdfinfo " + test::Quote(file)).Output.find("Through the module"), std::string::npos);
 }
 
 TEST(PdfEngineModule, RecordsAreByteExact) {

@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "picture_fixtures.h"
+#include "platform/canvas.h"
 #include "platform/pictures/bitmap.h"
 #include "platform/pictures/bmp_decoder.h"
 #include "platform/streams.h"
@@ -389,6 +390,16 @@ TEST(Bitmap, AssignAndCloneCopyThePixels) {
   auto c = b.Clone();
   EXPECT_EQ(c->Width(), 3);
   EXPECT_EQ(static_cast<TBitmap&>(*c).Pixel(2, 1), kGray);
+}
+
+TEST(Bitmap, DevicePixels) {
+  TBitmap bmp(2, 1);
+  bmp.SetPixel(0, 0, clRed);
+  bmp.SetPixel(1, 0, clBlue);
+  const TDeviceBitmap d = ToDeviceBitmap(bmp);
+  ASSERT_EQ(d.Pixels.size(), 2u);
+  EXPECT_EQ(d.Pixels[0], 0xFF0000u);
+  EXPECT_EQ(d.Pixels[1], 0x0000FFu);
 }
 
 }  // namespace

@@ -155,15 +155,5 @@ TEST(EmfPlayer, ExtremeSourceRectanglesAreClamped) {
   EXPECT_EQ(dc.SaveDC(), 1);
 }
 
-TEST(MetafilePlayer, BitmapToDevicePixels) {
-  TBitmap bmp(2, 1);
-  bmp.SetPixel(0, 0, clRed);
-  bmp.SetPixel(1, 0, clBlue);
-  const TDeviceBitmap d = ToDeviceBitmap(bmp);
-  ASSERT_EQ(d.Pixels.size(), 2u);
-  EXPECT_EQ(d.Pixels[0], 0xFF0000u);
-  EXPECT_EQ(d.Pixels[1], 0x0000FFu);
-}
-
 }  // namespace
 }  // namespace kelvra

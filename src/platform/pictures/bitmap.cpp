@@ -4,24 +4,13 @@
 #include <cstring>
 #include <string>
 
+#include "platform/canvas.h"
 #include "platform/pictures/bmp_decoder.h"
+#include "platform/pictures/byte_reader.h"
 #include "platform/pictures/jpeg_image.h"
 #include "platform/streams.h"
 
 namespace kelvra {
-
-namespace {
-
-void PutLE16(std::string& out, uint32_t v) {
-  out.push_back(static_cast<char>(v & 0xFF));
-  out.push_back(static_cast<char>((v >> 8) & 0xFF));
-}
-void PutLE32(std::string& out, uint32_t v) {
-  PutLE16(out, v & 0xFFFF);
-  PutLE16(out, v >> 16);
-}
-
-}  // namespace
 
 TBitmap::TBitmap(int32_t width, int32_t height) { SetSize(width, height); }
 
@@ -102,34 +91,24 @@ void TBitmap::LoadFromBytes(std::string_view data) {
     Clear();
     return;
   }
-  pictures::DecodedImage img;
-  try {
-    img = pictures::DecodeBmpFile(data);
-  } catch (const EInvalidGraphic&) {
-    Clear();
-    throw;
-  }
-  Adopt(img.width, img.height, std::move(img.rgb), img.format);
+  LoadDecoded([&] { return pictures::DecodeBmpFile(data); });
 }
 
 void TBitmap::LoadFromDIB(std::string_view data) {
-  pictures::DecodedImage img;
-  try {
-    img = pictures::DecodeDib(data);
-  } catch (const EInvalidGraphic&) {
-    Clear();
-    throw;
-  }
-  Adopt(img.width, img.height, std::move(img.rgb), img.format);
+  LoadDecoded([&] { return pictures::DecodeDib(data); });
 }
 
 void TBitmap::LoadFromDDB(int32_t width, int32_t height, int32_t planes, int32_t bitsPerPixel,
                           std::string_view bits) {
+  LoadDecoded([&] { return pictures::DecodeDdb(width, height, planes, bitsPerPixel, bits); });
+}
+
+void TBitmap::LoadDecoded(const std::function<pictures::DecodedImage()>& decode) {
   pictures::DecodedImage img;
   try {
-    img = pictures::DecodeDdb(width, height, planes, bitsPerPixel, bits);
+    img = decode();
   } catch (const EInvalidGraphic&) {
-    Clear();
+    Clear();  // a failed load leaves no half picture behind
     throw;
   }
   Adopt(img.width, img.height, std::move(img.rgb), img.format);
@@ -142,20 +121,20 @@ void TBitmap::SaveToStream(TStream& stream) const {
   std::string out;
   out.reserve(54 + imageSize);
   out += "BM";
-  PutLE32(out, 54 + imageSize);
-  PutLE32(out, 0);
-  PutLE32(out, 54);
-  PutLE32(out, 40);
-  PutLE32(out, static_cast<uint32_t>(width_));
-  PutLE32(out, static_cast<uint32_t>(height_));
-  PutLE16(out, 1);
-  PutLE16(out, 24);
-  PutLE32(out, 0);  // BI_RGB
-  PutLE32(out, imageSize);
-  PutLE32(out, 3780);  // 96 pixels per inch
-  PutLE32(out, 3780);
-  PutLE32(out, 0);
-  PutLE32(out, 0);
+  pictures::AppendLE32(out, 54 + imageSize);
+  pictures::AppendLE32(out, 0);
+  pictures::AppendLE32(out, 54);
+  pictures::AppendLE32(out, 40);
+  pictures::AppendLE32(out, static_cast<uint32_t>(width_));
+  pictures::AppendLE32(out, static_cast<uint32_t>(height_));
+  pictures::AppendLE16(out, 1);
+  pictures::AppendLE16(out, 24);
+  pictures::AppendLE32(out, 0);  // BI_RGB
+  pictures::AppendLE32(out, imageSize);
+  pictures::AppendLE32(out, 3780);  // 96 pixels per inch
+  pictures::AppendLE32(out, 3780);
+  pictures::AppendLE32(out, 0);
+  pictures::AppendLE32(out, 0);
   for (int32_t y = height_ - 1; y >= 0; --y) {
     const uint8_t* row = ScanLine(y);
     for (int32_t x = 0; x < width_; ++x) {
@@ -194,6 +173,17 @@ void TBitmap::Assign(const TGraphic& source) {
   Transparent = bitmap->Transparent;
   TransparentColor = bitmap->TransparentColor;
   Adopt(bitmap->width_, bitmap->height_, bitmap->rgb_, bitmap->pixelFormat_);
+}
+
+TDeviceBitmap ToDeviceBitmap(const TBitmap& bitmap) {
+  TDeviceBitmap out;
+  out.Width = bitmap.Width();
+  out.Height = bitmap.Height();
+  const std::vector<uint8_t>& rgb = bitmap.Bits();
+  out.Pixels.resize(rgb.size() / 3);
+  for (size_t i = 0; i < out.Pixels.size(); ++i)
+    out.Pixels[i] = (uint32_t{rgb[i * 3]} << 16) | (uint32_t{rgb[i * 3 + 1]} << 8) | rgb[i * 3 + 2];
+  return out;
 }
 
 }  // namespace kelvra

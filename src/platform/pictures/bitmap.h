@@ -3,6 +3,7 @@
 // first, which is what painting, the raster canvas and the PDF's /DeviceRGB images all want;
 // PixelFormat tells the depth the picture was read with.
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -10,6 +11,11 @@
 #include "platform/pictures/graphic.h"
 
 namespace kelvra {
+
+namespace pictures {
+struct DecodedImage;
+}
+struct TDeviceBitmap;
 
 enum class TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };
 
@@ -69,10 +75,15 @@ class TBitmap final : public TGraphic {
   void Clear();
 
  private:
+  void LoadDecoded(const std::function<pictures::DecodedImage()>& decode);
+
   int32_t width_ = 0;
   int32_t height_ = 0;
   TPixelFormat pixelFormat_ = TPixelFormat::pfDevice;
   std::vector<uint8_t> rgb_;
 };
+
+// The bitmap's pixels in the form a device takes for a transfer.
+TDeviceBitmap ToDeviceBitmap(const TBitmap& bitmap);
 
 }  // namespace kelvra

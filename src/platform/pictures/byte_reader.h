@@ -1,8 +1,10 @@
 #pragma once
 // Little-endian reads from a byte range that never step outside it: every field read from
 // picture data goes through here, so a short or lying header yields an error, not a wild read.
+// And the matching little-endian writes of the headers the picture layer builds.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace kelvra::pictures {
@@ -31,5 +33,14 @@ class ByteReader {
  private:
   std::string_view data_;
 };
+
+inline void AppendLE16(std::string& out, uint32_t v) {
+  out.push_back(static_cast<char>(v & 0xFF));
+  out.push_back(static_cast<char>((v >> 8) & 0xFF));
+}
+inline void AppendLE32(std::string& out, uint32_t v) {
+  AppendLE16(out, v & 0xFFFF);
+  AppendLE16(out, v >> 16);
+}
 
 }  // namespace kelvra::pictures

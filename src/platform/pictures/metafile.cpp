@@ -26,11 +26,6 @@ int32_t ClampToInt32(int64_t v) {
   return static_cast<int32_t>(std::clamp<int64_t>(v, 0, std::numeric_limits<int32_t>::max()));
 }
 
-void PutLE16(std::string& out, uint16_t v) {
-  out.push_back(static_cast<char>(v & 0xFF));
-  out.push_back(static_cast<char>(v >> 8));
-}
-
 }  // namespace
 
 uint16_t PlaceableChecksum(std::string_view header) {
@@ -42,14 +37,14 @@ uint16_t PlaceableChecksum(std::string_view header) {
 
 std::string MakePlaceableHeader(int16_t left, int16_t top, int16_t right, int16_t bottom, uint16_t inch) {
   std::string h;
-  PutLE16(h, kPlaceableMetafileKey & 0xFFFF);
-  PutLE16(h, kPlaceableMetafileKey >> 16);
-  PutLE16(h, 0);
-  for (int16_t v : {left, top, right, bottom}) PutLE16(h, static_cast<uint16_t>(v));
-  PutLE16(h, inch);
-  PutLE16(h, 0);
-  PutLE16(h, 0);
-  PutLE16(h, PlaceableChecksum(h));
+  pictures::AppendLE16(h, kPlaceableMetafileKey & 0xFFFF);
+  pictures::AppendLE16(h, kPlaceableMetafileKey >> 16);
+  pictures::AppendLE16(h, 0);
+  for (int16_t v : {left, top, right, bottom}) pictures::AppendLE16(h, static_cast<uint16_t>(v));
+  pictures::AppendLE16(h, inch);
+  pictures::AppendLE16(h, 0);
+  pictures::AppendLE16(h, 0);
+  pictures::AppendLE16(h, PlaceableChecksum(h));
   return h;
 }
 

@@ -13,15 +13,4 @@ bool PlayMetafile(TDeviceContext& dc, const TMetafile& metafile, const TRect& de
   }
 }
 
-TDeviceBitmap ToDeviceBitmap(const TBitmap& bitmap) {
-  TDeviceBitmap out;
-  out.Width = bitmap.Width();
-  out.Height = bitmap.Height();
-  const std::vector<uint8_t>& rgb = bitmap.Bits();
-  out.Pixels.resize(rgb.size() / 3);
-  for (size_t i = 0; i < out.Pixels.size(); ++i)
-    out.Pixels[i] = (uint32_t{rgb[i * 3]} << 16) | (uint32_t{rgb[i * 3 + 1]} << 8) | rgb[i * 3 + 2];
-  return out;
-}
-
 }  // namespace kelvra

@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "platform/canvas.h"
-#include "platform/pictures/bitmap.h"
 #include "platform/pictures/metafile.h"
 
 namespace kelvra {
@@ -25,8 +24,5 @@ struct TMetafilePlayLimits {
 // reached); what was drawn until then stays.
 bool PlayMetafile(TDeviceContext& dc, const TMetafile& metafile, const TRect& dest,
                   const TMetafilePlayLimits& limits = {});
-
-// A bitmap's pixels in the form devices take.
-TDeviceBitmap ToDeviceBitmap(const TBitmap& bitmap);
 
 }  // namespace kelvra

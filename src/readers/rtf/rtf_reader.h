@@ -1,6 +1,12 @@
 #pragma once
 // The RTF reader: the scanner's syntax on the reader base's byte source and insertion cursor.
 // Registered for creation by name as "TWPRTFReader".
+//
+// The font, colour and style tables, the remaining character, paragraph and section properties,
+// tables, headers, footers, fields, pictures and lists plug in here by overriding the scanner's
+// ApplyProperty (property ids), BeginDestination (destination ids), DestinationText (text of
+// their destinations), EndDestination and the group hooks, falling back to the scanner for the
+// ids they do not take.
 #include <string>
 
 #include "model/text_header.h"

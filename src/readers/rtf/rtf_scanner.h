@@ -117,6 +117,7 @@ class TRtfScanner {
   virtual uint8_t EndDestination(uint8_t state);
   // The group holding a numbering definition ("pn", "pnseclvl") closed in document text.
   virtual void EndNumberingDefinition() {}
+  // A ';' in the colour table; the ';' then reaches DestinationText like any other character.
   virtual void EndColorEntry() {}
   virtual void PictureHexDigit(uint8_t /*digit*/) {}
   virtual void FinishPicture() {}

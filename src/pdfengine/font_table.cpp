@@ -1,0 +1,231 @@
+#include "pdfengine/font_table.h"
+
+#include <algorithm>
+
+#include "pdfengine/code_pages.h"
+#include "pdfengine/pdf_syntax.h"
+
+namespace kelvra::pdf {
+namespace {
+
+std::vector<std::string> SplitCommaText(const std::string& text) {
+  std::vector<std::string> names;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t comma = text.find(',', start);
+    if (comma == std::string::npos) comma = text.size();
+    std::string name = text.substr(start, comma - start);
+    // Comma text quotes names with blanks.
+    name.erase(std::remove(name.begin(), name.end(), '"'), name.end());
+    size_t a = name.find_first_not_of(' '), b = name.find_last_not_of(' ');
+    if (a != std::string::npos) names.push_back(name.substr(a, b - a + 1));
+    start = comma + 1;
+  }
+  return names;
+}
+
+std::string ToUnicodeCMap(const TFontEncoding& enc) {
+  std::string entries;
+  int count = 0;
+  std::string out =
+      "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+      "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+      "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+      "1 begincodespacerange\n<00> <FF>\nendcodespacerange\n";
+  auto flush = [&] {
+    if (count == 0) return;
+    out += Int(count) + " beginbfchar\n" + entries + "endbfchar\n";
+    entries.clear();
+    count = 0;
+  };
+  for (unsigned b = 0; b < 256; ++b) {
+    if (!enc.Unicode[b] || enc.Glyph[b].empty()) continue;
+    std::string utf16;
+    AppendUtf16BE(utf16, enc.Unicode[b]);
+    entries += HexString(std::string(1, static_cast<char>(b))) + " " + HexString(utf16) + "\n";
+    if (++count == 100) flush();
+  }
+  flush();
+  return out + "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+}
+
+std::string WidthsArray(const TFontEncoding& enc) {
+  std::string w = "/FirstChar 32 /LastChar 255 /Widths [";
+  for (int b = 32; b < 256; ++b) {
+    w += Int(enc.Glyph[b].empty() ? 0 : enc.Width[b]);
+    w += b % 16 == 15 ? "\n" : " ";
+  }
+  return w + "]";
+}
+
+// The /Differences for bytes above 127, where the code pages part from WinAnsi.
+std::string Differences(const TFontEncoding& enc) {
+  std::string d = "<< /Type /Encoding /BaseEncoding /WinAnsiEncoding /Differences [";
+  int expected = -1;
+  for (int b = 128; b < 256; ++b) {
+    if (enc.Glyph[b].empty()) continue;
+    if (b != expected) d += (expected < 0 ? "" : " ") + Int(b);
+    d += " " + Name(enc.Glyph[b]);
+    expected = b + 1;
+  }
+  return d + "] >>";
+}
+
+// A PDF name from a face name: printable ASCII without blanks.
+std::string PlainName(const std::string& s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (c > 32 && c < 127 && c != '/' && c != '(' && c != ')' && c != '[' && c != ']' && c != '<' && c != '>' &&
+        c != '{' && c != '}' && c != '%' && c != '#')
+      out += static_cast<char>(c);
+  }
+  return out.empty() ? "Font" : out;
+}
+
+}  // namespace
+
+TFontTable::TFontTable(TPdfWriter& writer, int fontMode, const std::string& excludedFonts)
+    : writer_(writer), fontMode_(fontMode), excluded_(SplitCommaText(excludedFonts)) {}
+
+TFontTable::~TFontTable() = default;
+
+TFontTable::TEntry& TFontTable::NewEntry() {
+  entries_.push_back(std::make_unique<TEntry>());
+  TEntry& e = *entries_.back();
+  e.Name = "F" + Int(static_cast<int64_t>(entries_.size()));
+  e.Object = writer_.Reserve();
+  return e;
+}
+
+TFontUse TFontTable::Use(const TTextRunItem& run) {
+  bool bold = run.Style & pisBold, italic = run.Style & pisItalic;
+  TEntry* entry = nullptr;
+  if (fontMode_ != wpUseBase14Type1Fonts) {
+    const TResolvedFont* font = nullptr;
+    try {
+      TFontRequest request;
+      request.FaceName = std::string(run.FontName.empty() ? std::string_view("Arial") : run.FontName);
+      request.Bold = bold;
+      request.Italic = italic;
+      request.Charset = run.Charset;
+      font = &TFontResolver::Default().Resolve(request);
+    } catch (const std::exception&) {
+      font = nullptr;  // no face at all: the base-14 font stands in
+    }
+    if (font) {
+      auto it = trueType_.find(font);
+      if (it != trueType_.end()) {
+        entry = it->second;
+      } else {
+        entry = &NewEntry();
+        entry->Base14 = false;
+        entry->TrueType = font;
+        entry->FaceName = std::string(run.FontName);
+        entry->Embedding = ChooseEmbedding(fontMode_, *font, excluded_);
+        entry->Encoding = TrueTypeEncoding(*font);
+        entry->CodePage = font->IsSymbol() ? 0 : font->CodePage();
+        trueType_.emplace(font, entry);
+      }
+    }
+  }
+  if (!entry) {
+    TBase14 font = MapFaceToBase14(run.FontName, bold, italic);
+    int codePage = IsSymbolFont(font) ? 0 : CodePageOfCharset(run.Charset);
+    auto key = std::make_pair(font, codePage);
+    auto it = base14_.find(key);
+    if (it != base14_.end()) {
+      entry = it->second;
+    } else {
+      entry = &NewEntry();
+      entry->Font = font;
+      entry->CodePage = codePage;
+      entry->Encoding = metrics_.Encoding(font, codePage);
+      base14_.emplace(key, entry);
+    }
+  }
+  return TFontUse{entry->Name, entry->Object, &entry->Encoding, &entry->Used};
+}
+
+int TFontTable::WriteToUnicode(const TEntry& e) {
+  int obj = writer_.Reserve();
+  writer_.Stream(obj, "", ToUnicodeCMap(e.Encoding), "font " + e.Name + " ToUnicode");
+  return obj;
+}
+
+void TFontTable::WriteBase14(TEntry& e) {
+  int toUnicode = WriteToUnicode(e);
+  std::string dict = "<< /Type /Font /Subtype /Type1 /BaseFont " + Name(Base14Name(e.Font));
+  if (!IsSymbolFont(e.Font)) {
+    dict += e.CodePage == 1252 ? " /Encoding /WinAnsiEncoding" : " /Encoding " + Differences(e.Encoding);
+  }
+  dict += " " + WidthsArray(e.Encoding) + " /ToUnicode " + Int(toUnicode) + " 0 R >>";
+  writer_.Object(e.Object, dict);
+}
+
+void TFontTable::WriteTrueType(TEntry& e) {
+  const TResolvedFont& font = *e.TrueType;
+  const TFontFace& face = font.Face();
+  std::string program;
+  if (e.Embedding != TEmbedding::Reference) {
+    std::bitset<256> keep = e.Used;
+    if (e.Embedding == TEmbedding::SubsetCodePage) {
+      for (unsigned b = 32; b < 256; ++b) keep.set(b, !e.Encoding.Glyph[b].empty());
+    }
+    program = FontProgram(font, e.Embedding, keep);
+    if (program.empty()) e.Embedding = TEmbedding::Reference;  // could not be made: referenced instead
+  }
+  std::string baseName;
+  if (e.Embedding == TEmbedding::Reference) {
+    // Referenced fonts go by the document's face name, with the style the viewer should pick.
+    baseName = PlainName(e.FaceName.empty() ? face.FamilyName() : e.FaceName);
+    if (font.Bold() && font.Italic()) baseName += ",BoldItalic";
+    else if (font.Bold()) baseName += ",Bold";
+    else if (font.Italic()) baseName += ",Italic";
+  } else {
+    baseName = PlainName(face.PostScriptName().empty() ? face.FamilyName() : face.PostScriptName());
+    if (e.Embedding == TEmbedding::SubsetCodePage || e.Embedding == TEmbedding::SubsetUsed) {
+      std::bitset<256> keep = e.Used;
+      baseName = SubsetTag(baseName, keep) + "+" + baseName;
+    }
+  }
+
+  int fontFile = 0;
+  if (!program.empty()) {
+    fontFile = writer_.Reserve();
+    writer_.Stream(fontFile, " /Length1 " + Int(static_cast<int64_t>(program.size())), program,
+                   "font " + baseName + " program");
+  }
+  double scale = 1000.0 / (face.UnitsPerEm() > 0 ? face.UnitsPerEm() : 1000);
+  int flags = font.IsSymbol() ? 4 : 32;
+  if (face.IsFixedPitch()) flags |= 1;
+  if (font.Italic() || face.ItalicAngle() != 0) flags |= 64;
+  const auto& box = face.BBox();
+  std::string descriptor = "<< /Type /FontDescriptor /FontName " + Name(baseName) + " /Flags " + Int(flags) +
+                           " /FontBBox [" + Num(box.XMin * scale, 0) + " " + Num(box.YMin * scale, 0) + " " +
+                           Num(box.XMax * scale, 0) + " " + Num(box.YMax * scale, 0) + "] /ItalicAngle " +
+                           Num(face.ItalicAngle(), 2) + " /Ascent " + Num(face.Ascent() * scale, 0) + " /Descent " +
+                           Num(face.Descent() * scale, 0) + " /CapHeight " + Num(face.CapHeight() * scale, 0) +
+                           " /StemV " + (font.Bold() ? "120" : "80");
+  if (fontFile) descriptor += " /FontFile2 " + Int(fontFile) + " 0 R";
+  int descriptorObj = writer_.Reserve();
+  writer_.Object(descriptorObj, descriptor + " >>");
+
+  int toUnicode = WriteToUnicode(e);
+  std::string dict = "<< /Type /Font /Subtype /TrueType /BaseFont " + Name(baseName);
+  // Symbol fonts are looked up by their own (3,0) cmap; text fonts by glyph name and Unicode.
+  if (!font.IsSymbol()) {
+    dict += e.CodePage == 1252 ? " /Encoding /WinAnsiEncoding" : " /Encoding " + Differences(e.Encoding);
+  }
+  dict += " " + WidthsArray(e.Encoding) + " /FontDescriptor " + Int(descriptorObj) + " 0 R /ToUnicode " +
+          Int(toUnicode) + " 0 R >>";
+  writer_.Object(e.Object, dict);
+}
+
+void TFontTable::WriteAll() {
+  for (auto& e : entries_) {
+    if (e->Base14) WriteBase14(*e);
+    else WriteTrueType(*e);
+  }
+}
+
+}  // namespace kelvra::pdf

@@ -1,0 +1,34 @@
+#pragma once
+// TrueType fonts as the PDF carries them: how a resolved face is written in a font mode
+// (referenced by name, embedded whole, embedded as a subset), its encoding, widths and Unicode
+// values per byte, and the font program bytes to embed.
+#include <bitset>
+#include <string>
+#include <vector>
+
+#include "pdfengine/base14_fonts.h"
+#include "platform/fonts.h"
+
+namespace kelvra::pdf {
+
+enum class TEmbedding { Reference, Whole, SubsetCodePage, SubsetUsed };
+
+// What a font mode asks for, lowered to a reference where the face may not or cannot be
+// embedded: its fsType forbids it, `ExcludedFonts` names it, or it has no TrueType outlines.
+TEmbedding ChooseEmbedding(int fontMode, const TResolvedFont& font, const std::vector<std::string>& excluded);
+
+// Widths in 1/1000 em, a marker glyph name for each byte the face has a glyph for, and the
+// Unicode value each byte shows (symbol fonts: the character their glyph pictures where known).
+TFontEncoding TrueTypeEncoding(const TResolvedFont& font);
+
+// The font program for FontFile2: the file itself, or a subset keeping the glyphs of `bytes`
+// (glyph numbers kept, so widths and cmaps stay valid). Empty when it cannot be made.
+std::string FontProgram(const TResolvedFont& font, TEmbedding embedding, const std::bitset<256>& bytes);
+
+// "ABCDEF": six capitals derived from the face and the glyphs kept.
+std::string SubsetTag(const std::string& name, const std::bitset<256>& bytes);
+
+// The Unicode value of a Wingdings byte where the glyph has one, else 0.
+char32_t WingdingsUnicode(uint8_t byte);
+
+}  // namespace kelvra::pdf

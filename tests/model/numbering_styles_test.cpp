@@ -1,0 +1,358 @@
+#include "model/numbering_styles.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kelvra {
+namespace {
+
+TEST(NumberToText, WritesEachKind) {
+  struct Case {
+    int32_t number;
+    TWPNumberStyle kind;
+    const char* text;
+  };
+  const Case cases[] = {
+      {1, wp_a, "a"},          {26, wp_a, "z"},         {27, wp_a, "aa"},       {52, wp_a, "az"},
+      {53, wp_a, "ba"},        {702, wp_a, "zz"},       {703, wp_a, "a"},       {728, wp_a, "z"},
+      {729, wp_a, "aa"},       {28, wp_lg_a, "AB"},     {0, wp_a, ""},          {-4, wp_lg_a, ""},
+      {4, wp_i, "iv"},         {9, wp_i, "ix"},         {14, wp_i, "xiv"},      {40, wp_i, "xxxx"},
+      {49, wp_i, "xxxxix"},    {50, wp_i, "l"},         {90, wp_i, "lxxxx"},    {99, wp_i, "lxxxxix"},
+      {100, wp_i, ""},         {101, wp_i, "i"},        {14, wp_lg_i, "XIV"},   {-7, wp_i, ""},
+      {1, wp_1, "1"},          {65535, wp_1, "65535"},  {3, wp_bullet, ""},     {3, wp_none, ""},
+      {3, static_cast<TWPNumberStyle>(99), ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(NumberToText(c.number, c.kind), c.text) << c.number << " kind " << int(c.kind);
+}
+
+TEST(NumberingStyles, ClearedCollectionHoldsTheEighteenDefaults) {
+  TWPRTFNumberingStyleCollection styles(nullptr);
+  styles.ResetToDefaults(true);
+  ASSERT_EQ(styles.Count(), 18);
+  const int32_t numbers[18] = {1, 2, 3, 4, 5, 6, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31};
+  for (int i = 0; i < 18; ++i) {
+    EXPECT_EQ(styles.Items(i).Number, numbers[i]);
+    EXPECT_EQ(styles.Items(i).Indent, 360);
+  }
+  const TWPRTFNumberingStyle& bullet = styles.Items(0);
+  EXPECT_EQ(bullet.Style, wp_bullet);
+  EXPECT_EQ(bullet.TextB, std::string(1, static_cast<char>(108)));
+  EXPECT_EQ(bullet.Font, "WingDings");
+  EXPECT_EQ(styles.Items(1).FormatNumber(2), "B)");
+  EXPECT_EQ(styles.Items(2).FormatNumber(2), "b)");
+  EXPECT_EQ(styles.Items(3).FormatNumber(2), "II.");
+  EXPECT_EQ(styles.Items(4).FormatNumber(2), "ii.");
+  EXPECT_EQ(styles.Items(5).FormatNumber(2), "2.");
+  EXPECT_EQ(styles.Items(6).TextB + styles.Items(7).TextB + styles.Items(8).TextB, "pnv");
+  EXPECT_EQ(styles.Items(8).Font, "WingDings");
+  const char* levels[9] = {"II.", "B.", "2.", "b)", "(ii)", "(b)", "(2)", "(2)", "(2)"};
+  for (int level = 1; level <= 9; ++level) {
+    const TWPRTFNumberingStyle& s = styles.Items(8 + level);
+    EXPECT_EQ(s.Group, 1);
+    EXPECT_EQ(s.LevelInGroup, level);
+    EXPECT_EQ(s.FormatNumber(2), levels[level - 1]);
+  }
+  // A second reset gives the same set, not a second copy.
+  styles.ResetToDefaults(true);
+  EXPECT_EQ(styles.Count(), 18);
+}
+
+TEST(NumberingStyles, LockedStylesSurviveAndSuppressTheDefaults) {
+  TWPRTFNumberingStyleCollection styles(nullptr);
+  styles.ResetToDefaults(true);
+  styles.Items(3).Locked = wpClearDoesNotDelete;
+  styles.ResetToDefaults(true);
+  ASSERT_EQ(styles.Count(), 1);
+  EXPECT_EQ(styles.Items(0).Number, 4);
+  // Without keeping, the defaults are added around the locked style (style 4 is not made twice).
+  styles.ResetToDefaults(false);
+  EXPECT_EQ(styles.Count(), 18);
+  EXPECT_EQ(styles.FindStyle(4, 0), &styles.Items(0));
+}
+
+TEST(NumberingStyles, NewStylesTakeTheFirstFreeNumber) {
+  TWPRTFNumberingStyleCollection styles(nullptr);
+  styles.Add().Number = 7;
+  EXPECT_EQ(styles.Add().Number, 20);
+  styles.Add().Number = 31;
+  EXPECT_EQ(styles.Add().Number, 32);
+  styles.Add().Number = INT32_MAX;
+  EXPECT_EQ(styles.Add().Number, INT32_MAX);
+}
+
+TEST(NumberingStyles, FindOrAddStyleMatchesTheDefinition) {
+  TWPRTFNumberingStyleCollection styles(nullptr);
+  int32_t n = styles.FindOrAddStyle(wp_1, "", ".", "Arial", 500, 12, false, 0, 0);
+  EXPECT_EQ(n, 20);
+  EXPECT_EQ(styles.Items(0).Indent, 500);
+  // Indent and size 0 match any indent and size; the font ignores case.
+  EXPECT_EQ(styles.FindOrAddStyle(wp_1, "", ".", "ARIAL", 0, 0, false, 0, 0), 20);
+  // The texts must match exactly, case included.
+  EXPECT_EQ(styles.FindOrAddStyle(wp_1, "", ",", "Arial", 0, 0, false, 0, 0), 21);
+  EXPECT_EQ(styles.FindOrAddStyle(wp_lg_a, "X", ".", "", 0, 0, false, 0, 0), 22);
+  EXPECT_EQ(styles.FindOrAddStyle(wp_lg_a, "x", ".", "", 0, 0, false, 0, 0), 23);
+  EXPECT_EQ(styles.FindOrAddStyle(wp_1, "", ".", "Arial", 400, 0, false, 0, 0), 24);
+  EXPECT_EQ(styles.Items(4).Size, 0);
+  EXPECT_EQ(styles.FindOrAddStyle(wp_1, "", ".", "Arial", 0, 0, true, 1, 2), 25);
+}
+
+TEST(NumberingStyles, FindStyleAndGroupLevels) {
+  TWPRTFNumberingStyleCollection styles(nullptr);
+  styles.ResetToDefaults(true);
+  // Style 25 is level 3 of group 1; asked for level 5 it moves to that level of its group.
+  EXPECT_EQ(styles.FindStyle(25, 5)->LevelInGroup, 5);
+  EXPECT_EQ(styles.FindStyle(25, 0)->LevelInGroup, 3);
+  EXPECT_EQ(styles.FindStyle(6, 4)->Number, 6);  // simple lists have no levels
+  EXPECT_EQ(styles.FindStyle(-1, 2)->Number, 24);
+  EXPECT_EQ(styles.FindStyle(-1, 0)->Number, 23);
+  EXPECT_EQ(styles.FindStyle(99, 0), nullptr);
+
+  EXPECT_EQ(styles.FindOrAddGroupLevel(0, 1), nullptr);
+  EXPECT_EQ(styles.FindOrAddGroupLevel(1, 0)->LevelInGroup, 9);
+  EXPECT_EQ(styles.FindOrAddGroupLevel(1, 0)->Number, 31);
+  TWPRTFNumberingStyle* added = styles.FindOrAddGroupLevel(2, 4);
+  EXPECT_EQ(added->Number, 32);
+  EXPECT_EQ(added->Style, wp_none);
+  EXPECT_EQ(styles.FindOrAddGroupLevel(2, 4), added);
+  EXPECT_EQ(styles.CacheGroupLevels(2), 1);
+  EXPECT_EQ(styles.LevelCache[4], added);
+  EXPECT_EQ(styles.CacheGroupLevels(1), 9);
+}
+
+TEST(NumberingStyles, DisplayName) {
+  TWPRTFNumberingStyleCollection styles(nullptr);
+  styles.ResetToDefaults(true);
+  EXPECT_EQ(styles.Items(5).GetDisplayName(), "6  \"1.\"  <reserved number not locked>");
+  styles.Items(9).Locked = wpClearDoesNotDelete;
+  EXPECT_EQ(styles.Items(9).GetDisplayName(),
+            "23= \"I.\" <in group 1>  I. A. 1. a) (i) (a) (1) (1) (1)");
+}
+
+// A paragraph chain built by hand: each paragraph one line of the given text.
+class Chain {
+ public:
+  PTParagraph Add(const std::string& text, int16_t number, uint8_t level = 0) {
+    auto par = std::make_unique<TParagraph>();
+    auto line = std::make_unique<TLine>();
+    texts_.push_back(std::make_unique<uint8_t[]>(text.size() + 1));
+    std::copy(text.begin(), text.end(), texts_.back().get());
+    line->Text = texts_.back().get();
+    line->Len = static_cast<uint16_t>(text.size());
+    line->Capacity = static_cast<uint16_t>(text.size() + 1);
+    par->FirstLine = line.get();
+    par->Number = number;
+    par->NumLevel = level;
+    if (!pars_.empty()) {
+      par->Prev = pars_.back().get();
+      pars_.back()->Next = par.get();
+    }
+    lines_.push_back(std::move(line));
+    pars_.push_back(std::move(par));
+    return pars_.back().get();
+  }
+  PTParagraph First() const { return pars_.empty() ? nullptr : pars_.front().get(); }
+  std::vector<int> Values() const {
+    std::vector<int> v;
+    for (const auto& p : pars_) v.push_back(p->NumberValue);
+    return v;
+  }
+
+ private:
+  std::vector<std::unique_ptr<TParagraph>> pars_;
+  std::vector<std::unique_ptr<TLine>> lines_;
+  std::vector<std::unique_ptr<uint8_t[]>> texts_;
+};
+
+class Renumbering : public ::testing::Test {
+ protected:
+  void SetUp() override { styles.ResetToDefaults(true); }
+  std::vector<int> Run(Chain& chain, PTParagraph newEmpty = nullptr) {
+    styles.Renumber(chain.First(), newEmpty);
+    return chain.Values();
+  }
+  TWPRTFNumberingStyleCollection styles{nullptr};
+};
+
+TEST_F(Renumbering, DifferentSimpleListsInterruptEachOther) {
+  Chain chain;
+  for (int i = 0; i < 2; ++i) {
+    chain.Add("x", 6);
+    chain.Add("x", 5);
+  }
+  EXPECT_EQ(Run(chain), (std::vector<int>{1, 1, 1, 1}));
+}
+
+TEST_F(Renumbering, BulletsDoNotInterruptANumberedList) {
+  Chain chain;
+  for (int i = 0; i < 3; ++i) {
+    chain.Add("x", 6);
+    chain.Add("x", 1);
+  }
+  // The numbered list counts on; each numbered paragraph restarts the bullets' own count.
+  EXPECT_EQ(Run(chain), (std::vector<int>{1, 1, 2, 1, 3, 1}));
+}
+
+TEST_F(Renumbering, UnnumberedParagraphRestartsTheList) {
+  Chain chain;
+  chain.Add("x", 6);
+  chain.Add("x", 6);
+  chain.Add("plain", 0);
+  chain.Add("x", 6);
+  EXPECT_EQ(Run(chain), (std::vector<int>{1, 2, 0, 1}));
+}
+
+TEST_F(Renumbering, NumberStartSetsTheCount) {
+  Chain chain;
+  chain.Add("x", 6);
+  chain.Add("x", 6)->NumberStart = 5;
+  chain.Add("x", 6);
+  EXPECT_EQ(Run(chain), (std::vector<int>{1, 5, 6}));
+}
+
+TEST_F(Renumbering, EmptyParagraphCountsOnlyAsTheNewEmptyOne) {
+  Chain chain;
+  chain.Add("x", 6);
+  PTParagraph empty = chain.Add("", 6);
+  chain.Add("x", 6);
+  empty->NumberValue = 77;
+  EXPECT_EQ(Run(chain), (std::vector<int>{1, 77, 2}));
+  EXPECT_EQ(Run(chain, empty), (std::vector<int>{1, 2, 3}));
+}
+
+TEST_F(Renumbering, OutlineLevelsRestartDeeperLevels) {
+  Chain chain;
+  chain.Add("x", 23, 1);
+  chain.Add("x", 23, 2);
+  chain.Add("x", 23, 2);
+  chain.Add("x", 23, 1);
+  chain.Add("x", 23, 2);
+  chain.Add("", 23, 1);  // no text: not counted
+  chain.Add("x", 23, 3);
+  EXPECT_EQ(Run(chain), (std::vector<int>{1, 1, 2, 2, 1, 0, 1}));
+}
+
+TEST_F(Renumbering, RestartFlagStartsTheGroupAgain) {
+  Chain chain;
+  chain.Add("x", 23, 1);
+  chain.Add("x", 23, 1);
+  chain.Add("x", 23, 1)->Flags |= pfRestartNumbering;
+  chain.Add("x", 23, 1)->NumberStart = 9;  // not consulted in a group
+  EXPECT_EQ(Run(chain), (std::vector<int>{1, 2, 1, 2}));
+}
+
+TEST_F(Renumbering, MissingStyleCountsOnItsOwnAndShowsADot) {
+  Chain chain;
+  chain.Add("x", 99);
+  chain.Add("plain", 0);
+  PTParagraph second = chain.Add("x", 98);
+  EXPECT_EQ(Run(chain), (std::vector<int>{1, 0, 2}));
+  TWPRTFNumberingStyle* style = &styles.Items(0);
+  std::string text;
+  styles.NumberText(*second, style, text);
+  EXPECT_EQ(style, nullptr);
+  EXPECT_EQ(text, "2.");
+}
+
+TEST_F(Renumbering, StylesOutsideTheLevelTableCountOnTheirOwn) {
+  TWPRTFNumberingStyle& negative = styles.Add();
+  negative.Group = -3;
+  negative.LevelInGroup = 1;
+  negative.Style = wp_1;
+  TWPRTFNumberingStyle& deep = styles.Add();
+  deep.Group = 1;
+  deep.LevelInGroup = 12;
+  deep.Style = wp_1;
+  TWPRTFNumberingStyle& huge = styles.Add();
+  huge.Group = INT32_MAX;
+  huge.LevelInGroup = 2;
+  huge.Style = wp_1;
+  Chain chain;
+  chain.Add("x", 23, 1);
+  chain.Add("x", static_cast<int16_t>(negative.Number));
+  chain.Add("x", static_cast<int16_t>(deep.Number));
+  chain.Add("x", static_cast<int16_t>(negative.Number));
+  chain.Add("x", static_cast<int16_t>(deep.Number));
+  chain.Add("x", static_cast<int16_t>(huge.Number), 2);
+  chain.Add("x", 23, 1);
+  EXPECT_EQ(Run(chain), (std::vector<int>{1, 1, 1, 2, 2, 1, 2}));
+}
+
+TEST_F(Renumbering, ParentLevelsPrefixWithUsePrev) {
+  styles.FindStyle(-1, 3)->UsePrev = true;
+  Chain chain;
+  chain.Add("x", 23, 1);
+  chain.Add("x", 23, 2);
+  PTParagraph third = chain.Add("x", 23, 3);
+  Run(chain);
+  TWPRTFNumberingStyle* style = nullptr;
+  std::string text;
+  styles.NumberText(*third, style, text);
+  EXPECT_EQ(text, "I.A.1.");
+  EXPECT_EQ(style, styles.FindStyle(-1, 3));
+}
+
+TEST_F(Renumbering, DecimalLevelsReadAsOneNumber) {
+  TWPRTFNumberingStyleCollection own(nullptr);
+  for (int level = 1; level <= 3; ++level) {
+    TWPRTFNumberingStyle* s = own.FindOrAddGroupLevel(4, level);
+    s->Style = wp_1;
+    s->TextA = ".";
+    s->UsePrev = true;
+  }
+  const int16_t n = static_cast<int16_t>(own.Items(0).Number);
+  Chain chain;
+  chain.Add("x", n, 1);
+  chain.Add("x", n, 2);
+  chain.Add("x", n, 1);
+  chain.Add("x", n, 2);
+  chain.Add("x", n, 2);
+  chain.Add("plain", 0);
+  PTParagraph last = chain.Add("x", n, 3);
+  own.Renumber(chain.First(), nullptr);
+  TWPRTFNumberingStyle* style = nullptr;
+  std::string text;
+  own.NumberText(*last, style, text);
+  EXPECT_EQ(text, "2.2.1.");
+  own.NumberText(*chain.First(), style, text);
+  EXPECT_EQ(text, "1.");
+  std::string none;
+  own.NumberText(*chain.First()->Next->Next->Next->Next->Next, style, none);
+  EXPECT_EQ(none, "");
+  EXPECT_EQ(style, nullptr);
+}
+
+TEST(OutlineLevels, UpAndDown) {
+  TParagraph par{};
+  OutlineLevelUp(par);
+  EXPECT_EQ(par.Level, 0);
+  EXPECT_TRUE(par.Flags & pfNeedReformat);
+  OutlineLevelDown(par);
+  OutlineLevelDown(par);
+  EXPECT_EQ(par.Level, -2);
+  OutlineLevelUp(par);
+  EXPECT_EQ(par.Level, -1);
+}
+
+TEST(OutlineLevels, CollapsedParagraphHidesDeeperOnes) {
+  Chain chain;
+  const int levels[] = {0, -1, -2, -3, -2, -1, -2, 0, -1};
+  std::vector<PTParagraph> pars;
+  for (int level : levels) {
+    pars.push_back(chain.Add("x", 0));
+    pars.back()->Level = level;
+  }
+  pars[1]->Flags |= pfOutlineCollapsed;
+  pars[3]->Flags |= pfOutlineCollapsed;  // hidden itself: no effect
+  pars[8]->Flags |= pfOutlineHidden;     // stale flag, cleared
+  ApplyOutlineVisibility(chain.First());
+  const bool hidden[] = {false, false, true, true, true, false, false, false, false};
+  for (size_t i = 0; i < pars.size(); ++i)
+    EXPECT_EQ((pars[i]->Flags & pfOutlineHidden) != 0, hidden[i]) << i;
+}
+
+}  // namespace
+}  // namespace kelvra

@@ -1,0 +1,130 @@
+// The same runs in every font mode, read back by real readers: the font types, embedding and
+// subsetting as the mode says, and the same text in each.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "engine_driver.h"
+
+namespace kelvra::test {
+namespace {
+
+void WriteRuns(TEngineDriver& d) {
+  d.StartPage();
+  d.Text(96, 120, "Grand caf\xE9 \x80 5", "Arial", 16);
+  d.Text(96, 160, "Bold words", "Arial", 16, {}, pisBold);
+  d.Text(96, 200, "l", "Wingdings", 16, {}, 0, 0, 2);
+  d.Text(96, 240, "abg", "Symbol", 16, {}, 0, 0, 2);
+  d.EndPage();
+}
+
+struct TModeResult {
+  std::string Fonts, Text;
+  uintmax_t Size = 0;
+};
+
+TModeResult WriteInMode(const TempDir& dir, int mode, const std::string& excluded = "") {
+  std::string file = dir.file("mode" + std::to_string(mode) + (excluded.empty() ? "" : "x") + ".pdf");
+  TEngineDriver d;
+  d.IProp(wpipFontMode, mode);
+  d.IProp(wpipCompressStreamMethod, wpCompressFlate);
+  if (!excluded.empty()) d.SProp(wpspExcludedFonts, excluded);
+  EXPECT_EQ(d.Begin(file), 0);
+  WriteRuns(d);
+  EXPECT_EQ(d.Finish(file), 0);
+  TToolResult check = RunTool("qpdf --check " + Quote(file));
+  EXPECT_EQ(check.Status, 0) << "mode " << mode << "\n" << check.Output;
+  TModeResult r;
+  r.Fonts = RunTool("pdffonts " + Quote(file)).Output;
+  r.Text = RunTool("pdftotext -enc UTF-8 " + Quote(file) + " -").Output;
+  r.Size = std::filesystem::file_size(file);
+  return r;
+}
+
+// The pdffonts line of a font whose name contains `part`.
+std::string FontLine(const std::string& fonts, const std::string& part) {
+  size_t at = fonts.find(part);
+  if (at == std::string::npos) return {};
+  size_t start = fonts.rfind('\n', at) + 1;
+  return fonts.substr(start, fonts.find('\n', at) - start);
+}
+
+// The emb, sub and uni columns of a pdffonts line.
+std::string Columns(const std::string& line) {
+  std::string cols;
+  size_t pos = line.find("TrueType");
+  if (pos == std::string::npos) pos = line.find("Type 1");
+  if (pos == std::string::npos) return {};
+  std::istringstream in(line.substr(pos));
+  std::string word;
+  std::vector<std::string> words;
+  while (in >> word) words.push_back(word);
+  // type [WinAnsi|Builtin|Custom] emb sub uni object generation
+  size_t n = words.size();
+  return n >= 5 ? words[n - 5] + " " + words[n - 4] + " " + words[n - 3] : std::string();
+}
+
+TEST(PdfTrueTypeFonts, EveryModeWritesTheSameTextWithItsFonts) {
+  TempDir dir;
+  TModeResult modes[6];
+  for (int mode = 0; mode < 6; ++mode) {
+    SCOPED_TRACE("mode " + std::to_string(mode));
+    modes[mode] = WriteInMode(dir, mode);
+    const std::string& text = modes[mode].Text;
+    EXPECT_NE(text.find("Grand caf\xC3\xA9 \xE2\x82\xAC 5"), std::string::npos) << text;
+    EXPECT_NE(text.find("Bold words"), std::string::npos) << text;
+    EXPECT_NE(text.find("\xE2\x97\x8F"), std::string::npos) << "Wingdings bullet\n" << text;
+    EXPECT_NE(text.find("\xCE\xB1\xCE\xB2\xCE\xB3"), std::string::npos) << "Greek from Symbol\n" << text;
+  }
+  // mode 0: referenced by the document's face name.
+  EXPECT_NE(modes[0].Fonts.find("Arial,Bold"), std::string::npos) << modes[0].Fonts;
+  EXPECT_EQ(Columns(FontLine(modes[0].Fonts, "Arial,Bold")), "no no yes") << modes[0].Fonts;
+  EXPECT_EQ(Columns(FontLine(modes[0].Fonts, "Wingdings")), "no no yes") << modes[0].Fonts;
+  // mode 1: everything embedded whole under its PostScript name.
+  EXPECT_EQ(Columns(FontLine(modes[1].Fonts, "LiberationSans-Bold")), "yes no yes") << modes[1].Fonts;
+  EXPECT_EQ(Columns(FontLine(modes[1].Fonts, "Wingdings")), "yes no yes") << modes[1].Fonts;
+  // mode 2: only the symbol fonts embedded.
+  EXPECT_EQ(Columns(FontLine(modes[2].Fonts, "Arial,Bold")), "no no yes") << modes[2].Fonts;
+  EXPECT_EQ(Columns(FontLine(modes[2].Fonts, "Wingdings")), "yes no yes") << modes[2].Fonts;
+  // mode 3: the base-14 fonts.
+  EXPECT_NE(modes[3].Fonts.find("Helvetica-Bold"), std::string::npos) << modes[3].Fonts;
+  // modes 4 and 5: tagged subsets; symbol fonts whole.
+  for (int mode : {4, 5}) {
+    std::string line = FontLine(modes[mode].Fonts, "+LiberationSans-Bold");
+    EXPECT_EQ(Columns(line), "yes yes yes") << modes[mode].Fonts;
+    EXPECT_EQ(line.find('+'), 6u) << line;
+  }
+  // A short text subset to its glyphs is much smaller than the whole fonts.
+  EXPECT_LT(modes[5].Size * 3, modes[1].Size) << modes[5].Size << " vs " << modes[1].Size;
+  EXPECT_LT(modes[5].Size, modes[4].Size);
+}
+
+TEST(PdfTrueTypeFonts, ExcludedFontsAreNeverEmbedded) {
+  TempDir dir;
+  TModeResult r = WriteInMode(dir, wpEmbedTrueTypeFonts, "\"Times New Roman\",Arial");
+  EXPECT_EQ(Columns(FontLine(r.Fonts, "Arial,Bold")), "no no yes") << r.Fonts;
+  EXPECT_EQ(Columns(FontLine(r.Fonts, "Wingdings")), "yes no yes") << r.Fonts;
+}
+
+TEST(PdfTrueTypeFonts, OneFontObjectPerFaceAcrossPages) {
+  TempDir dir;
+  std::string file = dir.file("shared.pdf");
+  TEngineDriver d;
+  d.IProp(wpipFontMode, wpEmbedSubsetTrueType_UsedChar);
+  ASSERT_EQ(d.Begin(file), 0);
+  for (int page = 0; page < 3; ++page) {
+    d.StartPage();
+    d.Text(96, 120, "Page text " + std::to_string(page), "Arial", 16);
+    d.EndPage();
+  }
+  ASSERT_EQ(d.Finish(file), 0);
+  TToolResult fonts = RunTool("pdffonts " + Quote(file));
+  size_t first = fonts.Output.find("LiberationSans");
+  ASSERT_NE(first, std::string::npos) << fonts.Output;
+  EXPECT_EQ(fonts.Output.find("LiberationSans", first + 20), std::string::npos) << fonts.Output;
+  EXPECT_NE(RunTool("pdftotext " + Quote(file) + " -").Output.find("Page text 2"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kelvra::test
