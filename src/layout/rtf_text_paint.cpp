@@ -670,9 +670,8 @@ int32_t TWPRTFTextPaint::MeasureParagraph(PTParagraph par) {
               }
               width = (ViewOptions & wpShowBookmarkCodes) ? MeasureText(&a, obj->Name) + 14 : 0;
             } else if (obj->Type == 3) {
-              // The page number a reference shows is known only when pages are counted.
               std::string text;
-              if (OnReferenceGetText) OnReferenceGetText(HostComponent, obj, text);
+              GetReferenceText(obj, par, text, ch, i, line);
               width = std::max(MeasureText(&a, text), 1);
             } else {
               width = (ViewOptions & wpShowEmbeddedCodes) ? MeasureText(&a, obj->Name) + 14 : 0;

@@ -37,6 +37,7 @@ enum TWPViewOption : uint32_t {
   wpShowEmbeddedCodes = 0x4,
   wpShowInvisibleText = 0x8,
   wpUseAbsoluteFontHeight = 0x10,
+  wpShowReferenceObjects = 0x20,  // references show their codes, not their texts
 };
 using TWPViewOptions = uint32_t;
 
@@ -73,6 +74,7 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
   void ReformatFromTop() override;
   int32_t GetNumberingWidth(PTParagraph par, PTLine line) override;
   void SelectFontMetrics(const TAttr* attr) override;
+  bool ShowReferenceObjects() const override { return ViewOptions & wpShowReferenceObjects; }
 
   // ---- canvas, units and resolution ----
   void SetCanvas(TCanvas* canvas);

@@ -405,15 +405,4 @@ void TWPRTFText::SetEditTarget(uint8_t target) {
   if (OnEditTargetChange) OnEditTargetChange(this);
 }
 
-void TWPRTFText::PrepareObjects() {
-  if (!OnPrepareObject) return;
-  for (TWPListItem* item = Objects->First(); item; item = Objects->Next()) {
-    TTextObj& entry = static_cast<TWPObjReferenceList::Item*>(item)->Payload;
-    if (!entry.Obj) continue;
-    TWPObject* obj = entry.Obj.get();
-    bool callAgain = false;
-    OnPrepareObject(obj, callAgain);
-  }
-}
-
 }  // namespace kelvra

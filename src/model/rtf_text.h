@@ -66,15 +66,21 @@ constexpr TColor wpNoColor = 0x1FFFFFFF;
 using TWPNotifyEvent = std::function<void(void* sender)>;
 using TWPUndoChangeEvent = std::function<void(void* sender, TWPUndoStack* stack)>;
 using TWPGetAttrColorEvent = std::function<void(void* sender, int kind, TColor& color)>;
-using TWPOnTextCodeGetTextEvent = std::function<void(void* sender, TTextObj* obj, std::string& text)>;
-using TWPOnReferenceGetText = std::function<void(void* sender, TTextObj* obj, std::string& text)>;
+// The display text of an object code: the host may change displayText.
+using TWPOnTextCodeGetTextEvent =
+    std::function<void(void* sender, std::string& displayText, const std::string& name, const std::string& extra,
+                       bool isOpening, bool isClosing, TTextObj* obj, PTParagraph par, PTLine line, int32_t pos)>;
+// The display text of a page reference; the host's text is used when it sets done.
+using TWPOnReferenceGetText = std::function<void(void* sender, const std::string& name, bool& done,
+                                                 std::string& displayText, TTextObj* obj, const std::string& format)>;
 using TWPHeaderFooterForPageEvent = std::function<void(void* sender, int page, bool header, void*& item)>;
 using TWPEditFieldGetSizeEvent = std::function<void(void* sender, TTextObj* obj, int& width, int& height)>;
 using TWPEditFieldFocusEvent = std::function<void(void* sender, TTextObj* obj)>;
 using TWPProtectionEvent = std::function<void(void* sender, PTParagraph par, PTLine line, int pos, bool& isProtected)>;
 // Takes over the whole renumbering pass; the handler sets every NumberValue itself.
 using TWPNumberingEvent = std::function<void(void* sender)>;
-using TWPObjectPrepareEvent = std::function<void(TWPObject*& obj, bool& callAgain)>;
+// May replace or remove the object; callAgain leaves it unprepared for the next round.
+using TWPObjectPrepareEvent = std::function<void(std::shared_ptr<TWPObject>& obj, bool& callAgain)>;
 using TWPTextObjectDestroyEvent = std::function<void(void* sender, TWPObject* obj)>;
 using TWPTextFieldGetTextEvent = std::function<void(void* sender, TTextObj* obj, std::string& text)>;
 using TWPTextFieldGetBoundsEvent = std::function<void(void* sender, TTextObj* obj, int& width, int& height)>;
@@ -226,8 +232,25 @@ class TWPRTFText : public TPersistent {
   // Hides the paragraphs below collapsed outline levels, then paginates and repaints.
   void UpdateOutlineVisibility();
 
-  // ---- object preparation ----
+  // ---- the object list and object codes ----
+  // Every embedded object's print mark back to -1 (before each export).
+  void ResetObjectMarks();
+  // Hands every object not yet prepared to the object-prepare event once.
   void PrepareObjects();
+  // New size in twips of an entry of the object list; its text is laid out again.
+  void SetObjectSize(TTextObj* obj, int32_t width, int32_t height);
+  // The text a field or reference shows at its code (code 1, 2 or 3 at pos of line).
+  void GetReferenceText(TTextObj* obj, PTParagraph par, std::string& text, uint8_t code, int32_t pos, PTLine line);
+  // True while references show their codes instead of their texts (a view option of the host).
+  virtual bool ShowReferenceObjects() const;
+  // The id of the next object code (1 or 2) from the position whose id is among ids; the
+  // position moves there. Nil par starts at the document's start, nil line at par's start.
+  int32_t FindNextObjectCode(PTParagraph& par, PTLine& line, const std::vector<int32_t>& ids, int32_t& index);
+  // The attribute of the tag that closes (forward) or opens (backward) the span whose tag is at
+  // the position, nesting counted; the position moves there. nullptr when there is none.
+  PTAttr FindMatchingTag(bool forward, PTParagraph& par, int32_t id, int32_t& index, PTLine& line);
+  // Marks the matching tag for deletion; returns its paragraph or nullptr.
+  PTParagraph MarkMatchingTagDeleted(bool forward, PTParagraph par, int32_t id, int32_t index, PTLine line);
 
   // ---- store and state ----
   PTParagraph FirstPar = nullptr;
@@ -340,6 +363,8 @@ class TWPRTFText : public TPersistent {
   TWPUndoStack* ExternalUndoStack = nullptr;
   // Set while the host component is being loaded from its stored form; progress reports wait.
   bool HostLoading = false;
+  // Set while the host component is being destroyed; it is then told of no freed objects.
+  bool HostDestroying = false;
 
   // ---- events ----
   TWPUndoChangeEvent OnUndoChange;

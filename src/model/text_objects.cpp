@@ -1,37 +1,35 @@
 #include "model/text_objects.h"
 
+#include <algorithm>
+
+#include "model/rtf_text.h"
+#include "model/wp_object.h"
 #include "platform/text.h"
 
 namespace kelvra {
 
-std::string TWPObjReferenceList::GetItemName(const TWPListItem* item) const {
-  return static_cast<const Item*>(item)->Payload.Format;
+TWPObjReferenceList::~TWPObjReferenceList() {
+  // Objects go through FreeItem (events, shared objects) while this class still exists.
+  OwnerFilter = 0;
+  Clear();
 }
 
-void TWPObjReferenceList::SetItemName(TWPListItem* item, const std::string& text) {
-  static_cast<Item*>(item)->Payload.Format = text;
-}
+std::string TWPObjReferenceList::GetItemName(const TWPListItem* item) const { return PayloadOf(item).Format; }
+
+void TWPObjReferenceList::SetItemName(TWPListItem* item, const std::string& text) { PayloadOf(item).Format = text; }
 
 int32_t TWPObjReferenceList::Release(int32_t id) {
-  int32_t count = TWPCustomList::Release(id);
-  if (!SnapshotFlag)
-    if (PTTextObj obj = GetCurrentData()) obj->Painted = 0;
-  return count;
+  TWPListItem* item = FindItemById(id);
+  if (!item) return 0;
+  // The released entry is no longer where it was painted; the current entry may be another one.
+  if (!SnapshotFlag) PayloadOf(item).Painted = 0;
+  return TWPCustomList::Release(id);
 }
 
 PTTextObj TWPObjReferenceList::AddObject(std::shared_ptr<TWPObject> obj) {
-  Add();
-  PTTextObj entry = GetCurrentData();
-  entry->Obj = std::move(obj);
-  return entry;
-}
-
-PTTextObj TWPObjReferenceList::FindReference(const std::string& name, int32_t type) {
-  for (TWPListItem* item = First(); item; item = Next()) {
-    TTextObj& obj = static_cast<Item*>(item)->Payload;
-    if (obj.Kind == 3 && obj.Type == type && SameText(obj.Name, name)) return &obj;
-  }
-  return nullptr;
+  TWPListItem* item = AddItem();
+  PayloadOf(item).Obj = std::move(obj);
+  return &PayloadOf(item);
 }
 
 int32_t TWPObjReferenceList::FindOrAddReference(const std::string& name, int32_t type) {
@@ -42,10 +40,109 @@ int32_t TWPObjReferenceList::FindOrAddReference(const std::string& name, int32_t
   return CurrentId();
 }
 
+bool TWPObjReferenceList::CollectKind(std::vector<PTTextObj>& list, uint8_t kind) const {
+  bool any = false;
+  for (TWPListItem* i = FirstItem(); i; i = i->Next) {
+    TTextObj& obj = PayloadOf(i);
+    if (obj.Kind != kind) continue;
+    list.push_back(&obj);
+    any = true;
+  }
+  return any;
+}
+
+PTTextObj TWPObjReferenceList::FindByObject(const void* pointer) {
+  TWPListItem* found = nullptr;
+  if (pointer)
+    for (TWPListItem* i = FirstItem(); i && !found; i = i->Next)
+      if (PayloadOf(i).Obj.get() == pointer || &PayloadOf(i) == pointer) found = i;
+  MakeCurrent(found);
+  return found ? &PayloadOf(found) : nullptr;
+}
+
+PTTextObj TWPObjReferenceList::FindByObjName(const std::string& name) {
+  TWPListItem* found = nullptr;
+  for (TWPListItem* i = FirstItem(); i && !found; i = i->Next)
+    if (const TWPObject* obj = PayloadOf(i).Obj.get(); obj && SameText(obj->ObjName, name)) found = i;
+  MakeCurrent(found);
+  return found ? &PayloadOf(found) : nullptr;
+}
+
+bool TWPObjReferenceList::FindReferences(const std::string& name, int32_t type, std::vector<int32_t>* list) {
+  if (!list) {
+    References.clear();
+    list = &References;
+  }
+  bool any = false;
+  for (TWPListItem* i = FirstItem(); i; i = i->Next) {
+    const TTextObj& obj = PayloadOf(i);
+    if (obj.Kind == TextObjKindField && obj.Type == type && SameText(obj.Name, name)) {
+      list->push_back(i->Id);
+      any = true;
+    }
+  }
+  return any;
+}
+
+PTTextObj TWPObjReferenceList::FindReference(const std::string& name, int32_t type) {
+  TWPListItem* found = nullptr;
+  for (TWPListItem* i = FirstItem(); i && !found; i = i->Next) {
+    const TTextObj& obj = PayloadOf(i);
+    if (obj.Kind == TextObjKindField && obj.Type == type && SameText(obj.Name, name)) found = i;
+  }
+  MakeCurrent(found);
+  return found ? &PayloadOf(found) : nullptr;
+}
+
+int32_t TWPObjReferenceList::FindObjectId(const void* pointer) {
+  if (TWPListItem* c = GetCurrent(); c && pointer && (&PayloadOf(c) == pointer || PayloadOf(c).Obj.get() == pointer)) {
+    MakeCurrent(c);
+    return c->Id;
+  }
+  return FindByObject(pointer) ? CurrentId() : 0;
+}
+
+int32_t TWPObjReferenceList::HitTest(int32_t x, int32_t y) {
+  auto holds = [x, y](const TTextObj& o) {
+    const int64_t left = o.PaintRect[0], top = o.PaintRect[1];
+    return o.Painted && left <= x && x < left + o.PaintRect[2] && top <= y && y < top + o.PaintRect[3];
+  };
+  if (TWPListItem* c = GetCurrent(); c && PassesFilter(c) && holds(PayloadOf(c))) return c->Id;
+  TWPListItem* found = nullptr;
+  for (TWPListItem* i = FirstItem(); i && !found; i = i->Next)
+    if (PassesFilter(i) && PayloadOf(i).Obj && holds(PayloadOf(i))) found = i;
+  MakeCurrent(found);
+  return found ? found->Id : 0;
+}
+
+std::unique_ptr<TWPListItem> TWPObjReferenceList::CopyItem(const TWPListItem& item) const {
+  auto copy = TWPPayloadList<TTextObj>::CopyItem(item);
+  PayloadOf(copy.get()).Obj.reset();  // a copy never shares the object
+  return copy;
+}
+
 void TWPObjReferenceList::FreeItem(TWPListItem* item) noexcept {
-  // The shared object pointer frees the object with its last entry; freeing never raises.
+  // Freeing never raises: whatever fails on the way, the item's memory still goes.
   try {
-    static_cast<Item*>(item)->Payload.Obj.reset();
+    TTextObj& entry = PayloadOf(item);
+    std::shared_ptr<TWPObject> obj = std::move(entry.Obj);
+    entry.Obj.reset();
+    if (obj) {
+      if (Engine) std::erase(Engine->ObjectWindows, &entry);
+      if (obj->TextObject == &entry) obj->TextObject = nullptr;
+      // The item is unlinked already. Only an object with further owners can be another
+      // entry's, so the list is searched only then.
+      bool shared = false;
+      if (obj.use_count() > 1)
+        for (TWPListItem* i = FirstItem(); i && !shared; i = i->Next) shared = PayloadOf(i).Obj == obj;
+      if (!shared) {
+        bool canFree = true;
+        if (obj->OnQueryFree) obj->OnQueryFree(obj.get(), canFree);
+        // A kept object stays with whoever holds another reference to it; this list lets go.
+        if (canFree && Engine && Engine->HostComponent && !Engine->HostDestroying && Engine->OnTextObjectDestroying)
+          Engine->OnTextObjectDestroying(Engine->HostComponent, obj.get());
+      }
+    }
   } catch (...) {
   }
   TWPCustomList::FreeItem(item);

@@ -3,7 +3,10 @@
 // kept once under a positive id that the object codes (1, 2, 3) carry in their attribute entry.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "model/id_lists.h"
 #include "model/records.h"
@@ -19,8 +22,8 @@ struct TTextObj {
   // Several entries may show the same object; the object goes when the last entry does.
   std::shared_ptr<TWPObject> Obj;
   int32_t Value = 0;
-  std::string Format;
-  std::string Name;
+  std::string Format;  // page reference: the number's format (empty = "%d"); other fields: extra text
+  std::string Name;    // bookmark or reference target
   int32_t Width = 0;   // twips
   int32_t Height = 0;  // twips
   uint8_t PositionMode = 0;
@@ -30,7 +33,7 @@ struct TTextObj {
   int32_t PaintRect[4] = {0, 0, 0, 0};  // left, top, width, height in layout units
   uint8_t StartTagSet = 0;
   uint8_t EndTagSet = 0;
-  uint8_t Painted = 0;
+  uint8_t Painted = 0;  // hit tests consider only painted entries
   int32_t ParTop = 0;
   uint8_t PaintSeen = 0;
   PTParagraph Par = nullptr;
@@ -39,28 +42,58 @@ struct TTextObj {
 };
 using PTTextObj = TTextObj*;
 
+// Text object kinds and the reference types the engine itself interprets.
+constexpr uint8_t TextObjKindField = 3;
+constexpr int32_t TextObjTypeBookmark = 1;
+constexpr int32_t TextObjTypePageRef = 3;
+
+// Entries that become current by a lookup are also the lookup cache; a lookup that finds nothing
+// leaves no current item.
 class TWPObjReferenceList final : public TWPPayloadList<TTextObj> {
  public:
-  explicit TWPObjReferenceList(TWPRTFText* engine) : Engine(engine) {}
-  ~TWPObjReferenceList() override { Clear(); }
+  explicit TWPObjReferenceList(TWPRTFText* engine) { Engine = engine; }
+  ~TWPObjReferenceList() override;
 
+  // The name the id-list lookups use is the entry's Format.
   std::string GetItemName(const TWPListItem* item) const override;
   void SetItemName(TWPListItem* item, const std::string& text) override;
+  // Also clears the released entry's Painted flag unless SnapshotFlag is set.
   int32_t Release(int32_t id) override;
 
   PTTextObj FindObjectById(int32_t id) { return GetData(id); }
   // A new entry (fresh id, current) holding the object; all other fields zero.
   PTTextObj AddObject(std::shared_ptr<TWPObject> obj);
-  // First entry of Kind 3 with that Type and Name (ASCII case ignored); it becomes current.
-  PTTextObj FindReference(const std::string& name, int32_t type);
-  // The id of that reference, added (with Name and Type set) when missing.
+  // The id of the reference of that name and type, added (with Name and Type set) when missing.
   int32_t FindOrAddReference(const std::string& name, int32_t type);
+  // Appends every entry of that Kind in list order; true when any.
+  bool CollectKind(std::vector<PTTextObj>& list, uint8_t kind) const;
+  // The first entry whose object is pointer or which is itself pointer.
+  PTTextObj FindByObject(const void* pointer);
+  // The first entry whose object has that object name (ASCII case ignored).
+  PTTextObj FindByObjName(const std::string& name);
+  // Appends the ids of all references (Kind 3) of that type and name (ASCII case ignored) to
+  // list, or to References (emptied first) when list is nullptr; true when any.
+  bool FindReferences(const std::string& name, int32_t type, std::vector<int32_t>* list);
+  PTTextObj FindReference(const std::string& name, int32_t type);
+  // The id of the entry that is pointer or holds it as its object; 0 when none.
+  int32_t FindObjectId(const void* pointer);
+  // The id of the painted object entry whose PaintRect holds the point; 0 when none.
+  int32_t HitTest(int32_t x, int32_t y);
 
-  TWPRTFText* Engine;
   uint8_t SnapshotFlag = 0;
+  std::vector<int32_t> References;  // FindReferences' own result list
 
  protected:
+  std::unique_ptr<TWPListItem> CopyItem(const TWPListItem& item) const override;
   void FreeItem(TWPListItem* item) noexcept override;
+
+ private:
+  bool PassesFilter(const TWPListItem* item) const { return !OwnerFilter || item->Owner == OwnerFilter; }
 };
+
+// The page number written by a reference's format text, which comes from the document: exactly
+// one integer conversion %[0:][-][width][.precision]d (or u, x) and "%%"; nullopt for anything
+// else, so the caller writes the plain number.
+std::optional<std::string> FormatPageNumber(std::string_view format, int32_t number);
 
 }  // namespace kelvra

@@ -19,6 +19,9 @@ namespace kelvra {
 struct TParagraph;
 struct TLine;
 struct TAttr;
+// The engine (model/rtf_text.h) and the canvas rectangle (platform/canvas.h).
+class TWPRTFText;
+struct TRect;
 
 // ---------------------------------------------------------------------------------------------
 // Paint item
@@ -117,10 +120,16 @@ struct TPaintItem {
   int32_t Charset;        // the font's character set (0, 2)
 };
 
+// The engine's draw hook, set while the export paints a page: (engine, item, rectangle, the
+// run's characters, their count, the painter's advances); the engine ignores the result.
+using TDrawCallback = uint8_t (*)(TWPRTFText* sender, TPaintItem& item, TRect& rect, const char* text,
+                                  int32_t count, const int32_t* advances);
+
 // ---------------------------------------------------------------------------------------------
 // Records that cross the boundary byte-exact
 
-// The rectangle passed with a paint item (a copy of the painter's), device pixels.
+// The rectangle passed with a paint item: a copy of the painter's TRect (same four 32-bit
+// fields in the same order), device pixels.
 struct TWPPDFRect {
   int32_t Left;
   int32_t Top;

@@ -136,7 +136,9 @@ TEST(PictureFuzz, DecodersSurviveMutatedInput) {
   playLimits.MaxBitmapPixels = kFuzzMaxPixels;
   const auto start = std::chrono::steady_clock::now();
   int rounds = 0, decoded = 0;
-  for (; rounds < kMaxRounds && std::chrono::steady_clock::now() - start < kBudget; ++rounds) {
+  // A fixed minimum keeps the checks below independent of the machine's speed; the budget only
+  // bounds the extra rounds a fast machine adds.
+  for (; rounds < 600 || (rounds < kMaxRounds && std::chrono::steady_clock::now() - start < kBudget); ++rounds) {
     switch (rounds % 5) {
       case 0:
       case 1: {

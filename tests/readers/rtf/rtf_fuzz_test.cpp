@@ -73,7 +73,9 @@ TEST(RtfFuzz, MutatedInputsReadSafely) {
   std::mt19937 rng(20261214);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
   int runs = 0;
-  while (runs < 200000 && std::chrono::steady_clock::now() < deadline) {
+  // A fixed minimum keeps the check independent of the machine's speed; the deadline only
+  // bounds the extra rounds a fast machine adds.
+  while (runs < 200 || (runs < 200000 && std::chrono::steady_clock::now() < deadline)) {
     const std::string input = Mutate(seeds[rng() % seeds.size()], rng);
     test::RecordingScanner scanner(input);
     scanner.ReadRtf();

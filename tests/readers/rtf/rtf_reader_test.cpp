@@ -188,7 +188,8 @@ TEST(RtfReader, FuzzedInputsLoadSafely) {
   std::mt19937 rng(7041);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   int runs = 0;
-  while (runs < 20000 && std::chrono::steady_clock::now() < deadline) {
+  // The fixed minimum keeps the check below independent of the machine's speed.
+  while (runs < 20 || (runs < 20000 && std::chrono::steady_clock::now() < deadline)) {
     std::string input = seeds[rng() % seeds.size()];
     for (int e = 0, n = 1 + static_cast<int>(rng() % 6); e < n && !input.empty(); ++e) {
       const size_t at = rng() % input.size();

@@ -1,0 +1,75 @@
+#include "app/conversion_loop.h"
+
+#include "app/app_texts.h"
+#include "platform/file_names.h"
+
+namespace kelvra::app {
+
+std::string OutputFileName(const std::string& inputFile, const TOutputChoice& choice) {
+  if (choice.Method == TOutputMethod::OutputToOneFolder)
+    return IncludeTrailingPathDelimiter(choice.Folder) + ChangeFileExt(ExtractFileName(inputFile), ".PDF");
+  return ChangeFileExt(inputFile, ".PDF");
+}
+
+void TConversionLoop::Run() {
+  if (files_.Count() == 0) {
+    ui_.ShowMessage(std::string(kNoFilesToConvert));
+    return;
+  }
+  // Whatever ends the run, the dialogs do not outlive it.
+  try {
+    ui_.CreateDialogs(IncludeTrailingPathDelimiter(programFolder_));
+    const TOutputChoice choice = ui_.RunOutputDialog();
+    if (!choice.Ok) {
+      ui_.StopAnimation();
+      ui_.FreeDialogs();
+      return;
+    }
+    // The output folder is never created: it must exist.
+    if (choice.Method == TOutputMethod::OutputToOneFolder && !DirectoryExists(choice.Folder)) {
+      ui_.FreeDialogs();
+      ui_.ShowMessage(std::string(kInvalidOutputFolder));
+      return;
+    }
+    ConvertAll(choice);
+  } catch (...) {
+    ui_.StopAnimation();
+    ui_.FreeDialogs();
+    throw;
+  }
+}
+
+void TConversionLoop::ConvertAll(const TOutputChoice& choice) {
+  host_.Clear();
+  const int count = files_.Count();
+  ui_.ShowProgress(count);
+  for (int i = 0; i < count && files_.Count() > 0; ++i) {
+    ui_.ProcessMessages();
+    ui_.StartAnimation();
+    if (ui_.CancelRequested()) {
+      ui_.StopAnimation();
+      ui_.FreeDialogs();
+      ui_.ShowMessage(std::string(kTerminatedByUser));
+      return;
+    }
+    const std::string file = files_.First();
+    ui_.SetProgress(i, file);
+    ui_.SetOperation(std::string(kOperationLoading));
+    try {
+      host_.LoadFromFile(file);
+    } catch (...) {
+      // The empty host is exported all the same, so the file still gets its (empty) PDF.
+      ui_.ShowMessage(std::string(kCouldNotOpenFile) + file + std::string(kFileMayBeOpen));
+    }
+    const std::string pdfName = OutputFileName(file, choice);
+    ui_.SetOperation(std::string(kOperationBuilding));
+    export_.Print(pdfName);
+    files_.DeleteFirst();
+    host_.Clear();
+  }
+  ui_.HideProgress();
+  ui_.StopAnimation();
+  ui_.FreeDialogs();
+}
+
+}  // namespace kelvra::app

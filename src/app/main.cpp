@@ -1,0 +1,20 @@
+// The program body: the application, its title, the main window and the event loop.
+#include <QApplication>
+#include <QFile>
+#include <QIcon>
+#include <QStyle>
+
+#include "app/app_texts.h"
+#include "app/main_form.h"
+
+int main(int argc, char* argv[]) {
+  QApplication application(argc, argv);
+  const std::string_view title = kelvra::app::kApplicationTitle;
+  QApplication::setApplicationName(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())));
+  QApplication::setWindowIcon(application.style()->standardIcon(QStyle::SP_FileIcon));
+  kelvra::app::TMainWindowParts parts;
+  parts.programPath = QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString();
+  kelvra::app::TfrmMain frmMain(std::move(parts));
+  frmMain.show();
+  return QApplication::exec();
+}

@@ -1,0 +1,112 @@
+#pragma once
+// The converter's main window: the file list, the option pages, the tool bar, the menus and the
+// status bar. It owns the document host, the export component and the conversion run.
+#include <QListWidget>
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/conversion_loop.h"
+#include "pdfexport/custom_pdf_export.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QTabWidget;
+class QToolButton;
+
+namespace kelvra::app {
+
+class TAppPrompts;
+class TOptionPages;
+
+// The list of input files; files dropped on it from the desktop are handed to OnDropFiles.
+class TFileListBox final : public QListWidget {
+ public:
+  explicit TFileListBox(QWidget* parent);
+  std::function<void(const QStringList&)> OnDropFiles;
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+};
+
+// What the window is built with. Left empty, each part is the application's own.
+struct TMainWindowParts {
+  std::string programPath;                   // the executable; its folder holds help and settings
+  TAppPrompts* prompts = nullptr;            // message boxes and modal dialogs (not owned)
+  std::unique_ptr<ConversionHost> host;      // the document host
+  // The print step of the export component.
+  std::function<std::unique_ptr<ConversionExport>(TWPCustomPDFExport&)> exportFor;
+};
+
+class TfrmMain final : public QMainWindow {
+ public:
+  explicit TfrmMain(TMainWindowParts parts);
+  ~TfrmMain() override;
+
+  // Event handlers (each catches whatever is raised and shows it in the standard error box).
+  void SpeedButton1Click();  // add files by the open dialog
+  void SpeedButton2Click();  // delete the selected files
+  void SpeedButton3Click();  // the conversion run
+  void DeleteAll1Click();
+  void Exit1Click();
+  void About1Click();
+  void Help2Click();
+  void VisitOstraneWebsite1Click();
+  void DropFilesDropFiles(const QStringList& files);
+
+  void ShowExportWarning();
+  void LoadWindowPlacement();
+  void SaveWindowPlacement();
+
+  bool Converting() const { return converting_; }
+  TWPCustomPDFExport& ExportPDF() { return *exportPDF_; }
+  const std::string& ProgramFolder() const { return programFolder_; }
+  const std::string& SettingsFile() const { return settingsFile_; }
+  QString HelpFile() const;
+
+  QTabWidget* PageControl1;
+  std::unique_ptr<TOptionPages> Options;
+  QToolButton* SpeedButton1;  // "Add Files to List"
+  QToolButton* SpeedButton2;  // "Delete File From List"
+  QToolButton* SpeedButton3;  // "Start Conversion"
+  QLabel* DropLabel;
+  TFileListBox* FileList;
+  // Remembers for the rest of the run whether the file-type warning is suppressed.
+  bool ShowWarning = false;
+
+  QAction* Exit1;
+  QAction* Help2;
+  QAction* VisitOstraneWebsite1;
+  QAction* About1;
+  QMenu* PopupMenu1;
+  QAction* AddFiles1;
+  QAction* DeleteSelected1;
+  QAction* DeleteAll1;
+  QAction* GenerateFiles1;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildMenus();
+  void BuildToolBar(QWidget* parent);
+  void Guarded(const std::function<void()>& handler);
+  void SetControlsEnabled(bool enabled);
+  bool IsListed(const QString& file) const;
+  void Message(const std::string& text);
+
+  std::unique_ptr<TAppPrompts> ownPrompts_;
+  TAppPrompts* prompts_;
+  std::string programFolder_;
+  std::string settingsFile_;
+  std::unique_ptr<TWPCustomPDFExport> exportPDF_;
+  std::unique_ptr<ConversionHost> host_;
+  std::unique_ptr<ConversionExport> print_;
+  bool converting_ = false;
+};
+
+}  // namespace kelvra::app
