@@ -4,12 +4,14 @@
 // the paint-flags word that switches it between idle, painting and exporting, the selection of
 // a character attribute's font into the canvas, and the font-metric cache through which every
 // character gets its width, height and ascent.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "layout/font_measuring.h"
+#include "layout/line_painter.h"
 #include "model/character_attr.h"
 #include "readers/rtf_text_io.h"
 
@@ -177,6 +179,95 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
 
   // The process-wide use counter of the width tables.
   static uint32_t& WidthTableUseCounter();
+
+  // ---- line painting (line_painter.cpp, borders.cpp, paint_items.cpp, paint_canvas.cpp) ----
+  void PaintLine(PTParagraph par, PTLine line);
+  void PaintLineContents(PTParagraph par, PTLine line, TLinePaintContext& context);
+  void SetLineRects(TLinePaintContext& context, int32_t xOffset, PTLine line, PTParagraph par, int32_t top);
+  void GetParagraphText(PTParagraph par, std::string& text);
+  void GetParagraphLabel(PTParagraph par, std::string& text);
+  bool HasBackgroundPainter() const { return Transparent || WatermarkView; }
+  // The width of one device pen step in layout units.
+  int32_t PenUnit() const { return std::max(ScreenToLayout(1), 1); }
+
+  TDrawCallback DrawCallback = nullptr;
+  TPaintItem PaintItem{};
+  uint8_t PaintingHeaderFooter = 0;
+  int32_t PaintOriginX = 0, PaintOriginY = 0;  // screen pixels; the paint offsets are the scroll offsets
+  TWPPrintOptions PrintOptions = 0;
+  int32_t MinTextHeight = 0;                   // layout units; 0 = off
+  uint8_t UpdateLockByte = 0;                  // the host's update lock
+  uint8_t NoPainting = 0;
+  uint8_t PaintSuspended = 0;
+  uint8_t Transparent = 0;
+  bool WatermarkView = false;
+  TLinePaintHooks PaintHooks;
+  // ---- line breaking and justification (line_breaking.cpp) ----
+  // result: 0 nothing to do, 1 line contents changed, 2 a line height changed, 3 the paragraph's
+  // height or line count changed (computed only with compare).
+  void FormatParagraph(PTParagraph par, bool compare, uint8_t& result);
+  uint8_t FormatParagraphCompare(PTParagraph par);
+  bool CalcLineHeight(PTParagraph par, PTLine line);
+  void ApplyLineSpacing(PTParagraph par, int32_t& height, int32_t& ascent);
+  void CalcJustification(PTParagraph par);
+  int32_t GetLeftEdge(PTParagraph par, bool noPadding);
+  int32_t GetRightEdge(PTParagraph par, bool noPadding);
+  int32_t GetLeftIndent(PTParagraph par, PTLine line);
+  int32_t GetRightIndent(PTParagraph par);
+  int32_t GetObjectIndent(PTParagraph par, PTLine line);
+  bool GetObjectIntrusion(PTParagraph par, int32_t y, int32_t& rightLimit, int32_t& leftIntrusion, int32_t height);
+  int32_t GetNextTabStop(PTParagraph par, PTLine line, int32_t x, int32_t index);
+  void RemeasureFieldObjects(PTParagraph par, PTLine line);
+  int32_t GetLineTextWidth(PTLine line);
+  int32_t GetFreeLineWidth(PTParagraph par, PTLine line);
+  int32_t GetCharX(PTParagraph par, PTLine line, int32_t index);
+  int32_t GetCharScreenX(PTParagraph par, PTLine line, int32_t index) { return LayoutToScreen(GetCharX(par, line, index)); }
+  int32_t GetHeightAbove(PTParagraph par, PTLine line, bool withGap);
+  TColor ShadeColor(int32_t index, int32_t percent) const;
+
+  int32_t XOrigin = 0;        // screen pixels: x of the text area
+  int32_t XPageOffset = 0;    // screen pixels: page offset added to it
+  int32_t BorderInset = 0;    // working value of the edge queries
+  bool RightTabPending = false;
+  bool CenterLinesVertically = false;        // view option
+  bool DontIgnoreTabsInRightMargin = false;  // view option
+
+  // ---- reformat drivers and pagination (pagination.cpp) ----
+  void Reformat(int mode) override;
+  void ReformatAll() override;
+  void PaginateAll() override;
+  void ReformatWithProgress(uint8_t measure);
+  void FormatHeaderFooters();
+  int32_t FormatHeaderFooter(PTParagraph chain);
+  // The body's pagination (the store level's entry).
+  int32_t CalcTotalTextHeight(int /*flag*/) override { return CalcTotalTextHeight(PTParagraph{nullptr}); }
+  // nil or the body's first paragraph paginates the body; any other chain is a header or
+  // footer text laid out as one endless page.
+  int32_t CalcTotalTextHeight(PTParagraph chain);
+
+  // The view word of the host (wplayNormal 0, wplayPageGap 64, wplayLayout 143,
+  // wplayFullLayout 191, wplayShowManualPageBreaks 320).
+  uint32_t LayoutMode = 0;
+  bool PrintHeaderFooter = true;  // the host reserves header and footer space
+  bool HostUpdateLocked = false;
+  bool PerParagraphFollowUp = true;
+  int32_t PageCount = 1;
+  int32_t TotalTextHeight = 0;
+  int32_t DeviceTotalHeight = 0;
+  int32_t HalfPageGap = 0;
+  uint8_t PageStartFreeze = 0;
+  uint8_t PaginationRunning = 0;
+  uint8_t ProgressReformatGuard = 0;
+  uint8_t PaginationHold = 0;
+  uint8_t HeaderFooterFormatting = 0;
+  uint8_t HeaderFooterKind = 0;  // 0 none, 1 header, 2 footer
+  uint8_t RepaintSuppressed = 0;
+  // Notifications: (engine, 1 before / 0 after a body pagination); after reformat; hooks the
+  // host binds.
+  std::function<void(void* sender, int before)> OnPaginate;
+  std::function<void(void* sender)> AfterFormatHook;
+  std::function<void()> HeightHook;
+  std::function<bool()> HeightCheckHook;
 
  private:
   void FillWidthTable(TCharWidthTable& table, const TAttr& attr);

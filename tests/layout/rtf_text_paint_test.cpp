@@ -44,6 +44,8 @@ class PaintEngineTest : public ::testing::Test {
     engine.SetCanvas(&canvas);
     engine.CheckFormatState(0);
     engine.ComputeHiddenMask();
+    // Resuming reformats the (empty) document, which measures its font: start the cache afresh.
+    engine.ResetCharWidths();
     host.Clear();
   }
   void TearDown() override {

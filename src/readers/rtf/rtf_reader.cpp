@@ -152,6 +152,7 @@ int TWPRtfReader::ReadFromStream(TStream& stream, PTParagraph& first) {
   CurrentAttr.BGColor = 0;
 
   first = nullptr;
+  ResetTableState();
   try {
     if (!CurrentPar) {
       PTParagraph par = nullptr;
@@ -183,6 +184,7 @@ int TWPRtfReader::ReadFromStream(TStream& stream, PTParagraph& first) {
   } catch (...) {
     SyncStreamPosition();
     FinishParagraphs(first);
+    FinishTables(first);
     AfterRead(first);
     Engine->EndProgress();
     if (attachedHere) Stream = nullptr;
@@ -191,6 +193,7 @@ int TWPRtfReader::ReadFromStream(TStream& stream, PTParagraph& first) {
   }
 
   FinishParagraphs(first);
+  FinishTables(first);
   AfterRead(first);
   Engine->EndProgress();
   SyncStreamPosition();

@@ -7,9 +7,15 @@
 // ApplyProperty (property ids), BeginDestination (destination ids), DestinationText (text of
 // their destinations), EndDestination and the group hooks, falling back to the scanner for the
 // ids they do not take.
+#include <array>
+#include <map>
+#include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "model/text_header.h"
+#include "readers/rtf/rtf_style_def.h"
 #include "readers/rtf/rtf_scanner.h"
 #include "readers/text_reader.h"
 
@@ -27,6 +33,13 @@ class TWPRtfReader : public TWPTextReader, protected TRtfScanner {
 
   using TRtfScanner::IsInDestination;
 
+  // The document font index of an RTF font: an existing entry of the same name and a fitting
+  // character set, else the first free entry (added is then true). A full table gives 0.
+  int32_t AddFontToTable(const std::string& name, int32_t charset, bool& added);
+
+  // The stylesheet entry read for a paragraph style number, or nullptr.
+  const TWPReadStyleDef* FindStyleDef(int32_t number) const;
+
  protected:
   // The byte source and the document primitives the scanner works on.
   int NextByte() override { return ReadByte(); }
@@ -38,10 +51,75 @@ class TWPRtfReader : public TWPTextReader, protected TRtfScanner {
   bool KeepsAttributes() const override;
   void TakeTemplateWhileEmpty() override;
 
+  uint8_t ApplyProperty(std::string_view word, int32_t id, int32_t parameter) override;
+  uint8_t BeginDestination(int32_t id, int32_t value) override;
+  uint8_t DestinationText(int32_t ch) override;
+  uint8_t EndDestination(uint8_t state) override;
+  void EndColorEntry() override;
+  uint8_t PushGroup() override;
+  void BeforeGroupRestore(const TRtfGroup& closing) override;
+  void AfterGroupRestore(const TRtfGroup& closed, bool wasInTable) override;
+
+  // After the read, when the engine's host keeps a style collection: the entries go into it.
+  virtual void ImportReadStyles() {}
+
+  void ResolveStyles();
+  void MarkStyleDifferences(PTParagraph first);
+
   // The page settings the page and section keywords change; written back after the read.
   TPageBlock PageCopy{};
 
  private:
+  struct TFontMapEntry {
+    int32_t Index = 0;   // document font index
+    bool Added = false;  // the table added the name and the text has not used it yet
+  };
+
+  // Font, colour and style keywords; true when the id was one of them.
+  bool ApplyTableProperty(int32_t id, int32_t parameter);
+  // Paragraph, tab, border and page keywords; true when the id was one of them.
+  bool ApplyParagraphProperty(int32_t id, int32_t parameter);
+  void ApplyBorder(int32_t value);
+  void ApplyShadingColor(bool background, int32_t parameter);
+  void AddTab(int32_t position);
+  // The document font of an RTF font number (0 when the table did not declare it); counts as used.
+  int32_t UseFont(int32_t number);
+  void EndFontEntry();
+  void EndStyleEntry();
+  void EndStylesheet();
+  void ResolveStyleDef(TWPReadStyleDef& def);
+  void FinishTables(PTParagraph first);
+  void ResetTableState();
+  // Paragraph keywords change the current paragraph too, except inside the stylesheet and in the
+  // destinations (lists, font table, ...) whose groups would not undo the change.
+  bool ChangesCurrentParagraph() const;
+  bool InStyleEntry() const { return FInStylesheet && FStyleLevel >= 2; }
+
+  // Font state.
+  std::unordered_map<int32_t, TFontMapEntry> FFontMap;
+  int32_t FFontNumber = 0;
+  int32_t FFontCharset = -1;
+  std::string FFontName;
+  bool FFontTableEnded = false;
+
+  // Colour state.
+  int32_t FColorCount = 0;
+  uint8_t FRed = 0, FGreen = 0, FBlue = 0;
+  std::array<bool, 256> FWhite{};
+
+  // Stylesheet state: entries keyed by paragraph style number, kept in reading order.
+  std::vector<std::unique_ptr<TWPReadStyleDef>> FStyleList;
+  std::map<int32_t, TWPReadStyleDef*> FStyles;
+  std::unique_ptr<TWPReadStyleDef> FStyleDef;
+  int32_t FStyleLevel = 0;
+  std::string FStyleName;
+
+  // Paragraph property state.
+  uint8_t FTabKind = 0;
+  bool FFirstBorder = true;
+  int FBorderSide = 0;  // 0 left, 1 top, 2 right, 3 bottom
+  bool FBorderBetween = false;
+
   // The steps after the byte loop that every read takes, also after a failure.
   void FinishParagraphs(PTParagraph first);
   bool CurrentLineEmpty() const { return !CurrentLine || (LineCount == 0 && !CurrentLine->Prev); }

@@ -1,0 +1,843 @@
+// Line breaking of the layout level: the paragraph's horizontal geometry (edges, indents, tab
+// stops, anchored objects beside the text), FormatParagraph, which feeds a paragraph's measured
+// characters to the fitting core and rebuilds its lines, line heights with spacing, borders and
+// the line grid, re-justification, and the x queries the painter and the editor side use.
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "layout/line_fitting.h"
+#include "layout/rtf_text_paint.h"
+#include "model/engine_defaults.h"
+#include "model/id_lists.h"
+#include "model/text_header.h"
+#include "model/text_objects.h"
+#include "platform/win_math.h"
+
+namespace kelvra {
+
+namespace {
+
+constexpr uint32_t kHiddenPar = pfHidden | pfOutlineHidden;
+constexpr uint32_t kUnlimitedWidth = 0x800000;  // paint flag: no right edge
+constexpr int32_t kUnlimitedRight = 0x3FFFFFFF;
+constexpr uint8_t kSpace = 32;
+
+int32_t ResX(const TWPRTFTextPaint& e) { return e.Header->ResX > 0 ? e.Header->ResX : (e.ScreenPPI > 0 ? e.ScreenPPI : 96); }
+int32_t ResY(const TWPRTFTextPaint& e) { return e.Header->ResY > 0 ? e.Header->ResY : (e.ScreenPPI > 0 ? e.ScreenPPI : 96); }
+
+uint16_t Clamp16(int64_t v) { return static_cast<uint16_t>(std::clamp<int64_t>(v, 0, 0xFFFF)); }
+
+bool IsCell(PTParagraph par) { return par && (par->Flags & pfTableCell); }
+
+bool UsesTab(PTParagraph par, int32_t entry) {
+  return entry >= 0 && entry < 64 && (par->Tabs[entry / 16] >> (entry % 16)) & 1;
+}
+
+// Where the cursor and the selection ends lie in a paragraph, as character offsets, so that they
+// survive the exchange of its line records.
+struct PositionInPar {
+  PTLine* line;
+  int32_t* pos;
+  int32_t offset = -1;
+};
+
+int32_t OffsetOf(PTParagraph par, PTLine line, int32_t pos) {
+  int32_t offset = 0;
+  for (PTLine l = par->FirstLine; l; l = l->Next) {
+    if (l == line) return offset + std::clamp<int32_t>(pos, 0, l->Len);
+    offset += l->Len;
+  }
+  return -1;
+}
+
+void PlaceAtOffset(PTParagraph par, int32_t offset, PTLine& line, int32_t& pos) {
+  for (PTLine l = par->FirstLine; l; l = l->Next) {
+    if (offset <= l->Len || !l->Next) {
+      line = l;
+      pos = std::min<int32_t>(offset, l->Len);
+      return;
+    }
+    offset -= l->Len;
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Edges and indents
+
+int32_t TWPRTFTextPaint::GetLeftEdge(PTParagraph par, bool noPadding) {
+  if (PaintFlags & kUnlimitedWidth) return 0;
+  int32_t x;
+  if (IsCell(par) && par->CellInfo) {
+    const TCellInfo& cell = *par->CellInfo;
+    int64_t lo = 0, ro = 0;
+    if (TWPTable* table = Tables ? Tables->GetTable(static_cast<int32_t>(cell.TableId)) : nullptr) {
+      lo = table->Number1;
+      ro = table->Number2;
+    }
+    const int64_t twips = (int64_t{TextWidthTwips} - lo - ro) * cell.CellLeft / 255 + lo;
+    x = ScreenToLayout(XOrigin) + MulDiv(static_cast<int32_t>(std::clamp<int64_t>(twips, INT_MIN / 2, INT_MAX / 2)), ResX(*this), 1440);
+    if (!(PaintFlags & pfPrinting)) x += ScreenToLayout(XPageOffset);
+    x = std::max(x, 0);
+  } else {
+    x = ScreenToLayout(XOrigin + XPageOffset);
+  }
+  if (par && par->BrdSpace) BorderInset = MulDiv(par->BrdSpace * 72, ResX(*this), 1440);
+  if (!noPadding && par && ((par->BrdLines & brdOn) || IsCell(par))) x += BorderInset;
+  return x;
+}
+
+int32_t TWPRTFTextPaint::GetRightEdge(PTParagraph par, bool noPadding) {
+  if (PaintFlags & kUnlimitedWidth) return kUnlimitedRight;
+  int32_t x;
+  if (IsCell(par) && par->CellInfo) {
+    const TCellInfo& cell = *par->CellInfo;
+    int64_t lo = 0, ro = 0;
+    if (TWPTable* table = Tables ? Tables->GetTable(static_cast<int32_t>(cell.TableId)) : nullptr) {
+      lo = table->Number1;
+      ro = table->Number2;
+    }
+    const int64_t twips = (int64_t{TextWidthTwips} - lo - ro) * (int64_t{cell.CellLeft} + cell.CellWidth) / 255 + lo;
+    x = ScreenToLayout(XOrigin) + MulDiv(static_cast<int32_t>(std::clamp<int64_t>(twips, INT_MIN / 2, INT_MAX / 2)), ResX(*this), 1440);
+    if (!(PaintFlags & pfPrinting)) x += ScreenToLayout(XPageOffset);
+    if (!noPadding) x -= MulDiv(25, ResX(*this), 1440);  // the cell gap
+  } else {
+    x = ScreenToLayout(XOrigin + XPageOffset) + TextWidth;
+  }
+  if (!par) BorderInset = 0;
+  else if (par->BrdSpace) BorderInset = MulDiv(par->BrdSpace * 72, ResX(*this), 1440);
+  if (!noPadding && par && ((par->BrdLines & brdOn) || IsCell(par))) x += BorderInset;
+  return x;
+}
+
+int32_t TWPRTFTextPaint::GetLeftIndent(PTParagraph par, PTLine line) {
+  if ((PaintFlags & kUnlimitedWidth) || !par) return 0;
+  int32_t twips = par->IndentLeft;
+  if ((!line || !line->Prev) && !(par->Flags & pfShowsLabel)) twips += par->IndentFirst;
+  return MulDiv(twips, ResX(*this), 1440);
+}
+
+int32_t TWPRTFTextPaint::GetRightIndent(PTParagraph par) {
+  if (!par) return 0;
+  if (par->IndentRight < 0) par->IndentRight = 0;
+  return MulDiv(par->IndentRight, ResX(*this), 1440);
+}
+
+int32_t TWPRTFTextPaint::GetObjectIndent(PTParagraph par, PTLine line) {
+  if (!par || IsCell(par) || par->Align == 1 || par->Align == 2) return 0;
+  int32_t y = par->FirstLine ? par->FirstLine->Y : 0;
+  int32_t h = 0;
+  if (line) {
+    y = line->Y;
+    h = line->Height;
+  } else {
+    for (PTLine l = par->FirstLine; l; l = l->Next) h += l->Height;
+  }
+  int32_t right = 0, left = 0;
+  GetObjectIntrusion(par, y, right, left, h);
+  return left;
+}
+
+bool TWPRTFTextPaint::GetObjectIntrusion(PTParagraph par, int32_t y, int32_t& rightLimit, int32_t& leftIntrusion,
+                                         int32_t height) {
+  leftIntrusion = 0;
+  if (!par || !Objects || Objects->Count() == 0) return false;
+  bool met = false;
+  const int32_t resX = ResX(*this), resY = ResY(*this);
+  int64_t walked = 0;
+  // The walk looks one window height ahead; a cap on the paragraphs keeps it bounded when the
+  // lines have no height yet.
+  int32_t visited = 0;
+  for (PTParagraph p = par; p && (p == par || walked < WindowHeight) && visited < 256; p = p->Next, ++visited) {
+    if (p->Flags & pfHasAnchor) {
+      const int32_t parTop = p->FirstLine ? p->FirstLine->Y : 0;
+      for (PTLine l = p->FirstLine; l; l = l->Next) {
+        if (!l->Attrs) continue;
+        for (int32_t i = 0; i < l->Len; ++i) {
+          if (!(l->Attrs[i].Flags & Bit(afsIsObject)) || l->Text[i] != TextCodeObject) continue;
+          TTextObj* obj = Objects->FindObjectById(static_cast<int32_t>(l->Attrs[i].Id));
+          if (!obj || obj->Kind != 1 || !obj->Obj || obj->Wrap == 3) continue;
+          const int32_t top = MulDiv(obj->RelY, resY, 1440) + parTop;
+          const int32_t h = MulDiv(obj->Height, resY, 1440);
+          if (y + height < top || y > top + h) continue;
+          met = true;
+          if (obj->Wrap == 1 || (obj->Wrap == 0 && obj->RelX + obj->Width < TextWidthTwips - obj->RelX - obj->Width)) {
+            leftIntrusion = std::max(leftIntrusion, MulDiv(obj->RelX + obj->Width - par->IndentLeft + 50, resX, 1440));
+          } else if (rightLimit > 0) {
+            rightLimit = std::min(rightLimit, ScreenToLayout(XPageOffset) + MulDiv(obj->RelX - 50, resX, 1440));
+          }
+        }
+      }
+    }
+    for (PTLine l = p->FirstLine; l; l = l->Next) walked += l->Height;
+  }
+  return met;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tab stops
+
+namespace {
+
+TFitTabs BuildTabs(TWPRTFTextPaint& e, PTParagraph par, bool firstLine, int32_t leftEdge, int32_t right) {
+  TFitTabs tabs;
+  const int32_t resX = ResX(e);
+  const TTextHeader& h = *e.Header;
+  for (int32_t k = 0; k < kTabTableSize; ++k) {
+    const int32_t entry = h.TabOrder[static_cast<size_t>(k)];
+    if (entry < 0 || entry >= kTabTableSize) continue;
+    const TTabStopEntry& t = h.TabStopTable[static_cast<size_t>(entry)];
+    if (t.Position == 0 || !UsesTab(par, entry)) continue;
+    tabs.Stops.push_back({MulDiv(t.Position, resX, 1440), t.Kind});
+  }
+  std::stable_sort(tabs.Stops.begin(), tabs.Stops.end(),
+                   [](const TFitTabStop& a, const TFitTabStop& b) { return a.Position < b.Position; });
+  tabs.DefaultWidth = MulDiv(h.DefaultTabstop(), resX, 1440);
+  if (firstLine && par->IndentFirst < 0) tabs.Hanging = MulDiv(par->IndentLeft, resX, 1440);
+  tabs.RightLimit = right - leftEdge;
+  tabs.DontIgnoreTabsInRightMargin = e.DontIgnoreTabsInRightMargin;
+  tabs.DecimalChar = static_cast<uint8_t>(h.DecimalTabChar ? h.DecimalTabChar : EngineDefaults().DecimalTabChar);
+  return tabs;
+}
+
+// The characters of one line as the fitting core reads them.
+struct LineView {
+  std::vector<uint32_t> flags;
+  std::vector<int32_t> widths;
+  TFitText text;
+};
+
+LineView ViewOf(TWPRTFTextPaint& e, PTLine line) {
+  LineView v;
+  const int32_t n = line ? line->Len : 0;
+  v.flags.resize(static_cast<size_t>(n));
+  v.widths.resize(static_cast<size_t>(n));
+  const TCharWidthTable* table = e.CurrentWidthTable;
+  for (int32_t i = 0; i < n; ++i) {
+    if (line->Attrs) {
+      v.flags[static_cast<size_t>(i)] = line->Attrs[i].Flags;
+      v.widths[static_cast<size_t>(i)] = line->Attrs[i].Width;
+    } else if (table) {
+      v.widths[static_cast<size_t>(i)] = table->Widths[line->Text[i]];
+    }
+  }
+  v.text.Codes = line ? line->Text : nullptr;
+  v.text.Flags = v.flags.data();
+  v.text.Widths = v.widths.data();
+  v.text.Count = n;
+  return v;
+}
+
+}  // namespace
+
+int32_t TWPRTFTextPaint::GetNextTabStop(PTParagraph par, PTLine line, int32_t x, int32_t index) {
+  RightTabPending = false;
+  if (!par) return 0;
+  const int32_t leftEdge = GetLeftEdge(par, false);
+  const int32_t right = GetRightEdge(par, false) - GetRightIndent(par);
+  const bool first = !line || !line->Prev;
+  const TFitTabs tabs = BuildTabs(*this, par, first, leftEdge, right);
+  LineView v = ViewOf(*this, line);
+  bool tabBefore = false;
+  for (int32_t i = 0; i < index && i < v.text.Count; ++i) tabBefore |= v.text.Codes[i] == TextCodeTab;
+  bool pending = false;
+  const int32_t stop = NextTabStop(v.text, tabs, x, index, !tabBefore, line && (line->Flags & lfPastRightEdge), pending);
+  RightTabPending = pending;
+  return stop;
+}
+
+// ---------------------------------------------------------------------------------------------
+// FormatParagraph
+
+namespace {
+
+// Anchored objects beside the text, asked through the engine for the band of each line.
+class EngineIntrusion final : public TFitIntrusion {
+ public:
+  EngineIntrusion(TWPRTFTextPaint& e, PTParagraph par, int32_t right) : e_(e), par_(par), right_(right) {}
+  int32_t Intrusion(int32_t lineIndex, int32_t tallest) override {
+    while (static_cast<int32_t>(tops_.size()) <= lineIndex) tops_.push_back(tops_.empty() ? y0() : tops_.back());
+    int32_t limit = right_, left = 0;
+    e_.GetObjectIntrusion(par_, tops_[static_cast<size_t>(lineIndex)], limit, left, tallest);
+    return left + (right_ - limit);
+  }
+  // The breaker finished a line of this preliminary height: the next band starts below it.
+  void LineDone(int32_t lineIndex, int32_t height) {
+    while (static_cast<int32_t>(tops_.size()) <= lineIndex + 1) tops_.push_back(tops_.empty() ? y0() : tops_.back());
+    tops_[static_cast<size_t>(lineIndex) + 1] = tops_[static_cast<size_t>(lineIndex)] + height;
+  }
+
+ private:
+  int32_t y0() const { return par_->FirstLine ? par_->FirstLine->Y : 0; }
+  TWPRTFTextPaint& e_;
+  PTParagraph par_;
+  int32_t right_;
+  std::vector<int32_t> tops_;
+};
+
+bool AnchorsNear(TWPRTFTextPaint& e, PTParagraph par) {
+  if (!e.Objects || e.Objects->Count() == 0) return false;
+  int64_t walked = 0;
+  int32_t visited = 0;
+  for (PTParagraph p = par; p && (p == par || walked < e.WindowHeight) && visited < 256; p = p->Next, ++visited) {
+    if (p->Flags & pfHasAnchor) return true;
+    for (PTLine l = p->FirstLine; l; l = l->Next) walked += l->Height;
+  }
+  return false;
+}
+
+}  // namespace
+
+uint8_t TWPRTFTextPaint::FormatParagraphCompare(PTParagraph par) {
+  uint8_t result = 0;
+  FormatParagraph(par, true, result);
+  return result;
+}
+
+void TWPRTFTextPaint::FormatParagraph(PTParagraph par, bool compare, uint8_t& result) {
+  result = 0;
+  if (!par || Loading || (PaintFlags & pfOff)) return;
+  par->Flags &= ~pfNeedReformat;
+  if (!par->FirstLine) {
+    PTLine line = nullptr;
+    InsertLine(line, 0);
+    line->Text[0] = 0;
+    line->Len = 0;
+    par->FirstLine = line;
+  }
+  // 1. An empty paragraph of one line is not broken.
+  if (par->FirstLine->Len == 0 && !par->FirstLine->Next) {
+    PTLine line = par->FirstLine;
+    line->JustifyFrom = line->JustifyExtra = line->JustifyRest = 0;
+    CalcLineHeight(par, line);
+    return;
+  }
+  // 2. On the line grid the lines stay as they are.
+  if (LineGrid && KeepsAttrs()) {
+    CalcJustification(par);
+    return;
+  }
+
+  // 4. Modes and the positions to carry over.
+  const bool keepBreaks = PageStartFreeze || (par->Flags & pfBreakAtLineEnds);
+  const bool singleAttr = par->Flags & pfUniformAttr;
+  TAttr parAttr = par->EndAttr;
+  if (singleAttr && par->FirstLine->Attrs && par->FirstLine->Len > 0) parAttr = par->FirstLine->Attrs[0];
+  PositionInPar positions[3] = {{&CursorLine, &CursorPos}, {&SelStartLine, &SelStartPos}, {&SelEndLine, &SelEndPos}};
+  const PTParagraph owners[3] = {CursorPar, SelStartPar, SelEndPar};
+  if (!WholeDocumentLoad) {
+    for (int k = 0; k < 3; ++k)
+      if (owners[k] == par) positions[k].offset = OffsetOf(par, *positions[k].line, *positions[k].pos);
+  }
+  const bool selectionEndHere = SelStartPar == par || SelEndPar == par;
+
+  // The old text as flat arrays.
+  const bool attrs = KeepsAttrs() && par->FirstLine->Attrs;
+  if (!attrs) SelectFontMetrics(&CurrentAttr);
+  std::vector<uint8_t> codes;
+  std::vector<TAttr> attrList;
+  std::vector<uint32_t> flags;
+  std::vector<int32_t> widths, heights;
+  std::vector<int32_t> oldLengths;
+  bool oldMarked = false;
+  uint32_t oldPageStarts = 0;  // bit i: old line i (of the first ten) started a page
+  int32_t oldTotal = 0, oldFirstHeight = par->FirstLine->Height, oldCount = 0;
+  for (PTLine l = par->FirstLine; l; l = l->Next, ++oldCount) {
+    oldLengths.push_back(l->Len);
+    oldMarked |= (l->Flags & lfSelectMarkA) != 0;
+    if (oldCount < 10 && (l->Flags & lfAutoPageBreak)) oldPageStarts |= 1u << oldCount;
+    oldTotal += l->Height;
+    for (int32_t i = 0; i < l->Len && l->Text; ++i) {
+      codes.push_back(l->Text[i]);
+      if (attrs && l->Attrs) {
+        attrList.push_back(l->Attrs[i]);
+      } else {
+        TAttr a = CurrentAttr;
+        const TCharWidthTable* t = CurrentWidthTable;
+        a.Width = Clamp16(t ? t->Widths[l->Text[i]] : 0);
+        a.Height = Clamp16(t ? t->LineHeight : 0);
+        a.Ascent = Clamp16(t ? t->Ascent : 0);
+        attrList.push_back(a);
+      }
+    }
+  }
+  const int32_t count = static_cast<int32_t>(codes.size());
+  flags.resize(static_cast<size_t>(count));
+  widths.resize(static_cast<size_t>(count));
+  heights.resize(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) {
+    flags[static_cast<size_t>(i)] = attrList[static_cast<size_t>(i)].Flags;
+    widths[static_cast<size_t>(i)] = attrList[static_cast<size_t>(i)].Width;
+    heights[static_cast<size_t>(i)] = attrList[static_cast<size_t>(i)].Height;
+  }
+
+  // 5. Geometry of the first line and of the further ones.
+  BorderInset = 0;
+  const int32_t leftEdge = GetLeftEdge(par, false);
+  const int32_t firstStart = leftEdge + GetNumberingWidth(par, par->FirstLine) + GetLeftIndent(par, par->FirstLine);
+  const int32_t right = GetRightEdge(par, false) - GetRightIndent(par);
+  const bool unlimited = PaintFlags & kUnlimitedWidth;
+  const int32_t restStart =
+      unlimited ? 0 : leftEdge + MulDiv(par->IndentLeft, ResX(*this), 1440);
+  auto available = [&](int32_t start) {
+    int64_t a = int64_t{right} - start - 2 * int64_t{BorderInset};
+    if (IsCell(par)) a -= ScreenToLayout(2);
+    return a < 1 ? 16 : static_cast<int32_t>(std::min<int64_t>(a, kUnlimitedRight));
+  };
+  TFitLineGeometry first{available(firstStart), firstStart - leftEdge};
+  TFitLineGeometry rest{available(restStart), restStart - leftEdge};
+  TFitRules rules;
+  rules.Align = par->Align;
+  rules.JustifyLastLine = par->Flags & pfJustifyLastLine;
+  rules.NoWordWrap = par->Flags & pfNoWordWrap;
+  rules.IgnoreRightMarginAfterTab = FormatOptions & wpfIgnoreRightMarginAfterTabstop;
+  rules.NoWordWrapAtSpace = wpdb_NoWordWrapAtSpace;
+  rules.UseHyphenation = EditOptions & wpUseHyphenation;
+  rules.DBCS = wpdb_Enabled;
+  rules.KeepBreaks = keepBreaks;
+  if (keepBreaks) rules.OldLineLengths = oldLengths;
+  rules.HiddenMask = HiddenMask;
+  const TFitTabs firstTabs = BuildTabs(*this, par, true, leftEdge, right);
+  const TFitTabs restTabs = BuildTabs(*this, par, false, leftEdge, right);
+  TFitText text;
+  text.Codes = codes.data();
+  text.Flags = flags.data();
+  text.Widths = widths.data();
+  text.Heights = heights.data();
+  text.Count = count;
+  std::unique_ptr<EngineIntrusion> intrusion;
+  if (AnchorsNear(*this, par)) intrusion = std::make_unique<EngineIntrusion>(*this, par, right);
+  const std::vector<TLineFit> fits = FitParagraph(text, first, rest, rules, firstTabs, restTabs, intrusion.get());
+
+  // 9. Build the new lines.
+  PTLine newFirst = nullptr, last = nullptr;
+  try {
+    for (size_t k = 0; k < fits.size(); ++k) {
+      const TLineFit& fit = fits[k];
+      PTLine line = last;
+      InsertLine(line, fit.Count);
+      if (!newFirst) newFirst = line;
+      last = line;
+      line->Flags = fit.Flags & (lfHyphenated | lfPastRightEdge);
+      line->JustifyFrom = Clamp16(fit.JustifyFrom);
+      line->JustifyExtra = Clamp16(fit.JustifyExtra);
+      line->JustifyRest = Clamp16(fit.JustifyRest);
+      line->Height = Clamp16(fit.Tallest);
+      if (intrusion) intrusion->LineDone(static_cast<int32_t>(k), fit.Tallest);
+      const int32_t lineStart = (k == 0 ? firstStart : restStart);
+      int32_t n = 0;
+      int64_t x = 0;
+      for (int32_t j = fit.Start; j < fit.Start + fit.Count; ++j) {
+        TAttr a = attrList[static_cast<size_t>(j)];
+        if (a.Flags & Bit(afsDelete)) continue;  // deleted text goes here
+        const int32_t w = widths[static_cast<size_t>(j)];
+        a.Width = Clamp16(w);
+        const uint8_t code = codes[static_cast<size_t>(j)];
+        if ((a.Flags & Bit(afsIsObject)) && code >= TextCodeObject && code <= TextCodeObjectEnd && Objects) {
+          if (TTextObj* obj = Objects->FindObjectById(static_cast<int32_t>(a.Id)); obj && obj->Obj) {
+            obj->PaintRect[0] = static_cast<int32_t>(lineStart + x);
+            obj->PaintRect[1] = 0;
+            obj->Painted = 0;
+            obj->Line = line;
+            obj->CharIndex = n;
+            line->Flags |= lfHasObject;
+          }
+        }
+        if (rules.NoWordWrap && x > (k == 0 ? first.Available : rest.Available)) a.Width = 0;
+        if (singleAttr && a.Width > 0) {
+          a.Font = parAttr.Font;
+          a.Size = parAttr.Size;
+          a.Flags = parAttr.Flags;
+          a.Color = parAttr.Color;
+          if (FullColors) a.BGColor = parAttr.BGColor;
+        }
+        x += a.Width;
+        line->Text[n] = code;
+        if (line->Attrs) line->Attrs[n] = a;
+        ++n;
+      }
+      line->Text[n] = 0;
+      line->Len = static_cast<uint16_t>(n);
+      if (line->Attrs && n < line->Capacity) line->Attrs[n] = n > 0 ? line->Attrs[n - 1] : parAttr;
+    }
+  } catch (...) {
+    for (PTLine l = newFirst; l;) {
+      PTLine next = l->Next;
+      FreeLineBuffers(l);
+      delete l;
+      l = next;
+    }
+    throw;
+  }
+  if (oldMarked && !selectionEndHere)
+    for (PTLine l = newFirst; l; l = l->Next) l->Flags |= lfSelectMarkA;
+
+  // 14 (first half). Exchange the chains: the new lines take their object references before the
+  // old ones let theirs go.
+  PTLine oldFirst = par->FirstLine;
+  AddRefLineObjects(newFirst);
+  par->FirstLine = newFirst;
+
+  // 11. Positions back; heights and y offsets.
+  for (int k = 0; k < 3; ++k)
+    if (positions[k].offset >= 0) PlaceAtOffset(par, positions[k].offset, *positions[k].line, *positions[k].pos);
+  const int32_t y0 = oldFirst->Y;
+  int32_t y = y0;
+  for (PTLine l = newFirst; l; l = l->Next) {
+    l->Y = y;
+    CalcLineHeight(par, l);
+    y += l->Height;
+  }
+
+  // 12. Compare with the old lines.
+  if (compare && !WholeDocumentLoad) {
+    if (IsCell(par)) CalcTotalTextHeight(0);
+    int32_t newTotal = 0, newCount = 0;
+    for (PTLine l = newFirst; l; l = l->Next, ++newCount) newTotal += l->Height;
+    if (newTotal != oldTotal || newFirst->Height != oldFirstHeight || newCount != oldCount) result = 3;
+    PTLine o = oldFirst;
+    for (PTLine l = newFirst; l && o; l = l->Next, o = o->Next) {
+      l->Page = o->Page;
+      l->PageTopGap = o->PageTopGap;
+      l->PageBottomGap = o->PageBottomGap;
+      if (result == 3) continue;
+      l->Flags &= ~lfChanged;
+      if (l->Height != o->Height) {
+        result = 2;
+        continue;
+      }
+      bool differs = l->Len != o->Len || l->JustifyExtra != o->JustifyExtra;
+      for (int32_t i = 0; !differs && i < l->Len; ++i) {
+        differs = l->Text[i] != o->Text[i] ||
+                  (l->Attrs && o->Attrs && l->Attrs[i].Width != o->Attrs[i].Width);
+      }
+      if (differs) {
+        l->Flags |= lfChanged;
+        if (result < 1) result = 1;
+      }
+    }
+  }
+  // 13. Page starts kept while pages are frozen.
+  if (PageStartFreeze) {
+    int32_t i = 0;
+    for (PTLine l = newFirst; l && i < 10; l = l->Next, ++i)
+      if (oldPageStarts & (1u << i)) l->Flags |= lfAutoPageBreak;
+  }
+  // 14. Free the old lines.
+  ReleaseLineObjects(oldFirst);
+  for (PTLine l = oldFirst; l;) {
+    PTLine next = l->Next;
+    FreeLineBuffers(l);
+    delete l;
+    l = next;
+  }
+  if (par->CellInfo) {
+    par->CellInfo->LeftEdge = GetLeftEdge(par, false);
+    par->CellInfo->RightEdge = GetRightEdge(par, false);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Line heights
+
+void TWPRTFTextPaint::ApplyLineSpacing(PTParagraph par, int32_t& height, int32_t& ascent) {
+  if (!par || par->SpaceBetween == 0) return;
+  int32_t target;
+  if (par->Flags & pfMultSpaceBetween) {
+    if (par->SpaceBetween < 240) par->SpaceBetween = 240;
+    target = MulDiv(par->SpaceBetween, height, 240);
+    if (target > height) {
+      if (CenterLinesVertically) ascent += (target - height) / 2;
+      height = target;
+    }
+  } else {
+    target = MulDiv(par->SpaceBetween, ResY(*this), 1440);
+    if (target > 0) {
+      if (target > height) {
+        if (CenterLinesVertically) ascent += (target - height) / 2;
+        height = target;
+      }
+    } else if (target < 0) {
+      const int32_t exact = -target;
+      if (CenterLinesVertically) ascent -= (height - exact) / 2;
+      height = exact;
+    }
+  }
+  height = std::max(height, 0);
+  ascent = std::max(ascent, 0);
+}
+
+bool TWPRTFTextPaint::CalcLineHeight(PTParagraph par, PTLine line) {
+  if (!par || !line) return false;
+  if (par->Flags & kHiddenPar) {
+    line->Height = 0;
+    return true;
+  }
+  const int32_t resY = ResY(*this);
+  const uint16_t oldHeight = line->Height;
+  bool result = false;
+  int32_t height = 0, ascent = 0;
+  if (par->Flags & (pfMergeFirst | pfMergeLast)) {
+    height = ascent = MulDiv(283, resY, 1440);
+  } else if (KeepsAttrs() && line->Attrs) {
+    if (line->Len > 0) {
+      int32_t descent = -1;
+      for (int32_t i = 0; i < line->Len; ++i) {
+        const TAttr& a = line->Attrs[i];
+        height = std::max<int32_t>(height, a.Height);
+        if (line->Text[i] != kSpace && !(a.Flags & Bit(afsHidden))) descent = std::max<int32_t>(descent, a.Height - a.Ascent);
+      }
+      if (descent < 0)  // only spaces and hidden text: the tallest of them decides
+        for (int32_t i = 0; i < line->Len; ++i) descent = std::max<int32_t>(descent, line->Attrs[i].Height - line->Attrs[i].Ascent);
+      ascent = height - std::max(descent, 0);
+    } else if (par->EndAttr.Size == 0 || par->EndAttr.Font == 255) {
+      if (IsCell(par)) {
+        height = DefaultLineHeight < 0 ? 16 : DefaultLineHeight;
+        ascent = height;
+      }
+    } else {
+      SelectFontMetrics(&par->EndAttr);
+      height = CurrentWidthTable ? CurrentWidthTable->LineHeight : 0;
+      ascent = CurrentWidthTable ? CurrentWidthTable->Ascent : 0;
+      result = true;
+    }
+    if (height < 1 && CurrentWidthTable && !(line->Len == 0 && (par->EndAttr.Size == 0 || par->EndAttr.Font == 255) && !IsCell(par))) {
+      height = CurrentWidthTable->LineHeight;
+      ascent = CurrentWidthTable->Ascent;
+    }
+  } else if (CurrentWidthTable) {
+    height = CurrentWidthTable->LineHeight;
+    ascent = CurrentWidthTable->Ascent;
+  }
+  ApplyLineSpacing(par, height, ascent);
+
+  // Paragraph spacing; a negative value (RTF allows it) adds nothing.
+  line->SpaceAbove = line->SpaceBelow = 0;
+  line->Flags &= ~(lfSpaceBeforeDropped | lfSpaceAfterDropped);
+  int32_t above = 0, below = 0;
+  if (!line->Prev) {
+    above = std::max(0, MulDiv(par->SpaceBefore, resY, 1440));
+    height += above;
+    ascent += above;
+  }
+  if (!line->Next) {
+    const int16_t after = IsCell(par) && (par->Flags & (pfCellNotFirst | pfCellHasNext)) ? par->SpaceBefore : par->SpaceAfter;
+    below = std::max(0, MulDiv(after, resY, 1440));
+    height += below;
+  }
+  // Borders.
+  if ((par->BrdLines & brdOn) && par->BrdSpace && (line->Len > 0 || IsCell(par))) {
+    const int32_t inset = MulDiv(par->BrdSpace * 72, resY, 1440);
+    const uint16_t mine = par->BrdLines & ~brdClosesRun;
+    if (!line->Prev && (par->BrdLines & (brdTop | brdBox))) {
+      const PTParagraph prev = par->Prev;
+      if (!prev || IsCell(par) || (prev->BrdLines & brdClosesRun) || (prev->BrdLines & ~brdClosesRun) != mine) {
+        height += inset;
+        ascent += inset;
+        above += inset;
+      }
+    }
+    if (!line->Next && (par->BrdLines & (brdBottom | brdBox))) {
+      const PTParagraph next = par->Next;
+      if (!next || IsCell(par) || (par->BrdLines & brdClosesRun) || (next->BrdLines & ~brdClosesRun) != mine) {
+        height += inset;
+        below += inset;
+      }
+    }
+  }
+  // The line grid: every line takes the grid step, the fractions carried on.
+  if (LineGrid && line->GridStep) {
+    int32_t carry = 0;
+    if (line->Prev) carry = line->Prev->GridCarry;
+    else if (par->Prev && LastLine(par->Prev)) carry = LastLine(par->Prev)->GridCarry;
+    const double v = carry / 1000.0 + static_cast<double>(line->GridStep) * resY / 1440.0;
+    height = static_cast<int32_t>(v);
+    line->GridCarry = static_cast<int16_t>(std::nearbyint((v - height) * 1000.0));
+  }
+  line->SpaceAbove = Clamp16(above);
+  line->SpaceBelow = Clamp16(below);
+  line->Height = Clamp16(height);
+  line->Ascent = Clamp16(ascent);
+  return result || line->Height != oldHeight;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Justification without re-breaking
+
+void TWPRTFTextPaint::CalcJustification(PTParagraph par) {
+  if (!par) return;
+  BorderInset = 0;
+  const int32_t leftEdge = GetLeftEdge(par, false);
+  const int32_t right = GetRightEdge(par, false) - GetRightIndent(par);
+  const bool centredOrRight = par->Align == 1 || par->Align == 2;
+  const bool justified = par->Align == 3;
+  for (PTLine line = par->FirstLine; line; line = line->Next) {
+    if (!line->Attrs) continue;
+    const int32_t start = leftEdge + GetNumberingWidth(par, line) + GetLeftIndent(par, line) + GetObjectIndent(par, line);
+    int64_t avail = int64_t{right} - start - 2 * int64_t{BorderInset};
+    if (IsCell(par)) avail -= ScreenToLayout(2);
+    if (avail < 1) avail = 16;
+    const TFitTabs tabs = BuildTabs(*this, par, !line->Prev, leftEdge, right);
+    LineView v = ViewOf(*this, line);
+    int64_t sum = 0, sumAtWord = 0;
+    int32_t spaces = 0, recordedSpaces = 0;
+    int64_t spaceWidths = 0, recordedWidths = 0;
+    int32_t justifyFrom = 0;
+    bool tabSeen = false;
+    for (int32_t i = 0; i < line->Len; ++i) {
+      const uint8_t c = line->Text[i];
+      if (c == 0) break;
+      TAttr& a = line->Attrs[i];
+      if ((par->Flags & pfNoWordWrap) && sum > avail) a.Width = 0;
+      if (c == TextCodeTab && !centredOrRight) {
+        const int32_t x = start - leftEdge + static_cast<int32_t>(std::min<int64_t>(sum, INT_MAX / 2));
+        bool pending = false;
+        const int32_t stop = NextTabStop(v.text, tabs, x, i, !tabSeen, line->Flags & lfPastRightEdge, pending);
+        a.Width = Clamp16(stop > x ? stop - x : 0);
+        v.widths[static_cast<size_t>(i)] = a.Width;
+        tabSeen = true;
+        sum += a.Width;
+        spaces = recordedSpaces = 0;
+        spaceWidths = recordedWidths = 0;
+        justifyFrom = i + 1;
+        sumAtWord = sum;
+      } else if (c == TextCodeLineBreak) {
+        spaces = recordedSpaces = 0;
+        spaceWidths = recordedWidths = 0;
+      } else if (c == kSpace || c == TextCodeTab) {
+        sum += a.Width;
+        ++spaces;
+        spaceWidths += a.Width;
+      } else {
+        sum += a.Width;
+        if (!((a.Flags & HiddenMask) && a.Width == 0)) {
+          recordedSpaces = spaces;
+          recordedWidths = spaceWidths;
+          sumAtWord = sum;
+        }
+      }
+    }
+    const bool lastLine = !line->Next;
+    if (justified && (!lastLine || (par->Flags & pfJustifyLastLine)) && recordedSpaces >= 2) {
+      // The width up to the last word, so that the spread fills the line exactly.
+      const TJustifySpread spread = SpreadSpaces(recordedSpaces, static_cast<int32_t>(recordedWidths),
+                                                 static_cast<int32_t>(avail), static_cast<int32_t>(sumAtWord));
+      line->JustifyFrom = Clamp16(justifyFrom);
+      line->JustifyExtra = Clamp16(spread.Extra);
+      line->JustifyRest = Clamp16(spread.Rest);
+    } else if (justified && (!lastLine || (par->Flags & pfJustifyLastLine)) && recordedSpaces == 1) {
+      // One stretchable space: the breaker's values stand.
+    } else {
+      line->JustifyFrom = line->JustifyRest = 0;
+      line->JustifyExtra = 0;
+    }
+  }
+}
+
+void TWPRTFTextPaint::RemeasureFieldObjects(PTParagraph par, PTLine /*line*/) {
+  if (!par || !(par->Flags & pfHasMeasuredField)) return;
+  // Field objects measure again from their display text once field objects exist in this
+  // engine; their widths as measured stand until then.
+  CalcJustification(par);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Queries
+
+int32_t TWPRTFTextPaint::GetLineTextWidth(PTLine line) {
+  if (!line) return 0;
+  int64_t sum = 0, visible = 0;
+  for (int32_t i = 0; i < line->Len; ++i) {
+    const uint8_t c = line->Text[i];
+    int32_t w;
+    if (line->Attrs) {
+      const TAttr& a = line->Attrs[i];
+      if ((a.Flags & Bit(afsHidden)) && a.Width <= 1 && !(PaintFlags & pfShowHidden)) continue;
+      w = a.Width;
+    } else {
+      w = CurrentWidthTable ? CurrentWidthTable->Widths[c == TextCodeTab ? kSpace : c] : 0;
+    }
+    if (c == TextCodeLineBreak) {
+      sum = visible;
+      continue;
+    }
+    sum += w;
+    if (c != kSpace && c != TextCodeTab) visible = sum;
+  }
+  return static_cast<int32_t>(std::min<int64_t>(visible, INT_MAX));
+}
+
+int32_t TWPRTFTextPaint::GetFreeLineWidth(PTParagraph par, PTLine line) {
+  if (!par) return 0;
+  int32_t free = GetRightEdge(par, true) - GetLeftEdge(par, false) - GetLineTextWidth(line) - GetRightIndent(par) -
+                 GetLeftIndent(par, line) - GetNumberingWidth(par, line);
+  if (((par->BrdLines & brdOn) || IsCell(par)) && par->BrdSpace) free -= MulDiv(par->BrdSpace * 72, ResX(*this), 1440);
+  else if (IsCell(par) && par->Align == 2) free -= MulDiv(72, ResX(*this), 1440);
+  return free;
+}
+
+int32_t TWPRTFTextPaint::GetCharX(PTParagraph par, PTLine line, int32_t index) {
+  if (!par || !line || (par->Flags & kHiddenPar)) return 0;
+  int32_t x = GetNumberingWidth(par, line) + GetLeftIndent(par, line) + GetLeftEdge(par, false) + GetObjectIndent(par, line);
+  if (par->BrdLines & brdOn) x += ScreenToLayout(IsCell(par) ? 2 : 1);
+  const int32_t free = GetFreeLineWidth(par, line);
+  if (par->Align == 1) {
+    if (free > 1) x += free / 2;
+  } else if (par->Align == 2) {
+    if (free > 0) x += free;
+  } else {
+    x = std::max(x, ScreenToLayout(1));
+  }
+  const bool justified = line->JustifyExtra > 0;
+  int32_t spaceNo = 0;
+  int64_t pos = x;
+  for (int32_t i = 0; i < index && i < line->Len; ++i) {
+    const uint8_t c = line->Text[i];
+    if (justified && c == kSpace && i >= line->JustifyFrom) {
+      pos += line->JustifyExtra + (spaceNo < line->JustifyRest ? 1 : 0);
+      ++spaceNo;
+    } else if (line->Attrs) {
+      pos += line->Attrs[i].Width;
+    } else if (c == TextCodeTab) {
+      const int32_t stop = GetNextTabStop(par, line, static_cast<int32_t>(pos) - GetLeftEdge(par, false), i);
+      pos = std::max<int64_t>(pos, stop + GetLeftEdge(par, false));
+    } else if (CurrentWidthTable) {
+      pos += CurrentWidthTable->Widths[c];
+    }
+  }
+  return static_cast<int32_t>(std::clamp<int64_t>(pos, INT_MIN, INT_MAX));
+}
+
+int32_t TWPRTFTextPaint::GetHeightAbove(PTParagraph par, PTLine line, bool withGap) {
+  if (!par || !line) return 0;
+  int64_t sum = 0;
+  PTParagraph p = par;
+  PTLine l = line;
+  for (;;) {
+    if ((l->Flags & lfAutoPageBreak) || (!l->Prev && (p->Flags & pfPageBreakBefore))) break;
+    if (l->Prev) {
+      l = l->Prev;
+    } else {
+      p = p->Prev;
+      // In a table row only the first cell's lines count.
+      while (p && (p->Flags & pfCellNotFirst) && (p->Flags & pfTableCell)) p = p->Prev;
+      if (!p || !p->FirstLine) break;
+      l = LastLine(p);
+    }
+    sum += l->Height;
+  }
+  if (withGap) sum += line->PageTopGap;
+  return static_cast<int32_t>(std::min<int64_t>(sum, INT_MAX));
+}
+
+TColor TWPRTFTextPaint::ShadeColor(int32_t index, int32_t percent) const {
+  const ColorTableEntry& c = Header->ColorTable[static_cast<size_t>(std::clamp(index, 0, kColorTableSize - 1))];
+  auto shade = [percent](int32_t v) { return 255 - MulDiv(percent, 255 - v, 100); };
+  return static_cast<TColor>(shade(c.Red) | (shade(c.Green) << 8) | (shade(c.Blue) << 16));
+}
+
+}  // namespace kelvra

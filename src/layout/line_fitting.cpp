@@ -1,0 +1,311 @@
+// The width-fitting core of the line breaker. Everything here works on plain arrays of codes,
+// flags and widths: the engine's FormatParagraph copies a paragraph's characters in, and the
+// tests feed tables of widths.
+#include "layout/line_fitting.h"
+
+#include <algorithm>
+#include <cassert>
+#include <climits>
+
+#include "model/records.h"
+#include "model/text_header.h"
+
+namespace kelvra {
+
+namespace {
+
+constexpr uint8_t kSpace = 32;
+constexpr uint8_t kNoBreakSpace = 160;
+constexpr uint8_t kInsertPointClose = 187;
+constexpr int32_t kNoTabResult = -1000;
+
+uint32_t FlagsAt(const TFitText& text, int32_t i) { return text.Flags ? text.Flags[i] : 0; }
+
+bool IsDecimalEnd(uint8_t c, uint8_t decimal) {
+  return c == decimal || c == ')' || c == ']' || c == '}' || c == '>';
+}
+
+// A closing insert-point marker that the host sized itself stands in for the tab after it.
+bool IsMarkerBeforeTab(const TFitText& text, int32_t i) {
+  return text.Codes[i] == kInsertPointClose && (FlagsAt(text, i) & Bit(afsUserdefined)) && i + 1 < text.Count &&
+         text.Codes[i + 1] == TextCodeTab;
+}
+
+int32_t PositiveMod(int64_t a, int32_t d) {
+  const int64_t m = a % d;
+  return static_cast<int32_t>(m < 0 ? m + d : m);
+}
+
+int32_t TabStopPosition(const TFitText& text, const TFitTabs& tabs, const TFitTabStop& stop, int32_t x,
+                        int32_t index, bool pastRightEdge, bool& rightPending) {
+  const int32_t s = stop.Position;
+  if (!pastRightEdge && s > tabs.RightLimit) return tabs.DontIgnoreTabsInRightMargin ? kNoTabResult : x;
+  switch (stop.Kind) {
+    case tkRight:
+    case tkDecimal: {
+      rightPending = true;
+      int64_t sum = 0;
+      const int64_t room = static_cast<int64_t>(s) - x;
+      for (int32_t j = index + 1; j < text.Count; ++j) {
+        const uint8_t c = text.Codes[j];
+        if (c == 0 || c == TextCodeTab || c == TextCodeLineBreak) break;
+        if (stop.Kind == tkDecimal && IsDecimalEnd(c, tabs.DecimalChar)) break;
+        sum += text.Widths[j];
+        // Text wider than the room to the stop: the tab takes no room at all.
+        if (sum > room) return 2;
+      }
+      return static_cast<int32_t>(s - sum);
+    }
+    case tkCenter: {
+      int64_t sum = 0;
+      const int64_t room = 2 * (static_cast<int64_t>(s) - x);
+      for (int32_t j = index + 1; j < text.Count; ++j) {
+        const uint8_t c = text.Codes[j];
+        if (c == 0 || c == TextCodeTab) break;
+        if (sum + text.Widths[j] >= room) break;
+        sum += text.Widths[j];
+      }
+      return static_cast<int32_t>(s - sum / 2);
+    }
+    default:
+      return s;
+  }
+}
+
+// The running state of one line while characters are taken.
+struct LineState {
+  int32_t n = 0;          // characters taken
+  int64_t w = 0;          // width taken
+  int32_t breakAt = -1;   // count before the last space or tab
+  int64_t breakWidth = 0; // width before that space or tab
+  int32_t afterTab = 0;   // position after the last tab
+  int32_t hyphenAt = -1;  // count after the last hyphenation point
+  bool lastWasSpace = false;
+  bool tabSeen = false;
+};
+
+// Sums a finished line's characters: the width without trailing spaces and tabs, and the spaces
+// since the last tab that lie before its last other character (those that can stretch).
+struct LineSums {
+  int64_t width = 0;
+  int32_t justifyFrom = 0;
+  int32_t stretchSpaces = 0;
+  int64_t stretchWidth = 0;
+};
+
+LineSums SumLine(const TFitText& text, int32_t start, int32_t count, const TFitRules& rules) {
+  LineSums r;
+  int64_t w = 0;
+  int32_t spaces = 0;
+  int64_t spaceWidth = 0;
+  for (int32_t k = 0; k < count; ++k) {
+    const int32_t i = start + k;
+    const uint8_t c = text.Codes[i];
+    const bool hidden = (FlagsAt(text, i) & rules.HiddenMask) != 0;
+    const int32_t width = hidden || c == TextCodeLineBreak ? 0 : text.Widths[i];
+    const bool tabAsSpace = c == TextCodeTab && (rules.Align == 1 || rules.Align == 2);
+    if (c == TextCodeTab && !tabAsSpace) {
+      w += width;
+      spaces = 0;
+      spaceWidth = 0;
+      r.justifyFrom = k + 1;
+      r.width = w;
+      r.stretchSpaces = 0;
+      r.stretchWidth = 0;
+    } else if (c == kSpace || tabAsSpace) {
+      w += width;
+      ++spaces;
+      spaceWidth += width;
+    } else if (c == TextCodeLineBreak) {
+      // Nothing visible; the spaces before it are trailing.
+    } else {
+      w += width;
+      if (!hidden) {
+        r.width = w;
+        r.stretchSpaces = spaces;
+        r.stretchWidth = spaceWidth;
+      }
+    }
+  }
+  return r;
+}
+
+}  // namespace
+
+TJustifySpread SpreadSpaces(int32_t spaces, int32_t spaceWidths, int32_t available, int32_t textWidth) {
+  TJustifySpread r;
+  if (spaces <= 0) return r;
+  const int64_t extra = std::max<int64_t>(0, static_cast<int64_t>(spaceWidths) + available - textWidth);
+  r.Extra = static_cast<int32_t>(std::min<int64_t>(extra / spaces, 0xFFFF));
+  r.Rest = static_cast<int32_t>(extra / spaces > 0xFFFF ? 0 : extra % spaces);
+  // The spread adds up: the text without its spaces plus every space at its new advance fills
+  // the room exactly (unless the text was wider than the room or the advance hit its ceiling).
+  assert(extra == 0 || extra / spaces > 0xFFFF ||
+         textWidth - spaceWidths + static_cast<int64_t>(r.Extra) * spaces + r.Rest ==
+             std::max<int64_t>(available, textWidth));
+  return r;
+}
+
+int32_t NextTabStop(const TFitText& text, const TFitTabs& tabs, int32_t x, int32_t index, bool firstTabOnLine,
+                    bool pastRightEdge, bool& rightPending) {
+  rightPending = false;
+  const int32_t hanging = tabs.Hanging >= 0 && firstTabOnLine && tabs.Hanging > x ? tabs.Hanging : -1;
+  for (const TFitTabStop& stop : tabs.Stops) {
+    if (stop.Position == 0 || stop.Position <= x) continue;
+    if (hanging >= 0 && stop.Position >= hanging) return hanging;
+    const int32_t candidate = TabStopPosition(text, tabs, stop, x, index, pastRightEdge, rightPending);
+    if (candidate == kNoTabResult) break;
+    return candidate;
+  }
+  if (hanging >= 0) return hanging;
+  if (tabs.DefaultWidth <= 0) return 0;
+  const int64_t next = static_cast<int64_t>(x) + tabs.DefaultWidth;
+  return static_cast<int32_t>(next - PositiveMod(next, tabs.DefaultWidth));
+}
+
+std::vector<TLineFit> FitParagraph(TFitText& text, const TFitLineGeometry& first, const TFitLineGeometry& rest,
+                                   const TFitRules& rules, const TFitTabs& firstTabs, const TFitTabs& restTabs,
+                                   TFitIntrusion* intrusion) {
+  std::vector<TLineFit> lines;
+  const int64_t allowance = rules.NoWordWrap ? 0x3FFFFFFF : 0;
+  bool rightEdgeOff = false;  // a tab switched the right edge off for the rest of the paragraph
+  int32_t start = 0;
+  for (;;) {
+    const int32_t lineIndex = static_cast<int32_t>(lines.size());
+    const TFitLineGeometry& geo = lineIndex == 0 ? first : rest;
+    const TFitTabs& tabs = lineIndex == 0 ? firstTabs : restTabs;
+    const int32_t oldLen = rules.KeepBreaks && lineIndex < static_cast<int32_t>(rules.OldLineLengths.size())
+                               ? rules.OldLineLengths[static_cast<size_t>(lineIndex)]
+                               : -1;
+    TLineFit fit;
+    fit.Start = start;
+    fit.Tallest = 1;
+    int32_t intruded = intrusion ? intrusion->Intrusion(lineIndex, 1) : 0;
+    LineState st;
+    bool rightPending = false;
+    bool markerTab = false;  // the previous character was a host-sized marker before a tab
+    enum { kOverflow, kLineBreak, kTextEnd, kKept } ended = kTextEnd;
+    for (;;) {
+      const int32_t i = start + st.n;
+      if (i >= text.Count) { ended = kTextEnd; break; }
+      const int64_t limit = static_cast<int64_t>(geo.Available) + allowance - intruded;
+      if (st.n >= kMaxLineChars) { ended = kOverflow; break; }
+      if (rules.KeepBreaks) {
+        // The old last line may have grown; it keeps ten characters of slack.
+        const bool lastOld = lineIndex + 1 >= static_cast<int32_t>(rules.OldLineLengths.size());
+        if (oldLen >= 0 && st.n >= oldLen + (lastOld ? 10 : 0)) { ended = kKept; break; }
+      } else if (!rightEdgeOff && st.w > limit) {
+        ended = kOverflow;
+        break;
+      }
+      const uint8_t code = text.Codes[i];
+      if (code == 0) { ended = kTextEnd; break; }
+      const uint32_t flags = FlagsAt(text, i);
+      uint8_t eff = code;
+      if (IsMarkerBeforeTab(text, i)) eff = TextCodeTab;
+      if (code == TextCodeTab && markerTab) eff = kNoBreakSpace;
+      if (rules.DBCS && (flags & (Bit(afsDBCSOne) | Bit(afsDBCSTwo)))) eff = 'a';
+      const bool hidden = (flags & rules.HiddenMask) != 0;
+      const bool tabAsSpace = eff == TextCodeTab && (rules.Align == 1 || rules.Align == 2);
+
+      int32_t width = hidden ? 0 : text.Widths[i];
+      if (eff == TextCodeTab && !tabAsSpace) {
+        const int32_t x = geo.TabOrigin + static_cast<int32_t>(std::min<int64_t>(st.w, INT_MAX / 2));
+        const int32_t stop = NextTabStop(text, tabs, x, i, !st.tabSeen, rightEdgeOff, rightPending);
+        width = stop > x ? stop - x : 0;
+        if (code != TextCodeTab && width > 0) --width;  // the marker takes one unit less
+        text.Widths[i] = width;
+        if (rules.IgnoreRightMarginAfterTab) rightEdgeOff = true;
+      } else if (eff == kNoBreakSpace && markerTab) {
+        width = 1;
+        text.Widths[i] = 1;
+      }
+      markerTab = code != TextCodeTab && eff == TextCodeTab;
+
+      if (!rightEdgeOff && !rules.KeepBreaks) {
+        const int64_t counted = rightPending ? width / 2 : width;
+        if (st.w + counted >= limit) {
+          const bool spaceLike = eff == kSpace || eff == TextCodeTab;
+          if (!spaceLike || rules.NoWordWrapAtSpace) {
+            if (rules.UseHyphenation && st.hyphenAt > st.breakAt + 1 && st.hyphenAt < st.n) {
+              st.breakAt = st.hyphenAt - 1;
+              st.breakWidth = 0;
+              fit.Flags |= lfHyphenated;
+            }
+            if (rules.NoWordWrapAtSpace) st.breakAt = -1;
+            ended = kOverflow;
+            break;
+          }
+        }
+      }
+
+      // Take the character.
+      if (eff == TextCodeTab && !tabAsSpace) {
+        st.breakAt = st.n;
+        st.breakWidth = st.w;
+        st.w += width;
+        st.afterTab = st.n + 1;
+        st.tabSeen = true;
+        st.lastWasSpace = false;
+      } else if (eff == kSpace || tabAsSpace) {
+        st.breakAt = st.n;
+        st.breakWidth = st.w;
+        st.w += width;
+        st.lastWasSpace = true;
+      } else {
+        st.w += code == TextCodeLineBreak ? 0 : width;
+        st.lastWasSpace = false;
+        if (rules.UseHyphenation && (flags & Bit(afsHyphen)) && (st.hyphenAt < 0 || st.w <= geo.Available))
+          st.hyphenAt = st.n + 1;
+      }
+      if (rightEdgeOff) fit.Flags |= lfPastRightEdge;
+      ++st.n;
+      const int32_t h = hidden ? 0 : (text.Heights ? text.Heights[i] : 1);
+      if (h > fit.Tallest) {
+        fit.Tallest = h;
+        if (intrusion) intruded = intrusion->Intrusion(lineIndex, h);
+      }
+      if (code == TextCodeLineBreak) { ended = kLineBreak; break; }
+    }
+
+    // At least one character (both halves of a double-byte pair).
+    if (st.n == 0 && start < text.Count && ended == kOverflow) {
+      st.n = 1;
+      if (rules.DBCS && (FlagsAt(text, start) & Bit(afsDBCSOne)) && start + 1 < text.Count) st.n = 2;
+    } else if (ended == kOverflow && !rightPending && start + st.n < text.Count) {
+      if (st.breakAt > 1) {
+        st.n = st.breakAt + 1;
+      } else if (st.afterTab > 1) {
+        st.n = std::min(st.afterTab + 1, st.n);
+      }
+    }
+    fit.Count = st.n;
+    const LineSums sums = SumLine(text, start, st.n, rules);
+    fit.Width = static_cast<int32_t>(std::min<int64_t>(sums.width, INT_MAX));
+    fit.Available = geo.Available - intruded;
+    const bool endsWithBreak = st.n > 0 && text.Codes[start + st.n - 1] == TextCodeLineBreak;
+    const bool lastLine = start + st.n >= text.Count && !endsWithBreak;
+    if (rules.Align == 3 && (!lastLine || rules.JustifyLastLine) && sums.stretchSpaces > 0) {
+      const TJustifySpread spread =
+          SpreadSpaces(sums.stretchSpaces, static_cast<int32_t>(sums.stretchWidth), fit.Available, fit.Width);
+      fit.JustifyFrom = sums.justifyFrom;
+      fit.JustifyExtra = spread.Extra;
+      fit.JustifyRest = spread.Rest;
+    }
+    lines.push_back(fit);
+    start += st.n;
+    if (start >= text.Count) {
+      if (endsWithBreak) {
+        TLineFit extra;
+        extra.Start = start;
+        extra.Tallest = 1;
+        extra.Available = rest.Available;
+        lines.push_back(extra);
+      }
+      break;
+    }
+  }
+  return lines;
+}
+
+}  // namespace kelvra

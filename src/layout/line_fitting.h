@@ -1,0 +1,106 @@
+#pragma once
+// The width-fitting core of the line breaker: given a paragraph's characters with their measured
+// widths, decide where each laid-out line ends, how wide its tabs are and how its spaces stretch
+// when the paragraph is justified. It calls no font code and knows no store records, so it is
+// tested with tables of widths; the engine's FormatParagraph feeds it and builds the lines.
+#include <cstdint>
+#include <vector>
+
+namespace kelvra {
+
+// A laid-out line holds at most this many characters: its length and capacity (length + 4) are
+// 16-bit fields.
+constexpr int32_t kMaxLineChars = 65531;
+
+// One tab stop the paragraph uses, in the tab coordinates below.
+struct TFitTabStop {
+  int32_t Position;
+  uint8_t Kind;  // 0 left, 1 right, 2 centre, 3 decimal, 4 left
+};
+
+// Tab stops in "tab coordinates": distances from the paragraph's left edge, indents included,
+// so a line's x is its start indent plus the width taken so far.
+struct TFitTabs {
+  std::vector<TFitTabStop> Stops;  // sorted by position; entries with position 0 are skipped
+  int32_t DefaultWidth = 0;        // the default grid; 0 = none
+  int32_t Hanging = -1;            // the hanging stop of a first line with a negative first indent
+  int32_t RightLimit = 0x3FFFFFFF; // right edge minus the right indent
+  bool DontIgnoreTabsInRightMargin = false;
+  uint8_t DecimalChar = '.';
+};
+
+// The paragraph's characters; Widths of tabs are written by the breaker.
+struct TFitText {
+  const uint8_t* Codes = nullptr;
+  const uint32_t* Flags = nullptr;  // TAttr flags; nullptr without attributes
+  int32_t* Widths = nullptr;
+  const int32_t* Heights = nullptr; // nullptr: every character counts as height 1
+  int32_t Count = 0;
+};
+
+// The horizontal room of one line.
+struct TFitLineGeometry {
+  int32_t Available = 16;  // right - start - border insets
+  int32_t TabOrigin = 0;   // x of the line's first character in tab coordinates
+};
+
+// Called with the tallest character height of the line so far; answers the width that anchored
+// objects take from the line (left intrusion plus right reduction). Only consulted when set.
+class TFitIntrusion {
+ public:
+  virtual ~TFitIntrusion() = default;
+  virtual int32_t Intrusion(int32_t lineIndex, int32_t tallest) = 0;
+};
+
+struct TFitRules {
+  uint8_t Align = 0;                  // 0 left, 1 centre, 2 right, 3 justified
+  bool JustifyLastLine = false;       // paragraph flag 0x10
+  bool NoWordWrap = false;            // paragraph flag 0x100: unlimited allowance
+  bool IgnoreRightMarginAfterTab = false;
+  bool NoWordWrapAtSpace = false;
+  bool UseHyphenation = false;
+  bool DBCS = false;
+  // Keep-breaks mode: lines end where the old lines ended (lengths in order).
+  bool KeepBreaks = false;
+  std::vector<int32_t> OldLineLengths;
+  uint32_t HiddenMask = 0;            // characters with these flags are taken but add nothing
+};
+
+// The result for one laid-out line.
+struct TLineFit {
+  int32_t Start = 0;
+  int32_t Count = 0;         // characters of the line (a line-break code included)
+  int32_t Width = 0;         // width of the text, trailing space at a break not counted
+  int32_t Available = 0;     // the room the line had (intrusion taken off)
+  int32_t JustifyFrom = 0;
+  int32_t JustifyExtra = 0;  // full advance of every stretchable space; 0 = not justified
+  int32_t JustifyRest = 0;
+  int32_t Tallest = 0;
+  uint32_t Flags = 0;        // 0x10 hyphenated, 0x40 past the right edge after a tab
+};
+
+// Breaks the whole text into lines. first is the geometry of the first line, rest that of every
+// further one. A text ending in a line-break code gets one more empty line. An empty text gives
+// one empty line.
+std::vector<TLineFit> FitParagraph(TFitText& text, const TFitLineGeometry& first, const TFitLineGeometry& rest,
+                                   const TFitRules& rules, const TFitTabs& firstTabs, const TFitTabs& restTabs,
+                                   TFitIntrusion* intrusion = nullptr);
+
+// The next tab stop right of x for the tab at index (the characters after it decide right,
+// decimal and centre stops); 0 when there is none. rightPending is set for right and decimal
+// stops. firstTabOnLine tells whether no tab precedes index on its line (the hanging stop serves
+// the first tab only); pastRightEdge is the line's flag 0x40.
+int32_t NextTabStop(const TFitText& text, const TFitTabs& tabs, int32_t x, int32_t index, bool firstTabOnLine,
+                    bool pastRightEdge, bool& rightPending);
+
+// The stretch of a justified line: with n stretchable spaces of total width spaceWidths, a text
+// of width textWidth (spaces included) and the room available, the full advance of every space
+// and the number of spaces that get one unit more. The spread always adds up to the room when the
+// text is narrower than it.
+struct TJustifySpread {
+  int32_t Extra = 0;
+  int32_t Rest = 0;
+};
+TJustifySpread SpreadSpaces(int32_t spaces, int32_t spaceWidths, int32_t available, int32_t textWidth);
+
+}  // namespace kelvra

@@ -1,0 +1,794 @@
+// Formatting drivers and pagination of the layout level: Reformat, ReformatAll and the progress
+// reformat measure and break the paragraphs that need it, header and footer texts are formatted
+// on their own, and the pagination walks every line once, in document order, writing its page,
+// its y in the strip of all pages and the gaps the page views show between pages.
+#include <algorithm>
+#include <climits>
+#include <vector>
+
+#include "layout/rtf_text_paint.h"
+#include "model/header_footers.h"
+#include "model/text_header.h"
+#include "platform/win_math.h"
+
+namespace kelvra {
+
+namespace {
+
+constexpr uint32_t kHiddenPar = pfHidden | pfOutlineHidden;
+constexpr int64_t kEndlessPage = INT_MAX;
+constexpr size_t kMaxRowCells = 255;
+constexpr uint16_t kFillerHeight = 16;
+
+uint16_t Clamp16(int64_t v) { return static_cast<uint16_t>(std::clamp<int64_t>(v, 0, 0xFFFF)); }
+int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
+
+int64_t ParHeight(PTParagraph p) {
+  int64_t h = 0;
+  for (PTLine l = p->FirstLine; l; l = l->Next) h += l->Height;
+  return h;
+}
+
+bool ItemIsEmpty(const TWPSpecialTextProperty* item) {
+  if (!item || !item->Paragraphs) return true;
+  const PTParagraph p = item->Paragraphs;
+  return !p->Next && (!p->FirstLine || (p->FirstLine->Len == 0 && !p->FirstLine->Next));
+}
+
+// The height a header or footer text takes: the bottom of its last line.
+int32_t ChainBottom(PTParagraph chain) {
+  const PTParagraph last = TWPRTFText::LastParagraph(chain);
+  const PTLine line = TWPRTFText::LastLine(last);
+  return line ? line->Y + line->Height + line->ExtraBelow : 0;
+}
+
+template <class T>
+class Restore {
+ public:
+  Restore(T& ref, T value) : ref_(ref), saved_(ref) { ref = value; }
+  ~Restore() { ref_ = saved_; }
+  Restore(const Restore&) = delete;
+  Restore& operator=(const Restore&) = delete;
+
+ private:
+  T& ref_;
+  T saved_;
+};
+
+// One cell of the table row being placed.
+struct CellEntry {
+  PTLine current = nullptr;     // next line to place; nil when all are placed
+  PTLine lastPlaced = nullptr;
+  PTLine sweepFirst = nullptr;  // the first line placed in the current sweep
+  PTParagraph par = nullptr;
+  bool topPending = false;
+  bool newPage = false;
+  int32_t page = 0;
+  int64_t fill = 0;
+};
+
+// One run of the pagination over a chain. All state is local: running it again over the same
+// lines gives the same result.
+class Paginator {
+ public:
+  Paginator(TWPRTFTextPaint& e, PTParagraph chain, bool hfPass, std::vector<int64_t>* centring, bool recording)
+      : e_(e), chain_(chain), hfPass_(hfPass), centring_(centring), recording_(recording) {}
+
+  int64_t Run(bool& repeat);
+
+ private:
+  int32_t Res() const { return e_.Header->ResY > 0 ? e_.Header->ResY : 96; }
+  bool Freeze() const { return !hfPass_ && e_.PageStartFreeze; }
+  bool GapsShown() const { return !noGaps_ && (!manualOnly_ || forced_); }
+  void PageArea(int32_t page);
+  void OpenPage(PTLine line);
+  void CloseLine(PTLine line);
+  void ClosePage();
+  void FreezeCheck();
+  void StartNewPage(PTLine line, int32_t page);
+  void Record() {
+    if (!recording_ || !centring_) return;
+    if (static_cast<size_t>(k_) >= centring_->size()) centring_->resize(static_cast<size_t>(k_) + 1, 0);
+    (*centring_)[static_cast<size_t>(k_)] = fill_;
+    repeat_ = true;
+  }
+  void PlaceParagraph(PTParagraph p);
+  PTParagraph PlaceRow(PTParagraph first);
+  int64_t ChainSum(PTParagraph p);
+  int64_t TableRestHeight(const std::vector<PTParagraph>& row, int64_t rowHeight);
+  void RemoveFillers(PTParagraph cell);
+
+  TWPRTFTextPaint& e_;
+  PTParagraph chain_;
+  bool hfPass_;
+  std::vector<int64_t>* centring_;
+  bool recording_;
+  bool repeat_ = false;
+
+  int32_t k_ = 0;
+  int64_t pageTop_ = 0, pageOffset_ = 0, fill_ = 0;
+  int64_t pageTextHeight_ = 0, headerReserve_ = 0, footerReserve_ = 0;
+  int32_t areaPage_ = -1;
+  int32_t fullGap_ = 0;
+  bool noGaps_ = true, manualOnly_ = false, topPending_ = false, forced_ = false;
+  PTLine lastLine_ = nullptr;
+  std::vector<CellEntry> cells_;
+  int32_t lineCounter_ = 0, parCounter_ = 0;
+  // Keep-with-next chains: the sum of the rest of the chain, carried from one paragraph to the
+  // next so that a long chain is summed once.
+  PTParagraph chainFor_ = nullptr;
+  int64_t chainSum_ = 0;
+  // Unbreakable tables: the height of the rest of the table, carried from row to row.
+  PTParagraph tableFor_ = nullptr;
+  int64_t tableSum_ = 0;
+};
+
+void Paginator::PageArea(int32_t page) {
+  if (hfPass_) {
+    pageTextHeight_ = kEndlessPage;
+    headerReserve_ = footerReserve_ = 0;
+    areaPage_ = page;
+    return;
+  }
+  const TTextHeader& h = *e_.Header;
+  const int64_t H = h.PageBlock.Height, T = h.PageBlock.Top, B = h.PageBlock.Bottom;
+  headerReserve_ = footerReserve_ = 0;
+  const TWPSpecialTextProperty* header = nullptr;
+  const TWPSpecialTextProperty* footer = nullptr;
+  if (e_.PrintHeaderFooter && e_.EditTarget == 0 && e_.HeaderFooters) {
+    header = e_.HeaderFooters->Find(wpraOnAllPages, wpIsHeader);
+    footer = e_.HeaderFooters->Find(wpraOnAllPages, wpIsFooter);
+  }
+  const int32_t r = h.Landscape() ? (h.ResX > 0 ? h.ResX : 96) : Res();
+  pageTextHeight_ = MulDiv(Clamp32(H - T - B), r, 1440);
+  const auto reserve = [&](const TWPSpecialTextProperty* item, int32_t distance, int32_t margin) -> int64_t {
+    if (ItemIsEmpty(item)) return 0;
+    const int64_t v = int64_t{distance} + item->TextHeight;
+    if (!h.PrintHeaderFooterInPageMargins) return v;
+    return std::max<int64_t>(0, v - margin);
+  };
+  headerReserve_ = reserve(header, h.DevMarginHeader, h.DevTopMargin);
+  footerReserve_ = reserve(footer, h.DevMarginFooter, h.DevBottomMargin);
+  if (!recording_ && centring_ && static_cast<size_t>(page) < centring_->size() &&
+      (*centring_)[static_cast<size_t>(page)] < pageTextHeight_)
+    headerReserve_ += (pageTextHeight_ - (*centring_)[static_cast<size_t>(page)]) / 2;
+  areaPage_ = page;
+}
+
+void Paginator::OpenPage(PTLine line) {
+  if (hfPass_ || !line) return;
+  if (GapsShown()) {
+    if ((e_.LayoutMode & 0x40) || e_.EditTarget != 0) {
+      line->PageTopGap = 0;
+    } else if (e_.LayoutMode & 0x1) {
+      line->PageTopGap = Clamp16(int64_t{e_.HalfPageGap} + e_.Header->DevTopMargin + headerReserve_);
+    }
+    pageOffset_ += line->PageTopGap;
+  }
+  fill_ += headerReserve_;
+}
+
+void Paginator::CloseLine(PTLine line) {
+  if (!line || hfPass_) return;
+  if (GapsShown()) {
+    if (e_.LayoutMode & 0x40) {
+      line->PageBottomGap = Clamp16(fullGap_);
+    } else if (e_.LayoutMode & 0x2) {
+      // A line taller than the page leaves no room below it: the gap is 0, not a wrapped value.
+      line->PageBottomGap = Clamp16(pageTextHeight_ - fill_ + e_.HalfPageGap + e_.Header->DevBottomMargin);
+    }
+    pageOffset_ += line->PageBottomGap;
+  }
+  fill_ += footerReserve_;
+}
+
+void Paginator::ClosePage() {
+  Record();
+  if (cells_.empty()) {
+    CloseLine(lastLine_);
+    return;
+  }
+  const int64_t O = pageOffset_, F = fill_;
+  for (CellEntry& c : cells_) {
+    pageOffset_ = O;
+    fill_ = F;
+    const int64_t d = F - c.fill;
+    CloseLine(c.lastPlaced);
+    if (GapsShown() && c.lastPlaced && !hfPass_) c.lastPlaced->PageBottomGap = Clamp16(c.lastPlaced->PageBottomGap + d);
+  }
+}
+
+void Paginator::FreezeCheck() {
+  if (!hfPass_ && e_.PageStartFreeze && fill_ > pageTextHeight_) {
+    e_.PageStartFreeze = 0;
+    repeat_ = true;
+  }
+}
+
+void Paginator::StartNewPage(PTLine line, int32_t page) {
+  pageTop_ += pageOffset_;
+  pageOffset_ = 0;
+  fill_ = 0;
+  k_ = page;
+  PageArea(k_);
+  OpenPage(line);
+}
+
+int64_t Paginator::ChainSum(PTParagraph p) {
+  const TWPFormatOptions o = e_.FormatOptions;
+  const bool keepN = !(o & wpfIgnoreKeepN);
+  const bool keepT = !(o & wpfIgnoreKeep);
+  bool chained = ((p->Flags & pfKeepWithNext) && keepN) || ((p->Flags & pfKeepTogether) && keepT);
+  if (!chained) return 0;
+  int64_t s;
+  if (chainFor_ == p) {
+    s = chainSum_;
+  } else {
+    s = 0;
+    for (PTParagraph q = p; chained && q && !(q->Flags & pfCellHasNext); q = q->Next) {
+      s += ParHeight(q);
+      chained = (q->Flags & pfKeepWithNext) && keepN;
+    }
+  }
+  // The next paragraph of the same chain starts from what is left.
+  chainFor_ = nullptr;
+  if ((p->Flags & pfKeepWithNext) && keepN && p->Next && (p->Next->Flags & pfKeepWithNext) &&
+      !(p->Next->Flags & pfCellHasNext)) {
+    chainFor_ = p->Next;
+    chainSum_ = s - ParHeight(p);
+  }
+  return s;
+}
+
+void Paginator::PlaceParagraph(PTParagraph p) {
+  const bool freeze = Freeze();
+  const TWPFormatOptions o = e_.FormatOptions;
+  bool keep = false;
+  if (!freeze && fill_ > headerReserve_) {
+    const int64_t s = ChainSum(p);
+    keep = fill_ + s + footerReserve_ > pageTextHeight_;
+    // A chain taller than a whole page cannot be kept together anywhere: moving it would only
+    // leave pages nearly empty, one paragraph each.
+    if (keep && s + headerReserve_ + footerReserve_ > pageTextHeight_) keep = false;
+    if (!keep && (o & wpfAvoidWidows) && p->FirstLine && p->FirstLine->Next)
+      keep = fill_ + p->FirstLine->Height + p->FirstLine->Next->Height + footerReserve_ > pageTextHeight_;
+  } else {
+    chainFor_ = nullptr;
+  }
+  p->PageWork = lineCounter_;
+  p->Index = parCounter_++;
+  for (PTLine l = p->FirstLine; l; l = l->Next) {
+    if (k_ != areaPage_) PageArea(k_);
+    if (topPending_) {
+      if (hfPass_) {
+        l->PageTopGap = 0;
+      } else {
+        OpenPage(l);
+        topPending_ = false;
+      }
+    } else {
+      l->PageTopGap = 0;
+    }
+    l->PageBottomGap = l->ExtraAbove = l->ExtraBelow = 0;
+    if (!freeze) l->Flags &= ~lfAutoPageBreak;
+    forced_ = (p->Flags & pfPageBreakBefore) && !l->Prev && p->Prev;
+    if (!l->Next && !keep && !forced_ && !freeze && !(p->Flags & pfTableCell) && l->SpaceBelow > 0 &&
+        !(l->Flags & lfSpaceAfterDropped) && fill_ + l->Height - l->SpaceBelow + footerReserve_ <= pageTextHeight_ &&
+        pageTextHeight_ < fill_ + l->Height + footerReserve_) {
+      l->Height = Clamp16(l->Height - l->SpaceBelow);
+      l->Flags |= lfSpaceAfterDropped;
+    }
+    const bool newPage = (!freeze && fill_ + l->Height + footerReserve_ > pageTextHeight_) || forced_ || keep ||
+                         (freeze && (l->Flags & lfAutoPageBreak) && l != chain_->FirstLine);
+    if (newPage) {
+      FreezeCheck();
+      ClosePage();
+      if (!forced_) l->Flags |= lfAutoPageBreak;
+      StartNewPage(l, k_ + 1);
+      if (l->SpaceAbove > 0 && !(p->Flags & pfTableCell) && l->SpaceAbove < l->Height && l->SpaceAbove < l->Ascent) {
+        l->Height = Clamp16(l->Height - l->SpaceAbove);
+        l->Ascent = Clamp16(l->Ascent - l->SpaceAbove);
+        l->Flags |= lfSpaceBeforeDropped;
+      }
+    }
+    cells_.clear();
+    ++lineCounter_;
+    l->Y = Clamp32(pageTop_ + pageOffset_);
+    l->Page = Clamp16(k_);
+    fill_ += l->Height;
+    pageOffset_ += l->Height;
+    lastLine_ = l;
+    keep = false;
+    if ((o & wpfAvoidOrphans) && !freeze && fill_ > headerReserve_) {
+      const PTLine n = l->Next;
+      if (n && n->Next && !n->Next->Next)
+        keep = fill_ + n->Height + n->Next->Height + footerReserve_ > pageTextHeight_;
+    }
+  }
+}
+
+int64_t Paginator::TableRestHeight(const std::vector<PTParagraph>& row, int64_t rowHeight) {
+  const PTParagraph first = row.front();
+  int64_t total;
+  if (tableFor_ == first) {
+    total = tableSum_;
+  } else {
+    total = rowHeight;
+    PTParagraph q = row.back()->Next;
+    while (q && (q->Flags & pfTableCell)) {
+      int64_t h = 0;
+      size_t n = 0;
+      while (q && (q->Flags & pfTableCell) && n < kMaxRowCells) {
+        h = std::max(h, ParHeight(q));
+        ++n;
+        const bool more = q->Flags & pfCellHasNext;
+        q = q->Next;
+        if (!more) break;
+      }
+      total += h;
+    }
+  }
+  const PTParagraph next = row.back()->Next;
+  if (next && (next->Flags & pfTableCell)) {
+    tableFor_ = next;
+    tableSum_ = total - rowHeight;
+  } else {
+    tableFor_ = nullptr;
+  }
+  return total;
+}
+
+void Paginator::RemoveFillers(PTParagraph cell) {
+  PTLine last = TWPRTFText::LastLine(cell);
+  while (last && (last->Flags & lfCellFiller) && last != cell->FirstLine) {
+    PTLine prev = last->Prev;
+    if (e_.CursorLine == last) {
+      e_.CursorLine = prev;
+      e_.CursorPos = prev->Len;
+    }
+    if (e_.SelStartLine == last) {
+      e_.SelStartLine = prev;
+      e_.SelStartPos = prev->Len;
+    }
+    if (e_.SelEndLine == last) {
+      e_.SelEndLine = prev;
+      e_.SelEndPos = prev->Len;
+    }
+    prev->Next = last->Next;
+    if (last->Next) last->Next->Prev = prev;
+    e_.FreeLineBuffers(last);
+    delete last;
+    last = prev;
+  }
+}
+
+PTParagraph Paginator::PlaceRow(PTParagraph firstCell) {
+  std::vector<PTParagraph> row;
+  for (PTParagraph q = firstCell; q && row.size() < kMaxRowCells; q = q->Next) {
+    if (q != firstCell && !(q->Flags & pfTableCell)) break;
+    row.push_back(q);
+    if (!(q->Flags & pfCellHasNext)) break;
+  }
+  const bool freeze = Freeze();
+  const TWPFormatOptions o = e_.FormatOptions;
+  bool newPage = false;
+  const bool rowKeep = (o & (wpfDontBreakTables | wpfDontBreakTableRows)) ||
+                       ((firstCell->Flags & pfKeepTogether) && !(o & wpfIgnoreKeep));
+  if (rowKeep && !freeze && fill_ > headerReserve_) {
+    int64_t rowHeight = 0;
+    for (PTParagraph c : row) rowHeight = std::max(rowHeight, ParHeight(c));
+    const int64_t total = (o & wpfDontBreakTables) ? TableRestHeight(row, rowHeight) : rowHeight;
+    newPage = fill_ + total + footerReserve_ > pageTextHeight_;
+  } else {
+    tableFor_ = nullptr;
+  }
+  forced_ = false;
+  for (PTParagraph c : row) {
+    if ((c->Flags & pfPageBreakBefore) && c->Prev) {
+      forced_ = newPage = true;
+    } else if (!freeze && c->FirstLine && fill_ + c->FirstLine->Height + footerReserve_ > pageTextHeight_) {
+      newPage = true;
+    } else if (freeze && c->FirstLine && (c->FirstLine->Flags & lfAutoPageBreak)) {
+      newPage = true;
+    }
+  }
+  if (newPage) {
+    FreezeCheck();
+    ClosePage();
+  }
+  cells_.clear();
+  for (PTParagraph c : row) {
+    if (!freeze) RemoveFillers(c);
+    for (PTLine l = c->FirstLine; l; l = l->Next) {
+      l->PageTopGap = l->PageBottomGap = l->ExtraAbove = l->ExtraBelow = 0;
+      if (l->Len > 0) l->Flags &= ~lfCellFiller;
+      if (!freeze) l->Flags &= ~lfAutoPageBreak;
+    }
+    CellEntry entry;
+    entry.current = c->FirstLine;
+    entry.par = c;
+    entry.topPending = topPending_;
+    entry.newPage = newPage;
+    entry.page = k_;
+    entry.fill = fill_;
+    cells_.push_back(entry);
+    c->Index = parCounter_++;
+    c->PageWork = lineCounter_;
+  }
+  topPending_ = false;
+
+  int64_t maxTop = pageTop_;
+  int32_t maxCounter = lineCounter_;
+  int64_t rowFill = fill_, rowOffset = pageOffset_;
+  for (;;) {
+    const int64_t T = pageTop_, O = pageOffset_;
+    const int32_t J = lineCounter_;
+    rowFill = 0;
+    rowOffset = 0;
+    bool overflow = false;
+    for (size_t i = 0; i < cells_.size(); ++i) {
+      CellEntry& E = cells_[i];
+      pageTop_ = T;
+      pageOffset_ = O;
+      lineCounter_ = J;
+      k_ = E.page;
+      fill_ = E.fill;
+      E.sweepFirst = nullptr;
+      if (k_ != areaPage_) PageArea(k_);
+      if (E.topPending && !hfPass_) {
+        OpenPage(E.current);
+        E.topPending = false;
+      }
+      if (!E.current && E.lastPlaced) {
+        // A finished cell still shows on every further page of its row: an empty filler line.
+        PTLine filler = E.lastPlaced;
+        e_.InsertLine(filler, 4);
+        filler->Flags = lfCellFiller;
+        filler->Len = 0;
+        filler->Text[0] = 0;
+        filler->Height = kFillerHeight;
+        filler->Ascent = 0;
+        E.current = filler;
+        E.newPage = true;
+      }
+      while (PTLine L = E.current) {
+        if (E.newPage) {
+          if (i == 0) Record();
+          CloseLine(E.lastPlaced);
+          if (!forced_) L->Flags |= lfAutoPageBreak;
+          StartNewPage(L, E.page + 1);
+          E.page = k_;
+          E.fill = 0;
+          E.newPage = false;
+        } else if ((!freeze && fill_ + L->Height + footerReserve_ > pageTextHeight_) ||
+                   (freeze && (L->Flags & lfAutoPageBreak))) {
+          E.newPage = true;
+          overflow = true;
+          break;
+        } else {
+          ++lineCounter_;
+        }
+        L->Y = Clamp32(pageTop_ + pageOffset_);
+        L->Page = Clamp16(k_);
+        pageOffset_ += L->Height;
+        fill_ += L->Height;
+        rowOffset = std::max(rowOffset, pageOffset_);
+        rowFill = std::max(rowFill, fill_);
+        if (!E.sweepFirst) E.sweepFirst = L;
+        E.lastPlaced = L;
+        E.current = L->Next;
+      }
+      E.page = k_;
+      E.fill = fill_;
+      maxTop = std::max(maxTop, pageTop_);
+      maxCounter = std::max(maxCounter, lineCounter_);
+      pageOffset_ = rowOffset;
+      fill_ = rowFill;
+    }
+    // Vertical alignment within the row's part on this page.
+    for (CellEntry& E : cells_) {
+      if (!E.lastPlaced || E.fill >= rowFill) {
+        E.fill = rowFill;
+        continue;
+      }
+      const int64_t g = rowFill - E.fill;
+      const uint32_t f = E.par->Flags;
+      if ((f & (pfCellVCenter | pfCellVBottom)) && E.sweepFirst) {
+        const int64_t d = (f & pfCellVCenter) ? g / 2 : g;
+        E.sweepFirst->ExtraAbove = Clamp16(d);
+        for (PTLine l = E.sweepFirst; l; l = l->Next) {
+          l->Y = Clamp32(l->Y + d);
+          if (l == E.lastPlaced) break;
+        }
+        E.lastPlaced->ExtraBelow = Clamp16(g - d);
+      } else {
+        E.lastPlaced->ExtraBelow = Clamp16(g);
+      }
+      E.fill = rowFill;
+    }
+    forced_ = false;
+    if (!overflow) break;
+    // The next sweep starts below the row's part on this page; each cell carries its page.
+    lineCounter_ = maxCounter;
+  }
+  pageTop_ = maxTop;
+  lineCounter_ = maxCounter;
+  fill_ = rowFill;
+  pageOffset_ = rowOffset;
+  int32_t page = k_;
+  for (const CellEntry& E : cells_) page = std::max(page, E.page);
+  k_ = page;
+  return row.back()->Next;
+}
+
+int64_t Paginator::Run(bool& repeat) {
+  repeat_ = false;
+  const uint32_t mode = e_.LayoutMode;
+  const bool editingHF = e_.EditTarget != 0;
+  fullGap_ = ((mode & 0x40) || editingHF) ? MulDiv(e_.Header->PageGap, Res(), 1440) : 0;
+  e_.HalfPageGap = ((mode & 0x3) && !(mode & 0x40) && !editingHF) ? MulDiv(e_.Header->PageGap / 2, Res(), 1440) : 0;
+  noGaps_ = !(mode & (0x1 | 0x2 | 0x40)) && !editingHF;
+  manualOnly_ = mode & 0x100;
+  PageArea(0);
+  if (mode & 0x3) {
+    topPending_ = true;
+  } else {
+    topPending_ = false;
+    fill_ += headerReserve_;
+  }
+  // Spacing dropped at page edges by the last run comes back before anything is decided.
+  for (PTParagraph p = chain_; p; p = p->Next) {
+    for (PTLine l = p->FirstLine; l; l = l->Next) {
+      if (l->Flags & lfSpaceBeforeDropped) {
+        l->Height = Clamp16(l->Height + l->SpaceAbove);
+        l->Ascent = Clamp16(l->Ascent + l->SpaceAbove);
+        l->Flags &= ~lfSpaceBeforeDropped;
+      }
+      if (l->Flags & lfSpaceAfterDropped) {
+        l->Height = Clamp16(l->Height + l->SpaceBelow);
+        l->Flags &= ~lfSpaceAfterDropped;
+      }
+    }
+  }
+  for (PTParagraph p = chain_; p;) {
+    if (p->Flags & kHiddenPar) {
+      for (PTLine l = p->FirstLine; l; l = l->Next) {
+        l->Height = 0;
+        l->Y = Clamp32(pageTop_ + pageOffset_);
+        l->Page = Clamp16(k_);
+      }
+      p = p->Next;
+    } else if ((p->Flags & pfCellHasNext) && (p->Flags & pfTableCell)) {
+      p = PlaceRow(p);
+    } else {
+      PlaceParagraph(p);
+      p = p->Next;
+    }
+  }
+  if (!cells_.empty()) {
+    // The document ends with a table row: every cell's last line closes the page.
+    ClosePage();
+  } else if (lastLine_) {
+    Record();
+    CloseLine(lastLine_);
+  }
+  if (!hfPass_) e_.PageCount = k_ + 1;
+  repeat = repeat_;
+  return pageTop_ + pageOffset_;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Pagination entry
+
+int32_t TWPRTFTextPaint::CalcTotalTextHeight(PTParagraph chain) {
+  if (Loading || PaginationHold || (PaintFlags & pfOff) || HostUpdateLocked) return 0;
+  int32_t h;
+  if (PaginationRunning || PaginationHold) {
+    h = DeviceTotalHeight;
+  } else {
+    const bool hfPass = chain && chain != FirstPar;
+    if (!hfPass) chain = FirstPar;
+    std::vector<int64_t> centring;
+    const bool centre = (FormatOptions & wpfCenterOnPageVert) && (LayoutMode & 0x3);
+    int64_t r = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+      Restore<uint8_t> running(PaginationRunning, 1);
+      if (!hfPass) {
+        if (OnPaginate) OnPaginate(this, 1);
+        if (HeaderFooters)
+          for (int i = 0; i < HeaderFooters->Count(); ++i) {
+            TWPSpecialTextProperty* item = HeaderFooters->Items(i);
+            item->TextHeight = ChainBottom(item->Paragraphs);
+          }
+      }
+      bool repeat = false;
+      if (!chain) {
+        // A chain without paragraphs: no height and, for the body, one page.
+        if (!hfPass) PageCount = 1;
+        r = 0;
+      } else {
+        Paginator p(*this, chain, hfPass, centre ? &centring : nullptr, centre && pass == 0);
+        r = p.Run(repeat);
+      }
+      if (!hfPass) {
+        DeviceTotalHeight = Clamp32(r);
+        if (OnPaginate) OnPaginate(this, 0);
+      }
+      if (pass > 0 || !repeat) break;
+    }
+    h = Clamp32(r);
+  }
+  if (!chain || chain == FirstPar) {
+    TotalTextHeight = h;
+    const int32_t perPixel = ScreenPPI > 0 ? 1440 / ScreenPPI : 1;
+    DeviceTotalHeight = (TwipsMode && perPixel > 0) ? h / perPixel : h;
+    if (!(PaintFlags & 0x20)) {
+      if (HeightCheckHook) HeightCheckHook();
+      if (HeightHook) HeightHook();
+    }
+  }
+  return h;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reformat drivers
+
+void TWPRTFTextPaint::Reformat(int mode) {
+  if (!CursorPar) {
+    CursorPar = FirstPar;
+    CursorLine = FirstPar ? FirstPar->FirstLine : nullptr;
+    CursorPos = 0;
+  }
+  if (Loading || !Canvas() || (PaintFlags & pfOff) || HostUpdateLocked) return;
+  SelectFontMetrics(&CurrentAttr);
+  if (!Busy) {
+    Restore<uint8_t> busy(Busy, 1);
+    if (WordWrap == 1 && !(PaintFlags & pfNoWindowWidth)) HorzScrollOffset = 0;
+    UpdateTextArea(0);
+    Header->SortTabStops();
+    FormatHeaderFooters();
+    ReformatWithProgress(static_cast<uint8_t>(mode));
+    UpdateNumbering();
+  }
+  if (OnAfterReformat) OnAfterReformat(HostComponent);
+  if (HeightCheckHook) HeightCheckHook();
+  RequestRepaint();
+}
+
+void TWPRTFTextPaint::ReformatAll() {
+  if (Loading) return;
+  ComputeHiddenMask();
+  FormatHeaderFooters();
+  if ((PaintFlags & pfOff) || HostUpdateLocked || PaginationHold || Busy || !Canvas()) return;
+  SelectFontMetrics(&CurrentAttr);
+  FormattedWidth = TextWidth;
+  {
+    Restore<uint8_t> busy(Busy, 1);
+    for (PTParagraph p = FirstPar; p; p = p->Next) {
+      p->Flags |= pfNeedReformat;
+      MeasureParagraph(p);
+      uint8_t result = 0;
+      FormatParagraph(p, false, result);
+    }
+    CalcTotalTextHeight(PTParagraph{nullptr});
+    if (OnAfterReformat) OnAfterReformat(HostComponent);
+    if (AfterFormatHook) AfterFormatHook(this);
+  }
+}
+
+void TWPRTFTextPaint::ReformatWithProgress(uint8_t measure) {
+  if (ProgressReformatGuard || (PaintFlags & pfOff) || Loading || HostUpdateLocked) return;
+  ComputeHiddenMask();
+  int32_t n = 0;
+  for (PTParagraph p = FirstPar; p; p = p->Next) ++n;
+  int32_t right = 0, left = 0;
+  const bool floating = FirstPar && GetObjectIntrusion(FirstPar, 0, right, left, 0);
+  PaginationHold = 1;
+  ProgressReformatGuard = 1;
+  const uint8_t savedRepaint = RepaintSuppressed;
+  RepaintSuppressed = 1;
+  const bool begun = n > 100;
+  if (begun) BeginProgress(n);
+  auto finish = [&] {
+    ProgressReformatGuard = 0;
+    if (begun) EndProgress();
+    PaginationHold = 0;
+  };
+  try {
+    int64_t y = 0;
+    int32_t i = 1;
+    bool restart = false;
+    for (PTParagraph p = FirstPar; p;) {
+      if (begun) StepProgress(i);
+      if (floating && p->FirstLine) p->FirstLine->Y = Clamp32(y);
+      if (restart || (p->Flags & pfNeedReformat)) {
+        if (measure == 1) MeasureParagraph(p);
+        uint8_t result = 0;
+        FormatParagraph(p, false, result);
+      }
+      if (WordWrap == 1 || floating) {
+        int64_t h = 0;
+        for (PTLine l = p->FirstLine; l; l = l->Next) {
+          CalcLineHeight(p, l);
+          l->Y = Clamp32(y + h);
+          h += l->Height;
+        }
+        if (!(p->Flags & pfCellHasNext)) y += h;
+      }
+      if (!restart && HeightCheckHook && WordWrap == 1) {
+        TotalTextHeight = Clamp32(y);
+        DeviceTotalHeight = TotalTextHeight;
+        if (HeightCheckHook()) {
+          restart = true;
+          p = FirstPar;
+          y = 0;
+          i = 1;
+          continue;
+        }
+      }
+      p = p->Next;
+      ++i;
+    }
+    if (measure == 1 && floating) {
+      {
+        Restore<uint8_t> lifted(PaginationHold, 0);
+        CalcTotalTextHeight(PTParagraph{nullptr});
+      }
+      for (PTParagraph p = FirstPar; p; p = p->Next) p->Flags |= pfNeedReformat;
+      ProgressReformatGuard = 0;
+      ReformatWithProgress(0);
+    }
+  } catch (...) {
+    finish();
+    RepaintSuppressed = savedRepaint;
+    throw;
+  }
+  finish();
+  CalcTotalTextHeight(PTParagraph{nullptr});
+  RepaintSuppressed = savedRepaint;
+  if (!savedRepaint) {
+    ScrollToCursor();
+    if (AfterFormatHook) AfterFormatHook(this);
+    RequestRepaint();
+  }
+}
+
+void TWPRTFTextPaint::FormatHeaderFooters() {
+  if (!HeaderFooters) return;
+  struct KindReset {
+    uint8_t& kind;
+    ~KindReset() { kind = 0; }
+  } reset{HeaderFooterKind};
+  for (int i = 0; i < HeaderFooters->Count(); ++i) {
+    TWPSpecialTextProperty* item = HeaderFooters->Items(i);
+    HeaderFooterKind = item->Kind == wpIsHeader ? 1 : 2;
+    const int32_t h = FormatHeaderFooter(item->Paragraphs);
+    if (item->Paragraphs && h > 0) item->TextHeight = h;
+  }
+}
+
+int32_t TWPRTFTextPaint::FormatHeaderFooter(PTParagraph chain) {
+  if (Loading || !chain) return 0;
+  Restore<uint8_t> formatting(HeaderFooterFormatting, 1);
+  for (PTParagraph p = chain; p; p = p->Next) {
+    MeasureParagraph(p);
+    uint8_t result = 0;
+    FormatParagraph(p, false, result);
+  }
+  CalcTotalTextHeight(chain);
+  return ChainBottom(chain);
+}
+
+void TWPRTFTextPaint::PaginateAll() {
+  if (Canvas()) UpdateResolution();
+  Header->Changed();
+  Restore<uint8_t> lifted(PaginationHold, 0);
+  if (HeaderFooters)
+    for (int i = 0; i < HeaderFooters->Count(); ++i)
+      if (PTParagraph chain = HeaderFooters->Items(i)->Paragraphs) CalcTotalTextHeight(chain);
+  CalcTotalTextHeight(PTParagraph{nullptr});
+}
+
+}  // namespace kelvra

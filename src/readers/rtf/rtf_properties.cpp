@@ -1,0 +1,416 @@
+// The RTF reader's character, paragraph and page keywords: the current attribute, the paragraph
+// template (what the next paragraph receives), the current paragraph and the page settings copy.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "model/attr_kinds.h"
+#include "model/rtf_text.h"
+#include "readers/rtf/rtf_reader.h"
+
+namespace kelvra {
+
+namespace {
+
+// RTF sizes are half points; the attribute holds whole points in a byte.
+constexpr int32_t kMaxHalfPoints = 510;
+
+// Border keyword values of the keyword table.
+enum : int32_t {
+  kBorderBox = 0, kBorderTop = 1, kBorderLeft = 2, kBorderBottom = 3, kBorderRight = 4,
+  kBorderDouble = 5, kBorderDotted = 6, kBorderTableLine = 9, kBorderHair = 10, kBorderNone = 11,
+};
+enum : int { kSideLeft = 0, kSideTop = 1, kSideRight = 2, kSideBottom = 3 };
+
+}  // namespace
+
+bool TWPRtfReader::ChangesCurrentParagraph() const {
+  if (!CurrentPar || FInStylesheet || FInNumberingDefinition) return false;
+  switch (FState) {
+    case rdsText:
+    case rdsHeader:
+    case rdsFooter:
+    case rdsShapeResult:
+    case rdsFieldResult:
+    case rdsFieldInstruction:
+      return true;
+    default:
+      return false;
+  }
+}
+
+uint8_t TWPRtfReader::ApplyProperty(std::string_view word, int32_t id, int32_t parameter) {
+  if (FState == rdsSkip) return rrContinue;
+  if (ApplyTableProperty(id, parameter)) return rrContinue;
+  if (ApplyParagraphProperty(id, parameter)) return rrContinue;
+
+  // The character keywords the end mark of an empty paragraph follows as well.
+  TWPCharAttrKinds kind = 0;
+  switch (id) {
+    case rprB:
+      kind = Bit(cakBold);
+      break;
+    case rprI:
+      kind = Bit(cakItalic);
+      break;
+    case rprUl:
+      kind = Bit(cakUnderline);
+      break;
+    case rprFs:
+      if (Header->LoadOptions & Bit(loIgnoreFontSize)) return rrContinue;
+      // Beyond 255 points the byte would wrap round to a tiny size.
+      parameter = std::clamp(parameter, int32_t{0}, kMaxHalfPoints);
+      kind = Bit(cakSize);
+      break;
+    default:
+      break;
+  }
+  const uint8_t result = TRtfScanner::ApplyProperty(word, id, parameter);
+  switch (id) {
+    case rprPlain: {
+      auto it = FFontMap.find(0);
+      if (it != FFontMap.end()) {
+        CurrentAttr.Font = static_cast<uint8_t>(it->second.Index);
+        it->second.Added = false;
+      }
+      break;
+    }
+    case rprPar:
+    case rprPage:
+      FFirstBorder = true;
+      break;
+    default:
+      break;
+  }
+  if (kind) {
+    if (InStyleEntry()) {
+      FStyleDef->CharKinds |= kind;
+    } else if (ChangesCurrentParagraph() && CurrentLineEmpty()) {
+      TAttr& end = CurrentPar->EndAttr;
+      if (kind == Bit(cakSize)) {
+        end.Size = CurrentAttr.Size;
+      } else {
+        const uint32_t flag = Bit(kind == Bit(cakBold) ? afsBold : kind == Bit(cakItalic) ? afsItalic : afsUnderline);
+        end.Flags = (end.Flags & ~flag) | (CurrentAttr.Flags & flag);
+      }
+    }
+  }
+  return result;
+}
+
+bool TWPRtfReader::ApplyParagraphProperty(int32_t id, int32_t parameter) {
+  const bool current = ChangesCurrentParagraph();
+  TParagraph* par = current ? CurrentPar : nullptr;
+  const auto mark = [this](TWPParAttrKind k) {
+    if (InStyleEntry()) FStyleDef->ParKinds |= Bit(k);
+  };
+  // Sets a field on the template and, outside the stylesheet and the list destinations, on the
+  // current paragraph.
+  const auto both = [&](auto setter) {
+    setter(ParTemplate);
+    if (par) setter(*par);
+  };
+  const auto i16 = [](int32_t v) { return static_cast<int16_t>(v); };
+  switch (id) {
+    case rprLi:
+      if (FSectionNumbering) return true;  // the numbering definition's indent
+      both([&](TParagraph& p) { p.IndentLeft = i16(std::max(parameter, int32_t{0})); });
+      mark(pakIndentLeft);
+      return true;
+    case rprRi:
+      both([&](TParagraph& p) { p.IndentRight = i16(parameter); });
+      mark(pakIndentRight);
+      return true;
+    case rprFi:
+      if (FSectionNumbering) return true;
+      both([&](TParagraph& p) { p.IndentFirst = i16(parameter); });
+      mark(pakIndentFirst);
+      return true;
+    case rprSb:
+      both([&](TParagraph& p) { p.SpaceBefore = i16(parameter); });
+      mark(pakSpaceBefore);
+      return true;
+    case rprSa:
+      both([&](TParagraph& p) { p.SpaceAfter = i16(parameter); });
+      mark(pakSpaceAfter);
+      return true;
+    case rprSl:
+      // 1000 is Word's "single line".
+      both([&](TParagraph& p) {
+        p.SpaceBetween = i16(parameter == 1000 ? 0 : parameter);
+        p.Flags &= ~pfMultSpaceBetween;
+      });
+      mark(pakSpaceBetween);
+      return true;
+    case rprSlmult:
+      both([&](TParagraph& p) {
+        if (parameter != 0) {
+          p.Flags |= pfMultSpaceBetween;
+        } else {
+          p.Flags &= ~pfMultSpaceBetween;
+        }
+      });
+      mark(pakSpaceBetween);
+      return true;
+    case rprAlign: {
+      // The keyword table carries qc as 2 and qr as 1; the paragraph's Align is 0 left,
+      // 1 centre, 2 right, 3 justified.
+      const uint8_t align = parameter == 2 ? 1 : parameter == 1 ? 2 : parameter == 3 ? 3 : 0;
+      both([&](TParagraph& p) { p.Align = align; });
+      mark(pakAlign);
+      return true;
+    }
+    case rprKeep:
+      if (par && !FInTable) par->Flags |= pfKeepTogether;
+      mark(pakKeepTogther);
+      return true;
+    case rprKeepN:
+      mark(pakKeepWithNext);
+      return true;
+    case rprShading:
+      if (FInTable) return true;  // the cell's shading
+      both([&](TParagraph& p) {
+        p.Shading = static_cast<uint8_t>(std::clamp(parameter / 100, int32_t{0}, int32_t{255}));
+        p.Color = 0;
+      });
+      mark(pakShading);
+      return true;
+    case rprClcbpat:
+    case rprClcfpat:
+      if (FInTable) return true;  // the cell's colours
+      ApplyShadingColor(id == rprClcbpat, parameter);
+      mark(pakColor);
+      return true;
+    case rprPard: {
+      TParagraph& t = ParTemplate;
+      t.BrdLines = 0;
+      t.BrdWidth = 0;
+      std::memset(t.BorderColors, 0, sizeof t.BorderColors);
+      t.BrdSpace = 0;
+      t.Align = 0;
+      std::memset(t.Tabs, 0, sizeof t.Tabs);
+      t.Number = 0;
+      t.NumLevel = 0;
+      t.Color = 0;
+      t.Shading = 0;
+      t.IndentLeft = t.IndentRight = t.IndentFirst = 0;
+      t.SpaceBefore = t.SpaceAfter = t.SpaceBetween = 0;
+      FBorderBetween = false;
+      FInTable = false;
+      if (par) {
+        par->BrdLines = 0;
+        par->BrdWidth = 0;
+        std::memset(par->BorderColors, 0, sizeof par->BorderColors);
+        par->BrdSpace = 0;
+        par->IndentLeft = par->IndentRight = par->IndentFirst = 0;
+        par->Color = 0;
+        par->Shading = 0;
+        par->Number = 0;
+        par->NumLevel = 0;
+        par->SpaceBefore = par->SpaceAfter = par->SpaceBetween = 0;
+        par->StyleId = 0;
+      }
+      return true;
+    }
+    case rprTabKind:
+      FTabKind = static_cast<uint8_t>(std::clamp(parameter, int32_t{0}, int32_t{3}));
+      return true;
+    case rprTx:
+      AddTab(parameter);
+      mark(pakTabs);
+      return true;
+    case rprBorder:
+      ApplyBorder(parameter);
+      mark(pakBrdLines);
+      return true;
+    case rprBrdrw:
+      if (IgnoreBorders || FInTable) return true;
+      both([&](TParagraph& p) { p.BrdWidth = static_cast<uint8_t>(parameter); });
+      mark(pakBrdWidth);
+      return true;
+    case rprBrsp:
+      if (IgnoreBorders || FInTable) return true;
+      both([&](TParagraph& p) { p.BrdSpace = static_cast<uint8_t>(parameter / 20); });
+      mark(pakBrdSpace);
+      return true;
+    case rprBrdrcf: {
+      if (IgnoreBorders || FInTable) return true;
+      if (parameter < 0 || parameter > 255) return true;
+      const uint8_t c = static_cast<uint8_t>(ColorMap[static_cast<size_t>(parameter)]);
+      both([&](TParagraph& p) {
+        if (Engine->FullColors) {
+          p.BorderColors[FBorderSide] = c;
+          return;
+        }
+        // Without the full range top and bottom share one byte, left and right the other.
+        uint8_t& b = (FBorderSide == kSideTop || FBorderSide == kSideBottom) ? p.BorderColors[1] : p.BorderColors[0];
+        if (FBorderSide == kSideTop || FBorderSide == kSideLeft) {
+          b = static_cast<uint8_t>((b & 0xF0) | (c & 0x0F));
+        } else {
+          b = static_cast<uint8_t>((b & 0x0F) | ((c & 0x0F) << 4));
+        }
+      });
+      mark(pakBrdColor);
+      return true;
+    }
+    case rprBrdrbtw:
+      FBorderBetween = true;
+      return true;
+    case rprPaperw:
+      PageCopy.Width = parameter;
+      return true;
+    case rprPaperh:
+      PageCopy.Height = parameter;
+      return true;
+    case rprMargl:
+      PageCopy.Left = parameter;
+      return true;
+    case rprMargr:
+      PageCopy.Right = parameter;
+      return true;
+    case rprMargt:
+      PageCopy.Top = parameter;
+      return true;
+    case rprMargb:
+      PageCopy.Bottom = parameter;
+      return true;
+    case rprMargh:
+      PageCopy.MarginHeader = parameter;
+      return true;
+    case rprMargf:
+      PageCopy.MarginFooter = parameter;
+      return true;
+    case rprDeftab:
+      if (!(Header->LoadOptions & Bit(loIgnoreDefaultTabstop))) PageCopy.DefaultTabstop = parameter;
+      return true;
+    case rprLandscape:
+      PageCopy.Landscape = parameter != 0;
+      return true;
+    case rprFacingp:
+      PageCopy.FacingPages = parameter != 0;
+      return true;
+    case rprTitlepg:
+      PageCopy.TitlePage = parameter != 0;
+      return true;
+    case rprMargmirror:
+      PageCopy.MarginMirror = parameter != 0;
+      return true;
+    case rprParFlags:
+      if (par) {
+        static constexpr uint32_t kFlags[] = {0, pfNoLines, pfProtected, pfMergeFirst, pfMergeLast};
+        if (parameter >= 1 && parameter <= 4) par->Flags |= kFlags[parameter];
+      }
+      return true;
+    case rprWpparhide:
+      both([](TParagraph& p) { p.Flags |= pfHidden; });
+      return true;
+    case rprWpparnowwrap:
+      both([](TParagraph& p) { p.Flags |= pfNoWordWrap; });
+      return true;
+    case rprToc:
+      both([](TParagraph& p) { p.Flags |= pfIsOutline; });
+      return true;
+    case rprWpparid:
+      both([&](TParagraph& p) { p.ParId = parameter; });
+      return true;
+    case rprWplevel:
+      both([&](TParagraph& p) { p.Level = parameter; });
+      return true;
+    case rprWpoutlinebreak:
+      if (par && !FInTable) par->Flags |= pfRestartNumbering;
+      return true;
+    default:
+      return false;
+  }
+}
+
+void TWPRtfReader::ApplyShadingColor(bool background, int32_t parameter) {
+  // A colour number the colour table did not declare leaves the colour alone.
+  if (parameter < 0 || parameter > 255) return;
+  const uint8_t c = static_cast<uint8_t>(ColorMap[static_cast<size_t>(parameter)]);
+  TParagraph& p = ChangesCurrentParagraph() ? *CurrentPar : ParTemplate;
+  if (Engine->FullColors) {
+    if (p.Color == 0 || FWhite[p.Color]) p.Color = c;
+  } else if (background) {
+    p.Color = static_cast<uint8_t>((p.Color & 0x0F) | ((c & 0x0F) << 4));
+  } else {
+    p.Color = static_cast<uint8_t>((p.Color & 0xF0) | (c & 0x0F));
+  }
+  if (p.Shading == 0 && (p.Color != 0 || !background)) p.Shading = 100;
+  ParTemplate.Color = p.Color;
+  ParTemplate.Shading = p.Shading;
+}
+
+void TWPRtfReader::AddTab(int32_t position) {
+  const bool current = ChangesCurrentParagraph();
+  if (!FTabSetBegun) {
+    std::memset(ParTemplate.Tabs, 0, sizeof ParTemplate.Tabs);
+    if (current) std::memset(CurrentPar->Tabs, 0, sizeof CurrentPar->Tabs);
+    FTabSetBegun = true;
+  }
+  const uint8_t kind = FTabKind;
+  FTabKind = 0;
+  if (kind == tkRight) {
+    // A right tab at the right margin moves just inside it, so that it never wraps the line.
+    const int32_t textWidth = (PageCopy.Landscape ? PageCopy.Height : PageCopy.Width) - PageCopy.Left - PageCopy.Right;
+    if (std::abs(static_cast<int64_t>(textWidth) - position) <= 57) {
+      position = textWidth - 24;
+      Header->NoTabRounding = true;
+    }
+  }
+  if (Header->BeginTabSet(position, kind) < 0) return;
+  SetTabSet(ParTemplate, GetTabSet(ParTemplate) | Header->RunningTabSet);
+  if (current) std::memcpy(CurrentPar->Tabs, ParTemplate.Tabs, sizeof ParTemplate.Tabs);
+}
+
+void TWPRtfReader::ApplyBorder(int32_t value) {
+  if (IgnoreBorders || FInTable) return;  // cell borders belong to the row definition
+  const bool current = ChangesCurrentParagraph();
+  TParagraph& target = current ? *CurrentPar : ParTemplate;
+  uint16_t lines = FFirstBorder ? 0 : target.BrdLines;
+  FFirstBorder = false;
+  switch (value) {
+    case kBorderBox:
+      lines |= FBorderBetween ? 0x41 : 0x3D;
+      break;
+    case kBorderTop:
+      lines |= 0x5;
+      FBorderSide = kSideTop;
+      break;
+    case kBorderLeft:
+      lines |= 0x11;
+      FBorderSide = kSideLeft;
+      break;
+    case kBorderBottom:
+      lines |= 0x9;
+      FBorderSide = kSideBottom;
+      break;
+    case kBorderRight:
+      lines |= 0x21;
+      FBorderSide = kSideRight;
+      break;
+    case kBorderDouble:
+      lines |= 0x81;
+      break;
+    case kBorderDotted:
+      lines |= 0x101;
+      break;
+    case kBorderTableLine:
+      lines |= 0x4001;
+      break;
+    case kBorderHair:
+      lines |= 0x4200;
+      break;
+    case kBorderNone:
+      lines = 0;
+      break;
+    default:
+      break;
+  }
+  lines |= 1;
+  if (current && CurrentPar->Prev && (CurrentPar->Prev->BrdLines & 1)) CurrentPar->Prev->BrdLines &= ~uint16_t{2};
+  target.BrdLines = lines;
+  ParTemplate.BrdLines = lines;
+}
+
+}  // namespace kelvra

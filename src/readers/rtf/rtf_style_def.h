@@ -1,0 +1,41 @@
+#pragma once
+// One stylesheet entry of an RTF document as read, and its values after the based-on chain.
+#include <cstdint>
+#include <string>
+
+#include "model/attr_kinds.h"
+#include "model/records.h"
+
+namespace kelvra {
+
+class TWPReadStyleDef {
+ public:
+  int32_t CharStyle = 0;  // "cs"
+  int32_t ParStyle = 0;   // "s"
+  int32_t SectStyle = 0;  // "ds"
+  bool HasParStyle = false;  // an "s" was read: the number is the entry's own, not its position
+  int32_t Fn = 0;
+  bool Additive = false;
+  bool AutoUpdate = false;
+  bool Hidden = false;
+  int32_t BasedOn = 0;
+  int32_t NextStyle = 0;
+
+  // The style record as read.
+  std::string Name;  // at most 60 characters
+  std::string BasedOnName;
+  std::string NextName;
+  TParagraph Template{};
+  TAttr Attr{};
+  TWPParAttrKinds ParKinds = 0;
+  TWPCharAttrKinds CharKinds = 0;
+
+  // After the based-on chain.
+  TParagraph ResolvedTemplate{};
+  TAttr ResolvedAttr{};
+  TWPParAttrKinds ResolvedParKinds = 0;
+  TWPCharAttrKinds ResolvedCharKinds = 0;
+  bool Visited = false;
+};
+
+}  // namespace kelvra

@@ -1,0 +1,440 @@
+// The RTF reader's font, colour and style tables: RTF font and colour numbers mapped onto the
+// document's tables, and stylesheet entries resolved along their based-on chains.
+#include <algorithm>
+#include <vector>
+
+#include "model/attr_kinds.h"
+#include "model/rtf_text.h"
+#include "platform/colors.h"
+#include "platform/text.h"
+#include "readers/rtf/rtf_reader.h"
+
+namespace kelvra {
+
+namespace {
+
+constexpr size_t kMaxFontName = 255;
+constexpr size_t kMaxStyleName = 60;
+// Stylesheet entry names are short; a hostile table may not grow one without bound.
+constexpr size_t kMaxStyleNameText = 1024;
+
+bool IsSymbolFont(const std::string& name) {
+  return SameText(name, "wingdings") || SameText(name, "webdings") || SameText(name, "symbol");
+}
+
+std::string Trimmed(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
+  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+  return std::string(s.substr(b, e - b));
+}
+
+}  // namespace
+
+int32_t TWPRtfReader::AddFontToTable(const std::string& name, int32_t charset, bool& added) {
+  added = false;
+  constexpr int kUsed = kFontTableSize - 1;  // entries 0..254
+  for (int i = 0; i < kUsed; ++i) {
+    const std::string& entry = Header->FontTable[static_cast<size_t>(i)];
+    if (entry.empty() || !SameText(entry, name)) continue;
+    const int32_t cs = Header->FontCharsets[static_cast<size_t>(i)];
+    if ((charset < 0 && cs < 0) || (charset >= 0 && (cs == charset || cs == -1))) return i;
+  }
+  for (int i = 0; i < kUsed; ++i) {
+    if (!Header->FontTable[static_cast<size_t>(i)].empty()) continue;
+    Header->FontTable[static_cast<size_t>(i)] = name;
+    Header->FontCharsets[static_cast<size_t>(i)] = IsSymbolFont(name) ? 2 : charset;
+    added = true;
+    return i;
+  }
+  // A full table: the default font, as the header's own lookup gives.
+  return 0;
+}
+
+int32_t TWPRtfReader::UseFont(int32_t number) {
+  auto it = FFontMap.find(number);
+  if (it == FFontMap.end()) return 0;
+  it->second.Added = false;
+  return it->second.Index;
+}
+
+void TWPRtfReader::EndFontEntry() {
+  if (!(Header->LoadOptions & Bit(loIgnoreFonts))) {
+    const std::string name = Trimmed(FFontName);
+    bool added = false;
+    const int32_t index = AddFontToTable(name, FFontCharset, added);
+    if (added) {
+      FFontMap[FFontNumber] = {index, true};
+    } else {
+      // Another RTF number already holds this face: its use keeps the face for both.
+      FFontMap[FFontNumber] = {index, false};
+      for (auto& [number, entry] : FFontMap)
+        if (entry.Index == index) entry.Added = false;
+    }
+    int32_t& tableCharset = Header->FontCharsets[static_cast<size_t>(index)];
+    if (tableCharset < 1 && FFontCharset > 0) tableCharset = FFontCharset;
+    if (FFontNumber == 0) {
+      CurrentAttr.Font = static_cast<uint8_t>(index);
+      FFontMap[0].Added = false;
+    }
+  }
+  FFontNumber = 0;
+  FFontCharset = -1;
+  FFontName.clear();
+}
+
+void TWPRtfReader::EndColorEntry() {
+  int32_t index = 0;
+  if (FRed == 0 && FGreen == 0 && FBlue == 0) {
+    // Every black entry gets a document entry of its own; none left gives the default colour.
+    for (int i = 0; i < kColorTableSize - 1; ++i) {
+      const ColorTableEntry& e = Header->ColorTable[static_cast<size_t>(i)];
+      if (e.Red == 0 && e.Green == 0 && e.Blue == 0 && !e.Used) {
+        index = i;
+        break;
+      }
+    }
+  } else {
+    const bool allowAdd = !(Header->LoadOptions & Bit(loIgnoreColorTable));
+    Header->FindColorIndex(RGB(FRed, FGreen, FBlue), Engine->FullColors != 0, index, allowAdd);
+    if (index < 0 || index >= kColorTableSize) index = 0;
+  }
+  if (FColorCount >= 0 && FColorCount < 255) {
+    ColorMap[static_cast<size_t>(FColorCount)] = index;
+    if (FRed == 255 && FGreen == 255 && FBlue == 255) FWhite[static_cast<size_t>(index)] = true;
+    Header->ColorTable[static_cast<size_t>(index)].Used = true;
+  }
+  ++FColorCount;
+  FRed = FGreen = FBlue = 0;
+  ColorMap[0] = 0;
+}
+
+bool TWPRtfReader::ApplyTableProperty(int32_t id, int32_t parameter) {
+  const bool full = Engine->FullColors != 0;
+  const auto mapped = [this](int32_t n) { return static_cast<uint8_t>(ColorMap[static_cast<size_t>(n)]); };
+  switch (id) {
+    case rprF:
+      if (FState == rdsFontTable) {
+        FFontNumber = parameter;
+        FFontCharset = -1;
+        FFontName.clear();
+        return true;
+      }
+      if (FState != rdsText && FState != rdsStylesheet && FState != rdsHeader && FState != rdsFooter &&
+          FState != rdsShapeResult && FState != rdsFieldResult && FState != rdsFootnote) {
+        return true;
+      }
+      CurrentAttr.Font = static_cast<uint8_t>(UseFont(parameter));
+      if (InStyleEntry()) {
+        FStyleDef->CharKinds |= Bit(cakFont);
+      } else if (CurrentPar && CurrentLine == CurrentPar->FirstLine && LineCount == 0) {
+        CurrentPar->EndAttr.Font = CurrentAttr.Font;
+      }
+      return true;
+    case rprFcharset:
+      if (FState == rdsFontTable) FFontCharset = parameter;
+      return true;
+    case rprRed:
+    case rprGreen:
+    case rprBlue: {
+      if (FColorCount < 0 || FColorCount > 255) return true;
+      const uint8_t v = static_cast<uint8_t>(parameter);
+      (id == rprRed ? FRed : id == rprGreen ? FGreen : FBlue) = v;
+      return true;
+    }
+    case rprCf:
+      if (parameter < 0 || parameter > 255) return true;
+      if (full) {
+        CurrentAttr.Color = mapped(parameter);
+      } else {
+        CurrentAttr.Color = static_cast<uint8_t>((CurrentAttr.Color & 0xF0) | (mapped(parameter) & 0x0F));
+      }
+      if (InStyleEntry()) FStyleDef->CharKinds |= Bit(cakFontColor);
+      return true;
+    case rprCb:
+      if (parameter < 0 || parameter > 255) return true;
+      if (full) {
+        CurrentAttr.BGColor = mapped(parameter);
+      } else {
+        CurrentAttr.Color = static_cast<uint8_t>((CurrentAttr.Color & 0x0F) | ((mapped(parameter) & 0x0F) << 4));
+      }
+      if (InStyleEntry()) FStyleDef->CharKinds |= Bit(cakFontBGColor);
+      return true;
+    case rprS:
+      if (InStyleEntry()) {
+        FStyleDef->ParStyle = parameter;
+        FStyleDef->HasParStyle = true;
+        return true;
+      }
+      if (FInStylesheet || !CurrentPar) return true;
+      if (parameter == 0) {
+        CurrentPar->StyleId = 0;
+        ParTemplate.StyleId = 0;
+      } else if (const TWPReadStyleDef* def = FindStyleDef(parameter)) {
+        CurrentAttr = def->ResolvedAttr;
+        TParagraph& p = *CurrentPar;
+        std::copy(std::begin(ParTemplate.Tabs), std::end(ParTemplate.Tabs), p.Tabs);
+        p.Color = ParTemplate.Color;
+        p.Shading = ParTemplate.Shading;
+        p.BrdLines = ParTemplate.BrdLines;
+        p.BrdWidth = ParTemplate.BrdWidth;
+        std::copy(std::begin(ParTemplate.BorderColors), std::end(ParTemplate.BorderColors), p.BorderColors);
+        p.BrdSpace = ParTemplate.BrdSpace;
+        p.IndentLeft = ParTemplate.IndentLeft;
+        p.IndentRight = ParTemplate.IndentRight;
+        p.IndentFirst = ParTemplate.IndentFirst;
+        p.SpaceBefore = ParTemplate.SpaceBefore;
+        p.SpaceAfter = ParTemplate.SpaceAfter;
+        p.SpaceBetween = ParTemplate.SpaceBetween;
+        p.Number = ParTemplate.Number;
+        p.StyleId = parameter;
+      } else {
+        ParTemplate.Flags |= pfIsOutline;
+        CurrentPar->Flags |= pfIsOutline;
+      }
+      return true;
+    case rprCs:
+      if (InStyleEntry()) FStyleDef->CharStyle = parameter;
+      return true;
+    case rprDs:
+      if (InStyleEntry()) FStyleDef->SectStyle = parameter;
+      return true;
+    case rprSbasedon:
+      if (InStyleEntry()) FStyleDef->BasedOn = parameter;
+      return true;
+    case rprSnext:
+      if (InStyleEntry()) FStyleDef->NextStyle = parameter;
+      return true;
+    case rprFn:
+      if (InStyleEntry()) FStyleDef->Fn = parameter;
+      return true;
+    case rprAdditive:
+      if (InStyleEntry()) FStyleDef->Additive = true;
+      return true;
+    case rprAutoupd:
+      if (InStyleEntry()) FStyleDef->AutoUpdate = true;
+      return true;
+    case rprShidden:
+      if (InStyleEntry()) FStyleDef->Hidden = true;
+      return true;
+    default:
+      return false;
+  }
+}
+
+uint8_t TWPRtfReader::DestinationText(int32_t ch) {
+  if (FState == rdsFontTable) {
+    if (ch == ';') {
+      EndFontEntry();
+    } else if (ch > 0 && ch < 256 && FFontName.size() < kMaxFontName && !(FFontName.empty() && ch == ' ')) {
+      FFontName.push_back(static_cast<char>(ch));
+    }
+    return rrContinue;
+  }
+  if (FState == rdsStylesheet) {
+    if (ch > 0 && ch < 256 && FStyleName.size() < kMaxStyleNameText) FStyleName.push_back(static_cast<char>(ch));
+    return rrContinue;
+  }
+  return TRtfScanner::DestinationText(ch);
+}
+
+uint8_t TWPRtfReader::BeginDestination(int32_t id, int32_t value) {
+  if (FState == rdsSkip) return rrContinue;
+  if (id == rdstColortbl) {
+    FColorCount = 0;
+    FRed = FGreen = FBlue = 0;
+  } else if (id == rdstFonttbl) {
+    FFontNumber = 0;
+    FFontCharset = -1;
+    FFontName.clear();
+  } else if (id == rdstStylesheet && !FInStylesheet) {
+    FStyleDef = std::make_unique<TWPReadStyleDef>();
+    FInStylesheet = true;
+    FStyleLevel = 1;
+    FStyleName.clear();
+  }
+  return TRtfScanner::BeginDestination(id, value);
+}
+
+uint8_t TWPRtfReader::EndDestination(uint8_t state) {
+  if (state == rdsFontTable && FGroups.Top().State != rdsFontTable) FFontTableEnded = true;
+  return TRtfScanner::EndDestination(state);
+}
+
+uint8_t TWPRtfReader::PushGroup() {
+  const uint8_t result = TRtfScanner::PushGroup();
+  if (result == rrContinue && FInStylesheet) ++FStyleLevel;
+  return result;
+}
+
+void TWPRtfReader::BeforeGroupRestore(const TRtfGroup& closing) {
+  TRtfScanner::BeforeGroupRestore(closing);
+  if (!FInStylesheet) return;
+  --FStyleLevel;
+  if (FStyleLevel == 1) {
+    EndStyleEntry();
+  } else if (FStyleLevel <= 0) {
+    EndStylesheet();
+  }
+}
+
+void TWPRtfReader::AfterGroupRestore(const TRtfGroup& closed, bool wasInTable) {
+  TRtfScanner::AfterGroupRestore(closed, wasInTable);
+  if (FFontTableEnded) {
+    // RTF font 0 is the document's default face: text before its first "f" is set in it, also
+    // after the table's closing brace restores the attribute.
+    FFontTableEnded = false;
+    auto it = FFontMap.find(0);
+    if (it != FFontMap.end()) {
+      CurrentAttr.Font = static_cast<uint8_t>(it->second.Index);
+      it->second.Added = false;
+    }
+  }
+}
+
+void TWPRtfReader::EndStyleEntry() {
+  TWPReadStyleDef& def = *FStyleDef;
+  def.Template = ParTemplate;
+  def.Attr = CurrentAttr;
+  const size_t semi = FStyleName.find(';');
+  def.Name = Trimmed(std::string_view(FStyleName).substr(0, semi));
+  if (def.Name.size() > kMaxStyleName) def.Name.resize(kMaxStyleName);
+  FStyleName.clear();
+  if (CurrentPar) {
+    CurrentPar->BrdLines = 0;
+    CurrentPar->Number = 0;
+    CurrentPar->NumLevel = 0;
+  }
+  if (!def.HasParStyle) def.ParStyle = static_cast<int32_t>(FStyleList.size());
+  TWPReadStyleDef* stored = FStyleDef.get();
+  FStyleList.push_back(std::move(FStyleDef));
+  // The first entry of a number wins, except that an entry numbered by its own "s" replaces
+  // one (a character style, say) that only took the number from its position.
+  auto [it, inserted] = FStyles.emplace(stored->ParStyle, stored);
+  if (!inserted && !it->second->HasParStyle && stored->HasParStyle) it->second = stored;
+  FStyleDef = std::make_unique<TWPReadStyleDef>();
+}
+
+void TWPRtfReader::EndStylesheet() {
+  FInStylesheet = false;
+  FStyleLevel = 0;
+  ResolveStyles();
+  if (CurrentPar) {
+    CurrentPar->BrdLines = 0;
+    CurrentPar->Number = 0;
+    CurrentPar->NumLevel = 0;
+  }
+  ParTemplate.Number = 0;
+  ParTemplate.NumLevel = 0;
+  ParTemplate.BrdLines = 0;
+  FStyleDef.reset();
+}
+
+const TWPReadStyleDef* TWPRtfReader::FindStyleDef(int32_t number) const {
+  auto it = FStyles.find(number);
+  return it == FStyles.end() ? nullptr : it->second;
+}
+
+void TWPRtfReader::ResolveStyleDef(TWPReadStyleDef& def) {
+  // The chain from the entry to its furthest base, walked without recursion and ended at the
+  // first entry met again, so a looping chain cannot hang or exhaust the stack.
+  std::vector<TWPReadStyleDef*> chain;
+  for (TWPReadStyleDef* d = &def; d && !d->Visited;) {
+    d->Visited = true;
+    chain.push_back(d);
+    if (d->BasedOn == 0) break;
+    auto it = FStyles.find(d->BasedOn);
+    d = it == FStyles.end() ? nullptr : it->second;
+  }
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    const TWPReadStyleDef& d = **it;
+    ApplyAttributesByMask(def.ResolvedTemplate, 0, d.Template, d.ParKinds, false);
+    def.ResolvedParKinds |= d.ParKinds;
+    ApplyCharAttributesByMask(def.ResolvedAttr, 0, d.Attr, d.CharKinds, false);
+    def.ResolvedCharKinds |= d.CharKinds;
+  }
+}
+
+void TWPRtfReader::ResolveStyles() {
+  for (auto& def : FStyleList) {
+    for (auto& d : FStyleList) d->Visited = false;
+    def->ResolvedTemplate = TParagraph{};
+    def->ResolvedAttr = TAttr{};
+    def->ResolvedParKinds = 0;
+    def->ResolvedCharKinds = 0;
+    ResolveStyleDef(*def);
+  }
+}
+
+void TWPRtfReader::MarkStyleDifferences(PTParagraph first) {
+  for (PTParagraph par = first; par; par = par->Next) {
+    const TWPReadStyleDef* def = par->StyleId ? FindStyleDef(par->StyleId) : nullptr;
+    if (!def) continue;
+    // The comparison normalises shading in both records: it works on copies.
+    TParagraph resolved = def->ResolvedTemplate;
+    TParagraph own = *par;
+    par->StyleDiffers |= ParagraphDifferenceMask(own, resolved, true, true) & def->ResolvedParKinds;
+    if (!def->ResolvedCharKinds) continue;
+    for (PTLine line = par->FirstLine; line; line = line->Next) {
+      if (!line->Attrs) continue;
+      for (uint32_t i = 0; i < line->Len; ++i) {
+        TAttr& a = line->Attrs[i];
+        const TWPCharAttrKinds diff = CharDifferenceMask(a, def->ResolvedAttr) & def->ResolvedCharKinds;
+        for (int k = 0; k < kCharAttrKindCount; ++k)
+          if (diff & (1u << k)) a.Flags |= 1u << (static_cast<uint32_t>(afsParStyleBold) + static_cast<uint32_t>(k));
+      }
+    }
+  }
+}
+
+void TWPRtfReader::FinishTables(PTParagraph first) {
+  // Faces the font table declared and the text never used leave the document again.
+  for (const auto& [number, entry] : FFontMap)
+    if (entry.Added && entry.Index != 0) Header->FontTable[static_cast<size_t>(entry.Index)].clear();
+
+  if (!FStyleList.empty()) {
+    if (!(Header->LoadOptions & Bit(loDontLockAttrDifferentToStyle))) MarkStyleDifferences(first);
+    const bool addNames = !(Header->LoadOptions & Bit(loDontAddReadParagraphStyleNames));
+    for (PTParagraph par = first; par; par = par->Next) {
+      const TWPReadStyleDef* def = par->StyleId ? FindStyleDef(par->StyleId) : nullptr;
+      if (!def) continue;
+      if (addNames) {
+        par->StyleId = Engine->NameToId(def->Name);
+      } else {
+        const std::string lower = LowerCase(def->Name);
+        auto it = std::find(Engine->NameTable.begin(), Engine->NameTable.end(), lower);
+        par->StyleId = it == Engine->NameTable.end() ? 0 : static_cast<int32_t>(it - Engine->NameTable.begin()) + 1;
+      }
+    }
+    for (auto& def : FStyleList) {
+      if (const TWPReadStyleDef* b = def->BasedOn > 0 ? FindStyleDef(def->BasedOn) : nullptr) def->BasedOnName = b->Name;
+      if (const TWPReadStyleDef* n = def->NextStyle > 0 ? FindStyleDef(def->NextStyle) : nullptr) def->NextName = n->Name;
+    }
+    if (Header->LoadOptions & Bit(loAddReadParagraphStyles)) ImportReadStyles();
+  }
+}
+
+void TWPRtfReader::ResetTableState() {
+  FFontMap.clear();
+  FFontNumber = 0;
+  FFontCharset = -1;
+  FFontName.clear();
+  FFontTableEnded = false;
+  FColorCount = 0;
+  FRed = FGreen = FBlue = 0;
+  FWhite.fill(false);
+  FWhite[0] = true;
+  ColorMap.fill(0);
+  FStyleList.clear();
+  FStyles.clear();
+  FStyleDef.reset();
+  FStyleLevel = 0;
+  FStyleName.clear();
+  FInStylesheet = false;
+  FTabKind = 0;
+  FFirstBorder = true;
+  FBorderSide = 0;
+  FBorderBetween = false;
+}
+
+}  // namespace kelvra

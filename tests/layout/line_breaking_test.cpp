@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+
+#include "layout/layout_engine_fixture.h"
+#include "platform/win_math.h"
+
+namespace kelvra {
+namespace {
+
+using LineBreaking = test::LayoutEngineTest;
+
+std::vector<std::string> Texts(PTParagraph par) {
+  std::vector<std::string> out;
+  for (PTLine l = par->FirstLine; l; l = l->Next) out.emplace_back(LineText(l));
+  return out;
+}
+
+TEST_F(LineBreaking, BreaksIntoLinesWithYOffsets) {
+  PTParagraph p = Append("aaa bbb ccc ddd");
+  uint8_t result = 0;
+  p->Flags |= pfNeedReformat;
+  engine.FormatParagraph(p, false, result);
+  EXPECT_FALSE(p->Flags & pfNeedReformat);
+  EXPECT_EQ(Texts(p), (std::vector<std::string>{"aaa bbb ", "ccc ddd"}));
+  const auto lines = LinesOf(p);
+  EXPECT_EQ(lines[0]->Height, 20);
+  EXPECT_EQ(lines[1]->Y, lines[0]->Y + 20);
+  EXPECT_EQ(lines[0]->Capacity >= lines[0]->Len + 1, true);
+  EXPECT_EQ(lines[0]->Attrs[0].Width, 10);
+}
+
+TEST_F(LineBreaking, DeletedCharactersAreGoneAfterBreaking) {
+  PTParagraph p = Append("abXXcd");
+  p->FirstLine->Attrs[2].Flags |= Bit(afsDelete);
+  p->FirstLine->Attrs[3].Flags |= Bit(afsDelete);
+  uint8_t result = 0;
+  engine.FormatParagraph(p, false, result);
+  EXPECT_EQ(Texts(p), (std::vector<std::string>{"abcd"}));
+}
+
+TEST_F(LineBreaking, LineBreakCodeGivesAnExtraEmptyLine) {
+  PTParagraph p = Append("ab\n");
+  uint8_t result = 0;
+  engine.FormatParagraph(p, false, result);
+  EXPECT_EQ(Texts(p), (std::vector<std::string>{"ab\n", ""}));
+}
+
+TEST_F(LineBreaking, OldLinesAreReadAcrossTheirEnds) {
+  PTParagraph p = Append("aaa ");
+  NewLine(p->FirstLine, "bbb ccc ddd");
+  uint8_t result = 0;
+  engine.FormatParagraph(p, false, result);
+  EXPECT_EQ(Texts(p), (std::vector<std::string>{"aaa bbb ", "ccc ddd"}));
+}
+
+TEST_F(LineBreaking, IndentsAndRightIndentNarrowTheLine) {
+  PTParagraph p = Append("aaa bbb ccc");
+  p->IndentLeft = 600;   // 40 units
+  p->IndentRight = -30;  // a negative right indent counts as 0 and is corrected
+  uint8_t result = 0;
+  engine.FormatParagraph(p, false, result);
+  EXPECT_EQ(p->IndentRight, 0);
+  EXPECT_EQ(Texts(p), (std::vector<std::string>{"aaa ", "bbb ", "ccc"}));
+}
+
+TEST_F(LineBreaking, JustifiedParagraphStretchesAllButTheLastLine) {
+  PTParagraph p = Append("aa bb cc dd ee ff");
+  p->Align = 3;
+  uint8_t result = 0;
+  engine.FormatParagraph(p, false, result);
+  const auto lines = LinesOf(p);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(TextOf(lines[0]), "aa bb cc ");
+  // "aa" "bb" "cc" are 60 wide: the two spaces share the remaining 40.
+  EXPECT_EQ(lines[0]->JustifyExtra, 20);
+  EXPECT_EQ(lines[0]->JustifyRest, 0);
+  EXPECT_EQ(lines.back()->JustifyExtra, 0);
+}
+
+// A stale stretch on a line that cannot be justified would widen its spaces past the edge.
+TEST_F(LineBreaking, CalcJustificationClearsTheStretchOfLinesThatCannotStretch) {
+  PTParagraph p = Append("aa bb cc dd ee ff");
+  p->Align = 3;
+  uint8_t result = 0;
+  engine.FormatParagraph(p, false, result);
+  const auto lines = LinesOf(p);
+  const uint16_t breakerExtra = lines[0]->JustifyExtra;
+  lines.back()->JustifyExtra = 99;
+  lines.back()->JustifyFrom = 1;
+  lines.back()->JustifyRest = 1;
+  engine.CalcJustification(p);
+  EXPECT_EQ(lines.back()->JustifyExtra, 0);
+  EXPECT_EQ(lines.back()->JustifyFrom, 0);
+  EXPECT_EQ(lines.back()->JustifyRest, 0);
+  EXPECT_EQ(lines[0]->JustifyExtra, breakerExtra);
+
+  p->Align = 0;
+  lines[0]->JustifyExtra = 7;
+  engine.CalcJustification(p);
+  EXPECT_EQ(lines[0]->JustifyExtra, 0);
+}
+
+TEST_F(LineBreaking, TwoWordLineKeepsTheBreakersStretch) {
+  PTParagraph p = Append("aaaa bbbb cc");
+  p->Align = 3;
+  uint8_t result = 0;
+  engine.FormatParagraph(p, false, result);
+  const auto lines = LinesOf(p);
+  ASSERT_EQ(TextOf(lines[0]), "aaaa bbbb ");
+  EXPECT_EQ(lines[0]->JustifyExtra, 20);
+  engine.CalcJustification(p);
+  EXPECT_EQ(lines[0]->JustifyExtra, 20);
+}
+
+TEST_F(LineBreaking, CompareResult) {
+  PTParagraph p = Append("aaa bbb ccc ddd");
+  EXPECT_EQ(engine.FormatParagraphCompare(p), 3);  // one line became two
+  EXPECT_EQ(engine.FormatParagraphCompare(p), 0);
+  p->FirstLine->Attrs[4].Flags |= Bit(afsDelete);  // "aaa bb " keeps its height and the line count
+  EXPECT_EQ(engine.FormatParagraphCompare(p), 1);
+  EXPECT_EQ(TextOf(p->FirstLine), "aaa bb ");
+  EXPECT_TRUE(p->FirstLine->Flags & lfChanged);
+  EXPECT_FALSE(p->FirstLine->Next->Flags & lfChanged);
+}
+
+TEST_F(LineBreaking, CursorKeepsItsCharacterOffset) {
+  PTParagraph p = Append("aaa bbb ccc ddd");
+  engine.CursorPar = p;
+  engine.CursorLine = p->FirstLine;
+  engine.CursorPos = 10;
+  uint8_t result = 0;
+  engine.FormatParagraph(p, false, result);
+  EXPECT_EQ(engine.CursorLine, p->FirstLine->Next);
+  EXPECT_EQ(engine.CursorPos, 2);
+}
+
+TEST_F(LineBreaking, TabWidthsAreWrittenIntoTheAttributes) {
+  engine.Header->SetDefaultTabstop(720);  // 48 units
+  PTParagraph p = Append("ab\tc");
+  uint8_t result = 0;
+  engine.FormatParagraph(p, false, result);
+  EXPECT_EQ(p->FirstLine->Attrs[2].Width, 28);
+  EXPECT_EQ(engine.GetCharX(p, p->FirstLine, 3), engine.GetCharX(p, p->FirstLine, 0) + 48);
+}
+
+// ---- line heights ----
+
+struct SpacingCase {
+  const char* name;
+  int16_t spaceBetween;
+  bool multiple;
+  int16_t before, after;
+  int32_t height, ascent, above, below;
+};
+
+TEST_F(LineBreaking, LineHeightTable) {
+  const int32_t twenty = 20;
+  const std::vector<SpacingCase> cases = {
+      {"single", 0, false, 0, 0, 20, 16, 0, 0},
+      {"double", 480, true, 0, 0, 40, 16, 0, 0},
+      {"multiple below single counts as single", 120, true, 0, 0, 20, 16, 0, 0},
+      {"at least, below the font", 150, false, 0, 0, 20, 16, 0, 0},
+      {"at least, above the font", 450, false, 0, 0, 30, 16, 0, 0},
+      {"exactly", -200, false, 0, 0, MulDiv(200, 96, 1440), 16, 0, 0},
+      {"space before and after", 0, false, 150, 300, twenty + 10 + 20, 16 + 10, 10, 20},
+      // Negative paragraph spacing (possible from RTF) adds nothing.
+      {"negative space before", 0, false, -300, 0, 20, 16, 0, 0},
+      {"negative space after", 0, false, 0, -300, 20, 16, 0, 0},
+  };
+  for (const SpacingCase& c : cases) {
+    PTParagraph p = Append("ab");
+    p->SpaceBetween = c.spaceBetween;
+    if (c.multiple) p->Flags |= pfMultSpaceBetween;
+    p->SpaceBefore = c.before;
+    p->SpaceAfter = c.after;
+    engine.CalcLineHeight(p, p->FirstLine);
+    EXPECT_EQ(p->FirstLine->Height, c.height) << c.name;
+    EXPECT_EQ(p->FirstLine->Ascent, c.ascent) << c.name;
+    EXPECT_EQ(p->FirstLine->SpaceAbove, c.above) << c.name;
+    EXPECT_EQ(p->FirstLine->SpaceBelow, c.below) << c.name;
+  }
+}
+
+TEST_F(LineBreaking, MultipleSpacingBelowSingleIsStoredBack) {
+  PTParagraph p = Append("ab");
+  p->SpaceBetween = 120;
+  p->Flags |= pfMultSpaceBetween;
+  engine.CalcLineHeight(p, p->FirstLine);
+  EXPECT_EQ(p->SpaceBetween, 240);
+}
+
+TEST_F(LineBreaking, ExactSpacingCutsEveryLineWhateverItsFont) {
+  PTParagraph p = Append("aaa bbb ccc ddd", 10, 60, 50);
+  p->SpaceBetween = -200;
+  uint8_t result = 0;
+  engine.FormatParagraph(p, false, result);
+  for (PTLine l : LinesOf(p)) EXPECT_EQ(l->Height, MulDiv(200, 96, 1440));
+}
+
+TEST_F(LineBreaking, HiddenParagraphHasNoHeight) {
+  PTParagraph p = Append("ab");
+  p->Flags |= pfHidden;
+  EXPECT_TRUE(engine.CalcLineHeight(p, p->FirstLine));
+  EXPECT_EQ(p->FirstLine->Height, 0);
+}
+
+TEST_F(LineBreaking, BorderInsetAddsAboveAndBelowARun) {
+  PTParagraph a = Append("ab");
+  PTParagraph b = Append("cd");
+  a->BrdLines = b->BrdLines = brdOn | brdBox;
+  a->BrdSpace = b->BrdSpace = 5;  // 5 points = 100 twips -> 7 units
+  engine.CalcLineHeight(a, a->FirstLine);
+  engine.CalcLineHeight(b, b->FirstLine);
+  const int32_t inset = MulDiv(5 * 72, 96, 1440);
+  EXPECT_EQ(a->FirstLine->Height, 20 + inset);  // starts the run
+  EXPECT_EQ(b->FirstLine->Height, 20 + inset);  // ends it
+  EXPECT_EQ(a->FirstLine->SpaceAbove, inset);
+  EXPECT_EQ(b->FirstLine->SpaceBelow, inset);
+}
+
+TEST_F(LineBreaking, CellEdgesAreFractionsOfTheRow) {
+  PTParagraph p = Append("ab");
+  p->Flags |= pfTableCell;
+  TCellInfo& cell = engine.GetCellInfo(p);
+  cell.CellLeft = 0;
+  cell.CellWidth = 255;
+  engine.TextWidthTwips = 1500;
+  EXPECT_EQ(engine.GetLeftEdge(p, true), 0);
+  EXPECT_EQ(engine.GetRightEdge(p, true), 100);
+  cell.CellLeft = 51;  // a fifth of the row
+  cell.CellWidth = 102;
+  EXPECT_EQ(engine.GetLeftEdge(p, true), 20);
+  EXPECT_EQ(engine.GetRightEdge(p, true), 60);
+  EXPECT_EQ(engine.GetRightEdge(p, false), 60 - MulDiv(25, 96, 1440));
+}
+
+TEST_F(LineBreaking, ShadeColor) {
+  engine.Header->ColorTable[3] = {100, 200, 0, true};
+  EXPECT_EQ(engine.ShadeColor(3, 100), static_cast<TColor>(100 | (200 << 8)));
+  EXPECT_EQ(engine.ShadeColor(3, 0), static_cast<TColor>(0xFFFFFF));
+}
+
+}  // namespace
+}  // namespace kelvra

@@ -1,0 +1,301 @@
+#include "layout/line_fitting.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "model/records.h"
+#include "model/text_header.h"
+
+namespace kelvra {
+namespace {
+
+// A paragraph whose characters are all 10 units wide unless a test says otherwise.
+struct Text {
+  explicit Text(std::string s, int32_t width = 10) : codes(s.begin(), s.end()), flags(s.size()), widths(s.size(), width) {}
+  TFitText view() {
+    TFitText t;
+    t.Codes = codes.data();
+    t.Flags = flags.data();
+    t.Widths = widths.data();
+    t.Count = static_cast<int32_t>(codes.size());
+    return t;
+  }
+  std::vector<uint8_t> codes;
+  std::vector<uint32_t> flags;
+  std::vector<int32_t> widths;
+};
+
+std::vector<std::string> Lines(const Text& text, const std::vector<TLineFit>& fits) {
+  std::vector<std::string> out;
+  for (const TLineFit& f : fits)
+    out.emplace_back(text.codes.begin() + f.Start, text.codes.begin() + f.Start + f.Count);
+  return out;
+}
+
+std::vector<TLineFit> Fit(Text& text, int32_t available, const TFitRules& rules = {}, const TFitTabs& tabs = {}) {
+  TFitText view = text.view();
+  const TFitLineGeometry geo{available, 0};
+  return FitParagraph(view, geo, geo, rules, tabs, tabs);
+}
+
+struct BreakCase {
+  const char* name;
+  std::string text;
+  int32_t available;
+  std::vector<std::string> lines;
+};
+
+TEST(LineFitting, BreakingTable) {
+  const std::vector<BreakCase> cases = {
+      // A character is taken only while the width stays below the room.
+      {"exact fill breaks before the last character", "abcde", 50, {"abcd", "e"}},
+      {"fits with room to spare", "abcd", 50, {"abcd"}},
+      // Fewer than two characters before the space: it is no break point, the word is cut.
+      {"one-letter word then a long word", "a bbbbbbbbbb", 50, {"a bb", "bbbb", "bbbb"}},
+      {"break at the last space", "aaa bbb ccc", 75, {"aaa bbb ", "ccc"}},
+      // Spaces may run past the edge; the next word starts the next line.
+      {"trailing spaces hang past the edge", "aaa bbb   ccc", 95, {"aaa bbb   ", "ccc"}},
+      {"a line-break code ends the line", "ab\ncd", 100, {"ab\n", "cd"}},
+      {"a final line-break code adds an empty line", "ab\n", 100, {"ab\n", ""}},
+      {"empty text is one empty line", "", 100, {""}},
+      {"a word longer than the column is cut", "abcdefghij", 35, {"abc", "def", "ghi", "j"}},
+  };
+  for (const BreakCase& c : cases) {
+    Text text(c.text);
+    EXPECT_EQ(Lines(text, Fit(text, c.available)), c.lines) << c.name;
+  }
+}
+
+TEST(LineFitting, WidthLeavesTheTrailingSpaceOut) {
+  Text text("aaa bbb   ccc");
+  const auto fits = Fit(text, 95);
+  ASSERT_EQ(fits.size(), 2u);
+  EXPECT_EQ(fits[0].Width, 70);
+  EXPECT_EQ(fits[1].Width, 30);
+}
+
+TEST(LineFitting, AtLeastOneCharacterWhenNothingFits) {
+  Text text("abc", 40);
+  EXPECT_EQ(Lines(text, Fit(text, 16)), (std::vector<std::string>{"a", "b", "c"}));
+}
+
+TEST(LineFitting, NoWordWrapKeepsOneLine) {
+  Text text("aaa bbb ccc ddd");
+  TFitRules rules;
+  rules.NoWordWrap = true;
+  EXPECT_EQ(Fit(text, 30, rules).size(), 1u);
+}
+
+TEST(LineFitting, KeepBreaksFollowsTheOldLineEnds) {
+  Text text("aaaa bbbb cccc");
+  TFitRules rules;
+  rules.KeepBreaks = true;
+  rules.OldLineLengths = {3, 11};
+  EXPECT_EQ(Lines(text, Fit(text, 40, rules)), (std::vector<std::string>{"aaa", "a bbbb cccc"}));
+}
+
+TEST(LineFitting, HiddenCharactersAddNothing) {
+  Text text("abcdef");
+  text.flags[1] = text.flags[2] = Bit(afsHidden);
+  TFitRules rules;
+  rules.HiddenMask = Bit(afsHidden);
+  EXPECT_EQ(Lines(text, Fit(text, 50, rules)), (std::vector<std::string>{"abcdef"}));
+}
+
+// The 16-bit length and capacity of a line would wrap past 65,535.
+TEST(LineFitting, ALineNeverHoldsMoreThanTheLengthFieldTakes) {
+  Text text(std::string(140000, 'x'), 1);
+  TFitRules rules;
+  rules.NoWordWrap = true;
+  const auto fits = Fit(text, 100, rules);
+  ASSERT_EQ(fits.size(), 3u);
+  int32_t total = 0;
+  for (const TLineFit& f : fits) {
+    EXPECT_LE(f.Count, kMaxLineChars);
+    total += f.Count;
+  }
+  EXPECT_EQ(total, 140000);
+}
+
+// ---- tabs ----
+
+struct TabCase {
+  const char* name;
+  std::string text;
+  std::vector<TFitTabStop> stops;
+  int32_t defaultWidth;
+  bool dontIgnoreInMargin;
+  uint8_t decimal;
+  int32_t tabIndex;
+  int32_t expectedWidth;
+};
+
+TEST(LineFitting, TabTable) {
+  const std::vector<TabCase> cases = {
+      {"left stop", "ab\tc", {{100, tkLeft}}, 0, false, '.', 2, 80},
+      {"default grid", "ab\tc", {}, 48, false, '.', 2, 28},
+      {"default grid at a stop moves on", "abcd\tc", {}, 40, false, '.', 4, 40},
+      {"no stop and no grid", "ab\tc", {}, 0, false, '.', 2, 0},
+      // A stop beyond the right edge gives the tab no width; or the grid applies.
+      {"stop past the edge", "ab\tc", {{300, tkLeft}}, 48, false, '.', 2, 0},
+      {"stop past the edge, grid kept", "ab\tc", {{300, tkLeft}}, 48, true, '.', 2, 28},
+      {"right stop", "\tabc", {{80, tkRight}}, 0, false, '.', 0, 50},
+      {"right stop, text too wide", "ab\tcdefghijk", {{80, tkRight}}, 0, false, '.', 2, 0},
+      {"decimal stop", "\t12.50", {{100, tkDecimal}}, 0, false, '.', 0, 80},
+      {"decimal stop, document character", "\t1,5", {{100, tkDecimal}}, 0, false, ',', 0, 90},
+      {"decimal stop ends at a bracket", "\t(12)", {{100, tkDecimal}}, 0, false, '.', 0, 70},
+      {"centre stop", "\tabcd", {{100, tkCenter}}, 0, false, '.', 0, 80},
+      {"stops left of x are skipped", "abcde\tx", {{30, tkLeft}, {90, tkLeft}}, 0, false, '.', 5, 40},
+  };
+  for (const TabCase& c : cases) {
+    Text text(c.text);
+    TFitTabs tabs;
+    tabs.Stops = c.stops;
+    tabs.DefaultWidth = c.defaultWidth;
+    tabs.DontIgnoreTabsInRightMargin = c.dontIgnoreInMargin;
+    tabs.DecimalChar = c.decimal;
+    tabs.RightLimit = 200;
+    Fit(text, 200, {}, tabs);
+    EXPECT_EQ(text.widths[static_cast<size_t>(c.tabIndex)], c.expectedWidth) << c.name;
+  }
+}
+
+TEST(LineFitting, HangingStopServesTheFirstTabOnly) {
+  Text text("1.\tab\tc");
+  TFitTabs first;
+  first.Hanging = 60;
+  first.DefaultWidth = 100;
+  TFitText view = text.view();
+  const TFitLineGeometry geo{500, 0};
+  FitParagraph(view, geo, geo, {}, first, first);
+  EXPECT_EQ(text.widths[2], 40);   // 20 -> the hanging stop at 60
+  EXPECT_EQ(text.widths[5], 20);   // 80 -> the grid at 100
+}
+
+TEST(LineFitting, TabInCentredParagraphKeepsItsWidth) {
+  Text text("ab\tc");
+  text.widths[2] = 7;
+  TFitRules rules;
+  rules.Align = 1;
+  TFitTabs tabs;
+  tabs.DefaultWidth = 100;
+  Fit(text, 200, rules, tabs);
+  EXPECT_EQ(text.widths[2], 7);
+}
+
+TEST(LineFitting, TabSwitchesTheRightEdgeOffWhenAsked) {
+  Text text("ab\tcdefghijklmnop");
+  TFitRules rules;
+  rules.IgnoreRightMarginAfterTab = true;
+  TFitTabs tabs;
+  tabs.DefaultWidth = 30;
+  const auto fits = Fit(text, 60, rules, tabs);
+  ASSERT_EQ(fits.size(), 1u);
+  EXPECT_TRUE(fits[0].Flags & lfPastRightEdge);
+}
+
+// ---- justification ----
+
+// Every justified line fills the room exactly: the text without its stretchable spaces plus
+// each such space at its new advance (the first Rest one unit more).
+void ExpectSpreadFills(const Text& text, const TLineFit& f) {
+  int64_t sum = 0;
+  int32_t lastVisible = -1;
+  for (int32_t i = 0; i < f.Count; ++i)
+    if (text.codes[static_cast<size_t>(f.Start + i)] != ' ') lastVisible = i;
+  int32_t spaceNo = 0;
+  for (int32_t i = 0; i <= lastVisible; ++i) {
+    const bool space = text.codes[static_cast<size_t>(f.Start + i)] == ' ';
+    if (space && i >= f.JustifyFrom) sum += f.JustifyExtra + (spaceNo++ < f.JustifyRest ? 1 : 0);
+    else sum += text.widths[static_cast<size_t>(f.Start + i)];
+  }
+  EXPECT_EQ(sum, f.Available);
+}
+
+TEST(LineFitting, JustifiedLinesFillTheRoomButNotTheLastLine) {
+  Text text("aa bb cc dd ee ff gg hh");
+  TFitRules rules;
+  rules.Align = 3;
+  const auto fits = Fit(text, 83, rules);
+  ASSERT_GE(fits.size(), 3u);
+  for (size_t i = 0; i + 1 < fits.size(); ++i) {
+    EXPECT_GT(fits[i].JustifyExtra, 0) << i;
+    ExpectSpreadFills(text, fits[i]);
+  }
+  EXPECT_EQ(fits.back().JustifyExtra, 0);
+  EXPECT_EQ(fits.back().JustifyFrom, 0);
+  EXPECT_EQ(fits.back().JustifyRest, 0);
+
+  rules.JustifyLastLine = true;
+  const auto all = Fit(text, 83, rules);
+  EXPECT_GT(all.back().JustifyExtra, 0);
+  ExpectSpreadFills(text, all.back());
+}
+
+TEST(LineFitting, TwoWordsWithOneSpaceAreJustified) {
+  Text text("aa bb cc dd");
+  TFitRules rules;
+  rules.Align = 3;
+  const auto fits = Fit(text, 70, rules);
+  ASSERT_EQ(fits.size(), 2u);
+  EXPECT_EQ(Lines(text, fits)[0], "aa bb ");
+  EXPECT_EQ(fits[0].JustifyExtra, 30);  // 70 - "aa" - "bb"
+  EXPECT_EQ(fits[0].JustifyRest, 0);
+  ExpectSpreadFills(text, fits[0]);
+}
+
+TEST(LineFitting, JustificationStartsAfterTheLastTab) {
+  Text text("a\tb c d e f g");
+  TFitRules rules;
+  rules.Align = 3;
+  TFitTabs tabs;
+  tabs.DefaultWidth = 20;
+  const auto fits = Fit(text, 75, rules, tabs);
+  ASSERT_GE(fits.size(), 2u);
+  EXPECT_EQ(fits[0].JustifyFrom, 2);
+  ExpectSpreadFills(text, fits[0]);
+}
+
+TEST(LineFitting, LineWithoutStretchableSpaceIsNotJustified) {
+  Text text("abcdefghij");
+  TFitRules rules;
+  rules.Align = 3;
+  for (const TLineFit& f : Fit(text, 35, rules)) {
+    EXPECT_EQ(f.JustifyExtra, 0);
+    EXPECT_EQ(f.JustifyRest, 0);
+  }
+}
+
+TEST(LineFitting, SpreadTable) {
+  struct Case {
+    int32_t spaces, spaceWidths, available, textWidth, extra, rest;
+  };
+  const std::vector<Case> cases = {
+      {1, 10, 100, 60, 50, 0}, {3, 12, 100, 91, 7, 0}, {3, 12, 101, 91, 7, 1},
+      {4, 16, 100, 83, 8, 1},  {2, 10, 50, 80, 0, 0},  {0, 0, 100, 50, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const TJustifySpread s = SpreadSpaces(c.spaces, c.spaceWidths, c.available, c.textWidth);
+    EXPECT_EQ(s.Extra, c.extra);
+    EXPECT_EQ(s.Rest, c.rest);
+    if (c.spaces > 0 && c.textWidth <= c.available) {
+      EXPECT_EQ(c.textWidth - c.spaceWidths + s.Extra * c.spaces + s.Rest, c.available);
+    }
+  }
+}
+
+TEST(LineFitting, HyphenationPointBreaksTheWord) {
+  Text text("ab cdefghij");
+  text.flags[5] = Bit(afsHyphen);  // after "cde"
+  TFitRules rules;
+  rules.UseHyphenation = true;
+  const auto fits = Fit(text, 75, rules);
+  ASSERT_GE(fits.size(), 2u);
+  EXPECT_EQ(Lines(text, fits)[0], "ab cde");
+  EXPECT_TRUE(fits[0].Flags & lfHyphenated);
+}
+
+}  // namespace
+}  // namespace kelvra

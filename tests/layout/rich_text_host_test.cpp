@@ -1,0 +1,385 @@
+#include "layout/rich_text_host.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "model/character_attr.h"
+#include "model/engine_defaults.h"
+#include "model/reference_printer.h"
+#include "model/text_header.h"
+#include "model/text_objects.h"
+#include "model/wp_object.h"
+#include "platform/exceptions.h"
+#include "readers/reader_classes.h"
+#include "test_support.h"
+
+namespace kelvra {
+namespace {
+
+using test::TempDir;
+
+// Whether this build's layout level formats and paginates; the tests of formatting wait for it.
+template <class E>
+constexpr bool Formats = requires(E& e) {
+  e.ReformatWithProgress(uint8_t{1});
+  e.PageCount;
+  e.LayoutMode;
+};
+constexpr bool kFormats = Formats<TWPRTFTextInput>;
+
+template <class E>
+uint32_t ViewWord(const E& e) {
+  if constexpr (requires { e.LayoutMode; })
+    return e.LayoutMode;
+  else
+    return 0;
+}
+template <class E>
+int32_t PageCountOf(const E& e) {
+  if constexpr (requires { e.PageCount; })
+    return e.PageCount;
+  else
+    return 0;
+}
+using test::WriteFile;
+
+// A reader that gives up part way through its file, as a reader does on a damaged document.
+class TDamagedFileReader : public TWPTextReader {
+ public:
+  int ReadFromStream(TStream& stream, PTParagraph& first) override {
+    TWPTextReader::ReadFromStream(stream, first);
+    Status = 5;
+    throw EStreamError("damaged");
+  }
+};
+
+class RichTextHostTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    StartReaderUnits();
+    ReaderClasses().Register("TDamagedFileReader", [] { return std::make_unique<TDamagedFileReader>(); });
+  }
+  void SetUp() override {
+    ConfigureConverterHost(rich, nullptr);
+    rich.Clear();
+  }
+  void TearDown() override { ReleaseReferencePrinter(); }
+
+  TWPRTFTextInput& engine() { return *rich.GetEngine(); }
+
+  TempDir dir;
+  TWPRichText rich;
+};
+
+TEST_F(RichTextHostTest, StartUpValuesDoNotFollowTheLocale) {
+  EXPECT_EQ(EngineDefaults().DecimalTabChar, '.');
+  EXPECT_EQ(EngineDefaults().BulletChar, 108);
+  EXPECT_EQ(EngineDefaults().BulletFont, "WingDings");
+}
+
+TEST_F(RichTextHostTest, ClearLeavesOneEmptyParagraphInTheDefaultFontOnTheConvertersPage) {
+  // A document with page settings of its own, then Clear.
+  const std::string file = dir.file("landscape.rtf");
+  WriteFile(file, "{\\rtf1{\\fonttbl{\\f0 Courier New;}}\\paperw16000\\paperh9000\\margl500 \\f0\\fs40 Text\\par More\\par}");
+  rich.LoadFromFile(file);
+  ASSERT_FALSE(engine().IsEmpty());
+  rich.Clear();
+
+  ASSERT_NE(engine().FirstPar, nullptr);
+  EXPECT_EQ(engine().FirstPar->Next, nullptr);
+  EXPECT_TRUE(engine().IsEmpty());
+  EXPECT_FALSE(rich.Modified());
+  EXPECT_EQ(rich.LastFileName(), "");
+  EXPECT_EQ(rich.GetEngine()->WritingFont().Name(), "Arial");
+  EXPECT_EQ(engine().CurrentAttr.Size, 11);
+  EXPECT_EQ(engine().CurrentAttr.Color, 0);
+  EXPECT_EQ(engine().CurrentAttr.Flags, 0u);
+  EXPECT_EQ(rich.DefaultFont().Name(), "Arial");
+  EXPECT_EQ(rich.DefaultFont().Size(), 11);
+
+  const TTextHeader& h = rich.Header();
+  EXPECT_EQ(h.PageWidth(), 12240);
+  EXPECT_EQ(h.PageHeight(), 15840);
+  EXPECT_EQ(h.LeftMargin(), 1880);
+  EXPECT_EQ(h.RightMargin(), 1880);
+  EXPECT_EQ(h.TopMargin(), 1440);
+  EXPECT_EQ(h.BottomMargin(), 1440);
+  EXPECT_EQ(h.MarginHeader(), 720);
+  EXPECT_EQ(h.MarginFooter(), 720);
+  EXPECT_EQ(h.DefaultTabstop(), 254);
+  EXPECT_FALSE(h.Landscape());
+  EXPECT_EQ(h.UsedUnit, UnitIn);
+  EXPECT_EQ(h.DecimalTabChar, 0);
+  EXPECT_EQ(h.LoadOptions, 0u);
+}
+
+TEST_F(RichTextHostTest, ConverterConfiguration) {
+  EXPECT_EQ(rich.LayoutMode(), wplayFullLayout);
+  if (kFormats) {
+    EXPECT_EQ(ViewWord(engine()), 191u);
+  }
+  EXPECT_EQ(rich.FormatOptions(), wpfDontBreakTableRows);
+  EXPECT_TRUE(rich.WYSIWYG());
+  EXPECT_EQ(rich.ScreenResMode(), rmNormal);
+  EXPECT_EQ(rich.TextLoadFormat(), "AUTO");
+  EXPECT_FALSE(rich.Visible());
+  EXPECT_EQ(engine().FullColors, 1);
+  EXPECT_TRUE(rich.HiddenTextAttr().Hidden());
+  EXPECT_EQ(rich.HyperlinkTextAttr().Underline(), tsTRUE);
+  EXPECT_EQ(rich.HyperlinkTextAttr().UnderlineColor(), clBlue);
+  EXPECT_EQ(rich.BookmarkTextAttr().UnderlineColor(), clGreen);
+  EXPECT_EQ(rich.InsertPointAttr().TextColor(), clRed);
+}
+
+TEST_F(RichTextHostTest, LayoutModeOutsideTheEnumerationIsNormal) {
+  rich.SetLayoutMode(static_cast<TWPLayoutMode>(9));
+  EXPECT_EQ(rich.LayoutMode(), wplayNormal);
+  EXPECT_EQ(ViewWord(engine()), 0u);
+}
+
+TEST_F(RichTextHostTest, UpdateBracketDefersTheReformatToItsOutermostEnd) {
+  ASSERT_FALSE(rich.HandleAllocated());
+  engine().FirstPar->Flags |= pfNeedReformat;
+  EXPECT_EQ(rich.BeginUpdate(), 1);
+  rich.ReformatDocument();
+  EXPECT_EQ(rich.BeginUpdate(), 2);
+  rich.ReformatDocument();
+  EXPECT_EQ(rich.EndUpdate(), 1);
+  // Still inside the outer bracket: nothing formatted, no window made.
+  EXPECT_FALSE(rich.HandleAllocated());
+  EXPECT_TRUE(engine().FirstPar->Flags & pfNeedReformat);
+  EXPECT_TRUE(engine().PaintFlags & pfOff);
+  EXPECT_EQ(rich.EndUpdate(), 0);
+  EXPECT_TRUE(rich.HandleAllocated());
+  if (kFormats) {
+    EXPECT_FALSE(engine().FirstPar->Flags & pfNeedReformat);
+  }
+  EXPECT_FALSE(engine().PaintFlags & pfOff);
+  EXPECT_EQ(engine().PaintHold, 0);
+  EXPECT_EQ(rich.PaintSuspendCount(), 0);
+}
+
+TEST_F(RichTextHostTest, UnbalancedEndUpdateDoesNotBreakTheNextBracket) {
+  if (!kFormats) GTEST_SKIP() << "no formatting in this build";
+  EXPECT_EQ(rich.EndUpdate(), 0);
+  engine().FirstPar->Flags |= pfNeedReformat;
+  EXPECT_EQ(rich.BeginUpdate(), 1);
+  rich.ReformatDocument();
+  EXPECT_TRUE(engine().FirstPar->Flags & pfNeedReformat);
+  EXPECT_EQ(rich.EndUpdate(), 0);
+  EXPECT_FALSE(engine().FirstPar->Flags & pfNeedReformat);
+}
+
+TEST_F(RichTextHostTest, LoadSetsTheLastFileName) {
+  const std::string file = dir.file("a.txt");
+  WriteFile(file, "Hello\r\nWorld\r\n");
+  rich.LoadFromFile(file);
+  EXPECT_EQ(engine().LoadStatus, 0);
+  EXPECT_EQ(rich.LastFileName(), file);
+  EXPECT_TRUE(rich.Modified());
+  EXPECT_EQ(engine().DocumentFolder, dir.path().string() + "/");
+}
+
+TEST_F(RichTextHostTest, MissingFileRaisesAndKeepsTheLastFileName) {
+  rich.SetLastFilename("kept.rtf");
+  EXPECT_THROW(rich.LoadFromFile(dir.file("missing.rtf")), Exception);
+  EXPECT_EQ(rich.LastFileName(), "kept.rtf");
+}
+
+TEST_F(RichTextHostTest, DamagedFileGivesStatusFiveAndAnEmptyDocument) {
+  const std::string file = dir.file("damaged.dat");
+  WriteFile(file, "Some text\r\nthat the reader does not finish\r\n");
+  rich.SetLastFilename("kept.rtf");
+  rich.SetTextLoadFormat("TDamagedFileReader");
+  EXPECT_NO_THROW(rich.LoadFromFile(file));
+  EXPECT_EQ(engine().LoadStatus, 5);
+  EXPECT_TRUE(engine().IsEmpty());
+  EXPECT_EQ(rich.LastFileName(), "kept.rtf");
+}
+
+TEST_F(RichTextHostTest, PlainTextFormatsIntoPagesByItsLength) {
+  if (!kFormats) GTEST_SKIP() << "no formatting in this build";
+  constexpr int kLines = 400;
+  std::string text;
+  for (int i = 1; i <= kLines; ++i) text += "Line " + std::to_string(i) + "\r\n";
+  const std::string file = dir.file("long.txt");
+  WriteFile(file, text);
+  rich.LoadFromFile(file);
+  rich.ReformatDocument();
+
+  int lines = 0;
+  PTLine last = nullptr;
+  for (PTParagraph par = engine().FirstPar; par; par = par->Next)
+    for (PTLine line = par->FirstLine; line; line = line->Next) {
+      ++lines;
+      last = line;
+    }
+  ASSERT_GE(lines, kLines);
+  ASSERT_NE(last, nullptr);
+  const int32_t lineHeight = engine().FirstPar->FirstLine->Height;
+  ASSERT_GT(lineHeight, 10);
+  // Letter page, 1440-twip top and bottom margins: 9 inches of text at 96 layout units per inch.
+  const int32_t perPage = (9 * 96) / lineHeight;
+  const int expectedPages = (lines + perPage - 1) / perPage;
+  EXPECT_GT(expectedPages, 1);
+  EXPECT_EQ(last->Page + 1, expectedPages);
+  EXPECT_EQ(PageCountOf(engine()), expectedPages);
+}
+
+// ---- linked files ----
+
+// An object that takes its data from a linked file; records what the host handed to it.
+class TTestLinkedObject : public TWPObject, public TWPLinkedObject {
+ public:
+  explicit TTestLinkedObject(std::string name) : name_(std::move(name)) {}
+  std::string StreamName() const override { return name_; }
+  bool Loaded() const override { return loaded_; }
+  void SetLoaded(bool value) override { loaded_ = value; }
+  void LoadFromFile(const std::string& fileName) override {
+    if (test::ReadFile(fileName) != "picture") throw EStreamError("not a picture");
+    LoadedFrom = fileName;
+  }
+  int32_t WidthTW() const override { return width_; }
+  int32_t HeightTW() const override { return height_; }
+  void SetWidthTW(int32_t value) override { width_ = value; }
+  void SetHeightTW(int32_t value) override { height_ = value; }
+  int32_t GetNaturalWidth() override { return 2880; }
+  int32_t GetNaturalHeight() override { return 1440; }
+  TTextObj* LinkedTextObject() const override { return TextObject ? TextObject : &entry_; }
+
+  std::string LoadedFrom;
+  mutable TTextObj entry_;
+
+ private:
+  std::string name_;
+  bool loaded_ = false;
+  int32_t width_ = 0, height_ = 500;
+};
+
+TEST(LinkedFiles, FoundInTheDocumentsFolderWithTheObjectsSizeHandedOver) {
+  TempDir dir;
+  WriteFile(dir.file("pic.bmp"), "picture");
+  TTestLinkedObject obj("pic.bmp");
+  EXPECT_TRUE(LoadLinkedObject(obj, "", dir.path().string() + "/"));
+  EXPECT_TRUE(obj.Loaded());
+  EXPECT_EQ(obj.LoadedFrom, dir.file("pic.bmp"));
+  EXPECT_EQ(obj.WidthTW(), 2880);  // not given: the natural width
+  EXPECT_EQ(obj.HeightTW(), 500);  // given: kept
+  EXPECT_EQ(obj.entry_.Width, 2880);
+  EXPECT_EQ(obj.entry_.Height, 500);
+}
+
+TEST(LinkedFiles, SearchOrderAndLinuxRules) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.path() / "doc" / "images");
+  std::filesystem::create_directories(dir.path() / "html");
+  const std::string doc = dir.path().string() + "/doc/";
+  const std::string html = dir.path().string() + "/html";  // no trailing delimiter
+  WriteFile(dir.file("doc/images/pic.bmp"), "picture");
+  WriteFile(dir.file("doc/both.bmp"), "picture");
+  WriteFile(dir.file("html/both.bmp"), "picture");
+  ASSERT_EQ(::mkfifo(dir.file("doc/pipe.bmp").c_str(), 0600), 0);
+  std::filesystem::create_directories(dir.path() / "doc" / "folder.bmp");
+  {
+    std::ofstream(dir.file("doc/huge.bmp"));
+    std::filesystem::resize_file(dir.file("doc/huge.bmp"), wpMaxLinkedFileSize + 1);  // sparse
+  }
+
+  struct Case {
+    std::string name, htmlPath, expected;
+  };
+  const Case cases[] = {
+      {"images\\pic.bmp", "", dir.file("doc/images/pic.bmp")},       // written on Windows
+      {"images/pic.bmp", "", dir.file("doc/images/pic.bmp")},
+      {dir.file("doc\\images\\pic.bmp"), "", dir.file("doc/images/pic.bmp")},  // as named
+      {"both.bmp", html, dir.file("html/both.bmp")},                  // the HTML path before the folder
+      {"both.bmp", "", dir.file("doc/both.bmp")},
+      {"missing.bmp", html, ""},
+      {"pipe.bmp", "", ""},    // never a pipe
+      {"folder.bmp", "", ""},  // nor a folder
+      {"huge.bmp", "", ""},    // nor above the size limit
+      {"", "", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FindLinkedFile(c.name, c.htmlPath, doc), c.expected) << c.name;
+  EXPECT_FALSE(IsLoadableLinkedFile("/dev/zero"));
+}
+
+TEST(LinkedFiles, MissingOrUnreadableFileLeavesTheObjectEmptyWithoutError) {
+  TempDir dir;
+  WriteFile(dir.file("bad.bmp"), "garbage");
+  for (const char* name : {"nowhere.bmp", "bad.bmp"}) {
+    TTestLinkedObject obj(name);
+    EXPECT_NO_THROW(EXPECT_FALSE(LoadLinkedObject(obj, "", dir.path().string() + "/")));
+    EXPECT_TRUE(obj.Loaded());
+    EXPECT_TRUE(obj.LoadedFrom.empty());
+    EXPECT_EQ(obj.WidthTW(), 0);
+  }
+}
+
+TEST(LinkedFiles, HostLoadsAnObjectsFileFromTheLoadedDocumentsFolder) {
+  StartReaderUnits();
+  TempDir dir;
+  WriteFile(dir.file("doc.txt"), "text\r\n");
+  WriteFile(dir.file("pic.bmp"), "picture");
+  TWPRichText host;
+  host.LoadFromFile(dir.file("doc.txt"));
+  EXPECT_EQ(host.HTMLFilePath(), "");
+  auto obj = std::make_shared<TTestLinkedObject>("pic.bmp");
+  TTextObj* entry = host.GetEngine()->Objects->AddObject(obj);
+  host.GetEngine()->PrepareObjects();
+  EXPECT_EQ(host.LastObject.lock(), obj);
+  EXPECT_EQ(obj->LoadedFrom, dir.file("pic.bmp"));
+  EXPECT_EQ(obj->WidthTW(), 2880);
+  EXPECT_EQ(entry->Width, 2880);
+  EXPECT_EQ(entry->Height, 500);
+
+  host.Clear();
+  EXPECT_TRUE(host.LastObject.expired());
+}
+
+// ---- TWPFont ----
+
+TEST(WPFont, BoundFontWritesTheEnginesWritingAttribute) {
+  TWPRichText rich;
+  TWPFont& font = rich.GetEngine()->WritingFont();
+  font.SetName("Times New Roman");
+  font.SetSize(14);
+  font.SetStyle(Bit(afsBold) | Bit(afsUnderline));
+  const TAttr& attr = rich.GetEngine()->CurrentAttr;
+  EXPECT_EQ(rich.Header().FontTable[attr.Font], "Times New Roman");
+  EXPECT_EQ(attr.Size, 14);
+  EXPECT_EQ(attr.Flags, Bit(afsBold) | Bit(afsUnderline));
+  EXPECT_EQ(font.Name(), "Times New Roman");
+  font.SetSize(0);  // not a size: the engine keeps 14
+  EXPECT_EQ(attr.Size, 14);
+
+  TWPFont unbound;
+  EXPECT_EQ(unbound.Name(), "Arial");
+  EXPECT_EQ(unbound.Size(), 11);
+  EXPECT_EQ(unbound.Color(), clNone);
+  unbound.Assign(font);
+  EXPECT_EQ(unbound.Name(), "Times New Roman");
+  EXPECT_EQ(unbound.Size(), 14);
+}
+
+TEST(WPFont, PlatformFontStyleBits) {
+  TFont platform;
+  platform.Name = "Courier New";
+  platform.SetSize(9);
+  platform.Style = fsItalic | fsStrikeOut;
+  TWPFont font;
+  font.AssignFont(platform);
+  EXPECT_EQ(font.Style(), Bit(afsItalic) | Bit(afsStrikeOut));
+  EXPECT_EQ(font.BKColor(), clNone);
+  TFont back;
+  font.AssignToFont(back);
+  EXPECT_EQ(back.Name, "Courier New");
+  EXPECT_EQ(back.Size(), 9);
+  EXPECT_EQ(back.Style, fsItalic | fsStrikeOut);
+}
+
+}  // namespace
+}  // namespace kelvra

@@ -1,0 +1,168 @@
+// The RTF reader's character, paragraph and page keywords on the document store.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/attr_kinds.h"
+#include "model/rtf_text.h"
+#include "model/text_header.h"
+#include "platform/streams.h"
+#include "readers/reader_classes.h"
+#include "readers/rtf_text_io.h"
+#include "test_support.h"
+
+namespace kelvra {
+namespace {
+
+std::unique_ptr<TWPRTFTextIo> LoadRtf(const std::string& rtf) {
+  StartReaderUnits();
+  auto engine = std::make_unique<TWPRTFTextIo>();
+  engine->TextLoadFormat = "RTF";
+  engine->FullColors = 1;
+  TMemoryStream stream(rtf);
+  engine->LoadFromStream(stream);
+  return engine;
+}
+
+std::string ParText(PTParagraph p) {
+  std::string s;
+  for (PTLine l = p->FirstLine; l; l = l->Next) s += LineText(l);
+  return s;
+}
+
+PTParagraph ParOf(const TWPRTFText& engine, const std::string& text) {
+  for (PTParagraph p = engine.FirstPar; p; p = p->Next)
+    if (ParText(p).find(text) != std::string::npos) return p;
+  return nullptr;
+}
+
+TAttr AttrOf(const TWPRTFText& engine, const std::string& text) {
+  for (PTParagraph p = engine.FirstPar; p; p = p->Next)
+    for (PTLine l = p->FirstLine; l; l = l->Next)
+      if (const size_t at = LineText(l).find(text); l->Attrs && at != std::string::npos) return l->Attrs[at];
+  ADD_FAILURE() << "no text " << text;
+  return {};
+}
+
+int TabCount(const TParagraph& p) { return std::popcount(GetTabSet(p)); }
+
+TEST(RtfProperties, CharacterEdgeCases) {
+  auto e = LoadRtf(R"({\rtf1\b\i one\b0 two\fs1 three\fs2000 four\fs-4 five\emdash\par})");
+  EXPECT_TRUE(AttrOf(*e, "one").Flags & Bit(afsBold));
+  EXPECT_TRUE(AttrOf(*e, "one").Flags & Bit(afsItalic));
+  EXPECT_FALSE(AttrOf(*e, "two").Flags & Bit(afsBold));
+  EXPECT_TRUE(AttrOf(*e, "two").Flags & Bit(afsItalic));
+  EXPECT_EQ(AttrOf(*e, "three").Size, 10);  // fs1 gives 0, which means the default
+  EXPECT_EQ(AttrOf(*e, "four").Size, 255);  // clamped, not wrapped round
+  EXPECT_EQ(AttrOf(*e, "five").Size, 10);
+  const std::string text = ParText(e->FirstPar);
+  EXPECT_EQ(static_cast<uint8_t>(text.back()), 150);
+}
+
+TEST(RtfProperties, ParagraphEdgeCases) {
+  struct Case {
+    const char* Name;
+    std::string Body;  // document body; the paragraph that holds "X" is checked
+    int Align, IndentLeft, IndentRight, IndentFirst, SpaceBefore, SpaceAfter, SpaceBetween;
+  };
+  const Case cases[] = {
+      {"left", R"(\ql X)", 0, 0, 0, 0, 0, 0, 0},
+      {"centre", R"(\qc X)", 1, 0, 0, 0, 0, 0, 0},
+      {"right", R"(\qr X)", 2, 0, 0, 0, 0, 0, 0},
+      {"justified", R"(\qj X)", 3, 0, 0, 0, 0, 0, 0},
+      {"qc then pard is left", R"(\qc\pard X)", 0, 0, 0, 0, 0, 0, 0},
+      {"indents", R"(\li720\ri360\fi-180 X)", 0, 720, 360, -180, 0, 0, 0},
+      {"negative left indent is 0", R"(\li-200 X)", 0, 0, 0, 0, 0, 0, 0},
+      {"spacing", R"(\sb120\sa240\sl360 X)", 0, 0, 0, 0, 120, 240, 360},
+      {"sl1000 is single", R"(\sl1000 X)", 0, 0, 0, 0, 0, 0, 0},
+      {"pard clears indents", R"(\li720\sb100\pard X)", 0, 0, 0, 0, 0, 0, 0},
+      {"template reaches the next paragraph", R"(\qr\li300 first\par X)", 2, 300, 0, 0, 0, 0, 0},
+      {"list table indents stay out",
+       R"({\*\listtable{\list{\listlevel\li720\fi-360\qc{\leveltext\'01\'b7;}}}}X)", 0, 0, 0, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto e = LoadRtf("{\\rtf1 " + c.Body + "\\par}");
+    PTParagraph p = ParOf(*e, "X");
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->Align, c.Align);
+    EXPECT_EQ(p->IndentLeft, c.IndentLeft);
+    EXPECT_EQ(p->IndentRight, c.IndentRight);
+    EXPECT_EQ(p->IndentFirst, c.IndentFirst);
+    EXPECT_EQ(p->SpaceBefore, c.SpaceBefore);
+    EXPECT_EQ(p->SpaceAfter, c.SpaceAfter);
+    EXPECT_EQ(p->SpaceBetween, c.SpaceBetween);
+  }
+}
+
+TEST(RtfProperties, TabStops) {
+  auto e = LoadRtf(R"({\rtf1\tx720\tx1440 a\tab b\par\tx2000 c\par})");
+  PTParagraph a = ParOf(*e, "a");
+  PTParagraph c = ParOf(*e, "c");
+  ASSERT_TRUE(a && c);
+  EXPECT_EQ(TabCount(*a), 2);
+  EXPECT_EQ(TabCount(*c), 1);  // after par the next tx starts a new set
+}
+
+TEST(RtfProperties, RightTabAtTheMarginMovesInside) {
+  auto e = LoadRtf(R"({\rtf1\paperw12240\margl1440\margr1440\tqr\tx9340 a\par})");
+  PTParagraph a = ParOf(*e, "a");
+  ASSERT_TRUE(a);
+  const uint64_t set = GetTabSet(*a);
+  ASSERT_EQ(std::popcount(set), 1);
+  const int entry = std::countr_zero(set);
+  EXPECT_EQ(e->Header->TabStopTable[static_cast<size_t>(entry)].Position, 9360 - 24);
+  EXPECT_EQ(e->Header->TabStopTable[static_cast<size_t>(entry)].Kind, tkRight);
+}
+
+TEST(RtfProperties, PageAndSectionBreaks) {
+  auto e = LoadRtf(R"({\rtf1 one\par\page two\sect three\par})");
+  PTParagraph two = ParOf(*e, "two");
+  PTParagraph three = ParOf(*e, "three");
+  ASSERT_TRUE(two && three);
+  EXPECT_TRUE(two->Flags & pfPageBreakBefore);  // marks the empty paragraph, no extra one
+  EXPECT_EQ(two->Prev, ParOf(*e, "one"));
+  EXPECT_TRUE(three->Flags & pfPageBreakBefore);
+}
+
+TEST(RtfProperties, WordLandscapePage) {
+  auto e = LoadRtf(R"({\rtf1\paperw15840\paperh12240\margl1000\margr1100\margt900\margb800\landscape x\par})");
+  const TPageBlock& page = e->Header->PageBlock;
+  EXPECT_TRUE(page.Landscape);
+  EXPECT_EQ(page.Width, 15840);
+  EXPECT_EQ(page.Height, 12240);
+  EXPECT_EQ(e->Header->PageWidth(), 12240);  // the paper before orientation
+  EXPECT_EQ(page.Left, 1000);
+  EXPECT_EQ(page.Right, 1100);
+  EXPECT_EQ(page.Top, 900);
+  EXPECT_EQ(page.Bottom, 800);
+}
+
+TEST(RtfProperties, BordersAndShading) {
+  auto e = LoadRtf(R"({\rtf1{\colortbl;\red255\green0\blue0;\red0\green0\blue255;})"
+                   R"(\brdrb\brdrs\brdrw10\brdrcf2 under\par\pard\box para\par)"
+                   R"(\pard\cbpat1 shaded\par\pard\cbpat1\cbpat2 kept\par\pard\cbpat77\brdrcf300 bad\par})");
+  PTParagraph under = ParOf(*e, "under");
+  ASSERT_TRUE(under);
+  EXPECT_EQ(under->BrdLines, 0x9);
+  EXPECT_EQ(under->BrdWidth, 10);
+  EXPECT_NE(under->BorderColors[3], 0);
+  EXPECT_EQ(ParOf(*e, "para")->BrdLines, 0x3D);
+  PTParagraph shaded = ParOf(*e, "shaded");
+  EXPECT_NE(shaded->Color, 0);
+  EXPECT_EQ(shaded->Shading, 100);
+  EXPECT_EQ(ParOf(*e, "kept")->Color, shaded->Color);  // a coloured paragraph keeps its colour
+  EXPECT_EQ(ParOf(*e, "bad")->Color, 0);
+}
+
+TEST(RtfProperties, HostileParametersLoadSafely) {
+  auto e = LoadRtf(R"({\rtf1\li99999999\sb-99999999\tx-5\tx2147483647\brdrw9999\cf-3\cb99999\f-1)"
+                   R"(\paperw-5\deftab0 x\par})");
+  EXPECT_TRUE(ParOf(*e, "x"));
+}
+
+}  // namespace
+}  // namespace kelvra
