@@ -5,7 +5,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 bash scripts/install-deps.sh
-jobs=$(nproc)
+jobs=${KELVRA_JOBS:-$(nproc)}
 export QT_QPA_PLATFORM=offscreen
 
 bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo

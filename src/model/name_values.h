@@ -12,5 +12,20 @@ namespace kelvra {
 void SetNameValue(std::vector<std::string>& list, std::string_view name, std::string_view value);
 // The text after the first '=' of the first line with an '=' whose name equals name; else "".
 std::string GetNameValue(const std::vector<std::string>& list, std::string_view name);
+// For the line at index (its name is empty when it has no '='): when the name equals name, value
+// gets the text after the '=' (the whole line without one) and the result is true. An index
+// outside the list matches nothing.
+bool GetNameValueAt(const std::vector<std::string>& list, int index, std::string_view name, std::string& value);
+
+// A string list that can read a ';'-separated list of items, each plain or double-quoted.
+class TWPValueList {
+ public:
+  virtual ~TWPValueList() = default;
+  // Replaces the lines by the items of text. A quoted item may hold blanks and ';' ("" stands
+  // for one quote) and runs to the end when unclosed. The text ends at its first zero byte.
+  void ParseList(std::string_view text);
+
+  std::vector<std::string> Strings;
+};
 
 }  // namespace kelvra
