@@ -13,8 +13,6 @@ namespace kelvra {
 
 namespace {
 
-constexpr uint8_t kDontPrintWatermark = 0x20;
-
 // The values one page is painted with, shared by the page painter and its worker.
 struct TPageJob {
   TCanvas* Canvas = nullptr;
@@ -45,6 +43,50 @@ int32_t ChainBottom(PTParagraph chain) {
   return last ? last->Y + last->Height : 0;
 }
 
+// An item prints nothing when it has no chain or one paragraph whose only line is empty.
+bool IsEmptyItem(const TWPSpecialTextProperty* item) {
+  if (!item || !item->Paragraphs) return true;
+  const PTParagraph p = item->Paragraphs;
+  return !p->Next && (!p->FirstLine || (!p->FirstLine->Next && p->FirstLine->Len == 0));
+}
+
+// The sum of the line heights of an item's text; a table row counts with its first cell.
+int32_t ItemTextHeight(const TWPSpecialTextProperty& item) {
+  if (IsEmptyItem(&item)) return 0;
+  int64_t h = 0;
+  for (PTParagraph p = item.Paragraphs; p; p = p->Next) {
+    if (p->Flags & pfCellNotFirst) continue;
+    for (PTLine l = p->FirstLine; l; l = l->Next) h += l->Height;
+  }
+  return static_cast<int32_t>(std::min<int64_t>(h, INT32_MAX));
+}
+
+// The header (footer) item printed on page index page, chosen from the document's items by
+// their page ranges: first, last or middle page before odd/even pages before all pages.
+TWPSpecialTextProperty* HeaderFooterForPage(TWPRTFTextPaint& e, int32_t page, TWPPagePropertyKind kind,
+                                            bool isLast) {
+  const TWPHeaderFooterCollection* items = e.HeaderFooters.get();
+  if (!items || items->Count() == 0) return nullptr;
+  e.IsLastPage(0);  // makes LastPageIndex current
+  // A one-page document with a last-page footer takes only its first-page items.
+  if (items->Find(wpraOnLastPage, wpIsFooter) && e.LastPageIndex <= 0 && page == 0)
+    return items->Find(wpraOnFirstPage, kind);
+  const TWPPagePropertyRange r = page == 0 ? wpraOnFirstPage : isLast ? wpraOnLastPage : wpraNotOnFirstAndLastPages;
+  if (TWPSpecialTextProperty* item = items->Find(r, kind)) return item;
+  // Odd and even count pages from 1: index 0 is an odd page.
+  if (TWPSpecialTextProperty* item = items->Find(page % 2 == 0 ? wpraOnOddPages : wpraOnEvenPages, kind))
+    return item;
+  for (int i = 0; i < items->Count(); ++i) {
+    TWPSpecialTextProperty* item = items->Items(i);
+    if (item->Kind != kind) continue;
+    const TWPPagePropertyRange range = item->Range;
+    if (range == wpraOnAllPages || (range == wpraOnOddPages && page % 2 == 0) ||
+        (range == wpraOnEvenPages && page % 2 == 1) || (range == wpraOnFirstPage && page == 0))
+      return item;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 class TPagePainter {
@@ -65,21 +107,21 @@ class TPagePainter {
 
 bool TPagePainter::PaintsItem(TWPSpecialTextProperty* item, int32_t pageIndex, bool lastPage,
                               uint8_t lastPageBit) const {
-  return ShowsHeaderFooter(p_.PrintHeaderFooter(), pageIndex) && item && !item->IsEmpty() && e_.EditTarget == 0 &&
+  return ShowsHeaderFooter(p_.PrintHeaderFooter(), pageIndex) && !IsEmptyItem(item) && e_.EditTarget == 0 &&
          (!lastPage || (p_.PrintHeaderFooterOnLastPage & lastPageBit));
 }
 
 void TPagePainter::PaintChain(PTParagraph chain) {
   for (PTParagraph par = chain; par; par = par->Next)
     for (PTLine line = par->FirstLine; line; line = line->Next) {
-      p_.PaintingHeaderFooter = 1;
+      e_.PaintingHeaderFooter = 1;
       try {
-        p_.PaintOneLine(par, line);
+        e_.PaintLine(par, line);
       } catch (...) {
-        p_.PaintingHeaderFooter = 0;
+        e_.PaintingHeaderFooter = 0;
         throw;
       }
-      p_.PaintingHeaderFooter = 0;
+      e_.PaintingHeaderFooter = 0;
     }
 }
 
@@ -95,7 +137,8 @@ bool TPagePainter::PaintPageContents(int32_t pageIndex) {
   if (!savedActive) {
     e_.PageNumberOverride.Active = 1;
     e_.PageNumberOverride.Number = pageIndex + 1;
-    e_.PageNumberOverride.Count = std::max(1, e_.GetPageCount());
+    // Pagination's count: counting from the line flags here would walk the document per page.
+    e_.PageNumberOverride.Count = e_.PageCount;
   }
   struct RestoreActive {
     TWPRTFTextPaint& e;
@@ -103,9 +146,12 @@ bool TPagePainter::PaintPageContents(int32_t pageIndex) {
     ~RestoreActive() { e.PageNumberOverride.Active = active; }
   } restoreActive{e_, savedActive};
 
+  // Objects are listed afresh as the lines of this page meet their anchors.
+  e_.ObjectWindows.clear();
   if (h.MarginMirror() != p_.PageMirror && (job_.Mode & pmWholeSheet) && zoom > 0) {
     const int32_t margin = (pageIndex % 2) ? h.RightMargin() : h.LeftMargin();
-    p_.PaintOriginX = MulDiv(margin - p_.PhysicalOffsetX, e_.ScreenPPI, 144000 / zoom) + job_.Rect.Left;
+    e_.PaintOriginX = MulDiv(margin - p_.PhysicalOffsetX, e_.ScreenPPI, std::max(1, 144000 / zoom)) + job_.Rect.Left;
+    e_.ObjectWindows.clear();
   }
 
   PTParagraph first = nullptr;
@@ -136,7 +182,7 @@ bool TPagePainter::PaintPageContents(int32_t pageIndex) {
   const bool events = (job_.Mode & pmEvents) && !(job_.Mode & pmExport);
   TCanvas* canvas = job_.Canvas;
 
-  if (events && p_.OnPaintPage && !(p_.PrintOptionsByte & kDontPrintWatermark) && canvas) {
+  if (events && p_.OnPaintPage && !(e_.PrintOptions & wpDontPrintWatermark) && canvas) {
     if (TDeviceContext* dc = canvas->Handle()) dc->SetTextAlign(TA_LEFT);
     const int32_t div = std::max(1, 144000 / std::max(1, zoom));
     const int32_t ox = e_.ScreenToLayout(job_.Rect.Left), oy = e_.ScreenToLayout(job_.Rect.Top);
@@ -156,9 +202,10 @@ bool TPagePainter::PaintPageContents(int32_t pageIndex) {
 
   // Header: the body moves down by the part of it that does not fit above the top margin.
   int32_t shift = 0;
-  TWPSpecialTextProperty* header = e_.GetHeaderFooterForPage(first, firstLine, firstLine->Page, 0, isLast);
+  // The header and footer choice goes by the page index pagination wrote into the first line.
+  TWPSpecialTextProperty* header = HeaderFooterForPage(e_, firstLine->Page, wpIsHeader, isLast);
   if (PaintsItem(header, pageIndex, lastPage, wprHeader)) {
-    if (p_.FormatHeaderFooter) p_.FormatHeaderFooter(header->Paragraphs);
+    e_.FormatHeaderFooter(header->Paragraphs);
     const int32_t hb = ChainBottom(header->Paragraphs);
     const int32_t room = MulDiv(h.TopMargin() - h.MarginHeader(), zoomedYRes, 1440);
     e_.VertScrollOffset = h.PrintHeaderFooterInPageMargins ? std::min(room, hb) : 0;
@@ -171,18 +218,13 @@ bool TPagePainter::PaintPageContents(int32_t pageIndex) {
 
   // Body: the first line lands shift below the top margin.
   e_.VertScrollOffset = firstLine->Y - shift;
-  PTParagraph lastPar = first;
-  PTLine lastLine = firstLine;
-  for (PTParagraph par = first; PTLine line = firstLine; line = e_.GetNextLineOfPage(par, line, pageIndex)) {
-    p_.PaintOneLine(par, line);
-    lastPar = par;
-    lastLine = line;
-  }
-  // Objects placed on the page come with their own painter; none are painted yet.
+  PTParagraph par = first;
+  for (PTLine line = firstLine; line; line = e_.GetNextLineOfPage(par, line, pageIndex)) e_.PaintLine(par, line);
+  // Objects placed on the page have their own painter, which the page calls once it exists.
 
-  TWPSpecialTextProperty* footer = e_.GetHeaderFooterForPage(lastPar, lastLine, pageIndex, 1, isLast);
+  TWPSpecialTextProperty* footer = HeaderFooterForPage(e_, pageIndex, wpIsFooter, isLast);
   if (PaintsItem(footer, pageIndex, lastPage, wprFooter)) {
-    if (p_.FormatHeaderFooter) p_.FormatHeaderFooter(footer->Paragraphs);
+    e_.FormatHeaderFooter(footer->Paragraphs);
     const int32_t fb = ChainBottom(footer->Paragraphs);
     int32_t r = fb;
     if (h.PrintHeaderFooterInPageMargins) {
@@ -190,7 +232,7 @@ bool TPagePainter::PaintPageContents(int32_t pageIndex) {
       if (fb > gap) {
         r = fb - gap;
       } else {
-        footer->UpdateTextHeight();
+        footer->TextHeight = ItemTextHeight(*footer);
         r = footer->TextHeight - gap;
       }
     }
@@ -208,12 +250,6 @@ bool TPagePainter::PaintPageContents(int32_t pageIndex) {
     e_.UpdateCanvasScaling(1);
   }
   return true;
-}
-
-void TWPPrinterEngine::PaintOneLine(PTParagraph par, PTLine line) {
-  // The engine's line painter is bound here by its owner; the origin and the header/footer mark
-  // it reads are this engine's PaintOriginX/Y and PaintingHeaderFooter.
-  if (LinePainter) LinePainter(par, line);
 }
 
 bool TWPPrinterEngine::PaintPageToCanvas(TCanvas* canvas, const TRect& rect, int32_t pageIndex, TPageModeBits mode,
@@ -236,7 +272,8 @@ bool TWPPrinterEngine::PaintPageToCanvas(TCanvas* canvas, const TRect& rect, int
   const int32_t savedZoom = e.Zooming;
   const int32_t savedHorzOffset = e.HorzScrollOffset;
   const int32_t savedVertOffset = e.VertScrollOffset;
-  const int32_t savedOriginX = PaintOriginX, savedOriginY = PaintOriginY;
+  const int32_t savedOriginX = e.PaintOriginX, savedOriginY = e.PaintOriginY;
+  const int32_t savedPageOffset = e.XPageOffset;
   const TEnginePaintFlags savedFlags = e.PaintFlags;
   const int32_t savedLayoutInch = e.LayoutInch;
   TCanvas* const savedCanvas = e.Canvas();
@@ -250,10 +287,11 @@ bool TWPPrinterEngine::PaintPageToCanvas(TCanvas* canvas, const TRect& rect, int
     e.LayoutInch = savedLayoutInch;
     e.HorzScrollOffset = savedHorzOffset;
     e.VertScrollOffset = savedVertOffset;
-    PaintOriginY = savedOriginY;
-    PaintOriginX = savedOriginX;
+    e.XPageOffset = savedPageOffset;
+    e.PaintOriginY = savedOriginY;
+    e.PaintOriginX = savedOriginX;
     if (AfterPrint) AfterPrint();
-    MinTextHeight = 0;
+    e.MinTextHeight = 0;
     e.PaintFlags = savedFlags;
     if (e.Canvas() != savedCanvas) e.SetCanvas(savedCanvas);
     if (job.Canvas)
@@ -266,9 +304,10 @@ bool TWPPrinterEngine::PaintPageToCanvas(TCanvas* canvas, const TRect& rect, int
     if (mode & pmExport) {
       // The export: the engine's own canvas with the draw callback; zoom and page count stay.
       e.PaintFlags = kPagePaintFlags;
+      e.XPageOffset = 0;
       const int32_t ppiZoom = e.ScreenPPI * zoom;
-      PaintOriginX = MulDiv(h.LeftMargin() - PhysicalOffsetX, ppiZoom, 1440) / 100 + rect.Left;
-      PaintOriginY = MulDiv(job.TopMargin - PhysicalOffsetY, ppiZoom, 1440) / 100 + rect.Top;
+      e.PaintOriginX = MulDiv(h.LeftMargin() - PhysicalOffsetX, ppiZoom, 1440) / 100 + rect.Left;
+      e.PaintOriginY = MulDiv(job.TopMargin - PhysicalOffsetY, ppiZoom, 1440) / 100 + rect.Top;
       try {
         result = painter.PaintPageContents(pageIndex);
       } catch (...) {
@@ -282,6 +321,7 @@ bool TWPPrinterEngine::PaintPageToCanvas(TCanvas* canvas, const TRect& rect, int
         job.Canvas = canvas;
         e.PaintFlags = pfOff;
         e.SetCanvas(canvas);
+        e.XPageOffset = 0;
           const TReferencePrinter& printer = ReferencePrinter();
         if (e.WYSIWYG && printer.DC) {
           job.PaintResX = printer.DC->GetDeviceCaps(LOGPIXELSX);
@@ -317,24 +357,24 @@ bool TWPPrinterEngine::PaintPageToCanvas(TCanvas* canvas, const TRect& rect, int
       PagePixelHeight = MulDiv(sheet ? job.PageHeight : bodyTwips, p, 1440);
       if (canvas) {
         if (sheet) {
-          PaintOriginX = MulDiv(h.LeftMargin() - PhysicalOffsetX, ppi * zoom, 1440) / 100 + rect.Left;
-          PaintOriginY = MulDiv(job.TopMargin - PhysicalOffsetY, ppi * zoom, 1440) / 100 + rect.Top;
+          e.PaintOriginX = MulDiv(h.LeftMargin() - PhysicalOffsetX, ppi * zoom, 1440) / 100 + rect.Left;
+          e.PaintOriginY = MulDiv(job.TopMargin - PhysicalOffsetY, ppi * zoom, 1440) / 100 + rect.Top;
         } else {
-          PaintOriginX = rect.Left;
-          PaintOriginY = rect.Top;
+          e.PaintOriginX = rect.Left;
+          e.PaintOriginY = rect.Top;
         }
         e.VertScrollOffset = 0;
         e.PaintFlags = (mode & pmAltPaintFlags) ? kPagePaintFlagsAlt : kPagePaintFlags;
         e.Zooming = zoom;
         e.UpdateCanvasScaling(1);
-        if (mode & pmTextAsBars) MinTextHeight = e.ScreenToLayout(4);
-        PageCount = std::max(1, e.GetPageCount());
+        if (mode & pmTextAsBars) e.MinTextHeight = e.ScreenToLayout(4);
+        e.PageCount = std::max(1, e.GetPageCount());
         result = painter.PaintPageContents(pageIndex);
         if (TDeviceContext* dc = canvas->Handle()) e.ResetMapMode(*dc);
         if (mode & pmFrame) {
           canvas->Pen = TPen{clBtnShadow, 1, TPenStyle::psDot};
           canvas->Brush.Style = TBrushStyle::bsClear;
-          const int32_t x = PaintOriginX, y = PaintOriginY;
+          const int32_t x = e.PaintOriginX, y = e.PaintOriginY;
           canvas->Rectangle(x - 1, y - 1, x - 1 + MulDiv(textWidth, p, 1440) + 2,
                             y - 1 + MulDiv(bodyTwips, p, 1440) + 2);
         }

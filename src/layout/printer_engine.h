@@ -93,19 +93,6 @@ class TWPPrinterEngine : public TPersistent {
   TMeasurePageEvent OnMeasurePage;
   std::function<void()> AfterPrint;  // the host's after-print step
 
-  // ---- the paint state a page sets for the line painter ----
-  // The line painter (the engine's PaintLine), the header/footer formatter, and what they read
-  // while a page is painted: the paint origin in screen pixels, the header/footer mark, the
-  // minimum text height and the page count shown by the page fields.
-  std::function<void(PTParagraph par, PTLine line)> LinePainter;
-  std::function<void(PTParagraph chain)> FormatHeaderFooter;
-  void PaintOneLine(PTParagraph par, PTLine line);
-  int32_t PaintOriginX = 0, PaintOriginY = 0;
-  uint8_t PaintingHeaderFooter = 0;
-  int32_t MinTextHeight = 0;
-  int32_t PageCount = 0;
-  uint8_t PrintOptionsByte = 0;
-
   TWPRTFTextPaint* Engine = nullptr;  // not owned
   void* Host = nullptr;               // not owned; Sender of the events
 

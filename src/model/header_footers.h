@@ -33,11 +33,6 @@ class TWPSpecialTextProperty {
   TWPPagePropertyKind Kind = wpIsHeader;
   TWPPagePropertyRange Range = wpraIgnored;
   PTParagraph Paragraphs = nullptr;  // first paragraph of the item's own chain; owned
-
-  // No chain, or one paragraph whose only line holds no characters.
-  bool IsEmpty() const;
-  // TextHeight := the heights of every line of the chain (a row counts with its first cell).
-  void UpdateTextHeight();
 };
 
 class TWPHeaderFooterCollection {
@@ -49,9 +44,6 @@ class TWPHeaderFooterCollection {
     return index >= 0 && index < Count() ? items_[static_cast<size_t>(index)].get() : nullptr;
   }
   TWPSpecialTextProperty* Find(TWPPagePropertyRange range, TWPPagePropertyKind kind) const;
-  // The item of that kind for page index page (from 0); lastPageIndex is the document's last
-  // page index, isLast whether page is the last page.
-  TWPSpecialTextProperty* ForPage(int32_t page, TWPPagePropertyKind kind, int32_t lastPageIndex, bool isLast) const;
   void Clear() { items_.clear(); }
 
   TWPRTFText* Engine;

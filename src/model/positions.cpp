@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "model/engine_defaults.h"
-#include "model/header_footers.h"
 #include "model/page_starts.h"
 #include "model/rtf_text.h"
 
@@ -96,13 +95,6 @@ bool TWPRTFText::IsLastPage(int32_t pageIndex) {
     LastPageKnown = 1;
   }
   return pageIndex == LastPageIndex;
-}
-
-TWPSpecialTextProperty* TWPRTFText::GetHeaderFooterForPage(PTParagraph, PTLine, int32_t page, int kind,
-                                                           bool isLast) {
-  if (!HeaderFooters || HeaderFooters->Count() == 0) return nullptr;
-  if (!LastPageKnown) IsLastPage(0);
-  return HeaderFooters->ForPage(page, kind == 0 ? wpIsHeader : wpIsFooter, LastPageIndex, isLast);
 }
 
 PTParagraph TWPRTFText::GetParagraphByIndex(int32_t index) const {

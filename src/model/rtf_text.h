@@ -33,7 +33,6 @@ class TWPInsertpointList;
 class TWPObjReferenceList;
 class TWPRTFExtraDataCollection;
 class TWPHeaderFooterCollection;
-class TWPSpecialTextProperty;
 class TWPRTFNumberingStyleCollection;
 class TWPRTFNumberingStyle;
 class TWPUndoStack;
@@ -213,8 +212,6 @@ class TWPRTFText : public TPersistent {
   static int32_t GetParagraphLength(PTParagraph par);
   int32_t GetParagraphLengthByIndex(int32_t index) const { return GetParagraphLength(GetParagraphByIndex(index)); }
   bool MarkParagraphsWithAttr(uint32_t mask);
-  // The header (kind 0) or footer (kind 1) item printed on page index page; nil for none.
-  TWPSpecialTextProperty* GetHeaderFooterForPage(PTParagraph par, PTLine line, int32_t page, int kind, bool isLast);
 
   // ---- progress (nested steps turned into one percent value for the host's gauge) ----
   int32_t BeginProgress(int32_t units);
