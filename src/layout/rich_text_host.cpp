@@ -126,7 +126,17 @@ void StartRichTextUnit() {
 
 // ---- TWPCustomRtfEditPrint ----
 
-TWPCustomRtfEditPrint::TWPCustomRtfEditPrint() : engine_(std::make_unique<TWPRTFTextInput>()) {}
+TWPCustomRtfEditPrint::TWPCustomRtfEditPrint()
+    : engine_(std::make_unique<TWPRTFTextInput>()), printer_(std::make_unique<TWPPrinterEngine>()) {
+  printer_->Engine = engine_.get();
+  printer_->Host = this;
+  printer_->NumberOfCopies = 1;
+  printer_->PageMirror = false;
+  printer_->PageRange = wprAllPages;
+  printer_->PageSides = wpsAll;
+  printer_->SetPrintHeaderFooter(wprOnAllPages);
+  printer_->PrintHeaderFooterOnLastPage = wprHeader | wprFooter;
+}
 
 TWPCustomRtfEditPrint::~TWPCustomRtfEditPrint() = default;
 

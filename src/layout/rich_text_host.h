@@ -14,6 +14,7 @@
 #include <string>
 
 #include "layout/linked_files.h"
+#include "layout/printer_engine.h"
 #include "layout/rtf_text_input.h"
 #include "platform/canvas.h"
 #include "platform/measuring_device.h"
@@ -50,6 +51,8 @@ class TWPCustomRtfEditPrint {
   TWPRTFTextInput* GetEngine() const { return engine_.get(); }
   TWPRTFTextInput* RtfText() const { return engine_.get(); }
   TCanvas& Canvas() { return canvas_; }
+  // The printer engine that paints the engine's pages (for the PDF export among others).
+  TWPPrinterEngine& PrintParameter() const { return *printer_; }
 
   // The client area the host's window would have (pixels of the host canvas).
   int32_t Width = 100;
@@ -59,6 +62,7 @@ class TWPCustomRtfEditPrint {
   TMeasuringDevice device_{HostDeviceSpec()};
   TCanvas canvas_{&device_};
   std::unique_ptr<TWPRTFTextInput> engine_;
+  std::unique_ptr<TWPPrinterEngine> printer_;
 };
 
 class TWPCustomRtfEdit : public TWPCustomRtfEditPrint {

@@ -83,7 +83,7 @@ void TWPPDFExport::PrintPages(int32_t FirstPage, int32_t LastPage) {
   if (!Source || !Source->GetEngine()) throw Exception("No text source was specified!");
   TWPRTFTextPaint& engine = Engine();
   if (engine.PaintFlags == pfOff) engine.CheckFormatState(0);
-  PageCount = engine.PageCount;
+  PageCount = engine.GetPageCount();
   engine.ResetObjectMarks();
   DefaultXDpi = Source->Header().ResX;
   DefaultYDpi = Source->Header().ResY;
@@ -159,7 +159,7 @@ void TWPPDFExport::RunPageLoop(int32_t FirstPage, int32_t LastPage) {
   InstallRun();
 
   if (FirstPage < 0) FirstPage = 0;
-  const int32_t pages = Engine().PageCount;
+  const int32_t pages = Engine().GetPageCount();
   if (LastPage >= pages) LastPage = pages - 1;
   // An empty document still gives its one empty page.
   if (LastPage < 0) LastPage = 0;
@@ -229,40 +229,18 @@ void TWPPDFExport::ExportPage(int32_t Page) {
 namespace kelvra {
 
 void TWPPDFExport::PaintPage(int32_t Page, const TRect& rect) {
-  // Body lines of the page, placed at the page margins.
-  TWPRTFTextPaint& engine = Engine();
-  const TTextHeader& header = Source->Header();
-  const TEnginePaintFlags savedFlags = engine.PaintFlags;
-  const int32_t savedX = engine.PaintOriginX, savedY = engine.PaintOriginY, savedOffset = engine.VertScrollOffset;
-  struct TRestore {
-    TWPRTFTextPaint& e;
-    TEnginePaintFlags flags;
-    int32_t x, y, offset, xOrigin;
-    ~TRestore() {
-      e.XOrigin = xOrigin;
-      e.PaintFlags = flags;
-      e.PaintOriginX = x;
-      e.PaintOriginY = y;
-      e.VertScrollOffset = offset;
-    }
-  } restore{engine, savedFlags, savedX, savedY, savedOffset, engine.XOrigin};
-  engine.PaintFlags = 0x1010982;
-  engine.PaintOriginX = rect.Left + MulDiv(header.LeftMargin(), engine.ScreenPPI > 0 ? engine.ScreenPPI : 96, 1440);
-  engine.PaintOriginY = rect.Top + MulDiv(header.TopMargin(), engine.ScreenPPI > 0 ? engine.ScreenPPI : 96, 1440);
-  engine.XOrigin = engine.PaintOriginX;
-  bool first = true;
-  for (PTParagraph par = engine.FirstPar; par; par = par->Next)
-    for (PTLine line = par->FirstLine; line; line = line->Next) {
-      if (line->Page != Page) continue;
-      if (first) engine.VertScrollOffset = line->Y;
-      first = false;
-      engine.PaintLine(par, line);
-    }
+  // The engine's own canvas, whole page, in export mode: every item reaches the callback.
+  Source->PrintParameter().PaintPageToCanvas(nullptr, rect, Page, pmExport, 100);
 }
 
-void TWPPDFExport::PageCharRange(int32_t, int32_t& FromPos, int32_t& Length) const {
+void TWPPDFExport::PageCharRange(int32_t Page, int32_t& FromPos, int32_t& Length) const {
+  const TWPRTFTextPaint& engine = Engine();
+  PTParagraph par = nullptr;
+  PTLine line = nullptr;
   FromPos = 0;
   Length = 0;
+  engine.GetPageStart(Page, par, line, FromPos);
+  if (line) Length = engine.GetPageCharCount(par, line);
 }
 
 }  // namespace kelvra

@@ -206,16 +206,24 @@ TEST_F(DocumentExport, LibraryFailuresAtTheEndAreFailures) {
 
 TEST_F(DocumentExport, PageEventsSeeThePageWithoutTheCallback) {
   LoadPages(2);
-  std::vector<int32_t> before, after;
-  exp_->OnBeforePrintPage = [&](TWPPDFExport*, int32_t number, int32_t, int32_t) {
+  std::vector<int32_t> before, after, from, length;
+  exp_->OnBeforePrintPage = [&](TWPPDFExport*, int32_t number, int32_t fromPos, int32_t chars) {
     EXPECT_EQ(engine().DrawCallback, nullptr);
     before.push_back(number);
+    from.push_back(fromPos);
+    length.push_back(chars);
   };
   exp_->OnAfterPrintPage = [&](TWPPDFExport*, int32_t number, int32_t, int32_t) { after.push_back(number); };
   exp_->Print();
   EXPECT_EQ(before, (std::vector<int32_t>{0, 1}));
   EXPECT_EQ(after, (std::vector<int32_t>{0, 1}));
   EXPECT_EQ(Count(Calls(), "Action 4551"), 4u);
+  // The second page starts where the characters of the first end.
+  ASSERT_EQ(from.size(), 2u);
+  EXPECT_EQ(from[0], 0);
+  EXPECT_GT(length[0], 0);
+  EXPECT_EQ(from[1], length[0]);
+  EXPECT_GT(length[1], 0);
 }
 
 TEST_F(DocumentExport, AbortStopsBeforeTheNextPage) {
