@@ -149,6 +149,8 @@ void TWPPDFExport::RemoveRun() {
     Engine().ExportReference = nullptr;
   }
   PageRecordPrepared = false;
+  // Pages started outside a run build their record from their own arguments again.
+  PageRecordPreset = false;
 }
 
 void TWPPDFExport::RunPageLoop(int32_t FirstPage, int32_t LastPage) {
