@@ -60,8 +60,9 @@ class TWPRtfReader : public TWPTextReader, protected TRtfScanner {
   void BeforeGroupRestore(const TRtfGroup& closing) override;
   void AfterGroupRestore(const TRtfGroup& closed, bool wasInTable) override;
 
-  // After the read, when the engine's host keeps a style collection: the entries go into it.
-  virtual void ImportReadStyles() {}
+  // After the read, when the engine's host keeps a style collection: the entries go into it,
+  // and with loApplyParagraphStylesAfterReading the paragraphs from first on get their styles.
+  virtual void ImportReadStyles(PTParagraph first);
 
   void ResolveStyles();
   void MarkStyleDifferences(PTParagraph first);
