@@ -36,6 +36,7 @@
 #include "pdfexport/pdf_export.h"
 #include "platform/file_names.h"
 #include "readers/reader_classes.h"
+#include "readers/style_collection.h"
 
 namespace kelvra::bench {
 namespace {
@@ -170,7 +171,7 @@ struct TResult {
 class TConverter {
  public:
   explicit TConverter(const TOptions& o) {
-    ConfigureConverterHost(rich_, nullptr);
+    ConfigureConverterHost(rich_, &styles_);
     // The converter's defaults where they differ from the component's own.
     export_.SetJPEGQuality(wpJPEG_75);
     export_.HeaderFooterColor = clBlack;
@@ -206,6 +207,7 @@ class TConverter {
   }
 
  private:
+  TWPStyleCollection styles_;
   TWPRichText rich_;
   TWPPDFExport export_;
 };

@@ -150,6 +150,7 @@ void TFileListBox::dropEvent(QDropEvent* event) {
 TfrmMain::TfrmMain(TMainWindowParts parts)
     : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      styles_(std::make_unique<TWPStyleCollection>()),
       Rich_(std::make_unique<TWPRichText>()),
       exportPDF_(std::make_unique<TWPPDFExport>()) {
   setObjectName(QStringLiteral("frmMain"));
@@ -163,7 +164,7 @@ TfrmMain::TfrmMain(TMainWindowParts parts)
   settingsFile_ = SettingsFileName(parts.programPath);
   // Readers and object kinds are registered before the first file is loaded.
   StartReaderUnits();
-  ConfigureConverterHost(*Rich_, nullptr);
+  ConfigureConverterHost(*Rich_, styles_.get());
   exportPDF_->Source = Rich_.get();
   ApplyConverterExportDefaults(*exportPDF_);
   host_ = parts.host ? std::move(parts.host) : std::make_unique<TRichTextConversionHost>(*Rich_);

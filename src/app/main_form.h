@@ -10,6 +10,7 @@
 #include "app/conversion_loop.h"
 #include "layout/rich_text_host.h"
 #include "pdfexport/pdf_export.h"
+#include "readers/style_collection.h"
 
 class QAction;
 class QLabel;
@@ -106,7 +107,8 @@ class TfrmMain final : public QMainWindow {
   TAppPrompts* prompts_;
   std::string programFolder_;
   std::string settingsFile_;
-  // The host outlives the export, which refers to it.
+  // The styles outlive the host they are attached to, the host the export that refers to it.
+  std::unique_ptr<TWPStyleCollection> styles_;
   std::unique_ptr<TWPRichText> Rich_;
   std::unique_ptr<TWPPDFExport> exportPDF_;
   std::unique_ptr<ConversionHost> host_;

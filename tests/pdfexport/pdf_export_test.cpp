@@ -14,6 +14,8 @@
 #include "model/reference_printer.h"
 #include "model/text_header.h"
 #include "model/text_objects.h"
+#include "platform/metafile_records.h"
+#include "platform/pictures/metafile.h"
 #include "readers/reader_classes.h"
 
 namespace kelvra::test {
@@ -476,6 +478,28 @@ TEST_F(DocumentExport, CallbackWithoutEngineInstanceDoesNothing) {
   EXPECT_EQ(PDFDrawCallback(&engine(), item, rect, "a", 1, nullptr), 1);
   engine().ExportReference = nullptr;
   EXPECT_EQ(Count(Calls(), "WPTEXEC"), 0u);
+}
+
+TEST_F(DocumentExport, MetafilePicturesJoinThePageMetafileUnlessConverted) {
+  TMetafile metafile;
+  metafile.LoadFromBytes(SampleWmf());
+  for (bool convert : {false, true}) {
+    SCOPED_TRACE(convert);
+    exp_->ConvertMetafileToBitmaps = convert;
+    BeginDirect();
+    TPaintItem& item = engine().PaintItem;
+    item.Kind = pikObject;
+    item.TextObject = nullptr;
+    item.Graphic = static_cast<TGraphic*>(&metafile);
+    Draw(item, TRect{10, 10, 110, 60}, nullptr, 0);
+    item.Graphic = nullptr;
+    exp_->EndPage();
+    const std::vector<std::string> calls = Calls();
+    EXPECT_EQ(Count(calls, "WPTEXEC kind=2"), convert ? 1u : 0u);
+    EXPECT_EQ(Count(calls, "Action 4544"), convert ? 0u : 1u);
+    exp_->RemoveRun();
+    exp_->EndDoc();
+  }
 }
 
 }  // namespace
