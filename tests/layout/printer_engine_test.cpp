@@ -21,7 +21,7 @@ using test::HandPaged;
 // page printer set for it.
 struct Painted {
   std::string Text;
-  int32_t Top;  // the line box top, layout units
+  int32_t Left, Top;  // the line box, layout units
   int32_t OriginX, OriginY;
   uint8_t HeaderFooter;
   TEnginePaintFlags Flags;
@@ -33,7 +33,7 @@ std::vector<Painted>* gPainted = nullptr;
 uint8_t Record(TWPRTFText* sender, TPaintItem& item, TRect& rect, const char*, int32_t, const int32_t*) {
   if (item.Kind != pikLineStart) return 0;
   auto& e = static_cast<TWPRTFTextPaint&>(*sender);
-  gPainted->push_back({std::string(reinterpret_cast<const char*>(item.LineText), item.Line->Len), rect.Top,
+  gPainted->push_back({std::string(reinterpret_cast<const char*>(item.LineText), item.Line->Len), rect.Left, rect.Top,
                        e.PaintOriginX, e.PaintOriginY, item.InHeaderFooter, e.PaintFlags,
                        e.PageNumberOverride.Active ? e.PageNumberOverride.Number : -1});
   return 0;
@@ -100,8 +100,9 @@ TEST_F(PrinterEngineTest, ExportPaintsExactlyTheLinesOfThePage) {
     EXPECT_EQ(p.HeaderFooter, 0);
     EXPECT_EQ(p.PageNumber, 2);
   }
-  // The page's first line lands at the top margin, the next one below it.
+  // The page's first line lands at the top and left margins, the next one below it.
   ASSERT_EQ(painted.size(), 2u);
+  EXPECT_EQ(painted[0].Left, engine.ScreenToLayout(originX));
   EXPECT_EQ(painted[0].Top, engine.ScreenToLayout(originY));
   EXPECT_EQ(painted[1].Top, engine.ScreenToLayout(originY) + 100);
   // Everything is as it was afterwards.
