@@ -15,6 +15,7 @@
 
 #include "layout/linked_files.h"
 #include "layout/rtf_text_input.h"
+#include "model/wp_object.h"
 #include "platform/canvas.h"
 #include "platform/measuring_device.h"
 
@@ -29,10 +30,6 @@ class TWPObject;
 enum TWPLayoutMode : uint8_t { wplayNormal, wplayPageGap, wplayLayout, wplayFullLayout, wplayShowManualPageBreaks };
 uint32_t LayoutModeViewWord(TWPLayoutMode mode);
 
-// The state an object is prepared in when the host asks a handler to load its linked data.
-enum TWPOCurrState : uint8_t { wobChecking, wobPainting, wobPrinting };
-using TWPTextObjectLoadStreamEvent =
-    std::function<void(TWPObject* obj, const std::string& streamName, TWPOCurrState state, bool& loaded)>;
 using TWPTextObjectCheckPropertiesEvent = std::function<void(TWPObject* obj, bool state)>;
 using TWPHostNotifyEvent = std::function<void()>;
 
