@@ -187,12 +187,42 @@ class TWPRTFText : public TPersistent {
   void Notify(int code);
   TWPUndoStack* GetUndoStack();
   void ClearUndo();
+  // ---- undo glue: snapshots before a change, undo and redo on the stack in use ----
+  void SaveUndo(PTParagraph par, int kind, uint8_t groupKind);
+  void Undo();
+  void Redo();
+  void BeginUndoGroup();
+  bool EndUndoGroup();  // true while a group is still open
+  void BreakUndo();
+  void ForceUndoBreak();
+  void NotifyUndoChange();
+  void BeforeApplyUndo();
+  void AfterApplyUndo();
   void ClearHeaderFooters();
   // Switches editing to the body (0) or a header/footer text; the conversion only returns to the body.
   void SetEditTarget(uint8_t target);
   // The last paragraph of the chain that starts at first (nullptr for none).
   static PTParagraph LastParagraph(PTParagraph first);
   static PTLine LastLine(PTParagraph par);
+
+  // ---- positions, navigation and page counting (positions.cpp) ----
+  // Absolute offsets count every character and one more for each paragraph end.
+  static int32_t GetLinePosition(PTLine firstLine, PTLine line);
+  static PTLine GetLastLine(PTParagraph par) { return LastLine(par); }
+  int32_t GetCursorOffset() const;
+  void SetCursorOffset(int32_t offset);
+  int32_t GetParagraphCount() const;
+  // Pages of the current pagination; 0 for a new or empty document (which still prints one page).
+  int32_t GetPageCount() const;
+  // The last page index is remembered until the next clear, load or pagination.
+  bool IsLastPage(int32_t pageIndex);
+  void ForgetLastPage() { LastPageKnown = 0; }
+  PTParagraph GetParagraphByIndex(int32_t index) const;
+  int32_t GetParagraphTextByIndex(int32_t index, std::string& buffer, int32_t size) const;
+  void GetWordAt(PTLine firstLine, int32_t offset, std::string& word) const;
+  static int32_t GetParagraphLength(PTParagraph par);
+  int32_t GetParagraphLengthByIndex(int32_t index) const { return GetParagraphLength(GetParagraphByIndex(index)); }
+  bool MarkParagraphsWithAttr(uint32_t mask);
 
   // ---- progress (nested steps turned into one percent value for the host's gauge) ----
   int32_t BeginProgress(int32_t units);
@@ -337,6 +367,10 @@ class TWPRTFText : public TPersistent {
   int32_t UndoLock = 0;
   uint8_t UndoGroup = 0;  // an undo group of the editor is open
   uint8_t UndoGroupKind = 0;
+  bool UndoReformatRequested = false;  // an applied snapshot needs a reformat
+  bool NoCursorSnapshot = false;       // snapshots leave the cursor out
+  std::string StatusFile;              // the file named by status kinds 20 and 21
+  int32_t CursorX = 0, CursorY = 0;    // the cursor's layout position for the status bar
 
   // ---- host links ----
   void* HostComponent = nullptr;
