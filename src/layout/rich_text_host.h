@@ -14,6 +14,7 @@
 #include <string>
 
 #include "layout/linked_files.h"
+#include "layout/printer_engine.h"
 #include "layout/rtf_text_input.h"
 #include "model/wp_object.h"
 #include "platform/canvas.h"
@@ -47,6 +48,11 @@ class TWPCustomRtfEditPrint {
   TWPRTFTextInput* GetEngine() const { return engine_.get(); }
   TWPRTFTextInput* RtfText() const { return engine_.get(); }
   TCanvas& Canvas() { return canvas_; }
+  // The printer engine: print settings and the page painter the PDF export calls.
+  TWPPrinterEngine& PrintParameter() const { return *printer_; }
+  void SetPrintParameter(const TWPPrinterEngine& value) { printer_->Assign(value); }
+  TWPPaperDefinitionCollection& PaperDefs() { return paperDefs_; }
+  void SetPaperDefs(const TWPPaperDefinitionCollection& value) { paperDefs_.Assign(value); }
 
   // The client area the host's window would have (pixels of the host canvas).
   int32_t Width = 100;
@@ -56,6 +62,9 @@ class TWPCustomRtfEditPrint {
   TMeasuringDevice device_{HostDeviceSpec()};
   TCanvas canvas_{&device_};
   std::unique_ptr<TWPRTFTextInput> engine_;
+  // Declared after the engine: it goes first and may still release its title paragraph there.
+  std::unique_ptr<TWPPrinterEngine> printer_;
+  TWPPaperDefinitionCollection paperDefs_;
 };
 
 class TWPCustomRtfEdit : public TWPCustomRtfEditPrint {
