@@ -154,6 +154,10 @@ class TWPCustomRtfEdit : public TWPCustomRtfEditPrint {
   // and LoadFromFile forget it.
   std::weak_ptr<TWPObject> LastObject;
 
+ private:
+  TWPObjectLink objectLink_;  // the linked-object view LinkedObjectOf hands out
+
+
   TWPHostNotifyEvent OnChange;
   TWPHostNotifyEvent OnChangeModified;
   TWPHostNotifyEvent OnChangeLastFilename;

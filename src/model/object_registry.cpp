@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "model/field_objects.h"
 #include "model/wp_object.h"
 #include "platform/file_names.h"
 #include "platform/text.h"
@@ -99,7 +100,11 @@ void StartObjectUnit() {
   static bool started = false;
   if (started) return;
   started = true;
+  FieldTextHook() = DefaultFieldText;
   RegisterObjectClass<TWPObject>("TWPObject");
+  RegisterObjectClass<TWPObjectField>("TWPObjectField");
+  RegisterObjectClass<TWPTagField>("TWPTagField");
+  RegisterObjectClass<TWPOHorzLine>("TWPOHorzLine");
 }
 
 void ResetObjectRegistryLists() {

@@ -118,7 +118,6 @@ void TWPObjectBase::SetHeightTW(int32_t value) {
 // ---------------------------------------------------------------- TWPObject
 
 TWPObject::TWPObject() {
-  Font.Size();  // the default font of a new canvas
   SetWidthTW(1440);
   SetHeightTW(720);
   SizeSet = false;  // a later load takes the natural size
@@ -189,10 +188,7 @@ bool TWPObject::CallLoadEvent(TWPOCurrState state) {
 void TWPObject::DblClick() {
   CallLoadEvent(wobDblClicking);
   TWPObjectBase::SetSelected(false);
-  if (ScreenRect.Right > ScreenRect.Left && UpdateScreenPosition()) {
-    Shown = true;
-    ControlShown();
-  }
+  // Objects here wrap no window control, so there is no window to show.
 }
 
 void TWPObject::Click() {
