@@ -2,6 +2,7 @@
 #include "readers/picture_objects.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "model/engine_texts.h"
@@ -134,10 +135,12 @@ void TWPOImage::ReadRTFPicture(TStream& stream, const TRTFPictureState& given) {
         stream.SetPosition(0);
         std::string dib = stream.ReadRest();
         if (dib.size() >= 40) {
-          const int64_t w = static_cast<int32_t>(Le32(dib, 4));
-          const int64_t h = static_cast<int32_t>(Le32(dib, 8));
+          // The header's sizes are the document's: kept within what a picture may have, so
+          // the arithmetic below cannot overflow (the decoder refuses such sizes anyway).
+          const int64_t w = std::clamp<int64_t>(static_cast<int32_t>(Le32(dib, 4)), -(1 << 20), 1 << 20);
+          const int64_t h = std::clamp<int64_t>(static_cast<int32_t>(Le32(dib, 8)), -(1 << 20), 1 << 20);
           const int64_t bpp = static_cast<uint16_t>(static_cast<uint8_t>(dib[14]) | static_cast<uint8_t>(dib[15]) << 8);
-          const int64_t stride = ((w * bpp + 31) / 32) * 4;
+          const int64_t stride = ((std::abs(w) * bpp + 31) / 32) * 4;
           const int64_t imageSize = stride * (h < 0 ? -h : h);
           PutLe32(dib, 20, static_cast<uint32_t>(imageSize));
           stream.SetPosition(20);

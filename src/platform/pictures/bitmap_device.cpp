@@ -56,18 +56,22 @@ bool TBitmapDevice::Rectangle(int32_t left, int32_t top, int32_t right, int32_t 
 
 bool TBitmapDevice::StretchBitmap(const TRect& dest, const TRect& source, const TDeviceBitmap& bitmap, uint32_t) {
   const TRect d = ToDevice(*this, dest);
-  const int32_t sw = source.Width(), sh = source.Height();
-  if (d.IsEmpty() || sw <= 0 || sh <= 0 || bitmap.Width <= 0 || bitmap.Height <= 0) return true;
+  // Source sizes beyond any bitmap are cut, so the products below stay within 64 bits.
+  const int64_t sw = std::min<int64_t>(int64_t{source.Right} - source.Left, 1 << 30);
+  const int64_t sh = std::min<int64_t>(int64_t{source.Bottom} - source.Top, 1 << 30);
+  // The target may reach far outside the bitmap: 64-bit sizes, only the visible part walked.
+  const int64_t dw = int64_t{d.Right} - d.Left, dh = int64_t{d.Bottom} - d.Top;
+  if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0 || bitmap.Width <= 0 || bitmap.Height <= 0) return true;
   if (bitmap.Pixels.size() < static_cast<size_t>(bitmap.Width) * static_cast<size_t>(bitmap.Height)) return false;
   const int32_t x0 = std::max(d.Left, 0), x1 = std::min(d.Right, bitmap_.Width());
   const int32_t y0 = std::max(d.Top, 0), y1 = std::min(d.Bottom, bitmap_.Height());
   // Nearest source pixel for each target pixel.
   for (int32_t y = y0; y < y1; ++y) {
-    const int64_t sy = source.Top + (int64_t{y - d.Top} * sh) / d.Height();
+    const int64_t sy = source.Top + ((int64_t{y} - d.Top) * sh) / dh;
     if (sy < 0 || sy >= bitmap.Height) continue;
     uint8_t* row = bitmap_.ScanLine(y);
     for (int32_t x = x0; x < x1; ++x) {
-      const int64_t sx = source.Left + (int64_t{x - d.Left} * sw) / d.Width();
+      const int64_t sx = source.Left + ((int64_t{x} - d.Left) * sw) / dw;
       if (sx < 0 || sx >= bitmap.Width) continue;
       const uint32_t p = bitmap.Pixels[static_cast<size_t>(sy * bitmap.Width + sx)];
       row[x * 3] = static_cast<uint8_t>(p >> 16);
