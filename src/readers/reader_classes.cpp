@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "model/object_registry.h"
+#include "readers/html/html_reader.h"
 #include "readers/picture_objects.h"
 #include "readers/rtf/rtf_reader.h"
 
@@ -31,6 +32,7 @@ void StartTextReaderUnit() {
 // Start-up of the markup unit, which runs after the defaults: its reader and writer become the
 // HTML defaults, so the older HTML reader is never created.
 void StartMarkupUnit() {
+  RegisterXMLTextReader();
   defaultNames->HTMLWriterName = "TWPXMLTextWriter";
   defaultNames->HTMLReaderName = "TWPXMLTextReader";
 }
