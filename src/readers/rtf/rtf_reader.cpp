@@ -153,6 +153,7 @@ int TWPRtfReader::ReadFromStream(TStream& stream, PTParagraph& first) {
 
   first = nullptr;
   ResetTableState();
+  ResetStructureState();
   try {
     if (!CurrentPar) {
       PTParagraph par = nullptr;
@@ -183,6 +184,7 @@ int TWPRtfReader::ReadFromStream(TStream& stream, PTParagraph& first) {
     ReadRtf();
   } catch (...) {
     SyncStreamPosition();
+    AbandonHeaderFooter();
     FinishParagraphs(first);
     FinishTables(first);
     AfterRead(first);
