@@ -1,6 +1,7 @@
 #include "model/rtf_text.h"
 
 #include <algorithm>
+#include <ctime>
 #include <cstring>
 #include <exception>
 
@@ -14,6 +15,7 @@
 #include "model/text_objects.h"
 #include "model/undo_stack.h"
 #include "platform/exceptions.h"
+#include "platform/file_names.h"
 #include "platform/text.h"
 #include "platform/win_math.h"
 
@@ -194,11 +196,35 @@ void TWPRTFText::UpdateStatus(int kind) {
     case 5:
       if (Inserting) text = "INS";
       break;
+    case 8:
+      text = IntToStr(LayoutToScreen(CursorX));
+      break;
+    case 9:
+      text = IntToStr(LayoutToScreen(CursorY));
+      break;
+    case 10:
+    case 11: {
+      const std::time_t now = std::time(nullptr);
+      std::tm local{};
+      char buffer[64];
+      if (localtime_r(&now, &local) && std::strftime(buffer, sizeof buffer, kind == 10 ? "%x" : "%X", &local))
+        text = buffer;
+      break;
+    }
     case 12:
       if (CursorLine) text = IntToStr(CursorLine->Page + 1);
       break;
     case 13:
       if (CursorPar) text = IntToStr(CursorPar->Index + 1);
+      break;
+    case 15:
+      text = Header->FontTable[CurrentAttr.Font];  // a byte index: always inside the table
+      break;
+    case 20:
+      text = StatusFile;
+      break;
+    case 21:
+      text = ExtractFilePath(StatusFile);
       break;
     default:
       break;
@@ -382,7 +408,11 @@ TWPUndoStack* TWPRTFText::GetUndoStack() {
 
 void TWPRTFText::ClearUndo() {
   TWPUndoStack* stack = OwnUndoStack ? OwnUndoStack.get() : ExternalUndoStack;
-  if (stack && !stack->IsLocked()) stack->Clear();
+  if (OwnUndoStack) {
+    if (!stack->IsLocked()) stack->Clear();
+  } else if (stack && !stack->IsLockedFor(HostComponent)) {
+    stack->ClearHost(HostComponent);  // a shared stack keeps the other hosts' history
+  }
   if (!UndoSuppressed && OnUndoChange && stack) OnUndoChange(HostComponent, stack);
 }
 

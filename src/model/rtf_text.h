@@ -187,6 +187,17 @@ class TWPRTFText : public TPersistent {
   void Notify(int code);
   TWPUndoStack* GetUndoStack();
   void ClearUndo();
+  // ---- undo glue: snapshots before a change, undo and redo on the stack in use ----
+  void SaveUndo(PTParagraph par, int kind, uint8_t groupKind);
+  void Undo();
+  void Redo();
+  void BeginUndoGroup();
+  bool EndUndoGroup();  // true while a group is still open
+  void BreakUndo();
+  void ForceUndoBreak();
+  void NotifyUndoChange();
+  void BeforeApplyUndo();
+  void AfterApplyUndo();
   void ClearHeaderFooters();
   // Switches editing to the body (0) or a header/footer text; the conversion only returns to the body.
   void SetEditTarget(uint8_t target);
@@ -337,6 +348,10 @@ class TWPRTFText : public TPersistent {
   int32_t UndoLock = 0;
   uint8_t UndoGroup = 0;  // an undo group of the editor is open
   uint8_t UndoGroupKind = 0;
+  bool UndoReformatRequested = false;  // an applied snapshot needs a reformat
+  bool NoCursorSnapshot = false;       // snapshots leave the cursor out
+  std::string StatusFile;              // the file named by status kinds 20 and 21
+  int32_t CursorX = 0, CursorY = 0;    // the cursor's layout position for the status bar
 
   // ---- host links ----
   void* HostComponent = nullptr;

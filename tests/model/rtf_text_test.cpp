@@ -138,6 +138,7 @@ TEST(Engine, ClearWhileBusyChangesNothing) {
 class TFailingUndoStack final : public TWPUndoStack {
  public:
   void Clear() override { throw std::runtime_error("undo failed"); }
+  void ClearHost(const void*) override { throw std::runtime_error("undo failed"); }
 };
 
 TEST(Engine, ClearFinishesWhenAStepRaises) {
