@@ -166,6 +166,17 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
   TWPViewOptions ViewOptions = 0;
   TWPMeasureCharEvent OnMeasureChar;
 
+  // ---- page printing state (printer_engine.cpp) ----
+  // While Active, the page-number and page-count field texts show Number and Count.
+  struct TPageNumberOverride {
+    uint8_t Active = 0;
+    int32_t Number = 0;
+    int32_t Count = 0;
+  } PageNumberOverride;
+  uint8_t PrintHeaderMode = 1;  // TWPPrintHeaderFooter of the printer engine; wprOnAllPages
+  // The engine is painting a page for the printer engine; the page painter must not re-enter.
+  uint8_t PagePrinting = 0;
+
   // The process-wide use counter of the width tables.
   static uint32_t& WidthTableUseCounter();
 

@@ -93,6 +93,7 @@ void TWPRTFNumberingStyle::Assign(const TWPRTFNumberingStyle& source) {
   Group = source.Group;
   Locked = source.Locked;
   LevelInGroup = source.LevelInGroup;
+  ListId = source.ListId;
 }
 
 // ---- the collection ----

@@ -70,6 +70,9 @@ class TWPRTFNumberingStyle {
   int32_t LevelInGroup = 0;  // 1 to 9 within the group
   int32_t IndentLeft = 0;    // twips; readers give it to the paragraphs
   int32_t IndentFirst = 0;   // twips
+  // The id of the RTF list whose level the style defines (0 = none); copied by Assign, not
+  // compared by FindOrAddStyle, which matches styles by their look.
+  int32_t ListId = 0;
 
  private:
   TWPRTFNumberingStyleCollection* collection_;

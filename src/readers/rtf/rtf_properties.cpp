@@ -43,6 +43,11 @@ uint8_t TWPRtfReader::ApplyProperty(std::string_view word, int32_t id, int32_t p
   if (FState == rdsSkip) return rrContinue;
   if (ApplyTableProperty(id, parameter)) return rrContinue;
   if (ApplyParagraphProperty(id, parameter)) return rrContinue;
+  if (ApplyListProperty(id, parameter)) return rrContinue;
+  if (id == rprFs && FState == rdsListLevel) {
+    FNumDef.Size = std::clamp(parameter, int32_t{0}, kMaxHalfPoints) / 2;
+    return rrContinue;
+  }
 
   // The character keywords the end mark of an empty paragraph follows as well.
   TWPCharAttrKinds kind = 0;
@@ -113,7 +118,10 @@ bool TWPRtfReader::ApplyParagraphProperty(int32_t id, int32_t parameter) {
   const auto i16 = [](int32_t v) { return static_cast<int16_t>(v); };
   switch (id) {
     case rprLi:
-      if (FSectionNumbering) return true;  // the numbering definition's indent
+      if (FSectionNumbering) {
+        FNumDef.IndentLeft = parameter;
+        return true;
+      }
       both([&](TParagraph& p) { p.IndentLeft = i16(std::max(parameter, int32_t{0})); });
       mark(pakIndentLeft);
       return true;
@@ -122,7 +130,10 @@ bool TWPRtfReader::ApplyParagraphProperty(int32_t id, int32_t parameter) {
       mark(pakIndentRight);
       return true;
     case rprFi:
-      if (FSectionNumbering) return true;
+      if (FSectionNumbering) {
+        FNumDef.IndentFirst = parameter;
+        return true;
+      }
       both([&](TParagraph& p) { p.IndentFirst = i16(parameter); });
       mark(pakIndentFirst);
       return true;

@@ -8,6 +8,7 @@
 // their destinations), EndDestination and the group hooks, falling back to the scanner for the
 // ids they do not take.
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -59,6 +60,8 @@ class TWPRtfReader : public TWPTextReader, protected TRtfScanner {
   uint8_t PushGroup() override;
   void BeforeGroupRestore(const TRtfGroup& closing) override;
   void AfterGroupRestore(const TRtfGroup& closed, bool wasInTable) override;
+
+  void EndNumberingDefinition() override;
 
   // After the read, when the engine's host keeps a style collection: the entries go into it.
   virtual void ImportReadStyles() {}
@@ -114,6 +117,31 @@ class TWPRtfReader : public TWPTextReader, protected TRtfScanner {
   int32_t FStyleLevel = 0;
   std::string FStyleName;
 
+  // Numbering and lists.
+  struct TReadingNumberStyle {
+    std::string TextB, TextA, Font;
+    int32_t Size = 0;
+    int32_t Kind = 0;  // the numbering styles' Style values
+    int32_t Indent = 0, IndentLeft = 0, IndentFirst = 0;
+    bool UsePrev = false;
+    std::string LevelText, LevelNumbers;  // at most 99 bytes each
+  };
+  bool ApplyListProperty(int32_t id, int32_t parameter);
+  void EndListLevel();
+  int32_t NewListId();
+  TReadingNumberStyle FNumDef;
+  int32_t FNumLevel = 0;
+  bool FInListTable = false;
+  int32_t FListId = 0;
+  std::vector<int32_t> FListOverrides;
+  int32_t FCurrentOverride = 0;
+  bool FSuppressNumberText = false;
+
+ public:
+  // The source of the random ids given to lists that carry none yet; tests make it repeatable.
+  std::function<int32_t()> RandomListId;
+
+ private:
   // Paragraph property state.
   uint8_t FTabKind = 0;
   bool FFirstBorder = true;

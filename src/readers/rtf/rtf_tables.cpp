@@ -17,6 +17,8 @@ constexpr size_t kMaxFontName = 255;
 constexpr size_t kMaxStyleName = 60;
 // Stylesheet entry names are short; a hostile table may not grow one without bound.
 constexpr size_t kMaxStyleNameText = 1024;
+constexpr size_t kMaxNumberText = 63;
+constexpr size_t kMaxLevelText = 99;
 
 bool IsSymbolFont(const std::string& name) {
   return SameText(name, "wingdings") || SameText(name, "webdings") || SameText(name, "symbol");
@@ -118,6 +120,10 @@ bool TWPRtfReader::ApplyTableProperty(int32_t id, int32_t parameter) {
         FFontNumber = parameter;
         FFontCharset = -1;
         FFontName.clear();
+        return true;
+      }
+      if (FState == rdsListLevel) {
+        FNumDef.Font = Header->FontTable[static_cast<size_t>(UseFont(parameter))];
         return true;
       }
       if (FState != rdsText && FState != rdsStylesheet && FState != rdsHeader && FState != rdsFooter &&
@@ -235,11 +241,32 @@ uint8_t TWPRtfReader::DestinationText(int32_t ch) {
     if (ch > 0 && ch < 256 && FStyleName.size() < kMaxStyleNameText) FStyleName.push_back(static_cast<char>(ch));
     return rrContinue;
   }
-  return TRtfScanner::DestinationText(ch);
+  // Level texts hold the placeholders of the levels as bytes 0 to 8.
+  if (ch < 0 || ch > 255 || (ch == 0 && FState != rdsLevelText && FState != rdsLevelNumbers))
+    return TRtfScanner::DestinationText(ch);
+  switch (FState) {
+    case rdsNumberTextBefore:
+      if (FNumDef.TextB.size() < kMaxNumberText) FNumDef.TextB.push_back(static_cast<char>(ch));
+      return rrContinue;
+    case rdsNumberTextAfter:
+      if (FNumDef.TextA.size() < kMaxNumberText) FNumDef.TextA.push_back(static_cast<char>(ch));
+      return rrContinue;
+    case rdsLevelText:
+      if (FNumDef.LevelText.size() < kMaxLevelText) FNumDef.LevelText.push_back(static_cast<char>(ch));
+      return rrContinue;
+    case rdsLevelNumbers:
+      if (FNumDef.LevelNumbers.size() < kMaxLevelText) FNumDef.LevelNumbers.push_back(static_cast<char>(ch));
+      return rrContinue;
+    default:
+      return TRtfScanner::DestinationText(ch);
+  }
 }
 
 uint8_t TWPRtfReader::BeginDestination(int32_t id, int32_t value) {
   if (FState == rdsSkip) return rrContinue;
+  const uint8_t outer = FState;
+  // The number texts of lists are read as text when the numbers themselves are not taken.
+  if (id == rdstNumberText && (Header->LoadOptions & Bit(loOnlyListText))) return rrContinue;
   if (id == rdstColortbl) {
     FColorCount = 0;
     FRed = FGreen = FBlue = 0;
@@ -253,11 +280,43 @@ uint8_t TWPRtfReader::BeginDestination(int32_t id, int32_t value) {
     FStyleLevel = 1;
     FStyleName.clear();
   }
-  return TRtfScanner::BeginDestination(id, value);
+  const uint8_t result = TRtfScanner::BeginDestination(id, value);
+  switch (id) {
+    case rdstPn:
+    case rdstPnseclvl:
+      FNumDef = {};
+      FNumLevel = id == rdstPnseclvl ? value : 0;
+      break;
+    case rdstListtable:
+      FNumLevel = 0;
+      break;
+    case rdstList:
+      if (outer == rdsListTable) {
+        FNumLevel = 0;
+        FListId = NewListId();
+      }
+      break;
+    case rdstListlevel:
+      if (outer == rdsList) {
+        FNumDef = {};
+        FSectionNumbering = true;
+        FInListTable = true;
+        ++FNumLevel;
+      }
+      break;
+    case rdstListoverridetable:
+      FListOverrides.clear();
+      break;
+    default:
+      break;
+  }
+  return result;
 }
 
 uint8_t TWPRtfReader::EndDestination(uint8_t state) {
   if (state == rdsFontTable && FGroups.Top().State != rdsFontTable) FFontTableEnded = true;
+  if (state == rdsListLevel) EndListLevel();
+  if (state == rdsListTable) FInListTable = false;
   return TRtfScanner::EndDestination(state);
 }
 
@@ -435,6 +494,12 @@ void TWPRtfReader::ResetTableState() {
   FFirstBorder = true;
   FBorderSide = 0;
   FBorderBetween = false;
+  FNumDef = {};
+  FNumLevel = 0;
+  FInListTable = false;
+  FListId = 0;
+  FListOverrides.clear();
+  FCurrentOverride = 0;
 }
 
 }  // namespace kelvra

@@ -1,0 +1,262 @@
+// The RTF reader's paragraph numbering: the older numbering groups and the list tables, both
+// mapped onto the document's numbering styles. Every level of every list is the outline style of
+// group 1 at that level.
+#include <algorithm>
+#include <random>
+
+#include "model/attr_kinds.h"
+#include "model/numbering_styles.h"
+#include "model/rtf_text.h"
+#include "readers/rtf/rtf_reader.h"
+
+namespace kelvra {
+
+namespace {
+
+constexpr size_t kMaxLevelText = 99;
+constexpr size_t kMaxListOverrides = 2000;
+constexpr int32_t kMaxListId = 999999;
+
+TWPNumberStyle KindOfLevelFormat(int32_t nfc) {
+  switch (nfc) {
+    case 1: return wp_lg_i;
+    case 2: return wp_i;
+    case 3: return wp_lg_a;
+    case 4: return wp_a;
+    case 23: return wp_bullet;
+    default: return wp_1;
+  }
+}
+
+// The keyword table numbers the older numbering kinds bullet, decimal, upper letters, lower
+// letters, upper roman, lower roman.
+TWPNumberStyle KindOfNumberingKeyword(int32_t value) {
+  static constexpr TWPNumberStyle kKinds[] = {wp_none, wp_bullet, wp_1, wp_lg_a, wp_a, wp_lg_i, wp_i};
+  return value >= 1 && value <= 6 ? kKinds[value] : wp_none;
+}
+
+}  // namespace
+
+int32_t TWPRtfReader::NewListId() {
+  if (!RandomListId) {
+    RandomListId = [gen = std::mt19937(std::random_device{}())]() mutable {
+      return static_cast<int32_t>(std::uniform_int_distribution<int32_t>(0, kMaxListId)(gen));
+    };
+  }
+  const TWPRTFNumberingStyleCollection& styles = *Engine->NumberStyles;
+  const auto taken = [&styles](int32_t id) {
+    for (int i = 0; i < styles.Count(); ++i)
+      if (styles.Items(i).ListId == id) return true;
+    return false;
+  };
+  // A source that keeps repeating itself must not hang the read: after many draws the ids are
+  // counted upwards instead.
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    const int32_t id = RandomListId();
+    if (id != 0 && !taken(id)) return id;
+  }
+  for (int32_t id = 1; id <= kMaxListId; ++id)
+    if (!taken(id)) return id;
+  return 1;
+}
+
+void TWPRtfReader::EndNumberingDefinition() {
+  TWPRTFNumberingStyleCollection& styles = *Engine->NumberStyles;
+  const TLoadOptions options = Header->LoadOptions;
+  const bool validLevel = FNumLevel >= 1 && FNumLevel <= NumberLevels;
+  if (!FSectionNumbering || FInStylesheet) {
+    if (options & Bit(loOnlyListText)) {
+      ParTemplate.Number = 0;
+      ParTemplate.NumLevel = 0;
+    } else if (!validLevel) {
+      ParTemplate.NumLevel = 0;
+      const int32_t number = styles.FindOrAddStyle(static_cast<TWPNumberStyle>(FNumDef.Kind), FNumDef.TextB,
+                                                   FNumDef.TextA, FNumDef.Font, FNumDef.Indent, FNumDef.Size,
+                                                   FNumDef.UsePrev, 0, 0);
+      ParTemplate.Number = static_cast<int16_t>(number);
+      if (TWPRTFNumberingStyle* style = styles.FindStyle(number, 0)) {
+        style->IndentLeft = FNumDef.IndentLeft;
+        style->IndentFirst = FNumDef.IndentFirst;
+      }
+      if (InStyleEntry()) {
+        FStyleDef->Template.Number = ParTemplate.Number;
+        FStyleDef->ParKinds |= Bit(pakNumber);
+      }
+    } else {
+      ParTemplate.NumLevel = static_cast<uint8_t>(FNumLevel);
+      if (TWPRTFNumberingStyle* style = styles.FindOrAddGroupLevel(1, 1))
+        ParTemplate.Number = static_cast<int16_t>(style->Number);
+    }
+  } else if (!(options & Bit(loOnlyListText)) && !FInListTable && validLevel &&
+             !(options & Bit(loIgnoreOutlineStyles))) {
+    TWPRTFNumberingStyle* style = styles.FindOrAddGroupLevel(1, FNumLevel);
+    if (style && !(style->Locked & wpLoadDoesNotOverride)) {
+      style->TextB = FNumDef.TextB;
+      style->TextA = FNumDef.TextA;
+      style->Font = FNumDef.Font;
+      style->Size = FNumDef.Size;
+      style->Style = static_cast<TWPNumberStyle>(FNumDef.Kind);
+      style->Indent = FNumDef.Indent;
+      style->IndentLeft = FNumDef.IndentLeft;
+      style->IndentFirst = FNumDef.IndentFirst;
+      style->UsePrev = FNumDef.UsePrev;
+    }
+  }
+  FNumLevel = 0;
+  if (CurrentPar && !FInStylesheet) {
+    CurrentPar->Number = ParTemplate.Number;
+    CurrentPar->NumLevel = ParTemplate.NumLevel;
+  }
+}
+
+void TWPRtfReader::EndListLevel() {
+  if (FNumLevel < 1 || FNumLevel > NumberLevels || (Header->LoadOptions & Bit(loIgnoreOutlineStyles))) return;
+  TWPRTFNumberingStyle* style = Engine->NumberStyles->FindOrAddGroupLevel(1, FNumLevel);
+  if (!style || (style->Locked & wpLoadDoesNotOverride)) return;
+  style->Font = FNumDef.Font;
+  style->Size = FNumDef.Size;
+  style->Style = static_cast<TWPNumberStyle>(FNumDef.Kind);
+  style->Indent = FNumDef.Indent;
+  style->IndentLeft = FNumDef.IndentLeft;
+  style->IndentFirst = FNumDef.IndentFirst;
+  style->ListId = FListId;
+  style->TextB.clear();
+  style->TextA.clear();
+  const std::string& text = FNumDef.LevelText;
+  if (text.size() < 2) return;
+  // The first byte is the length; only the bytes that were stored are read.
+  const size_t length = std::min<size_t>({static_cast<uint8_t>(text[0]), kMaxLevelText, text.size() - 1});
+  const auto printable = [&text](size_t i) { return static_cast<uint8_t>(text[i]) >= 32; };
+  size_t k = 0;
+  for (size_t i = 1; i <= length; ++i) {
+    if (static_cast<uint8_t>(text[i]) + 1 == FNumLevel) {
+      k = i;
+      break;
+    }
+  }
+  if (k == 0) {
+    // No number in the text (a bullet): the text itself is what goes before the paragraph.
+    for (size_t i = 1; i <= length && printable(i); ++i) style->TextB.push_back(text[i]);
+    return;
+  }
+  size_t b = k;
+  while (b > 1 && printable(b - 1)) --b;
+  style->TextB = text.substr(b, k - b);
+  size_t e = k + 1;
+  while (e <= length && printable(e)) ++e;
+  style->TextA = text.substr(k + 1, e - k - 1);
+}
+
+bool TWPRtfReader::ApplyListProperty(int32_t id, int32_t parameter) {
+  TWPRTFNumberingStyleCollection& styles = *Engine->NumberStyles;
+  const TLoadOptions options = Header->LoadOptions;
+  const bool inText = FState == rdsText && !FInNumberingDefinition && !FInStylesheet && CurrentPar &&
+                      !(options & Bit(loOnlyListText));
+  const auto setNumber = [this](int16_t number, uint8_t level) {
+    ParTemplate.Number = number;
+    ParTemplate.NumLevel = level;
+    CurrentPar->Number = number;
+    CurrentPar->NumLevel = level;
+  };
+  switch (id) {
+    case rprPnlvl:
+      FNumLevel = parameter;
+      if (InStyleEntry() && parameter >= 1 && parameter <= NumberLevels && !(options & Bit(loOnlyListText))) {
+        FStyleDef->Template.NumLevel = static_cast<uint8_t>(parameter);
+        if (TWPRTFNumberingStyle* s = styles.FindOrAddGroupLevel(1, parameter))
+          FStyleDef->Template.Number = static_cast<int16_t>(s->Number);
+        FStyleDef->ParKinds |= Bit(pakNumber) | Bit(pakNumLevel);
+      }
+      return true;
+    case rprNumberingKind:
+      FNumDef.Kind = KindOfNumberingKeyword(parameter);
+      return true;
+    case rprPnindent:
+    case rprLevelindent:
+      FNumDef.Indent = parameter;
+      return true;
+    case rprPnf:
+      FNumDef.Font = Header->FontTable[static_cast<size_t>(UseFont(parameter))];
+      return true;
+    case rprPnfs:
+      FNumDef.Size = parameter;
+      return true;
+    case rprPnprev:
+      FNumDef.UsePrev = parameter != 0;
+      return true;
+    case rprPnstart:
+      if (CurrentPar && !FInStylesheet && (parameter > 1 || CurrentPar->Number != 0)) {
+        CurrentPar->NumberStart = static_cast<int16_t>(parameter);
+        ParTemplate.NumberStart = static_cast<int16_t>(parameter);
+      }
+      return true;
+    case rprLevelnfc:
+      if (FState == rdsListLevel) FNumDef.Kind = KindOfLevelFormat(parameter);
+      return true;
+    case rprLevelid:  // "listid" and "levelid"
+      if (FState == rdsList) {
+        for (int i = 0; i < styles.Count(); ++i)
+          if (styles.Items(i).ListId == FListId) styles.Items(i).ListId = parameter;
+        FListId = parameter;
+      } else if (FState == rdsListOverrideTable && FListOverrides.size() < kMaxListOverrides) {
+        FListOverrides.push_back(parameter);
+      }
+      return true;
+    case rprLs: {
+      if (!inText) return true;
+      if (parameter < 1 || parameter > static_cast<int32_t>(FListOverrides.size())) {
+        FCurrentOverride = 0;
+        return true;
+      }
+      FCurrentOverride = parameter;
+      if (CurrentPar->Number != 0) return true;
+      const int32_t listId = FListOverrides[static_cast<size_t>(parameter - 1)];
+      for (int i = 0; i < styles.Count(); ++i) {
+        if (styles.Items(i).ListId != listId) continue;
+        setNumber(static_cast<int16_t>(styles.Items(i).Number), 1);
+        if (const TWPRTFNumberingStyle* s = styles.FindStyle(CurrentPar->Number, CurrentPar->NumLevel);
+            s && (s->IndentLeft || s->IndentFirst)) {
+          CurrentPar->IndentLeft = ParTemplate.IndentLeft = static_cast<int16_t>(s->IndentLeft);
+          CurrentPar->IndentFirst = ParTemplate.IndentFirst = static_cast<int16_t>(s->IndentFirst);
+        }
+        break;
+      }
+      return true;
+    }
+    case rprIlvl:
+      if (InStyleEntry()) {
+        if (parameter >= -1 && parameter + 1 <= 8) {
+          FStyleDef->Template.NumLevel = static_cast<uint8_t>(parameter + 1);
+          if (TWPRTFNumberingStyle* s = styles.FindOrAddGroupLevel(1, parameter + 1))
+            FStyleDef->Template.Number = static_cast<int16_t>(s->Number);
+          FStyleDef->ParKinds |= Bit(pakNumber) | Bit(pakNumLevel);
+        }
+        return true;
+      }
+      if (!inText || parameter < 0 || parameter >= 9 || FCurrentOverride < 1 ||
+          FCurrentOverride > static_cast<int32_t>(FListOverrides.size())) {
+        return true;
+      }
+      {
+        const int32_t listId = FListOverrides[static_cast<size_t>(FCurrentOverride - 1)];
+        for (int i = 0; i < styles.Count(); ++i) {
+          const TWPRTFNumberingStyle& s = styles.Items(i);
+          if (s.ListId == listId && s.LevelInGroup == parameter + 1) {
+            setNumber(static_cast<int16_t>(s.Number), static_cast<uint8_t>(parameter + 1));
+            break;
+          }
+        }
+      }
+      return true;
+    case rprWpsnr:
+      if (CurrentPar && !FInStylesheet) {
+        CurrentPar->Number = static_cast<int16_t>(parameter);
+        ParTemplate.Number = static_cast<int16_t>(parameter);
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace kelvra

@@ -1,0 +1,123 @@
+// The RTF reader's paragraph numbering: older numbering groups and list tables.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "model/numbering_styles.h"
+#include "model/rtf_text.h"
+#include "model/text_header.h"
+#include "platform/streams.h"
+#include "readers/reader_classes.h"
+#include "readers/rtf_text_io.h"
+#include "test_support.h"
+
+namespace kelvra {
+namespace {
+
+std::unique_ptr<TWPRTFTextIo> LoadRtf(const std::string& rtf) {
+  StartReaderUnits();
+  auto engine = std::make_unique<TWPRTFTextIo>();
+  engine->TextLoadFormat = "RTF";
+  TMemoryStream stream(rtf);
+  engine->LoadFromStream(stream);
+  return engine;
+}
+
+PTParagraph ParOf(const TWPRTFText& engine, const std::string& text) {
+  for (PTParagraph p = engine.FirstPar; p; p = p->Next)
+    for (PTLine l = p->FirstLine; l; l = l->Next)
+      if (LineText(l).find(text) != std::string::npos) return p;
+  return nullptr;
+}
+
+const TWPRTFNumberingStyle* StyleOf(const TWPRTFText& engine, const std::string& text) {
+  PTParagraph p = ParOf(engine, text);
+  if (!p || p->Number == 0) return nullptr;
+  return engine.NumberStyles->GetStyleOfParagraph(*p);
+}
+
+// A list of two levels: "1." and "(a)".
+const std::string kWordList =
+    R"({\rtf1{\fonttbl{\f0 Arial;}{\f1 Symbol;}})"
+    R"({\*\listtable{\list\listtemplateid1)"
+    R"({\listlevel\levelnfc0\levelstartat1{\leveltext\'02\'00.;}{\levelnumbers\'01;}\fi-360\li720})"
+    R"({\listlevel\levelnfc4{\leveltext\'03(\'01);}{\levelnumbers\'02;}\fi-360\li1440})"
+    R"(\listid77}})"
+    R"({\*\listoverridetable{\listoverride\listid77\listoverridecount0\ls1}{\listoverride\listid77\ls2}})";
+
+TEST(RtfLists, WordListTableGivesNumbersAndLevels) {
+  auto e = LoadRtf(kWordList + R"({\listtext 1.\tab}\pard\ls1 first\par{\listtext (a)\tab}\pard\ls1\ilvl1 second\par)"
+                               R"(\pard\ls3 none\par\pard plain\par})");
+  const TWPRTFNumberingStyle* first = StyleOf(*e, "first");
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->Style, wp_1);
+  EXPECT_EQ(first->TextB, "");
+  EXPECT_EQ(first->TextA, ".");
+  EXPECT_EQ(first->ListId, 77);
+  EXPECT_EQ(ParOf(*e, "first")->NumLevel, 1);
+  EXPECT_EQ(ParOf(*e, "first")->IndentLeft, 720);
+  EXPECT_EQ(ParOf(*e, "first")->IndentFirst, -360);
+  const TWPRTFNumberingStyle* second = StyleOf(*e, "second");
+  ASSERT_TRUE(second);
+  EXPECT_EQ(ParOf(*e, "second")->NumLevel, 2);
+  EXPECT_EQ(second->Style, wp_a);
+  EXPECT_EQ(second->TextB, "(");
+  EXPECT_EQ(second->TextA, ")");
+  EXPECT_EQ(ParOf(*e, "none")->Number, 0);  // ls3 with two overrides
+  EXPECT_EQ(ParOf(*e, "plain")->Number, 0);
+  // The list's number texts are not document text.
+  EXPECT_FALSE(ParOf(*e, "1."));
+}
+
+TEST(RtfLists, WordPadBullets) {
+  auto e = LoadRtf(R"({\rtf1{\fonttbl{\f0 Arial;}{\f1 Symbol;}})"
+                   R"({\pntext\f1\'b7\tab}{\*\pn\pnlvlblt\pnf1\pnindent0{\pntxtb\'b7}}\fi-720\li720 item\par})");
+  const TWPRTFNumberingStyle* s = StyleOf(*e, "item");
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->Style, wp_bullet);
+  EXPECT_EQ(s->TextB, "\xb7");
+  EXPECT_EQ(s->Font, "Symbol");
+  EXPECT_EQ(ParOf(*e, "item")->IndentLeft, 720);
+  EXPECT_FALSE(ParOf(*e, "\xb7"));
+}
+
+TEST(RtfLists, LevelTextIsReadWithinItsStoredLength) {
+  // The length byte claims 99 bytes, three are stored.
+  auto e = LoadRtf(R"({\rtf1{\*\listtable{\list{\listlevel\levelnfc0{\leveltext\'63x\'00y}}\listid5}})"
+                   R"({\*\listoverridetable{\listoverride\listid5\ls1}}\ls1 t\par})");
+  const TWPRTFNumberingStyle* s = StyleOf(*e, "t");
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->TextB, "x");
+  EXPECT_EQ(s->TextA, "y");
+}
+
+TEST(RtfLists, PnstartOneWithoutNumberHasNoEffect) {
+  auto e = LoadRtf(R"({\rtf1\pnstart1 t\par})");
+  EXPECT_EQ(ParOf(*e, "t")->NumberStart, 0);
+}
+
+TEST(RtfLists, OnlyListTextKeepsTheTextAndNoNumbers) {
+  StartReaderUnits();
+  TWPRTFTextIo engine;
+  engine.TextLoadFormat = "RTF";
+  engine.Header->LoadOptions |= Bit(loOnlyListText);
+  TMemoryStream stream(kWordList + R"({\listtext 1.\tab}\pard\ls1 first\par})");
+  engine.LoadFromStream(stream);
+  PTParagraph p = ParOf(engine, "first");
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->Number, 0);
+  EXPECT_TRUE(ParOf(engine, "1."));
+}
+
+TEST(RtfLists, ListWithoutIdGetsAFreshOne) {
+  auto e = LoadRtf(R"({\rtf1{\*\listtable{\list{\listlevel\levelnfc23{\leveltext\'01\'b7;}}}}t\par})");
+  const TWPRTFNumberingStyle* level1 = e->NumberStyles->FindOrAddGroupLevel(1, 1);
+  ASSERT_TRUE(level1);
+  EXPECT_NE(level1->ListId, 0);
+  EXPECT_EQ(level1->Style, wp_bullet);
+  EXPECT_EQ(level1->TextB, "\xb7");
+}
+
+}  // namespace
+}  // namespace kelvra
