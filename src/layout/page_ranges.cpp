@@ -9,6 +9,14 @@
 
 namespace kelvra {
 
+bool TWPPaperDefinitionCollection::Stored() const {
+  return std::any_of(items_.begin(), items_.end(), [](const TWPPaperDefinition& d) { return d.Locked; });
+}
+
+void TWPPaperDefinitionCollection::DropUnlocked() {
+  std::erase_if(items_, [](const TWPPaperDefinition& d) { return !d.Locked; });
+}
+
 TWPPrinterEngine::~TWPPrinterEngine() {
   if (TitleParagraph && Engine) Engine->FreeParagraph(TitleParagraph);
 }

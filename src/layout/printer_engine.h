@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "layout/rtf_text_paint.h"
 #include "platform/canvas.h"
@@ -55,6 +56,33 @@ struct TWPPageRangePair {
 };
 constexpr int kPageRangeCount = 20;
 
+// One paper size the host offers for printing. Only Locked entries survive the host's Loaded;
+// the others would come from the current printer, and this system prints to none.
+struct TWPPaperDefinition {
+  std::string Name;
+  int32_t Width = 0, Height = 0;  // twips
+  int32_t PaperCode = -1;         // the printer driver's paper number; -1 custom
+  bool Locked = false;
+  bool operator==(const TWPPaperDefinition&) const = default;
+};
+
+class TWPPaperDefinitionCollection {
+ public:
+  TWPPaperDefinition& Add() { return items_.emplace_back(); }
+  int Count() const { return static_cast<int>(items_.size()); }
+  TWPPaperDefinition* Items(int index) {
+    return index >= 0 && index < Count() ? &items_[static_cast<size_t>(index)] : nullptr;
+  }
+  void Clear() { items_.clear(); }
+  void Assign(const TWPPaperDefinitionCollection& source) { items_ = source.items_; }
+  // The list is streamed with the form only when the user fixed some entry.
+  bool Stored() const;
+  void DropUnlocked();
+
+ private:
+  std::vector<TWPPaperDefinition> items_;
+};
+
 class TWPPrinterEngine : public TPersistent {
  public:
   TWPPrinterEngine() = default;
@@ -68,6 +96,11 @@ class TWPPrinterEngine : public TPersistent {
   // Kept in the document engine; without an engine wprNever and no effect.
   TWPPrintHeaderFooter PrintHeaderFooter() const;
   void SetPrintHeaderFooter(TWPPrintHeaderFooter value);
+  // Kept in the document engine's print-option byte; without an engine none.
+  TWPPrintOptions PrintOptions() const { return Engine ? Engine->PrintOptions : 0; }
+  void SetPrintOptions(TWPPrintOptions value) {
+    if (Engine) Engine->PrintOptions = value;
+  }
 
   // ---- services of a print job ----
   void PreparePageRanges(int32_t fromPage, int32_t toPage);

@@ -225,8 +225,9 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
   int32_t GetHeightAbove(PTParagraph par, PTLine line, bool withGap);
   TColor ShadeColor(int32_t index, int32_t percent) const;
 
-  int32_t XOrigin = 0;        // screen pixels: x of the text area
-  int32_t XPageOffset = 0;    // screen pixels: page offset added to it
+  // The text area's x is the paint origin's x (PaintOriginX) plus this offset of the page
+  // views (screen pixels; 0 while printing).
+  int32_t XPageOffset = 0;
   int32_t BorderInset = 0;    // working value of the edge queries
   bool RightTabPending = false;
   bool CenterLinesVertically = false;        // view option
