@@ -323,6 +323,30 @@ TEST(HtmlReader, HostileNestingAndMarkup) {
   }
 }
 
+TEST(HtmlReader, RandomMarkupNeverBreaksTheReader) {
+  // Pages put together from the pieces the walk reacts to, in random order and nesting.
+  static const char* const kPieces[] = {
+      "<p>", "</p>", "<div class=c>", "</div>", "<table border width=\"120%\">", "</table>", "<tr>", "</tr>",
+      "<td width=\"-5\">", "<td style=\"width:300%\">", "<th>", "</td>", "<ul>", "</ul>", "<ol>", "</ol>",
+      "<li>", "<a name=\"n\">", "<a href=\"u\">", "</a>", "<font size=7 color=red name=X>", "</font>",
+      "<b>", "</b>", "<span style=\"font-size:large;margin-left:-9in\">", "</span>", "<br>", "<hr>",
+      "<h3 bgcolor=#123>", "</h3>", "text ", "&amp;&#300;&bogus;", "<![if x]>", "<![endif]>", "<!--", "-->",
+      "<style><!-- p {margin-left:40000pt} td {color:blue} --></style>", "<head>", "</head>", "< x", ">", "\xEF\xBB\xBF",
+  };
+  TWPStyleCollection styles;
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 16;
+  };
+  for (int doc = 0; doc < 60; ++doc) {
+    std::string html;
+    for (int i = 0; i < 400; ++i) html += kPieces[next() % std::size(kPieces)];
+    SCOPED_TRACE(doc);
+    LoadHtml(html, &styles);
+  }
+}
+
 TEST(HtmlReader, HtmFilesLoadThroughTheMarkupReader) {
   test::TempDir dir;
   const std::string file = dir.file("page.htm");
