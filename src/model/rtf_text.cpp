@@ -180,7 +180,6 @@ PTParagraph TWPRTFText::SetParagraphText(int32_t index, const char* text, int32_
   return par;
 }
 
-int TWPRTFText::ReplaceLineText(PTParagraph, PTLine, const char*, int32_t, int32_t) { return 0; }
 bool TWPRTFText::GetObjectScreenRect(TTextObj*) { return false; }
 bool TWPRTFText::PlaceObjectWindow(TTextObj*) { return false; }
 void TWPRTFText::RepaintObject(TWPObject*) {}

@@ -13,9 +13,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/char_width_table.h"
+#include "model/par_props.h"
 #include "model/records.h"
 #include "platform/colors.h"
 #include "platform/persistent.h"
@@ -75,6 +77,15 @@ enum TWPEditOption : uint32_t {
   wpStreamUndoOperation = 0x2000,
 };
 using TWPEditOptions = uint32_t;
+
+// TProtectProps: which text editing treats as protected (a set in 32 bits).
+enum TProtectProp : uint32_t {
+  ppProtected = 0x1, ppHidden = 0x2, ppIsInsertpoint = 0x4, ppAutomatic = 0x8, ppIsInvisible = 0x10,
+  ppParProtected = 0x20, ppProtectSelectedTextToo = 0x40, ppDontCopyProtectedAttribute = 0x80,
+  ppDontUseAttrOfProtected = 0x100, ppNoEditAfterProtection = 0x200, ppInsertBetweenProtectedPar = 0x400,
+  ppAllowEditAtTextEnd = 0x800, ppAllExceptForEditFields = 0x1000,
+};
+using TProtectProps = uint32_t;
 
 // The value that stands for "no colour" wherever a colour is passed.
 constexpr TColor wpNoColor = 0x1FFFFFFF;
@@ -302,6 +313,68 @@ class TWPRTFText : public TPersistent {
   PTAttr FindMatchingTag(bool forward, PTParagraph& par, int32_t id, int32_t& index, PTLine& line);
   // Marks the matching tag for deletion; returns its paragraph or nullptr.
   PTParagraph MarkMatchingTagDeleted(bool forward, PTParagraph par, int32_t id, int32_t index, PTLine line);
+
+  // ---- tables and cells ----
+  // The id of the table the next cells belong to: the list's current table while it reuses it,
+  // else a new table with the two texts and three numbers.
+  int32_t NewTable(const std::string& name, const std::string& text2, int32_t n1, int32_t n2, int32_t n3);
+  void SetTableData(int32_t id, const std::string& name, const std::string& text2, int32_t n1, int32_t n2,
+                    int32_t n3);
+  // Adds one row of n cells after par (after the last cell of its row when par is a cell); par
+  // ends on the row's last cell.
+  void InsertTableRow(PTParagraph& par, int32_t n, TParProps* cells);
+  void ApplyParProps(PTParagraph par, const TParProps& props);
+  void ClearCellSelection();
+  bool SelectCellRange(PTParagraph cellA, PTParagraph cellB);
+  void SplitCell(PTParagraph par, bool moveText);
+  void MergeCellWithNext(PTParagraph par);
+  void SplitSelectedCells();
+  void MergeSelectedCells();
+  void ClearAndMergeSelectedCells();
+  // Every paragraph's Index from 0 along the chain.
+  void RenumberParagraphs();
+
+  // ---- characters and lines ----
+  // Replaces count characters at pos by length characters of text; returns length - count.
+  int32_t ReplaceChars(PTParagraph par, PTLine line, int32_t pos, int32_t count, const char* text, int32_t length,
+                       const TAttr* attr);
+  bool InsertChar(PTParagraph par, PTLine line, const TAttr& attr, uint8_t ch, int32_t pos);
+  // pos counts characters from the paragraph's start across its lines.
+  void InsertString(PTParagraph par, int32_t pos, const TAttr* attr, std::string_view text);
+  void SplitLineAt(PTLine line, int32_t pos);
+  void ClearRange(PTParagraph par, int32_t pos, int32_t count);
+  // buffer holds n + 1 bytes; the copy is zero-terminated.
+  int32_t CopyText(PTParagraph par, int32_t pos, char* buffer, int32_t n);
+  bool IsProtected(PTParagraph par, PTLine line, int32_t pos);
+  bool DeleteChar(PTParagraph par, PTLine line, int32_t pos);
+  // Nil start = start of the document, nil end = its end.
+  void DeleteRange(PTParagraph fromPar, PTLine fromLine, int32_t fromPos, PTParagraph toPar, PTLine toLine,
+                   int32_t toPos);
+  void RemoveDeletedChars();
+  void RemoveDeletedCharsOf(PTParagraph par);
+  bool SplitParagraph(PTParagraph par, PTLine line, int32_t pos);
+  // Links a parsed chain in at the cursor; the chain's records are used or freed.
+  bool InsertParagraphs(PTParagraph& par, PTLine& line, PTParagraph chain, int32_t& pos);
+
+  // ---- style differences (kinds: bold 0x1, italic 0x2, underline 0x4, font 0x8, size 0x10,
+  // colour 0x20, background 0x40) ----
+  void MarkDifferentAttrs(const TAttr& reference, uint8_t kinds, PTParagraph par);
+  uint8_t GetDifferentAttrKinds(int32_t defaultFont, int32_t defaultSize, PTParagraph par, TAttr& attr);
+
+  // ---- editing state ----
+  TCellInfo* LastCellInfo = nullptr;  // the cell record GetCellInfo handed out last
+  uint8_t ExactCellWidths = 0;        // rows keep their given widths (no widening to 255)
+  uint32_t ProtectedProp = 0;         // TProtectProps, forwarded by the host
+  uint8_t ProtectionOverride = 0;     // editing ignores protection
+  uint8_t ProtectionSuspended = 0;    // character and paragraph protection checks wait
+  uint8_t HiddenParsEditable = 0;
+  TWPNotifyEvent OnWarningBeep;       // a refused keystroke (covered cell)
+  uint8_t DeletingRange = 0;          // DeleteRange runs: double-byte pairs are not widened
+  // Cursor and selection references to a paragraph or line that goes move to its replacement.
+  void ReplaceParagraphRefs(PTParagraph gone, PTParagraph replacement);
+  void ReplaceLineRefs(PTLine gone, PTLine replacement, int32_t shift);
+  // The cursor to an absolute text offset (clamped to the text).
+  void SetOffsetCursor(int32_t offset);
 
   // ---- store and state ----
   PTParagraph FirstPar = nullptr;

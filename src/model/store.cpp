@@ -255,6 +255,7 @@ void TWPRTFText::FreeAttachments(PTParagraph par) noexcept {
   if (!par) return;
   // Attachments come only from the editor side; the records of this store never own one.
   par->Attachments = nullptr;
+  if (LastCellInfo == par->CellInfo) LastCellInfo = nullptr;
   delete par->CellInfo;
   par->CellInfo = nullptr;
 }
@@ -300,6 +301,7 @@ void TWPRTFText::FreeParagraphChain(PTParagraph first) noexcept {
 
 TCellInfo& TWPRTFText::GetCellInfo(PTParagraph par) {
   if (!par->CellInfo) par->CellInfo = new TCellInfo{};
+  LastCellInfo = par->CellInfo;
   return *par->CellInfo;
 }
 

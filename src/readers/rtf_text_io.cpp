@@ -1,5 +1,6 @@
 #include "readers/rtf_text_io.h"
 
+#include <cstring>
 #include <exception>
 #include <memory>
 
@@ -237,9 +238,57 @@ void TWPRTFTextIo::ReadFromReader(TStream* stream, TWPCustomTextReader* reader) 
       Loading = savedLoading;
       Header->Changed();
     } else {
-      // Insertion at the cursor needs the editing primitives (splitting the cursor paragraph
-      // and linking a chain in); until they exist the document is left as it was.
-      throw EWPEngineModeError("Insertion into a document that is not empty is not available");
+      DeleteSelection();
+      if (!CursorPar) CursorPar = FirstPar;
+      if (!CursorLine) CursorLine = CursorPar ? CursorPar->FirstLine : nullptr;
+      // The text is read into a chain of its own, then linked in at the cursor.
+      reader->CurrentPar = nullptr;
+      reader->ParIndex = CursorPar ? CursorPar->Index : 0;
+      if (CursorPar) {
+        reader->ParTemplate = TemplateOf(*CursorPar);
+        reader->ParTemplate.Flags = 0;
+      }
+      reader->Inserting = true;
+      PTParagraph first = nullptr;
+      try {
+        reader->ReadFromStream(*stream, first);
+      } catch (...) {
+        FreeParagraphChain(first);
+        throw;
+      }
+      if (first) {
+        bool accept = !IsProtected(CursorPar, CursorLine, CursorPos);
+        if (accept && AfterReadHook) AfterReadHook(HostComponent, accept, first);
+        if (accept && CursorPar) {
+          for (PTParagraph p = first; p; p = p->Next) {
+            if (InsertTakeBorders) {
+              p->BrdLines = CursorPar->BrdLines;
+              p->BrdWidth = CursorPar->BrdWidth;
+              std::memcpy(p->BorderColors, CursorPar->BorderColors, sizeof(p->BorderColors));
+              p->BrdSpace = CursorPar->BrdSpace;
+            }
+            if (InsertTakeColors) {
+              p->Color = CursorPar->Color;
+              p->Shading = CursorPar->Shading;
+            }
+            if (InsertTakeIndents) {
+              p->IndentFirst = CursorPar->IndentFirst;
+              p->IndentLeft = CursorPar->IndentLeft;
+              p->IndentRight = CursorPar->IndentRight;
+            }
+          }
+          const PTParagraph former = CursorPar;
+          const bool snapshots = UndoGroup && !(CursorPar->Flags & pfTableCell);
+          if (snapshots) SaveUndo(CursorPar, 2, UndoGroupKind);
+          InsertParagraphs(CursorPar, CursorLine, first, CursorPos);
+          if (snapshots) {
+            CalcTotalTextHeight(0);
+            for (PTParagraph p = former; p && p != CursorPar; p = p->Next) SaveUndo(p, 9, UndoGroupKind);
+          }
+        } else {
+          while (first) FreeParagraph(first);
+        }
+      }
     }
     if (KeepsAttrs()) CurrentAttr = savedAttr;
     StepProgress(50);

@@ -363,3 +363,62 @@ TEST(Load, ArbitraryBytes) {
 
 }  // namespace
 }  // namespace kelvra
+
+namespace kelvra {
+namespace {
+
+// A load into a document that is not empty goes in at the cursor.
+TEST(InsertLoad, TextFileIntoTheMiddleOfADocument) {
+  StartReaderUnits();
+  test::TempDir dir;
+  const std::string file = dir.file("insert.txt");
+  test::WriteFile(file, "one\r\ntwo\r\nthree");
+  TWPRTFTextIo e;
+  e.TextLoadFormat = "ANSI";
+  TMemoryStream start("before\r\nhello world\r\nafter");
+  e.LoadFromStream(start);
+  ASSERT_EQ(Texts(e), (std::vector<std::string>{"before", "hello world", "after"}));
+  e.CursorPar = e.FirstPar->Next;
+  e.CursorLine = e.CursorPar->FirstLine;
+  e.CursorPos = 6;
+  e.TextLoadFormat = "AUTO";
+  e.LoadFromFile(file);
+  EXPECT_EQ(e.LoadStatus, 0);
+  EXPECT_EQ(Texts(e), (std::vector<std::string>{"before", "hello one", "two", "threeworld", "after"}));
+  // The cursor stands before the text that followed it.
+  EXPECT_EQ(e.CursorPar->Index, 3);
+  EXPECT_EQ(LineText(e.CursorLine), "world");
+  EXPECT_EQ(e.CursorPos, 0);
+  int32_t index = 0;
+  for (PTParagraph p = e.FirstPar; p; p = p->Next) EXPECT_EQ(p->Index, index++);
+}
+
+TEST(InsertLoad, ProtectedCursorRefusesAndInsertOptionsApply) {
+  StartReaderUnits();
+  TWPRTFTextIo e;
+  e.TextLoadFormat = "ANSI";
+  TMemoryStream start("abc\r\ndef");
+  e.LoadFromStream(start);
+  PTParagraph second = e.FirstPar->Next;
+  e.CursorPar = e.FirstPar;
+  e.CursorLine = e.FirstPar->FirstLine;
+  e.CursorPos = 1;
+  e.ProtectedProp = ppParProtected;
+  e.FirstPar->Flags |= pfProtected;
+  TMemoryStream refused("x\r\ny");
+  e.LoadFromStream(refused);
+  EXPECT_EQ(Texts(e), (std::vector<std::string>{"abc", "def"}));
+
+  e.CursorPar = second;
+  e.CursorLine = second->FirstLine;
+  e.CursorPos = 3;
+  second->IndentLeft = 720;
+  e.InsertTakeIndents = 1;
+  TMemoryStream taken("x\r\ny");
+  e.LoadFromStream(taken);
+  EXPECT_EQ(Texts(e), (std::vector<std::string>{"abc", "defx", "y"}));
+  EXPECT_EQ(e.CursorPar->IndentLeft, 720);
+}
+
+}  // namespace
+}  // namespace kelvra
