@@ -88,6 +88,27 @@ int32_t TMeasuringDevice::ToLogicalY(int32_t deviceLength) const {
   return MulDiv(deviceLength, std::abs(state_.WindowExt.cy), std::abs(state_.ViewportExt.cy));
 }
 
+double TMeasuringDevice::DeviceScaleX() const {
+  if (state_.MapMode == MM_TEXT || state_.WindowExt.cx == 0) return 1;
+  return std::abs(static_cast<double>(state_.ViewportExt.cx) / state_.WindowExt.cx);
+}
+
+double TMeasuringDevice::DeviceScaleY() const {
+  if (state_.MapMode == MM_TEXT || state_.WindowExt.cy == 0) return 1;
+  return std::abs(static_cast<double>(state_.ViewportExt.cy) / state_.WindowExt.cy);
+}
+
+double TMeasuringDevice::DeviceEmHeight() {
+  const TFontFace& face = ResolvedFont().Face();
+  const int32_t height = state_.Font.lfHeight;
+  if (height == 0) return 12.0 * spec_.YPixelsPerInch / 72;
+  const double device = std::abs(static_cast<double>(height)) * DeviceScaleY();
+  if (height < 0) return device;
+  // A positive height is the cell: ascent plus descent.
+  const int cell = face.WinAscent() + face.WinDescent();
+  return cell > 0 ? device * face.UnitsPerEm() / cell : device;
+}
+
 const TResolvedFont& TMeasuringDevice::ResolvedFont() { return *Measured().Font; }
 
 const TMeasuringDevice::TMeasuredFont& TMeasuringDevice::Measured() {

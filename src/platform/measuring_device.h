@@ -90,6 +90,13 @@ class TMeasuringDevice : public TDeviceContext {
   const TLogBrush& SelectedBrush() const { return state_.Brush; }
 
  protected:
+  // The clip rectangle in device units, when there is one (drawing devices apply it).
+  const std::optional<TRect>& DeviceClip() const { return state_.Clip; }
+  // Logical to device lengths of the current mapping (signs dropped).
+  double DeviceScaleX() const;
+  double DeviceScaleY() const;
+  // The selected font's em height in device units.
+  double DeviceEmHeight();
   // Advance of the text in logical units: dx summed when given, else the font's widths.
   int32_t TextAdvance(const char* text, int32_t count, const int32_t* dx);
   int32_t ToLogicalX(int32_t deviceLength) const;
