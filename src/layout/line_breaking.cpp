@@ -80,11 +80,11 @@ int32_t TWPRTFTextPaint::GetLeftEdge(PTParagraph par, bool noPadding) {
       ro = table->Number2;
     }
     const int64_t twips = (int64_t{TextWidthTwips} - lo - ro) * cell.CellLeft / 255 + lo;
-    x = ScreenToLayout(XOrigin) + MulDiv(static_cast<int32_t>(std::clamp<int64_t>(twips, INT_MIN / 2, INT_MAX / 2)), ResX(*this), 1440);
+    x = ScreenToLayout(PaintOriginX) + MulDiv(static_cast<int32_t>(std::clamp<int64_t>(twips, INT_MIN / 2, INT_MAX / 2)), ResX(*this), 1440);
     if (!(PaintFlags & pfPrinting)) x += ScreenToLayout(XPageOffset);
     x = std::max(x, 0);
   } else {
-    x = ScreenToLayout(XOrigin + XPageOffset);
+    x = ScreenToLayout(PaintOriginX + XPageOffset);
   }
   if (par && par->BrdSpace) BorderInset = MulDiv(par->BrdSpace * 72, ResX(*this), 1440);
   if (!noPadding && par && ((par->BrdLines & brdOn) || IsCell(par))) x += BorderInset;
@@ -102,11 +102,11 @@ int32_t TWPRTFTextPaint::GetRightEdge(PTParagraph par, bool noPadding) {
       ro = table->Number2;
     }
     const int64_t twips = (int64_t{TextWidthTwips} - lo - ro) * (int64_t{cell.CellLeft} + cell.CellWidth) / 255 + lo;
-    x = ScreenToLayout(XOrigin) + MulDiv(static_cast<int32_t>(std::clamp<int64_t>(twips, INT_MIN / 2, INT_MAX / 2)), ResX(*this), 1440);
+    x = ScreenToLayout(PaintOriginX) + MulDiv(static_cast<int32_t>(std::clamp<int64_t>(twips, INT_MIN / 2, INT_MAX / 2)), ResX(*this), 1440);
     if (!(PaintFlags & pfPrinting)) x += ScreenToLayout(XPageOffset);
     if (!noPadding) x -= MulDiv(25, ResX(*this), 1440);  // the cell gap
   } else {
-    x = ScreenToLayout(XOrigin + XPageOffset) + TextWidth;
+    x = ScreenToLayout(PaintOriginX + XPageOffset) + TextWidth;
   }
   if (!par) BorderInset = 0;
   else if (par->BrdSpace) BorderInset = MulDiv(par->BrdSpace * 72, ResX(*this), 1440);

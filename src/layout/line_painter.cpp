@@ -53,40 +53,22 @@ static void NumberTextOf(TWPRTFTextPaint& engine, PTParagraph par, std::string& 
   if (style) font = style->Font;
 }
 
-TColor ShadedColor(TColor rgb, int32_t percent) {
-  auto shade = [percent](uint8_t c) { return static_cast<uint8_t>(255 - MulDiv(percent, 255 - c, 100)); };
-  return RGB(shade(GetRValue(rgb)), shade(GetGValue(rgb)), shade(GetBValue(rgb)));
-}
-
 // ---------------------------------------------------------------------------------------------
 // Geometry read from line breaking
 
 TLineEdges GetLineEdges(TWPRTFTextPaint& engine, PTParagraph par, PTLine line) {
+  // The painter places text where line breaking measured it: the same edge and indent queries.
   TLineEdges e;
-  const int32_t resX = engine.Header->ResX > 0 ? engine.Header->ResX : 96;
-  e.LeftEdge = 0;
-  e.RightEdge = e.LeftEdge + engine.TextWidth;
-  const bool first = line && line == par->FirstLine;
-  int32_t indent = par->IndentLeft;
-  if (first && !(par->Flags & pfShowsLabel)) indent += par->IndentFirst;
-  e.LeftIndent = MulDiv(indent, resX, 1440);
-  e.RightIndent = MulDiv(std::max<int32_t>(par->IndentRight, 0), resX, 1440);
-  e.ObjectIndent = 0;
-  if ((par->BrdLines & brdOn) && par->BrdSpace != 0) e.BorderInset = MulDiv(par->BrdSpace * 72, resX, 1440);
-  return e;
-}
-
-int32_t GetLineFreeWidth(TWPRTFTextPaint& engine, PTParagraph par, PTLine line, const TLineEdges& edges) {
-  int64_t textWidth = 0;
-  if (line->Attrs) {
-    int32_t end = line->Len;
-    // Spaces at a break take no room of the line.
-    while (end > 0 && line->Text[end - 1] == ' ') --end;
-    for (int32_t i = 0; i < end; ++i) textWidth += line->Attrs[i].Width;
+  e.LeftEdge = engine.GetLeftEdge(par, true);
+  e.RightEdge = engine.GetRightEdge(par, true);
+  e.LeftIndent = engine.GetLeftIndent(par, line);
+  e.RightIndent = engine.GetRightIndent(par);
+  e.ObjectIndent = engine.GetObjectIndent(par, line);
+  if ((par->BrdLines & brdOn) && par->BrdSpace != 0) {
+    const int32_t resX = engine.Header->ResX > 0 ? engine.Header->ResX : 96;
+    e.BorderInset = MulDiv(par->BrdSpace * 72, resX, 1440);
   }
-  const int64_t free = int64_t{edges.RightEdge} - edges.LeftEdge - textWidth - edges.RightIndent -
-                       edges.LeftIndent - engine.GetNumberingWidth(par, line) - edges.BorderInset;
-  return static_cast<int32_t>(std::clamp<int64_t>(free, INT32_MIN / 2, INT32_MAX / 2));
+  return e;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -132,9 +114,8 @@ void TWPRTFTextPaint::PaintLine(PTParagraph par, PTLine line) {
   }
 
   SetLineRects(c, (PaintFlags & pfNoHorzPaintOffset) ? 0 : HorzScrollOffset, line, par, top);
-  const TLineEdges edges = GetLineEdges(*this, par, line);
   if (par->Align == 1 || par->Align == 2) {
-    const int32_t free = GetLineFreeWidth(*this, par, line, edges);
+    const int32_t free = GetFreeLineWidth(par, line);
     if (par->Align == 1 && free > 1) c.AlignOffset = free / 2;
     if (par->Align == 2 && free > 0) c.AlignOffset = free;
     if (par->Flags & pfTableCell) c.AlignOffset += PenUnit();
@@ -146,7 +127,7 @@ void TWPRTFTextPaint::PaintLine(PTParagraph par, PTLine line) {
     if (par->Color != 0 && !ignoreShading && !(PaintFlags & pfNoColorBackgrounds)) {
       int32_t index = par->Color;
       if (!FullColors) index = par->Color < 16 ? (par->Color & 0x0F) : (par->Color >> 4);
-      c.ParagraphColor = ShadedColor(IndexToColor(index), par->Shading);
+      c.ParagraphColor = ShadeColor(index, par->Shading);
       c.Flags |= lpcParagraphColor;
     }
   } else {

@@ -147,7 +147,4 @@ class TLinePaintSink {
 // text, on through the following lines. Empty when nothing hidden follows.
 void GetLinkTarget(TWPRTFTextPaint& engine, const TPaintItem& item, std::string& text);
 
-// The colour c at p percent shading over white: each component becomes 255 - p * (255 - c) / 100.
-TColor ShadedColor(TColor rgb, int32_t percent);
-
 }  // namespace kelvra

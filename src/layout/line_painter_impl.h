@@ -8,7 +8,7 @@
 
 namespace kelvra {
 
-// The horizontal geometry of a paragraph the painter reads from line breaking.
+// The horizontal geometry of a line, read once per painted line from line breaking's queries.
 struct TLineEdges {
   int32_t LeftEdge = 0;     // paragraph area, without border padding
   int32_t RightEdge = 0;
@@ -18,8 +18,6 @@ struct TLineEdges {
   int32_t BorderInset = 0;  // the border-to-text distance of a bordered paragraph
 };
 TLineEdges GetLineEdges(TWPRTFTextPaint& engine, PTParagraph par, PTLine line);
-// The free width of a line: text area less indents, numbering width, text width and border spacing.
-int32_t GetLineFreeWidth(TWPRTFTextPaint& engine, PTParagraph par, PTLine line, const TLineEdges& edges);
 
 std::unique_ptr<TLinePaintSink> MakeItemPaintSink(TWPRTFTextPaint& engine);
 std::unique_ptr<TLinePaintSink> MakeCanvasPaintSink(TWPRTFTextPaint& engine);

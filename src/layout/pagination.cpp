@@ -583,6 +583,9 @@ int64_t Paginator::Run(bool& repeat) {
 // Pagination entry
 
 int32_t TWPRTFTextPaint::CalcTotalTextHeight(PTParagraph chain) {
+  // Any pagination request may change the page count: the last-page answer is recomputed on
+  // demand, so a batch's next document never sees the previous one's count.
+  ForgetLastPage();
   if (Loading || PaginationHold || (PaintFlags & pfOff) || HostUpdateLocked) return 0;
   int32_t h;
   if (PaginationRunning || PaginationHold) {

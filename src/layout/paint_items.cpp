@@ -203,11 +203,11 @@ class TItemPaintSink final : public TLinePaintSink {
   TColor BackColor(PTParagraph par) const {
     if (engine_.FullColors) {
       if (par->Color == 0) return clWindow;
-      return ShadedColor(engine_.IndexToColor(par->Color), par->Shading);
+      return engine_.ShadeColor(par->Color, par->Shading);
     }
     const int32_t index = par->Color >> 4;
     if (index == 0) return clWindow;
-    return ShadedColor(engine_.IndexToColor(index), par->Shading == 0 ? 100 : par->Shading);
+    return engine_.ShadeColor(index, par->Shading == 0 ? 100 : par->Shading);
   }
 
   TWPRTFTextPaint& engine_;

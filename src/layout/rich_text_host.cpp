@@ -68,40 +68,6 @@ void PlaceCursor(TWPRTFText& engine, int32_t offset) {
 
 bool unitStarted = false;
 
-// The layout level's reformat drivers, pagination hooks and view word. Where a build of the
-// layout level lacks them, the host falls back to the plain whole-document reformat.
-template <class E>
-void ProgressReformat(E& engine) {
-  if constexpr (requires { engine.ReformatWithProgress(uint8_t{1}); })
-    engine.ReformatWithProgress(1);
-  else
-    engine.ReformatAll();
-}
-template <class E>
-void FormatHeaderFooterTexts(E& engine) {
-  if constexpr (requires { engine.FormatHeaderFooters(); }) engine.FormatHeaderFooters();
-}
-template <class E>
-void SetPerParagraphFollowUp(E& engine, bool on) {
-  if constexpr (requires { engine.PerParagraphFollowUp = on; }) engine.PerParagraphFollowUp = on;
-}
-template <class E>
-void SetHostUpdateLocked(E& engine, bool on) {
-  if constexpr (requires { engine.HostUpdateLocked = on; }) engine.HostUpdateLocked = on;
-}
-template <class E>
-void SetViewWord(E& engine, uint32_t word) {
-  if constexpr (requires { engine.LayoutMode = word; }) engine.LayoutMode = word;
-}
-// The hooks move a caret and scroll bars; a host without scroll bars keeps the layout as it is.
-template <class E>
-void BindLayoutHooks(E& engine) {
-  if constexpr (requires { engine.AfterFormatHook = [](void*) {}; }) engine.AfterFormatHook = [](void*) {};
-  if constexpr (requires { engine.HeightHook = [] {}; }) engine.HeightHook = [] {};
-  if constexpr (requires { engine.HeightCheckHook = [] { return false; }; })
-    engine.HeightCheckHook = [] { return false; };
-}
-
 }  // namespace
 
 uint32_t LayoutModeViewWord(TWPLayoutMode mode) {
@@ -126,7 +92,16 @@ void StartRichTextUnit() {
 
 // ---- TWPCustomRtfEditPrint ----
 
-TWPCustomRtfEditPrint::TWPCustomRtfEditPrint() : engine_(std::make_unique<TWPRTFTextInput>()) {}
+TWPCustomRtfEditPrint::TWPCustomRtfEditPrint()
+    : engine_(std::make_unique<TWPRTFTextInput>()), printer_(std::make_unique<TWPPrinterEngine>()) {
+  TWPPrinterEngine& printer = *printer_;
+  printer.PrintJobFlag = 0;
+  printer.PrintHeaderFooterOnLastPage = wprHeader | wprFooter;
+  printer.SetPrintHeaderFooter(wprOnAllPages);  // no engine yet: the host repeats it once wired
+  printer.Host = this;
+  printer.NumberOfCopies = 1;
+  printer.RespectPhysicalMargins = true;
+}
 
 TWPCustomRtfEditPrint::~TWPCustomRtfEditPrint() = default;
 
@@ -148,7 +123,15 @@ TWPCustomRtfEdit::TWPCustomRtfEdit() {
                               engine.HyperlinkTextAttr.get(), engine.ProtectedTextAttr.get(),
                               engine.BookmarkTextAttr.get(), engine.FieldObjectTextAttr.get()})
     set->OnChange = [this](uint32_t kinds, bool reformat) { AttrSetChanged(kinds, reformat); };
-  BindLayoutHooks(engine);
+  // The hooks move a caret and scroll bars; a host without a window or scroll bars keeps the
+  // layout as it is.
+  engine.AfterFormatHook = [](void*) {};
+  engine.HeightHook = [] {};
+  engine.HeightCheckHook = [] { return false; };
+  TWPPrinterEngine& printer = *printer_;
+  printer.Engine = &engine;
+  printer.AfterPrint = [this] { AfterPrint(); };
+  printer.SetPrintHeaderFooter(wprOnAllPages);
   wysiwyg_ = true;
   engine.WYSIWYG = true;
 }
@@ -158,6 +141,7 @@ TWPCustomRtfEdit::~TWPCustomRtfEdit() {
   TWPRTFTextInput& engine = *engine_;
   engine.OnPrepareObject = nullptr;
   engine.OnEditTargetChange = nullptr;
+  printer_->AfterPrint = nullptr;
   for (TCharacterAttr* set : {engine.InsertPointAttr.get(), engine.HiddenTextAttr.get(), engine.AutomaticTextAttr.get(),
                               engine.HyperlinkTextAttr.get(), engine.ProtectedTextAttr.get(),
                               engine.BookmarkTextAttr.get(), engine.FieldObjectTextAttr.get()})
@@ -168,6 +152,9 @@ void TWPCustomRtfEdit::Loaded() {
   engine_->VertScrollOffset = 0;
   engine_->HorzScrollOffset = 0;
   engine_->ApplyFontToWritingAttr(engine_->DefaultFont());
+  // Only the entries the user fixed stay; the current printer's papers would be added next,
+  // and this system prints to no printer.
+  paperDefs_.DropUnlocked();
 }
 
 void TWPCustomRtfEdit::CreateWnd() {
@@ -234,18 +221,18 @@ void TWPCustomRtfEdit::ReformatDocument() {
   const int32_t cursor = CursorOffset(engine);
   try {
     CreateWnd();
-    SetPerParagraphFollowUp(engine, false);
+    engine.PerParagraphFollowUp = false;
     if (!visible_) PlaceCursor(engine, 0);
     engine.PrepareObjects();
     engine.UpdateNumbering();
-    ProgressReformat(engine);
+    engine.ReformatWithProgress(1);
     PlaceCursor(engine, cursor);
   } catch (...) {
-    SetPerParagraphFollowUp(engine, true);
+    engine.PerParagraphFollowUp = true;
     ResumePainting(false);
     throw;
   }
-  SetPerParagraphFollowUp(engine, true);
+  engine.PerParagraphFollowUp = true;
   ResumePainting(false);
   engine.CalcTotalTextHeight(0);
 }
@@ -257,7 +244,7 @@ int32_t TWPCustomRtfEdit::UpdateLock(int32_t increase) {
     ++updateLockCount_;
     engine.PaintFlags |= pfOff;
     engine.PaintHold = 1;
-    SetHostUpdateLocked(engine, true);
+    engine.HostUpdateLocked = true;
   } else if (increase < 0) {
     // An EndUpdate without its BeginUpdate must not leave the counter below zero: the next
     // bracket would then not defer its reformat.
@@ -265,8 +252,8 @@ int32_t TWPCustomRtfEdit::UpdateLock(int32_t increase) {
     if (updateLockCount_ == 0) {
       if (handleAllocated_) engine.PaintFlags &= ~static_cast<TEnginePaintFlags>(pfOff);
       engine.PaintHold = savedPaintHold_;
-      SetHostUpdateLocked(engine, false);
-      FormatHeaderFooterTexts(engine);
+      engine.HostUpdateLocked = false;
+      engine.FormatHeaderFooters();
       ReformatDocument();
     }
   }
@@ -390,7 +377,7 @@ void TWPCustomRtfEdit::SetWPStyleCollection(TWPCustomStyleCollection* value) {
 void TWPCustomRtfEdit::SetLayoutMode(TWPLayoutMode value) {
   layoutMode_ = value > wplayShowManualPageBreaks ? wplayNormal : value;
   TWPRTFTextInput& engine = *engine_;
-  SetViewWord(engine, LayoutModeViewWord(layoutMode_));
+  engine.LayoutMode = LayoutModeViewWord(layoutMode_);
   engine.UpdateTextArea(0);
   engine.CalcTotalTextHeight(0);
   engine.ScrollToCursor();
@@ -535,6 +522,15 @@ void ConfigureConverterHost(TWPRichText& rich, TWPCustomStyleCollection* styles)
   rich.BookmarkTextAttr().SetUnderline(tsTRUE);
   rich.BookmarkTextAttr().SetUnderlineColor(clGreen);
   rich.BookmarkTextAttr().SetUseUnderlineColor(true);
+
+  TWPPrinterEngine& print = rich.PrintParameter();
+  print.NumberOfCopies = 1;
+  print.PageMirror = false;
+  print.PageRange = wprAllPages;
+  print.PageSides = wpsAll;
+  print.SetPrintHeaderFooter(wprOnAllPages);
+  print.PrintHeaderFooterOnLastPage = wprHeader | wprFooter;
+  print.SetPrintOptions(0);
 
   rich.SetVisible(false);
   rich.SetEditOptions(wpTableResizing | wpTableColumnResizing | wpObjectMoving | wpObjectResizingWidth |

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "layout/linked_files.h"
+#include "layout/printer_engine.h"
 #include "layout/rtf_text_input.h"
 #include "platform/canvas.h"
 #include "platform/measuring_device.h"
@@ -50,6 +51,11 @@ class TWPCustomRtfEditPrint {
   TWPRTFTextInput* GetEngine() const { return engine_.get(); }
   TWPRTFTextInput* RtfText() const { return engine_.get(); }
   TCanvas& Canvas() { return canvas_; }
+  // The printer engine: print settings and the page painter the PDF export calls.
+  TWPPrinterEngine& PrintParameter() const { return *printer_; }
+  void SetPrintParameter(const TWPPrinterEngine& value) { printer_->Assign(value); }
+  TWPPaperDefinitionCollection& PaperDefs() { return paperDefs_; }
+  void SetPaperDefs(const TWPPaperDefinitionCollection& value) { paperDefs_.Assign(value); }
 
   // The client area the host's window would have (pixels of the host canvas).
   int32_t Width = 100;
@@ -59,6 +65,9 @@ class TWPCustomRtfEditPrint {
   TMeasuringDevice device_{HostDeviceSpec()};
   TCanvas canvas_{&device_};
   std::unique_ptr<TWPRTFTextInput> engine_;
+  // Declared after the engine: it goes first and may still release its title paragraph there.
+  std::unique_ptr<TWPPrinterEngine> printer_;
+  TWPPaperDefinitionCollection paperDefs_;
 };
 
 class TWPCustomRtfEdit : public TWPCustomRtfEditPrint {

@@ -166,6 +166,17 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
   TWPViewOptions ViewOptions = 0;
   TWPMeasureCharEvent OnMeasureChar;
 
+  // ---- page printing state (printer_engine.cpp) ----
+  // While Active, the page-number and page-count field texts show Number and Count.
+  struct TPageNumberOverride {
+    uint8_t Active = 0;
+    int32_t Number = 0;
+    int32_t Count = 0;
+  } PageNumberOverride;
+  uint8_t PrintHeaderMode = 1;  // TWPPrintHeaderFooter of the printer engine; wprOnAllPages
+  // The engine is painting a page for the printer engine; the page painter must not re-enter.
+  uint8_t PagePrinting = 0;
+
   // The process-wide use counter of the width tables.
   static uint32_t& WidthTableUseCounter();
 
@@ -214,8 +225,9 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
   int32_t GetHeightAbove(PTParagraph par, PTLine line, bool withGap);
   TColor ShadeColor(int32_t index, int32_t percent) const;
 
-  int32_t XOrigin = 0;        // screen pixels: x of the text area
-  int32_t XPageOffset = 0;    // screen pixels: page offset added to it
+  // The text area's x is the paint origin's x (PaintOriginX) plus this offset of the page
+  // views (screen pixels; 0 while printing).
+  int32_t XPageOffset = 0;
   int32_t BorderInset = 0;    // working value of the edge queries
   bool RightTabPending = false;
   bool CenterLinesVertically = false;        // view option

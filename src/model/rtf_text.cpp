@@ -284,6 +284,8 @@ void TWPRTFText::Clear() {
 }
 
 void TWPRTFText::FreeAllParagraphs(bool startNew) {
+  // The next document of a batch must not see this one's last page.
+  ForgetLastPage();
   FreeParagraphChain(FirstPar);
   FirstPar = nullptr;
   if (startNew) {

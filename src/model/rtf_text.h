@@ -205,6 +205,25 @@ class TWPRTFText : public TPersistent {
   static PTParagraph LastParagraph(PTParagraph first);
   static PTLine LastLine(PTParagraph par);
 
+  // ---- positions, navigation and page counting (positions.cpp) ----
+  // Absolute offsets count every character and one more for each paragraph end.
+  static int32_t GetLinePosition(PTLine firstLine, PTLine line);
+  static PTLine GetLastLine(PTParagraph par) { return LastLine(par); }
+  int32_t GetCursorOffset() const;
+  void SetCursorOffset(int32_t offset);
+  int32_t GetParagraphCount() const;
+  // Pages of the current pagination; 0 for a new or empty document (which still prints one page).
+  int32_t GetPageCount() const;
+  // The last page index is remembered until the next clear, load or pagination.
+  bool IsLastPage(int32_t pageIndex);
+  void ForgetLastPage() { LastPageKnown = 0; }
+  PTParagraph GetParagraphByIndex(int32_t index) const;
+  int32_t GetParagraphTextByIndex(int32_t index, std::string& buffer, int32_t size) const;
+  void GetWordAt(PTLine firstLine, int32_t offset, std::string& word) const;
+  static int32_t GetParagraphLength(PTParagraph par);
+  int32_t GetParagraphLengthByIndex(int32_t index) const { return GetParagraphLength(GetParagraphByIndex(index)); }
+  bool MarkParagraphsWithAttr(uint32_t mask);
+
   // ---- progress (nested steps turned into one percent value for the host's gauge) ----
   int32_t BeginProgress(int32_t units);
   void SetProgressShare(int32_t percent);

@@ -131,7 +131,10 @@ void TWPRTFTextIo::GetCursorNumbers(int32_t& parIndex, int32_t& offset) {
 
 void TWPRTFTextIo::SetCursorNumbers(int32_t, int32_t) {}
 
-int32_t TWPRTFTextIo::CalcTotalTextHeight(int) { return 0; }
+int32_t TWPRTFTextIo::CalcTotalTextHeight(int) {
+  ForgetLastPage();
+  return 0;
+}
 
 void TWPRTFTextIo::DefineProperties(TFiler& filer) {
   TWPRTFText::DefineProperties(filer);
@@ -228,6 +231,7 @@ void TWPRTFTextIo::ReadFromReader(TStream* stream, TWPCustomTextReader* reader) 
     PrepareObjects();
     UpdateNumbering();
     if (wholeDocument) ReformatAll(); else Reformat(1);
+    ForgetLastPage();
     CalcTotalTextHeight(0);
     EndProgress();
   } catch (...) {

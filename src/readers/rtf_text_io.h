@@ -45,6 +45,34 @@ class TWPRTFTextIo : public TWPRTFText {
   virtual void SetCursorNumbers(int32_t parIndex, int32_t offset);
   virtual int32_t CalcTotalTextHeight(int flag);
 
+  // ---- page queries and table navigation (page_queries.cpp) ----
+  // They read back what pagination left in the lines (Page, Y, the page-start marks) and change
+  // nothing, except the two that place the cursor.
+  // The first paragraph and line of page n, the offset of that line's start; returns the number
+  // of lines before it. line is nil when the document has fewer pages.
+  int32_t GetPageStart(int32_t n, PTParagraph& par, PTLine& line, int32_t& position) const;
+  // The line of page n after line (par follows it); with par nil the first line of page n.
+  PTLine GetNextLineOfPage(PTParagraph& par, PTLine line, int32_t n) const;
+  // Characters from line to the end of its page, each paragraph end counting 1.
+  int32_t GetPageCharCount(PTParagraph par, PTLine line) const;
+  int32_t GetCursorPage() const;
+  int32_t GetTextBottom() const;
+  bool HasSelection() const;
+  static PTParagraph GetPrevRowFirstCell(PTParagraph cell);
+  static PTParagraph GetNextRowFirstCell(PTParagraph cell);
+  static PTParagraph GetRowCell(PTParagraph cell, int32_t n);
+  static int32_t GetCellIndex(PTParagraph par);
+  static PTParagraph GetTableRow(PTParagraph cell, int32_t n);
+  int32_t GetCursorCharOffset();
+  void GetPositionCounts(int32_t pos, PTLine line, PTParagraph par, int32_t& offset, int32_t& lineCount,
+                         int32_t& parOffset, int32_t& parIndex) const;
+  void GetCursorCounts(int32_t& offset, int32_t& lineCount, int32_t& parOffset, int32_t& parIndex) const {
+    GetPositionCounts(CursorPos, CursorLine, CursorPar, offset, lineCount, parOffset, parIndex);
+  }
+  bool FindPosition(int32_t offset, int32_t lineNumber, int32_t posInLine, int32_t parNumber, int32_t& pos,
+                    PTLine& line, PTParagraph& par) const;
+  void SetCursorFromCounts(int32_t offset, int32_t lineNumber, int32_t posInLine, int32_t parNumber);
+
   // ---- the load chain ----
   // Opens the file for reading with other writers denied; raises before the engine changes when
   // the file cannot be opened.

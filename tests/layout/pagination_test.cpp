@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <chrono>
+#include <functional>
 #include <tuple>
 
 #include "layout/layout_engine_fixture.h"
@@ -310,6 +311,63 @@ TEST_F(Pagination, CentredPagesMoveTheirContentDown) {
   Paginate();
   const int32_t half = MulDiv(141, 96, 1440);
   EXPECT_EQ(engine.FirstPar->FirstLine->PageTopGap, half + 10 + 30);
+}
+
+// Pagination's own count, the page-start flags and the page starts must name the same pages:
+// the export loops over the flag count and paints each page from its start.
+TEST_F(Pagination, TheThreePageCountsAgree) {
+  struct Case {
+    const char* name;
+    std::function<void()> build;
+  };
+  const std::vector<Case> cases = {
+      {"automatic breaks", [&] { for (int i = 0; i < 7; ++i) AppendLines(3, 10); }},
+      {"page breaks", [&] {
+         AppendLines(2, 10);
+         AppendLines(1, 10, pfPageBreakBefore);
+         AppendLines(12, 10, pfPageBreakBefore);
+       }},
+      {"hidden break", [&] {
+         AppendLines(2, 10);
+         AppendLines(1, 10, pfPageBreakBefore | pfHidden);
+         AppendLines(2, 10);
+       }},
+      {"rows", [&] {
+         AppendLines(8, 10);
+         Row({3, 2});
+         Row({1, 1}).back()->Flags |= pfPageBreakBefore;  // a break on a later cell counts not
+         Row({2, 1})[0]->Flags |= pfPageBreakBefore;
+         AppendLines(4, 10);
+       }},
+  };
+  for (const Case& c : cases) {
+    engine.FreeAllParagraphs(false);
+    c.build();
+    Paginate();
+    int32_t starts = 0;
+    PTParagraph par = nullptr;
+    PTLine line = nullptr;
+    int32_t position = 0;
+    while (engine.GetPageStart(starts, par, line, position), par) ++starts;
+    EXPECT_EQ(engine.GetPageCount(), engine.PageCount) << c.name;
+    EXPECT_EQ(starts, engine.PageCount) << c.name;
+    EXPECT_TRUE(engine.IsLastPage(engine.PageCount - 1)) << c.name;
+  }
+}
+
+// Every pagination may change the page count: a later question about the last page must not
+// get the answer of an earlier pagination.
+TEST_F(Pagination, LastPageFollowsEveryPagination) {
+  for (int i = 0; i < 5; ++i) AppendLines(10, 10);
+  Paginate();
+  ASSERT_EQ(engine.PageCount, 5);
+  EXPECT_TRUE(engine.IsLastPage(4));
+  // The same chain shrinks to two pages (nothing but pagination runs in between).
+  for (PTParagraph p = engine.FirstPar->Next->Next; p; p = p->Next) p->Flags |= pfHidden;
+  Paginate();
+  ASSERT_EQ(engine.PageCount, 2);
+  EXPECT_TRUE(engine.IsLastPage(1));
+  EXPECT_FALSE(engine.IsLastPage(4));
 }
 
 TEST_F(Pagination, RepeatedPaginationGivesTheSameResult) {

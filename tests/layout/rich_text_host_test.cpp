@@ -13,6 +13,7 @@
 #include "model/text_objects.h"
 #include "model/wp_object.h"
 #include "platform/exceptions.h"
+#include "platform/win_math.h"
 #include "readers/reader_classes.h"
 #include "test_support.h"
 
@@ -21,29 +22,6 @@ namespace {
 
 using test::TempDir;
 
-// Whether this build's layout level formats and paginates; the tests of formatting wait for it.
-template <class E>
-constexpr bool Formats = requires(E& e) {
-  e.ReformatWithProgress(uint8_t{1});
-  e.PageCount;
-  e.LayoutMode;
-};
-constexpr bool kFormats = Formats<TWPRTFTextInput>;
-
-template <class E>
-uint32_t ViewWord(const E& e) {
-  if constexpr (requires { e.LayoutMode; })
-    return e.LayoutMode;
-  else
-    return 0;
-}
-template <class E>
-int32_t PageCountOf(const E& e) {
-  if constexpr (requires { e.PageCount; })
-    return e.PageCount;
-  else
-    return 0;
-}
 using test::WriteFile;
 
 // A reader that gives up part way through its file, as a reader does on a damaged document.
@@ -118,9 +96,7 @@ TEST_F(RichTextHostTest, ClearLeavesOneEmptyParagraphInTheDefaultFontOnTheConver
 
 TEST_F(RichTextHostTest, ConverterConfiguration) {
   EXPECT_EQ(rich.LayoutMode(), wplayFullLayout);
-  if (kFormats) {
-    EXPECT_EQ(ViewWord(engine()), 191u);
-  }
+  EXPECT_EQ(engine().LayoutMode, 191u);
   EXPECT_EQ(rich.FormatOptions(), wpfDontBreakTableRows);
   EXPECT_TRUE(rich.WYSIWYG());
   EXPECT_EQ(rich.ScreenResMode(), rmNormal);
@@ -132,12 +108,37 @@ TEST_F(RichTextHostTest, ConverterConfiguration) {
   EXPECT_EQ(rich.HyperlinkTextAttr().UnderlineColor(), clBlue);
   EXPECT_EQ(rich.BookmarkTextAttr().UnderlineColor(), clGreen);
   EXPECT_EQ(rich.InsertPointAttr().TextColor(), clRed);
+
+  const TWPPrinterEngine& print = rich.PrintParameter();
+  EXPECT_EQ(print.Engine, rich.GetEngine());
+  EXPECT_EQ(print.Host, &rich);
+  EXPECT_EQ(print.NumberOfCopies, 1);
+  EXPECT_FALSE(print.PageMirror);
+  EXPECT_EQ(print.PageRange, wprAllPages);
+  EXPECT_EQ(print.PageSides, wpsAll);
+  EXPECT_EQ(print.PrintHeaderFooter(), wprOnAllPages);
+  EXPECT_EQ(print.PrintHeaderFooterOnLastPage, wprHeader | wprFooter);
+  EXPECT_EQ(print.PrintOptions(), 0);
+  EXPECT_TRUE(print.RespectPhysicalMargins);
+}
+
+TEST_F(RichTextHostTest, PaperListKeepsOnlyLockedEntries) {
+  TWPPaperDefinitionCollection& papers = rich.PaperDefs();
+  papers.Add().Name = "from the printer";
+  EXPECT_FALSE(papers.Stored());
+  TWPPaperDefinition& own = papers.Add();
+  own.Name = "own";
+  own.Locked = true;
+  EXPECT_TRUE(papers.Stored());
+  rich.Loaded();
+  ASSERT_EQ(papers.Count(), 1);
+  EXPECT_EQ(papers.Items(0)->Name, "own");
 }
 
 TEST_F(RichTextHostTest, LayoutModeOutsideTheEnumerationIsNormal) {
   rich.SetLayoutMode(static_cast<TWPLayoutMode>(9));
   EXPECT_EQ(rich.LayoutMode(), wplayNormal);
-  EXPECT_EQ(ViewWord(engine()), 0u);
+  EXPECT_EQ(engine().LayoutMode, 0u);
 }
 
 TEST_F(RichTextHostTest, UpdateBracketDefersTheReformatToItsOutermostEnd) {
@@ -154,16 +155,13 @@ TEST_F(RichTextHostTest, UpdateBracketDefersTheReformatToItsOutermostEnd) {
   EXPECT_TRUE(engine().PaintFlags & pfOff);
   EXPECT_EQ(rich.EndUpdate(), 0);
   EXPECT_TRUE(rich.HandleAllocated());
-  if (kFormats) {
-    EXPECT_FALSE(engine().FirstPar->Flags & pfNeedReformat);
-  }
+  EXPECT_FALSE(engine().FirstPar->Flags & pfNeedReformat);
   EXPECT_FALSE(engine().PaintFlags & pfOff);
   EXPECT_EQ(engine().PaintHold, 0);
   EXPECT_EQ(rich.PaintSuspendCount(), 0);
 }
 
 TEST_F(RichTextHostTest, UnbalancedEndUpdateDoesNotBreakTheNextBracket) {
-  if (!kFormats) GTEST_SKIP() << "no formatting in this build";
   EXPECT_EQ(rich.EndUpdate(), 0);
   engine().FirstPar->Flags |= pfNeedReformat;
   EXPECT_EQ(rich.BeginUpdate(), 1);
@@ -201,7 +199,6 @@ TEST_F(RichTextHostTest, DamagedFileGivesStatusFiveAndAnEmptyDocument) {
 }
 
 TEST_F(RichTextHostTest, PlainTextFormatsIntoPagesByItsLength) {
-  if (!kFormats) GTEST_SKIP() << "no formatting in this build";
   constexpr int kLines = 400;
   std::string text;
   for (int i = 1; i <= kLines; ++i) text += "Line " + std::to_string(i) + "\r\n";
@@ -226,7 +223,25 @@ TEST_F(RichTextHostTest, PlainTextFormatsIntoPagesByItsLength) {
   const int expectedPages = (lines + perPage - 1) / perPage;
   EXPECT_GT(expectedPages, 1);
   EXPECT_EQ(last->Page + 1, expectedPages);
-  EXPECT_EQ(PageCountOf(engine()), expectedPages);
+  EXPECT_EQ(engine().PageCount, expectedPages);
+  EXPECT_EQ(engine().GetPageCount(), expectedPages);
+
+  // The page printer paints every line exactly once over the pages, and nothing past the last.
+  static int painted = 0;
+  painted = 0;
+  engine().DrawCallback = [](TWPRTFText*, TPaintItem& item, TRect&, const char*, int32_t, const int32_t*) -> uint8_t {
+    if (item.Kind == pikLineStart) ++painted;
+    return 0;
+  };
+  const TTextHeader& h = rich.Header();
+  const TRect page{0, 0, MulDiv(h.PageWidth(), 96, 1440), MulDiv(h.PageHeight(), 96, 1440)};
+  engine().CheckFormatState(0);
+  for (int i = 0; i < expectedPages; ++i)
+    EXPECT_TRUE(rich.PrintParameter().PaintPageToCanvas(nullptr, page, i, pmExport, 100)) << i;
+  EXPECT_EQ(painted, lines);
+  EXPECT_FALSE(rich.PrintParameter().PaintPageToCanvas(nullptr, page, expectedPages, pmExport, 100));
+  EXPECT_EQ(painted, lines);
+  engine().DrawCallback = nullptr;
 }
 
 // ---- linked files ----

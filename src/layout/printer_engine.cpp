@@ -1,0 +1,391 @@
+// Painting one page of a document engine: header, body lines, page objects and footer.
+#include "layout/printer_engine.h"
+
+#include <algorithm>
+
+#include "model/header_footers.h"
+#include "model/page_starts.h"
+#include "model/reference_printer.h"
+#include "model/text_header.h"
+#include "platform/win_math.h"
+
+namespace kelvra {
+
+namespace {
+
+// The values one page is painted with, shared by the page painter and its worker.
+struct TPageJob {
+  TCanvas* Canvas = nullptr;
+  TRect Rect;
+  TPageModeBits Mode = 0;
+  int32_t Zoom = 100;
+  int32_t PageHeight = 0, TopMargin = 0, BottomMargin = 0;  // twips, after OnMeasurePage
+  int32_t PaintResX = 0, PaintResY = 96;                     // device units per inch (non-export)
+  int32_t DevTopMargin = 0, DevTextWidth = 0;
+};
+
+bool ShowsHeaderFooter(TWPPrintHeaderFooter mode, int32_t pageIndex) {
+  switch (mode) {
+    case wprOnAllPages:
+      return true;
+    case wprNotOnFirstPage:
+      return pageIndex > 0;
+    case wprOnlyOnFirstPage:
+      return pageIndex == 0;
+    default:
+      return false;
+  }
+}
+
+// y + height of the last line of a chain.
+int32_t ChainBottom(PTParagraph chain) {
+  PTLine last = TWPRTFText::LastLine(TWPRTFText::LastParagraph(chain));
+  return last ? last->Y + last->Height : 0;
+}
+
+// An item prints nothing when it has no chain or one paragraph whose only line is empty.
+bool IsEmptyItem(const TWPSpecialTextProperty* item) {
+  if (!item || !item->Paragraphs) return true;
+  const PTParagraph p = item->Paragraphs;
+  return !p->Next && (!p->FirstLine || (!p->FirstLine->Next && p->FirstLine->Len == 0));
+}
+
+// The sum of the line heights of an item's text; a table row counts with its first cell.
+int32_t ItemTextHeight(const TWPSpecialTextProperty& item) {
+  if (IsEmptyItem(&item)) return 0;
+  int64_t h = 0;
+  for (PTParagraph p = item.Paragraphs; p; p = p->Next) {
+    if (p->Flags & pfCellNotFirst) continue;
+    for (PTLine l = p->FirstLine; l; l = l->Next) h += l->Height;
+  }
+  return static_cast<int32_t>(std::min<int64_t>(h, INT32_MAX));
+}
+
+// The header (footer) item printed on page index page, chosen from the document's items by
+// their page ranges: first, last or middle page before odd/even pages before all pages.
+TWPSpecialTextProperty* HeaderFooterForPage(TWPRTFTextPaint& e, int32_t page, TWPPagePropertyKind kind,
+                                            bool isLast) {
+  const TWPHeaderFooterCollection* items = e.HeaderFooters.get();
+  if (!items || items->Count() == 0) return nullptr;
+  e.IsLastPage(0);  // makes LastPageIndex current
+  // A one-page document with a last-page footer takes only its first-page items.
+  if (items->Find(wpraOnLastPage, wpIsFooter) && e.LastPageIndex <= 0 && page == 0)
+    return items->Find(wpraOnFirstPage, kind);
+  const TWPPagePropertyRange r = page == 0 ? wpraOnFirstPage : isLast ? wpraOnLastPage : wpraNotOnFirstAndLastPages;
+  if (TWPSpecialTextProperty* item = items->Find(r, kind)) return item;
+  // Odd and even count pages from 1: index 0 is an odd page.
+  if (TWPSpecialTextProperty* item = items->Find(page % 2 == 0 ? wpraOnOddPages : wpraOnEvenPages, kind))
+    return item;
+  for (int i = 0; i < items->Count(); ++i) {
+    TWPSpecialTextProperty* item = items->Items(i);
+    if (item->Kind != kind) continue;
+    const TWPPagePropertyRange range = item->Range;
+    if (range == wpraOnAllPages || (range == wpraOnOddPages && page % 2 == 0) ||
+        (range == wpraOnEvenPages && page % 2 == 1) || (range == wpraOnFirstPage && page == 0))
+      return item;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+class TPagePainter {
+ public:
+  TPagePainter(TWPPrinterEngine& printer, TWPRTFTextPaint& engine, const TPageJob& job)
+      : p_(printer), e_(engine), job_(job) {}
+
+  bool PaintPageContents(int32_t pageIndex);
+
+ private:
+  bool PaintsItem(TWPSpecialTextProperty* item, int32_t pageIndex, bool lastPage, uint8_t lastPageBit) const;
+  void PaintChain(PTParagraph chain);
+
+  TWPPrinterEngine& p_;
+  TWPRTFTextPaint& e_;
+  const TPageJob& job_;
+};
+
+bool TPagePainter::PaintsItem(TWPSpecialTextProperty* item, int32_t pageIndex, bool lastPage,
+                              uint8_t lastPageBit) const {
+  return ShowsHeaderFooter(p_.PrintHeaderFooter(), pageIndex) && !IsEmptyItem(item) && e_.EditTarget == 0 &&
+         (!lastPage || (p_.PrintHeaderFooterOnLastPage & lastPageBit));
+}
+
+void TPagePainter::PaintChain(PTParagraph chain) {
+  for (PTParagraph par = chain; par; par = par->Next)
+    for (PTLine line = par->FirstLine; line; line = line->Next) {
+      e_.PaintingHeaderFooter = 1;
+      try {
+        e_.PaintLine(par, line);
+      } catch (...) {
+        e_.PaintingHeaderFooter = 0;
+        throw;
+      }
+      e_.PaintingHeaderFooter = 0;
+    }
+}
+
+bool TPagePainter::PaintPageContents(int32_t pageIndex) {
+  TTextHeader& h = *e_.Header;
+  const int32_t zoom = job_.Zoom;
+  const int32_t yRes = h.ResY > 0 ? h.ResY : 1440;
+  const int32_t zoomedYRes = h.ZoomedResY > 0 && !(job_.Mode & pmExport) ? h.ZoomedResY : yRes;
+  const int32_t bodyHeight = MulDiv(job_.PageHeight - job_.TopMargin - job_.BottomMargin, yRes, 1440);
+
+  // Field texts number the page as printed, unless the caller numbers the pages itself.
+  const uint8_t savedActive = e_.PageNumberOverride.Active;
+  if (!savedActive) {
+    e_.PageNumberOverride.Active = 1;
+    e_.PageNumberOverride.Number = pageIndex + 1;
+    // Pagination's count: counting from the line flags here would walk the document per page.
+    e_.PageNumberOverride.Count = e_.PageCount;
+  }
+  struct RestoreActive {
+    TWPRTFTextPaint& e;
+    uint8_t active;
+    ~RestoreActive() { e.PageNumberOverride.Active = active; }
+  } restoreActive{e_, savedActive};
+
+  // Objects are listed afresh as the lines of this page meet their anchors.
+  e_.ObjectWindows.clear();
+  if (h.MarginMirror() != p_.PageMirror && (job_.Mode & pmWholeSheet) && zoom > 0) {
+    const int32_t margin = (pageIndex % 2) ? h.RightMargin() : h.LeftMargin();
+    e_.PaintOriginX = MulDiv(margin - p_.PhysicalOffsetX, e_.ScreenPPI, std::max(1, 144000 / zoom)) + job_.Rect.Left;
+    e_.ObjectWindows.clear();
+  }
+
+  PTParagraph first = nullptr;
+  PTLine firstLine = nullptr;
+  int32_t position = 0;
+  const int32_t lineNumber = e_.GetPageStart(pageIndex, first, firstLine, position);
+  if (!first || !firstLine) return false;
+
+  // The page is the last one unless a later line starts a page.
+  bool lastPage = true;
+  {
+    TPageStartScanner scanner = TPageStartScanner::At(first);
+    PTParagraph par = first;
+    PTLine line = firstLine->Next;
+    while (lastPage) {
+      while (!line) {
+        par = par->Next;
+        if (!par) break;
+        scanner.Enter(par);
+        line = par->FirstLine;
+      }
+      if (!line) break;
+      if (scanner.IsPageStart(line)) lastPage = false;
+      line = line->Next;
+    }
+  }
+  const bool isLast = e_.IsLastPage(pageIndex);
+  const bool events = (job_.Mode & pmEvents) && !(job_.Mode & pmExport);
+  TCanvas* canvas = job_.Canvas;
+
+  if (events && p_.OnPaintPage && !(e_.PrintOptions & wpDontPrintWatermark) && canvas) {
+    if (TDeviceContext* dc = canvas->Handle()) dc->SetTextAlign(TA_LEFT);
+    const int32_t div = std::max(1, 144000 / std::max(1, zoom));
+    const int32_t ox = e_.ScreenToLayout(job_.Rect.Left), oy = e_.ScreenToLayout(job_.Rect.Top);
+    const TRect pageRect{ox, oy, ox + MulDiv(h.PageWidth(), job_.PaintResX, div),
+                         oy + MulDiv(h.PageHeight(), job_.PaintResY, div)};
+    p_.OnPaintPage(p_.Host, canvas, pageRect, MulDiv(job_.PaintResX, zoom, 100), MulDiv(job_.PaintResY, zoom, 100),
+                   pageIndex, first, firstLine);
+    e_.UpdateCanvasScaling(1);
+  }
+  if (events && p_.PrintHeader && canvas) {
+    if (TDeviceContext* dc = canvas->Handle()) dc->SetTextAlign(TA_LEFT);
+    canvas->Brush = TBrush{clWhite, TBrushStyle::bsSolid};
+    p_.PrintHeader(p_.Host, canvas, MulDiv(h.LeftMargin() - p_.PhysicalOffsetX, job_.PaintResX, 1440), 0,
+                   job_.DevTextWidth, job_.DevTopMargin, pageIndex + 1, lineNumber);
+    e_.UpdateCanvasScaling(1);
+  }
+
+  // Header: the body moves down by the part of it that does not fit above the top margin.
+  int32_t shift = 0;
+  // The header and footer choice goes by the page index pagination wrote into the first line.
+  TWPSpecialTextProperty* header = HeaderFooterForPage(e_, firstLine->Page, wpIsHeader, isLast);
+  if (PaintsItem(header, pageIndex, lastPage, wprHeader)) {
+    e_.FormatHeaderFooter(header->Paragraphs);
+    const int32_t hb = ChainBottom(header->Paragraphs);
+    const int32_t room = MulDiv(h.TopMargin() - h.MarginHeader(), zoomedYRes, 1440);
+    e_.VertScrollOffset = h.PrintHeaderFooterInPageMargins ? std::min(room, hb) : 0;
+    PaintChain(header->Paragraphs);
+    if (h.PrintHeaderFooterInPageMargins)
+      shift = std::max(0, hb - MulDiv(job_.TopMargin - h.MarginHeader(), zoomedYRes, 1440));
+    else
+      shift = MulDiv(h.MarginHeader(), zoomedYRes, 1440) + hb;
+  }
+
+  // Body: the first line lands shift below the top margin.
+  e_.VertScrollOffset = firstLine->Y - shift;
+  PTParagraph par = first;
+  for (PTLine line = firstLine; line; line = e_.GetNextLineOfPage(par, line, pageIndex)) e_.PaintLine(par, line);
+  // Objects placed on the page have their own painter, which the page calls once it exists.
+
+  TWPSpecialTextProperty* footer = HeaderFooterForPage(e_, pageIndex, wpIsFooter, isLast);
+  if (PaintsItem(footer, pageIndex, lastPage, wprFooter)) {
+    e_.FormatHeaderFooter(footer->Paragraphs);
+    const int32_t fb = ChainBottom(footer->Paragraphs);
+    int32_t r = fb;
+    if (h.PrintHeaderFooterInPageMargins) {
+      const int32_t gap = MulDiv(job_.BottomMargin - h.MarginFooter(), yRes, 1440);
+      if (fb > gap) {
+        r = fb - gap;
+      } else {
+        footer->TextHeight = ItemTextHeight(*footer);
+        r = footer->TextHeight - gap;
+      }
+    }
+    e_.VertScrollOffset = r - bodyHeight;
+    PaintChain(footer->Paragraphs);
+  }
+
+  if (events && p_.PrintFooter && canvas) {
+    if (TDeviceContext* dc = canvas->Handle()) dc->SetTextAlign(TA_LEFT);
+    canvas->Brush = TBrush{clWhite, TBrushStyle::bsSolid};
+    p_.PrintFooter(p_.Host, canvas, MulDiv(h.LeftMargin() - p_.PhysicalOffsetX, job_.PaintResX, 1440),
+                   MulDiv(h.PageHeight() - h.BottomMargin() - p_.PhysicalOffsetY, job_.PaintResY, 1440),
+                   MulDiv(h.PageWidth() - h.LeftMargin() - h.RightMargin(), job_.PaintResX, 1440),
+                   MulDiv(h.BottomMargin(), job_.PaintResY, 1440), pageIndex + 1, lineNumber);
+    e_.UpdateCanvasScaling(1);
+  }
+  return true;
+}
+
+bool TWPPrinterEngine::PaintPageToCanvas(TCanvas* canvas, const TRect& rect, int32_t pageIndex, TPageModeBits mode,
+                                         int32_t zoom) {
+  if (!Engine) return false;
+  TWPRTFTextPaint& e = *Engine;
+  // Never while a document is read in, while the engine is busy or already painting a page.
+  if (e.Loading || e.Busy || e.PagePrinting) return false;
+  TTextHeader& h = *e.Header;
+
+  TPageJob job;
+  job.Rect = rect;
+  job.Mode = mode;
+  job.Zoom = zoom;
+  job.PageHeight = h.PageHeight();
+  job.TopMargin = h.TopMargin();
+  job.BottomMargin = h.BottomMargin();
+  if (OnMeasurePage) OnMeasurePage(Host, pageIndex, job.PageHeight, job.TopMargin, job.BottomMargin);
+
+  const int32_t savedZoom = e.Zooming;
+  const int32_t savedHorzOffset = e.HorzScrollOffset;
+  const int32_t savedVertOffset = e.VertScrollOffset;
+  const int32_t savedOriginX = e.PaintOriginX, savedOriginY = e.PaintOriginY;
+  const int32_t savedPageOffset = e.XPageOffset;
+  const TEnginePaintFlags savedFlags = e.PaintFlags;
+  const int32_t savedLayoutInch = e.LayoutInch;
+  TCanvas* const savedCanvas = e.Canvas();
+  e.HorzScrollOffset = 0;
+  e.PagePrinting = 1;
+  bool result = false;
+
+  auto restore = [&] {
+    e.Zooming = savedZoom;
+    e.PaintFlags = pfOff;
+    e.LayoutInch = savedLayoutInch;
+    e.HorzScrollOffset = savedHorzOffset;
+    e.VertScrollOffset = savedVertOffset;
+    e.XPageOffset = savedPageOffset;
+    e.PaintOriginY = savedOriginY;
+    e.PaintOriginX = savedOriginX;
+    if (AfterPrint) AfterPrint();
+    e.MinTextHeight = 0;
+    e.PaintFlags = savedFlags;
+    if (e.Canvas() != savedCanvas) e.SetCanvas(savedCanvas);
+    if (job.Canvas)
+      if (TDeviceContext* dc = job.Canvas->Handle()) dc->SetTextAlign(TA_LEFT);
+    e.PagePrinting = 0;
+  };
+
+  try {
+    TPagePainter painter(*this, e, job);
+    if (mode & pmExport) {
+      // The export: the engine's own canvas with the draw callback; zoom and page count stay.
+      e.PaintFlags = kPagePaintFlags;
+      e.XPageOffset = 0;
+      const int32_t ppiZoom = e.ScreenPPI * zoom;
+      e.PaintOriginX = MulDiv(h.LeftMargin() - PhysicalOffsetX, ppiZoom, 1440) / 100 + rect.Left;
+      e.PaintOriginY = MulDiv(job.TopMargin - PhysicalOffsetY, ppiZoom, 1440) / 100 + rect.Top;
+      try {
+        result = painter.PaintPageContents(pageIndex);
+      } catch (...) {
+        e.PaintFlags = 0;
+        throw;
+      }
+      e.PaintFlags = 0;
+    } else {
+      const int32_t ppi = e.ScreenPPI > 0 ? e.ScreenPPI : 96;
+      if (canvas) {
+        job.Canvas = canvas;
+        e.PaintFlags = pfOff;
+        e.SetCanvas(canvas);
+        e.XPageOffset = 0;
+          const TReferencePrinter& printer = ReferencePrinter();
+        if (e.WYSIWYG && printer.DC) {
+          job.PaintResX = printer.DC->GetDeviceCaps(LOGPIXELSX);
+          job.PaintResY = printer.DC->GetDeviceCaps(LOGPIXELSY);
+        } else {
+          job.PaintResX = h.ResX;
+          job.PaintResY = h.ResY;
+        }
+        job.DevTopMargin = MulDiv(job.TopMargin, job.PaintResY, 1440);
+        job.DevTextWidth = MulDiv(h.PageWidth() - h.LeftMargin() - h.RightMargin(), job.PaintResX, 1440);
+      }
+      PageDeviceRect = TRect{0, 0, MulDiv(h.PageWidth(), job.PaintResX, 1440),
+                             MulDiv(job.PageHeight, job.PaintResY, 1440)};
+      const bool sheet = mode & pmWholeSheet;
+      const int32_t textWidth = h.PageWidth() - h.LeftMargin() - h.RightMargin();
+      const int32_t bodyTwips = job.PageHeight - job.TopMargin - job.BottomMargin;
+      if (zoom == 0 || (mode & (pmFitWidth | pmFitHeight))) {
+        const int32_t w = MulDiv(sheet ? h.PageWidth() : textWidth, ppi, 1440);
+        const int32_t hh = MulDiv(sheet ? job.PageHeight : bodyTwips, ppi, 1440);
+        const int32_t zx = w > 0 ? MulDiv(rect.Width(), 100, w) : 0;
+        const int32_t zy = hh > 0 ? MulDiv(rect.Height(), 100, hh) : 0;
+        if ((mode & pmFitWidth) && (mode & pmFitHeight)) zoom = std::min(zx, zy);
+        else if (mode & pmFitHeight) zoom = zy;
+        else if (mode & pmFitWidth) zoom = zx;
+        else zoom = std::min(zx, zy);
+      }
+      if (zoom < 1) zoom = 100;
+      job.Zoom = zoom;
+      CurrentZoom = zoom;
+      const int32_t p = MulDiv(ppi, zoom, 100);
+      e.LayoutInch = MulDiv(1440, 100, zoom);
+      PagePixelWidth = MulDiv(sheet ? h.PageWidth() : textWidth, p, 1440);
+      PagePixelHeight = MulDiv(sheet ? job.PageHeight : bodyTwips, p, 1440);
+      if (canvas) {
+        if (sheet) {
+          e.PaintOriginX = MulDiv(h.LeftMargin() - PhysicalOffsetX, ppi * zoom, 1440) / 100 + rect.Left;
+          e.PaintOriginY = MulDiv(job.TopMargin - PhysicalOffsetY, ppi * zoom, 1440) / 100 + rect.Top;
+        } else {
+          e.PaintOriginX = rect.Left;
+          e.PaintOriginY = rect.Top;
+        }
+        e.VertScrollOffset = 0;
+        e.PaintFlags = (mode & pmAltPaintFlags) ? kPagePaintFlagsAlt : kPagePaintFlags;
+        e.Zooming = zoom;
+        e.UpdateCanvasScaling(1);
+        if (mode & pmTextAsBars) e.MinTextHeight = e.ScreenToLayout(4);
+        e.PageCount = std::max(1, e.GetPageCount());
+        result = painter.PaintPageContents(pageIndex);
+        if (TDeviceContext* dc = canvas->Handle()) e.ResetMapMode(*dc);
+        if (mode & pmFrame) {
+          canvas->Pen = TPen{clBtnShadow, 1, TPenStyle::psDot};
+          canvas->Brush.Style = TBrushStyle::bsClear;
+          const int32_t x = e.PaintOriginX, y = e.PaintOriginY;
+          canvas->Rectangle(x - 1, y - 1, x - 1 + MulDiv(textWidth, p, 1440) + 2,
+                            y - 1 + MulDiv(bodyTwips, p, 1440) + 2);
+        }
+      }
+    }
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+  return result;
+}
+
+}  // namespace kelvra
