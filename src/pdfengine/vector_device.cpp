@@ -332,34 +332,10 @@ bool TPdfVectorDevice::ExtTextOut(int32_t x, int32_t y, uint32_t options, const 
 bool TPdfVectorDevice::DrawText(int32_t x, int32_t y, uint32_t options, const TRect* rect, const char* text,
                                   int32_t count, const int32_t* dx) {
   if (count < 0 || (count > 0 && !text)) return false;
-  const uint32_t align = GetTextAlign();
-  const TPoint start = (align & TA_UPDATECP) ? GetCurrentPosition() : TPoint{x, y};
-  // Advances in device units, from the caller's or the font's widths (logical).
-  std::vector<double> advances(static_cast<size_t>(count));
-  int32_t widths[256] = {};
-  if (!dx && count > 0) GetCharWidth(0, 255, widths);
-  double total = 0;
-  for (int32_t i = 0; i < count; ++i) {
-    const double logical = dx ? dx[i] : widths[static_cast<unsigned char>(text[i])];
-    advances[static_cast<size_t>(i)] = logical * DeviceScaleX();
-    total += advances[static_cast<size_t>(i)];
-  }
-  TTextMetric tm;
-  GetTextMetrics(tm);
-  const double ascent = tm.tmAscent * DeviceScaleY(), descent = tm.tmDescent * DeviceScaleY();
-  const TPoint ref = LPtoDP(start);
-  double left = ref.X;
-  switch (align & TA_CENTER) {
-    case TA_CENTER: left -= total / 2; break;
-    case TA_RIGHT: left -= total; break;
-    default: break;
-  }
-  double baseline = ref.Y;
-  switch (align & TA_BASELINE) {
-    case TA_BASELINE: break;
-    case TA_BOTTOM: baseline -= descent; break;
-    default: baseline += ascent; break;
-  }
+  const TTextPlacement place = PlaceText(x, y, text, count, dx);
+  const std::vector<double>& advances = place.Advances;
+  const double left = place.Left, baseline = place.Baseline, total = place.Total;
+  const double ascent = place.Ascent, descent = place.Descent;
   TMeasuringDevice::ExtTextOut(x, y, options, rect, text, count, dx);
   if (!Begin()) return true;
   if (rect && (options & ETO_CLIPPED)) {
@@ -389,7 +365,7 @@ bool TPdfVectorDevice::DrawText(int32_t x, int32_t y, uint32_t options, const TR
   // Escapement turns the text about its reference point (tenths of a degree, anticlockwise).
   if (lf.lfEscapement != 0) {
     const double a = lf.lfEscapement * std::numbers::pi / 1800.0, c = std::cos(a), s = std::sin(a);
-    const double px = geometry_.X(ref.X), py = geometry_.Y(ref.Y);
+    const double px = geometry_.X(place.Reference.X), py = geometry_.Y(place.Reference.Y);
     Num(c), out_ += ' ', Num(s), out_ += ' ', Num(-s), out_ += ' ', Num(c), out_ += ' ';
     Num(px - c * px + s * py), out_ += ' ', Num(py - s * px - c * py), out_ += " cm\n";
   }

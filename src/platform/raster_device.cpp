@@ -13,6 +13,8 @@ namespace {
 
 // Point lists from a caller are bounded by what the player hands on; this guards a direct call.
 constexpr int32_t kMaxPoints = 1 << 22;
+// Text larger than this many device pixels a character is not drawn (no page holds it).
+constexpr double kMaxEm = 20000;
 
 void HatchLines(cairo_t* cr, double l, double t, double r, double b, TBrushStyle style, double step) {
   if (l > r) std::swap(l, r);
@@ -112,7 +114,15 @@ bool TRasterDevice::Begin() {
   return true;
 }
 
-void TRasterDevice::End() { cairo_restore(cr_); }
+void TRasterDevice::End() {
+  cairo_restore(cr_);
+  // A drawing cairo refused (a degenerate transform from hostile data) leaves the context in an
+  // error state that would swallow everything after it; a fresh context keeps the surface.
+  if (cairo_status(cr_) != CAIRO_STATUS_SUCCESS) {
+    cairo_destroy(cr_);
+    cr_ = cairo_create(surface_);
+  }
+}
 
 void TRasterDevice::SetColor(TColor color) {
   const TColor rgb = ColorToRGB(color) & 0xFFFFFF;
@@ -178,7 +188,7 @@ bool TRasterDevice::LineTo(int32_t x, int32_t y) {
   return true;
 }
 
-bool TRasterDevice::Polyline(const TPoint* points, int32_t count) {
+bool TRasterDevice::PolyPath(const TPoint* points, int32_t count, bool closed) {
   if (!points || count < 2 || count > kMaxPoints) return count >= 0;
   if (!Begin()) return true;
   for (int32_t i = 0; i < count; ++i) {
@@ -186,24 +196,15 @@ bool TRasterDevice::Polyline(const TPoint* points, int32_t count) {
     if (i == 0) cairo_move_to(cr_, p.x, p.y);
     else cairo_line_to(cr_, p.x, p.y);
   }
-  FillAndStroke(false, true);
+  if (closed) cairo_close_path(cr_);
+  FillAndStroke(closed, true);
   End();
   return true;
 }
 
-bool TRasterDevice::Polygon(const TPoint* points, int32_t count) {
-  if (!points || count < 2 || count > kMaxPoints) return count >= 0;
-  if (!Begin()) return true;
-  for (int32_t i = 0; i < count; ++i) {
-    const PointD p = ToDevice(points[i]);
-    if (i == 0) cairo_move_to(cr_, p.x, p.y);
-    else cairo_line_to(cr_, p.x, p.y);
-  }
-  cairo_close_path(cr_);
-  FillAndStroke(true, true);
-  End();
-  return true;
-}
+bool TRasterDevice::Polyline(const TPoint* points, int32_t count) { return PolyPath(points, count, false); }
+
+bool TRasterDevice::Polygon(const TPoint* points, int32_t count) { return PolyPath(points, count, true); }
 
 bool TRasterDevice::Rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   const TPoint corners[4] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
@@ -333,33 +334,10 @@ bool TRasterDevice::ExtTextOut(int32_t x, int32_t y, uint32_t options, const TRe
 bool TRasterDevice::DrawText(int32_t x, int32_t y, uint32_t options, const TRect* rect, const char* text,
                                int32_t count, const int32_t* dx) {
   if (count < 0 || (count > 0 && !text)) return false;
-  const uint32_t align = GetTextAlign();
-  const TPoint start = (align & TA_UPDATECP) ? GetCurrentPosition() : TPoint{x, y};
-  std::vector<double> advances(static_cast<size_t>(count));
-  int32_t widths[256] = {};
-  if (!dx && count > 0) GetCharWidth(0, 255, widths);
-  double total = 0;
-  for (int32_t i = 0; i < count; ++i) {
-    const double logical = dx ? dx[i] : widths[static_cast<unsigned char>(text[i])];
-    advances[static_cast<size_t>(i)] = logical * DeviceScaleX();
-    total += advances[static_cast<size_t>(i)];
-  }
-  TTextMetric tm;
-  GetTextMetrics(tm);
-  const double ascent = tm.tmAscent * DeviceScaleY(), descent = tm.tmDescent * DeviceScaleY();
-  const PointD ref = ToDevice(start);
-  double left = ref.x;
-  switch (align & TA_CENTER) {
-    case TA_CENTER: left -= total / 2; break;
-    case TA_RIGHT: left -= total; break;
-    default: break;
-  }
-  double baseline = ref.y;
-  switch (align & TA_BASELINE) {
-    case TA_BASELINE: break;
-    case TA_BOTTOM: baseline -= descent; break;
-    default: baseline += ascent; break;
-  }
+  const TTextPlacement place = PlaceText(x, y, text, count, dx);
+  const std::vector<double>& advances = place.Advances;
+  const double left = place.Left, baseline = place.Baseline, total = place.Total;
+  const double ascent = place.Ascent, descent = place.Descent;
   TMeasuringDevice::ExtTextOut(x, y, options, rect, text, count, dx);
   if (!Begin()) return true;
   if (rect) {
@@ -382,10 +360,15 @@ bool TRasterDevice::DrawText(int32_t x, int32_t y, uint32_t options, const TRect
     const TLogFont& lf = SelectedFont();
     const TResolvedFont& font = ResolvedFont();
     const double em = DeviceEmHeight();
+    // A size cairo cannot scale to would put the surface into an error state for good.
+    if (!(em >= 0.05 && em <= kMaxEm)) {
+      End();
+      return true;
+    }
     if (lf.lfEscapement != 0) {
-      cairo_translate(cr_, ref.x, ref.y);
+      cairo_translate(cr_, place.Reference.X, place.Reference.Y);
       cairo_rotate(cr_, -lf.lfEscapement * std::numbers::pi / 1800.0);
-      cairo_translate(cr_, -ref.x, -ref.y);
+      cairo_translate(cr_, -place.Reference.X, -place.Reference.Y);
     }
     cairo_set_font_face(cr_, FontFace(font));
     cairo_matrix_t m;

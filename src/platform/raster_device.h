@@ -61,6 +61,7 @@ class TRasterDevice final : public TMeasuringDevice {
   void FillAndStroke(bool fill, bool stroke);
   void SetColor(TColor color);
   void EllipsePath(double l, double t, double r, double b);
+  bool PolyPath(const TPoint* points, int32_t count, bool closed);
   cairo_font_face_t* FontFace(const TResolvedFont& font);
 
   int32_t width_, height_;

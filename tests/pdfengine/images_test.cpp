@@ -4,12 +4,14 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine_driver.h"
+#include "platform/corpus_pictures.h"
 #include "platform/handle_table.h"
 #include "platform/pictures/bitmap.h"
 #include "platform/pictures/jpeg_image.h"
@@ -164,18 +166,47 @@ TEST(PdfImages, UnusableObjectDataDrawsNothing) {
   EXPECT_TRUE(ImageList(file).empty());
 }
 
+// The JPEG pictures of a real document (the corpus' pandoc output) go into the file unchanged.
+TEST(PdfImages, CorpusJpegPicturesArePassedThrough) {
+  if (!test::CorpusAvailable()) GTEST_SKIP() << "corpus not present";
+  const std::string path = test::CorpusPath("rtf/pandoc-writer.rtf");
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << "picture file not present";
+  std::vector<std::string> jpegs;
+  for (const test::CorpusPicture& pic : test::PicturesOf(test::ReadFile(path)))
+    if (pic.kind == "jpegblip") jpegs.push_back(pic.data);
+  ASSERT_FALSE(jpegs.empty());
+  test::TempDir dir;
+  const std::string file = dir.file("corpus-jpeg.pdf");
+  test::TEngineDriver d;
+  ASSERT_EQ(d.Begin(file), 0);
+  d.StartPage();
+  int32_t top = 96;
+  for (const std::string& jpeg : jpegs) {
+    ObjectItem(d, {96, top, 296, top + 150}, 0, &jpeg);
+    top += 200;
+  }
+  d.EndPage();
+  ASSERT_EQ(d.Finish(file), 0);
+  EXPECT_EQ(RunTool("qpdf --check " + Quote(file)).Status, 0);
+  auto rows = ImageList(file);
+  ASSERT_FALSE(rows.empty());
+  for (const auto& row : rows) EXPECT_EQ(row[kEnc], "jpeg");
+  // Each distinct picture's bytes are in the file as they were in the document.
+  test::TToolResult raw = RunTool("qpdf --show-object=" + rows[0][kObject] + " --raw-stream-data " + Quote(file));
+  EXPECT_EQ(raw.Output, jpegs[0]);
+}
+
 // The loaded module hides all of its own platform code, yet finds the bitmaps this process
 // registers: the two share one handle table.
 TEST(PdfImages, TheLoadedModuleSeesTheHandlesOfItsHost) {
-  std::string path = std::string(KELVRA_BIN_DIR) + "/" + WPPDFLibraryName;
-  void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(module, nullptr) << dlerror();
-  auto initialize = reinterpret_cast<TWPPDF_Initialize>(dlsym(module, "WPPDF_Initialize"));
-  auto finalize = reinterpret_cast<TWPPDF_Finalize>(dlsym(module, "WPPDF_Finalize"));
-  auto initPage = reinterpret_cast<TWPPDF_InitializePage>(dlsym(module, "WPPDF_InitializePage"));
-  auto action = reinterpret_cast<TWPPDF_Action>(dlsym(module, "WPPDF_Action"));
-  auto exec = reinterpret_cast<T_WPPDF_WPTEXEC>(dlsym(module, "_WPPDF_WPTEXEC"));
-  ASSERT_TRUE(initialize && finalize && initPage && action && exec);
+  test::TLoadedModule module;
+  ASSERT_NE(module.Handle, nullptr) << dlerror();
+  ASSERT_TRUE(module.Complete());
+  auto initialize = module.Initialize;
+  auto finalize = module.Finalize;
+  auto initPage = module.InitializePage;
+  auto action = module.Action;
+  auto exec = module.Exec;
 
   test::TempDir dir;
   const std::string file = dir.file("module.pdf");
@@ -200,7 +231,6 @@ TEST(PdfImages, TheLoadedModuleSeesTheHandlesOfItsHost) {
   EXPECT_EQ(action(h, wpacSave, 0, const_cast<char*>(file.c_str())), 0);
   action(h, wpacRelease, 0, nullptr);
   finalize(h);
-  dlclose(module);
   THandleTable::Remove(handle);
   EXPECT_EQ(RunTool("qpdf --check " + Quote(file)).Status, 0);
   auto rows = ImageList(file);

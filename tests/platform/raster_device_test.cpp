@@ -143,23 +143,10 @@ TEST(MetafileBitmap, DamagedPicturesPlayOntoPixelsSafely) {
   const std::vector<std::string> seeds = {test::SampleWmf(), test::SampleEmf().Build(2540, 1270)};
   std::mt19937 rng(20261214);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-  TMetafilePlayLimits limits;
-  limits.MaxRecords = 5000;
-  limits.MaxPoints = 20000;
-  limits.MaxBitmapPixels = 1 << 16;
+  const TMetafilePlayLimits limits = test::FuzzLimits();
   int rounds = 0;
   for (; rounds < 3000 && std::chrono::steady_clock::now() < deadline; ++rounds) {
-    std::string data = seeds[rounds % seeds.size()];
-    const int edits = 1 + static_cast<int>(rng() % 8);
-    for (int e = 0; e < edits && !data.empty(); ++e) {
-      const size_t at = rng() % data.size();
-      switch (rng() % 4) {
-        case 0: data[at] = static_cast<char>(rng()); break;
-        case 1: data.resize(at); break;
-        case 2: data[at] = static_cast<char>(0xFF); break;
-        default: data.insert(at, 1, static_cast<char>(rng())); break;
-      }
-    }
+    const std::string data = test::Mutate(seeds[rounds % seeds.size()], rng);
     TMetafile mf;
     try {
       mf.LoadFromBytes(data);
