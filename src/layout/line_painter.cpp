@@ -309,6 +309,8 @@ void TLinePainter::PaintRuns() {
 
   if (!c_.NumberText.empty()) {
     TAttr* first = &attrs_[0];
+    // Asked before the number's font is selected: measuring the reserve may select fonts itself.
+    const int32_t reserved = engine_.GetNumberingWidth(par_, line_);
     {
       TKeep<bool> number(engine_.NumberTextMode, true);
       engine_.SelectPaintFont(first, par_, 0, line_);
@@ -320,7 +322,7 @@ void TLinePainter::PaintRuns() {
     }
     SetRunBrush(first, false);
     const int32_t textWidth = canvas ? canvas->TextWidth(c_.NumberText) : 0;
-    const int32_t width = std::max(textWidth + 1, engine_.GetNumberingWidth(par_, line_));
+    const int32_t width = std::max(textWidth + 1, reserved);
     const int32_t start = c_.TextRect.Left + c_.AlignOffset;
     TRect box = Rect(start + x_, c_.TextRect.Top, start + x_ + width, c_.TextRect.Bottom);
     const bool shifted = par_->Align == 1 || par_->Align == 2;

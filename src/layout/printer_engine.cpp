@@ -292,8 +292,10 @@ bool TWPPrinterEngine::PaintPageToCanvas(TCanvas* canvas, const TRect& rect, int
     e.PaintOriginX = savedOriginX;
     if (AfterPrint) AfterPrint();
     e.MinTextHeight = 0;
-    e.PaintFlags = savedFlags;
+    // The canvas goes back while painting is still off: switching canvases with painting on
+    // would reformat the whole document after every page.
     if (e.Canvas() != savedCanvas) e.SetCanvas(savedCanvas);
+    e.PaintFlags = savedFlags;
     if (job.Canvas)
       if (TDeviceContext* dc = job.Canvas->Handle()) dc->SetTextAlign(TA_LEFT);
     e.PagePrinting = 0;

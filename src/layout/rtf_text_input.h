@@ -80,8 +80,6 @@ class TWPRTFTextInput : public TWPRTFTextPaint {
   TWPFont& DefaultFont() { return *defaultFont_; }
   TWPFont& WritingFont() { return *writingFont_; }
 
-  // The host's style collection (not owned).
-  TWPCustomStyleCollection* StyleCollection = nullptr;
   TWPNotifyEvent OnChange;
   std::string LastFileName;
   bool Modified = false;

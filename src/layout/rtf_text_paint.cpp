@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "model/engine_defaults.h"
+#include "model/numbering_styles.h"
 #include "model/reference_printer.h"
 #include "model/text_header.h"
 #include "model/text_objects.h"
@@ -286,8 +287,33 @@ int32_t TWPRTFTextPaint::GetNumberingWidth(PTParagraph par, PTLine line) {
   if (!par || !line) return 0;
   const bool numbered = par->Number != 0 && (par->Align == 0 || (par->Align == 3 && !(PaintFlags & pfNoNumberAlignment)));
   if (!numbered || line != par->FirstLine || line->Len == 0) return 0;
-  // The number text comes from the numbering styles, which this level does not hold yet.
-  return 0;
+  TWPRTFNumberingStyle* style = nullptr;
+  std::string text;
+  GetNumberText(par, style, text);
+  if (!style || text.empty()) return 0;
+  // A hanging first line wider than the style's indent keeps its own room for the number.
+  const int32_t twips = (par->IndentFirst < 0 && -int64_t{par->IndentFirst} > style->Indent) ? -par->IndentFirst
+                                                                                             : style->Indent;
+  const int32_t resX = Header->ResX > 0 ? Header->ResX : (ScreenPPI > 0 ? ScreenPPI : 96);
+  int32_t width = MulDiv(twips, resX, 1440);
+  if (line->Attrs) {
+    // Measured in the first character's font through the width tables; the caller's current
+    // table stays current, as line breaking and painting may still read it.
+    struct TKeepMeasuring {
+      TWPRTFTextPaint& e;
+      TCharWidthTable* table = e.CurrentWidthTable;
+      int32_t index = e.CurrentWidthIndex;
+      bool mode = e.NumberTextMode;
+      ~TKeepMeasuring() {
+        e.CurrentWidthTable = table;
+        e.CurrentWidthIndex = index;
+        e.NumberTextMode = mode;
+      }
+    } keep{*this};
+    NumberTextMode = true;
+    width = std::max(width, MeasureText(&line->Attrs[0], text));
+  }
+  return width;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "readers/html/html_reader.h"
 #include "readers/rtf/rtf_reader.h"
 
 namespace kelvra {
@@ -29,6 +30,7 @@ void StartTextReaderUnit() {
 // Start-up of the markup unit, which runs after the defaults: its reader and writer become the
 // HTML defaults, so the older HTML reader is never created.
 void StartMarkupUnit() {
+  RegisterXMLTextReader();
   defaultNames->HTMLWriterName = "TWPXMLTextWriter";
   defaultNames->HTMLReaderName = "TWPXMLTextReader";
 }

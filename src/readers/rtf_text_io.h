@@ -12,6 +12,7 @@ namespace kelvra {
 
 class TWPCustomTextReader;
 class TWPCustomTextWriter;
+class TWPCustomStyleCollection;
 
 // Called after a read with (host, accept, first paragraph read); may veto the result.
 using TWPAfterReadHook = std::function<void(void* sender, bool& accept, PTParagraph& first)>;
@@ -93,6 +94,8 @@ class TWPRTFTextIo : public TWPRTFText {
   uint8_t Pasting = 0;
   uint8_t IgnoreBordersFlag = 0;
   TWPAfterReadHook AfterReadHook;
+  // The host's paragraph style collection (not owned); the readers load and apply styles through it.
+  TWPCustomStyleCollection* StyleCollection = nullptr;
   uint8_t InsertTakeIndents = 0;
   uint8_t InsertTakeBorders = 0;
   uint8_t InsertTakeColors = 0;

@@ -246,5 +246,103 @@ TEST_F(PrinterEngineTest, ItemsAreChosenByPageRange) {
   }
 }
 
+// Outside the export the page is painted on the given canvas, at a zoom chosen from the
+// rectangle when asked; the results of the paint stay, the engine is left as it was.
+class PrinterEngineViewTest : public PrinterEngineTest {
+ protected:
+  void SetUp() override {
+    PrinterEngineTest::SetUp();
+    engine.DrawCallback = nullptr;
+    // Set with painting off, so that the hand-made pagination stays as it is.
+    const TEnginePaintFlags flags = engine.PaintFlags;
+    engine.PaintFlags = pfOff;
+    TTextHeader& h = *engine.Header;
+    h.SetPageWidth(12240);   // 816 pixels at 96 dpi
+    h.SetPageHeight(15840);  // 1056
+    h.SetLeftMargin(1440);
+    h.SetRightMargin(1440);  // text width 624 pixels
+    h.SetTopMargin(1440);
+    h.SetBottomMargin(1440);  // body height 864 pixels
+    engine.PaintFlags = flags;
+  }
+  TRecordingDevice view{HostDeviceSpec()};
+  TCanvas viewCanvas{&view};
+};
+
+TEST_F(PrinterEngineViewTest, ZoomModes) {
+  struct Case {
+    const char* name;
+    TPageModeBits mode;
+    int32_t zoom;
+    int32_t width, height;  // of the rectangle
+    int32_t expectedZoom, pixelWidth, pixelHeight;
+  };
+  const Case cases[] = {
+      {"sheet, fit width", pmWholeSheet | pmFitWidth, 100, 408, 2000, 50, 408, 528},
+      {"text area, fit height", pmFitHeight, 100, 2000, 432, 50, 312, 432},
+      {"fit both takes the smaller", pmFitWidth | pmFitHeight, 100, 624, 1728, 100, 624, 864},
+      {"zoom 0 fits both", 0, 0, 1248, 864, 100, 624, 864},
+      {"zoom as given", 0, 150, 10, 10, 150, 936, 1296},
+      {"a rectangle too small gives 100", pmFitWidth, 100, 0, 0, 100, 624, 864},
+  };
+  const TEnginePaintFlags flags = engine.PaintFlags;
+  const int32_t inch = engine.LayoutInch;
+  for (const Case& c : cases) {
+    ASSERT_TRUE(printer.PaintPageToCanvas(&viewCanvas, TRect{0, 0, c.width, c.height}, 0, c.mode, c.zoom)) << c.name;
+    EXPECT_EQ(printer.CurrentZoom, c.expectedZoom) << c.name;
+    EXPECT_EQ(printer.PagePixelWidth, c.pixelWidth) << c.name;
+    EXPECT_EQ(printer.PagePixelHeight, c.pixelHeight) << c.name;
+    EXPECT_EQ(engine.PaintFlags, flags) << c.name;
+    EXPECT_EQ(engine.LayoutInch, inch) << c.name;
+    EXPECT_EQ(engine.Canvas(), &canvas) << c.name;
+  }
+  const TTextHeader& h = *engine.Header;
+  EXPECT_EQ(printer.PageDeviceRect, (TRect{0, 0, MulDiv(12240, h.ResX, 1440), MulDiv(15840, h.ResY, 1440)}));
+  EXPECT_EQ(engine.PageCount, 3);
+}
+
+TEST_F(PrinterEngineViewTest, FrameAroundTheTextArea) {
+  ASSERT_TRUE(printer.PaintPageToCanvas(&viewCanvas, TRect{10, 20, 826, 1076}, 1, pmWholeSheet | pmFrame, 100));
+  // The origin lies at the margins inside the sheet; the frame one pixel outside the text area.
+  EXPECT_EQ(view.Calls("Rectangle"), (std::vector<std::string>{"Rectangle 105,115,731,981"}));
+}
+
+TEST_F(PrinterEngineViewTest, HeaderAndFooterEvents) {
+  struct Event {
+    int32_t x, y, w, h, page, line;
+  };
+  std::vector<Event> headers, footers;
+  printer.PrintHeader = [&](void* sender, TCanvas* c, int x, int y, int w, int h, int page, int line) {
+    EXPECT_EQ(sender, printer.Host);
+    EXPECT_EQ(c, &viewCanvas);
+    headers.push_back({x, y, w, h, page, line});
+  };
+  printer.PrintFooter = [&](void*, TCanvas*, int x, int y, int w, int h, int page, int line) {
+    footers.push_back({x, y, w, h, page, line});
+  };
+  // Only with the events bit.
+  ASSERT_TRUE(printer.PaintPageToCanvas(&viewCanvas, TRect{0, 0, 816, 1056}, 1, pmWholeSheet, 100));
+  EXPECT_TRUE(headers.empty());
+  ASSERT_TRUE(printer.PaintPageToCanvas(&viewCanvas, TRect{0, 0, 816, 1056}, 1, pmWholeSheet | pmEvents, 100));
+  const TTextHeader& h = *engine.Header;
+  const int32_t rx = h.ResX, ry = h.ResY;
+  ASSERT_EQ(headers.size(), 1u);
+  ASSERT_EQ(footers.size(), 1u);
+  // Two lines stand before page 1.
+  EXPECT_EQ(headers[0].x, MulDiv(1440, rx, 1440));
+  EXPECT_EQ(headers[0].y, 0);
+  EXPECT_EQ(headers[0].w, MulDiv(9360, rx, 1440));
+  EXPECT_EQ(headers[0].h, MulDiv(1440, ry, 1440));
+  EXPECT_EQ(headers[0].page, 2);
+  EXPECT_EQ(headers[0].line, 2);
+  EXPECT_EQ(footers[0].y, MulDiv(15840 - 1440, ry, 1440));
+  EXPECT_EQ(footers[0].h, MulDiv(1440, ry, 1440));
+  EXPECT_EQ(footers[0].page, 2);
+  // Never in the export.
+  headers.clear();
+  ASSERT_TRUE(printer.PaintPageToCanvas(nullptr, TRect{0, 0, 816, 1056}, 1, pmExport | pmEvents, 100));
+  EXPECT_TRUE(headers.empty());
+}
+
 }  // namespace
 }  // namespace kelvra

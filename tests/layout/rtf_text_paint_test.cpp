@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "model/engine_defaults.h"
+#include "model/numbering_styles.h"
 #include "model/reference_printer.h"
 #include "model/text_header.h"
 #include "model/text_objects.h"
@@ -170,6 +171,70 @@ TEST_F(PaintEngineTest, EmptyParagraphTakesItsEndAttrHeight) {
   engine.SelectFontMetrics(&big);
   EXPECT_EQ(empty->FirstLine->Height, engine.CurrentWidthTable->LineHeight);
   EXPECT_GT(empty->FirstLine->Height, first->FirstLine->Height);
+}
+
+// The room a numbered paragraph's first line keeps for its number: the style's indent, a wider
+// hanging indent, or the number text's own width when that is wider still.
+TEST_F(PaintEngineTest, NumberingWidthCases) {
+  TWPRTFNumberingStyle& style = engine.NumberStyles->Add();
+  style.Style = wp_1;
+  style.TextA = ".";
+  style.Indent = 360;
+  const int32_t resX = engine.Header->ResX;
+  ASSERT_GT(resX, 0);
+
+  PTParagraph par = engine.FirstPar;
+  SetText(par->FirstLine, "text", {Attr(10)});
+  par->Number = style.Number;
+  par->NumberValue = 7;
+  struct Case {
+    const char* name;
+    uint8_t align;
+    int32_t indentFirst;
+    std::string textB;  // makes the number text long
+    int32_t expected;   // -1: the measured text width
+  };
+  const std::vector<Case> cases = {
+      {"style indent", 0, 0, "", MulDiv(360, resX, 1440)},
+      {"hanging indent wider than the style's", 0, -720, "", MulDiv(720, resX, 1440)},
+      {"hanging indent narrower than the style's", 0, -200, "", MulDiv(360, resX, 1440)},
+      {"justified", 3, 0, "", MulDiv(360, resX, 1440)},
+      {"right aligned", 2, 0, "", 0},
+      {"centred", 1, 0, "", 0},
+      {"text wider than the indent", 0, 0, std::string(40, 'W'), -1},
+  };
+  for (const Case& c : cases) {
+    par->Align = c.align;
+    par->IndentFirst = c.indentFirst;
+    style.TextB = c.textB;
+    const int32_t expected = c.expected >= 0 ? c.expected : engine.MeasureText(&par->FirstLine->Attrs[0], c.textB + "7.");
+    EXPECT_EQ(engine.GetNumberingWidth(par, par->FirstLine), expected) << c.name;
+  }
+  style.TextB.clear();
+  par->Align = 0;
+  par->IndentFirst = 0;
+
+  // Only the first line, only when it holds text, only for a numbered paragraph with a style.
+  PTLine second = par->FirstLine;
+  engine.InsertLine(second, 8);
+  SetText(second, "more", {Attr(10)});
+  EXPECT_EQ(engine.GetNumberingWidth(par, second), 0);
+  EXPECT_GT(engine.GetNumberingWidth(par, par->FirstLine), 0);
+  const uint16_t len = par->FirstLine->Len;
+  par->FirstLine->Len = 0;
+  EXPECT_EQ(engine.GetNumberingWidth(par, par->FirstLine), 0);
+  par->FirstLine->Len = len;
+  par->Number = 0;
+  EXPECT_EQ(engine.GetNumberingWidth(par, par->FirstLine), 0);
+
+  // The caller's current width table stays current.
+  const TAttr big = Attr(30);
+  engine.SelectFontMetrics(&big);
+  TCharWidthTable* current = engine.CurrentWidthTable;
+  par->Number = style.Number;
+  style.TextB = "WWW";
+  EXPECT_GT(engine.GetNumberingWidth(par, par->FirstLine), 0);
+  EXPECT_EQ(engine.CurrentWidthTable, current);
 }
 
 TEST_F(PaintEngineTest, SelectPaintFontCases) {

@@ -32,6 +32,17 @@ bool StartsWithText(const char* p, std::string_view word) {
   return true;
 }
 
+// The position of the '>' that closes a conditional marker "[if ...]" or "[endif]" starting at
+// buf[i] (the byte after "<!"), or 0 when there is none.
+size_t ConditionalMarkerEnd(const char* buf, size_t i) {
+  if (!StartsWithText(buf + i, "[if") && !StartsWithText(buf + i, "[endif")) return 0;
+  for (size_t j = i; buf[j] != 0; ++j) {
+    if (buf[j] == '>') return buf[j - 1] == ']' ? j : 0;
+    if (buf[j] == '<') return 0;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int IndexOfAttribute(const TWPXMLAttributeList& list, std::string_view name) {
@@ -96,6 +107,11 @@ void TWPCustomXMLInterface::Parse() {
           --i;  // the declaration is read as a tag named "!DOCTYPE"
           state = TokenKind::Tag;
           last = 0;
+        } else if (const size_t close = ConditionalMarkerEnd(buf, i); close != 0) {
+          // "<![if ...]>" and "<![endif]>" bracket what older browsers show; read as a comment
+          // they would run to the next "->" and swallow the rest of a page.
+          state = TokenKind::Text;
+          i = close + 1;
         } else {
           while (buf[i] == '-') ++i;
           last = '-';

@@ -63,8 +63,9 @@ class TWPRtfReader : public TWPTextReader, protected TRtfScanner {
 
   void EndNumberingDefinition() override;
 
-  // After the read, when the engine's host keeps a style collection: the entries go into it.
-  virtual void ImportReadStyles() {}
+  // After the read, when the engine's host keeps a style collection: the entries go into it,
+  // and with loApplyParagraphStylesAfterReading the paragraphs from first on get their styles.
+  virtual void ImportReadStyles(PTParagraph first);
 
   void ResolveStyles();
   void MarkStyleDifferences(PTParagraph first);

@@ -7,7 +7,9 @@
 #include "model/rtf_text.h"
 #include "platform/colors.h"
 #include "platform/text.h"
+#include "model/style_base.h"
 #include "readers/rtf/rtf_reader.h"
+#include "readers/rtf_text_io.h"
 
 namespace kelvra {
 
@@ -469,8 +471,42 @@ void TWPRtfReader::FinishTables(PTParagraph first) {
       if (const TWPReadStyleDef* b = def->BasedOn > 0 ? FindStyleDef(def->BasedOn) : nullptr) def->BasedOnName = b->Name;
       if (const TWPReadStyleDef* n = def->NextStyle > 0 ? FindStyleDef(def->NextStyle) : nullptr) def->NextName = n->Name;
     }
-    if (Header->LoadOptions & Bit(loAddReadParagraphStyles)) ImportReadStyles();
+    if (Header->LoadOptions & Bit(loAddReadParagraphStyles)) ImportReadStyles(first);
   }
+}
+
+void TWPRtfReader::ImportReadStyles(PTParagraph first) {
+  auto* io = dynamic_cast<TWPRTFTextIo*>(Engine);
+  TWPCustomStyleCollection* styles = io ? io->StyleCollection : nullptr;
+  if (!styles) return;
+  const TLoadOptions options = Header->LoadOptions;
+  const bool create = !(options & Bit(loDontAddReadParagraphStyleNames));
+  const bool overwrite = !Inserting && (options & Bit(loOverwriteParagraphStyleAttr));
+  for (const auto& def : FStyleList) {
+    if (def->Name.empty()) continue;
+    TWPRTFStyleRecord record;
+    record.Name = def->Name;
+    record.BasedOn = def->BasedOnName;
+    record.NextStyle = def->NextName;
+    record.Paragraph = def->Template;
+    record.Paragraph.FirstLine = nullptr;
+    record.Paragraph.Next = record.Paragraph.Prev = nullptr;
+    record.Paragraph.CellInfo = nullptr;
+    record.Paragraph.Attachments = nullptr;
+    record.Attr = def->Attr;
+    record.ParKinds = def->ParKinds;
+    record.CharKinds = def->CharKinds;
+    styles->ImportRTFStyle(Engine, record, create, overwrite);
+  }
+  if (!(options & Bit(loApplyParagraphStylesAfterReading))) return;
+  struct AfterRead {
+    TWPCustomStyleCollection& styles;
+    ~AfterRead() { styles.ApplyingAfterRead = false; }
+  } afterRead{*styles};
+  styles->ApplyingAfterRead = true;
+  styles->_InternUpdateStart(Engine);
+  for (PTParagraph par = first; par; par = par->Next)
+    if (par->StyleId != 0) styles->ApplyStyle(par, par->StyleId);
 }
 
 void TWPRtfReader::ResetTableState() {

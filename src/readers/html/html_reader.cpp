@@ -1,0 +1,454 @@
+#include "readers/html/html_reader.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "model/engine_defaults.h"
+#include "model/engine_texts.h"
+#include "model/html_colors.h"
+#include "model/id_lists.h"
+#include "model/numbering_styles.h"
+#include "model/rtf_text.h"
+#include "model/text_header.h"
+#include "model/text_objects.h"
+#include "platform/exceptions.h"
+#include "platform/text.h"
+#include "platform/win_math.h"
+#include "readers/reader_classes.h"
+#include "readers/rtf_text_io.h"
+#include "readers/style_collection.h"
+
+namespace kelvra {
+
+namespace {
+
+constexpr int32_t kListIndent = 360;
+
+// The paragraph fields that styles and style attributes carry between the element state and the
+// current paragraph: the indents and spaces, colour, shading, alignment and the border bytes.
+void CopyStyleFields(const TParagraph& from, TParagraph& to) {
+  to.IndentFirst = from.IndentFirst;
+  to.IndentLeft = from.IndentLeft;
+  to.IndentRight = from.IndentRight;
+  to.SpaceBefore = from.SpaceBefore;
+  to.SpaceAfter = from.SpaceAfter;
+  to.SpaceBetween = from.SpaceBetween;
+  to.Color = from.Color;
+  to.Shading = from.Shading;
+  to.Align = from.Align;
+  to.BrdLines = from.BrdLines;
+  to.BrdWidth = from.BrdWidth;
+  std::memcpy(to.BorderColors, from.BorderColors, sizeof to.BorderColors);
+  to.BrdSpace = from.BrdSpace;
+}
+
+bool IsHeading(const std::string& name) {
+  return name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '9';
+}
+
+bool Contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
+
+// A cell width as the row reads it: every number is a percentage of the row.
+int32_t CellWidthOf(const TWPXMLOneLevel& cell) {
+  std::string text = cell.GetAttribute("width");
+  if (text.empty()) {
+    const std::string style = LowerCase(cell.GetAttribute("style"));
+    const size_t at = style.find("width:");
+    if (at != std::string::npos) {
+      text = style.substr(at + 6, 20);
+      text = text.substr(0, text.find(';'));
+    }
+  }
+  text = text.substr(0, text.find('%'));
+  return MulDiv(StrToIntDef(text, 0), 255, 100);
+}
+
+}  // namespace
+
+TWPXMLTextReader::TWPXMLTextReader() : tree_(std::make_unique<TWPCustomXMLTree>()) {}
+
+TWPXMLTextReader::~TWPXMLTextReader() = default;
+
+int TWPXMLTextReader::ReadFromStream(TStream& stream, PTParagraph& first) {
+  if (!Header || !Engine) throw EWPEngineModeError(GetVCLString(meWrongArgumentError));
+  Status = 0;
+  PendingChar = 0;
+  tree_->Clear();
+  tree_->HTMLMode = true;
+  tree_->TextNodes = true;
+  css_ = std::make_unique<TWPCSSInterface>(Header);
+  tree_->StyleSheets().Clear();
+  auto* io = dynamic_cast<TWPRTFTextIo*>(Engine);
+  styles_ = io ? dynamic_cast<TWPStyleCollection*>(io->StyleCollection) : nullptr;
+
+  struct Cleanup {
+    TWPXMLTextReader& r;
+    ~Cleanup() {
+      r.tree_->Clear();
+      r.css_.reset();
+      r.hasTableBelow_.clear();
+      r.hasOlBelow_.clear();
+    }
+  } cleanup{*this};
+  try {
+    tree_->LoadFromStream(stream);
+    bool loaded = false;
+    const TWPXMLStyleSheetCollection& sheets = tree_->StyleSheets();
+    if (styles_ && sheets.Count() > 0 && !sheets.Items(0).Sheet.empty()) {
+      styles_->LoadStylesFromString(sheets.Items(0).Sheet);
+      loaded = true;
+    }
+    PrepareStyles(loaded);
+    ReadDocument(first);
+  } catch (...) {
+    Status = 5;
+    throw;
+  }
+  return 0;
+}
+
+void TWPXMLTextReader::PrepareStyles(bool loaded) {
+  // Styles stay in the collection from one document to the next; their font, colour, tab and
+  // numbering values are indexes into the document they were compiled for, so every read binds
+  // this engine and compiles each style again, the styles of an earlier document included.
+  if (!styles_ || (!loaded && styles_->Count() == 0)) return;
+  styles_->_InternUpdateStart(Engine);
+  for (int i = 0; i < styles_->Count(); ++i) styles_->Items(i).Compile(false);
+}
+
+void TWPXMLTextReader::ReadDocument(PTParagraph& first) {
+  TextInserted = false;
+  if (!CurrentPar) {
+    PTParagraph par = nullptr;
+    Engine->InsertParagraph(par, FirstLineCapacity);
+    const PTLine ownLine = par->FirstLine;
+    const uint32_t ownId = par->UniqueId;
+    *par = ParTemplate;
+    par->FirstLine = ownLine;
+    par->UniqueId = ownId;
+    par->Next = nullptr;
+    par->Prev = nullptr;
+    par->Attachments = nullptr;
+    par->CellInfo = nullptr;
+    CurrentPar = par;
+    ParIndex = 0;
+  }
+  CurrentLine = CurrentPar->FirstLine;
+  LineCount = 0;
+  ParCount = 0;
+  first = CurrentPar;
+  CurrentPar->Flags |= pfNeedReformat;
+  FindNestedElements(*tree_->Root());
+  ReadElementTree(*tree_->Root());
+}
+
+void TWPXMLTextReader::FindNestedElements(TWPXMLOneLevel& root) {
+  hasTableBelow_.clear();
+  hasOlBelow_.clear();
+  WalkTree(
+      root, [](TWPXMLOneLevel&) { return true; },
+      [this](TWPXMLOneLevel& node) {
+        const TWPXMLOneLevel* parent = node.Parent();
+        if (!parent || node.IsText()) return;
+        if (node.IsName("table") || hasTableBelow_.contains(&node)) hasTableBelow_.insert(parent);
+        if (node.IsName("ol") || hasOlBelow_.contains(&node)) hasOlBelow_.insert(parent);
+      });
+}
+
+void TWPXMLTextReader::InsertText(const std::string& text) {
+  for (const char c : text) InsertChar(static_cast<uint8_t>(c));
+}
+
+void TWPXMLTextReader::ReadElementTree(TWPXMLOneLevel& root) {
+  std::vector<TFrame> stack;
+  stack.emplace_back(&root, TElementState{});
+  EnterElement(stack.back());
+  while (!stack.empty()) {
+    TFrame& top = stack.back();
+    if (top.NextChild < top.Node->Count()) {
+      TWPXMLOneLevel* child = top.Node->Items(top.NextChild++);
+      // A tag without a name ("< b" in script text) makes a nameless node that may hold
+      // children: it is walked as an element, so nothing below it is lost.
+      if (child->IsText() && child->Count() == 0) {
+        InsertText(child->Text);
+      } else if (!child->IsName("head") && !child->IsName("style")) {
+        const TElementState state = top.State;  // copied before the stack may move
+        stack.emplace_back(child, state);
+        EnterElement(stack.back());
+      }
+      continue;
+    }
+    LeaveElement(top);
+    stack.pop_back();
+    if (!stack.empty()) CurrentAttr = stack.back().State.Attr;
+  }
+}
+
+void TWPXMLTextReader::EnterElement(TFrame& frame) {
+  TWPXMLOneLevel& node = *frame.Node;
+  TElementState& state = frame.State;
+  const std::string& name = node.LowerName();
+
+  if (name == "ul") {
+    ++state.ListDepth;
+    state.ListKind = lkBullet;
+  } else if (name == "ol") {
+    ++state.ListDepth;
+    if (state.ListKind != lkNestedNumbers) state.ListKind = hasOlBelow_.contains(&node) ? lkNestedNumbers : lkNumbers;
+  } else if (name == "table") {
+    StartTable(frame);
+  } else if (name == "tr" && state.TableId > 0 && (node.FindChild("td") || node.FindChild("th"))) {
+    StartRow(frame);
+  } else if ((name == "td" || name == "th") && state.TableId > 0) {
+    StartCell(frame);
+  } else if (((name == "p" || name == "div") && state.TableId == 0) || name == "li" ||
+             ((name == "td" || name == "th") && state.TableId == 0) || IsHeading(name)) {
+    StartParagraphElement(frame);
+  } else if (name == "img") {
+    const std::string source = node.GetAttribute("SRC");
+    InsertElementObject(frame, "TWPOImage", source);
+  } else if (name == "hr") {
+    InsertElementObject(frame, "TWPOHorzLine", std::string());
+  } else if (name == "br") {
+    InsertObjectChar(TextCodeLineBreak);
+  } else if (name == "b") {
+    state.Attr.Flags |= Bit(afsBold);
+  } else if (name == "i") {
+    state.Attr.Flags |= Bit(afsItalic);
+  } else if (name == "u") {
+    state.Attr.Flags |= Bit(afsUnderline);
+  } else if (name == "s") {
+    state.Attr.Flags |= Bit(afsStrikeOut);
+  } else if (name == "a") {
+    const std::string anchor = node.GetAttribute("name");
+    if (!anchor.empty()) {
+      int32_t id = 0;
+      InsertTextObject(TextObjTypeBookmark, 0, id, true, false, true, std::string(), anchor);
+      frame.BookmarkId = id;
+    } else {
+      state.Attr.Flags |= Bit(afsHyperLink);
+      frame.LinkTarget = node.GetAttribute("href");
+    }
+  } else if (name == "font") {
+    ApplyFont(frame);
+  }
+
+  ApplyStyleAttribute(frame);
+  CurrentAttr = state.Attr;
+  InsertText(node.GetAttribute("content"));
+  InsertText(node.Text);
+}
+
+void TWPXMLTextReader::LeaveElement(TFrame& frame) {
+  if (!frame.LinkTarget.empty()) {
+    // The target follows the visible link text as hidden text: the PDF side finds it there.
+    CurrentAttr.Flags &= ~Bit(afsHyperLink);
+    CurrentAttr.Flags |= Bit(afsHidden);
+    for (const char c : frame.LinkTarget) InsertObjectChar(static_cast<uint8_t>(c));
+    CurrentAttr.Flags &= ~Bit(afsHidden);
+  }
+  if (frame.BookmarkId != 0) {
+    CurrentAttr.Id = static_cast<uint32_t>(frame.BookmarkId);
+    CurrentAttr.Flags |= Bit(afsIsObject);
+    InsertObjectChar(TextCodeObjectEnd);
+    CurrentAttr.Id = 0;
+    CurrentAttr.Flags &= ~Bit(afsIsObject);
+  }
+  if (frame.RowFlag) {
+    CurrentPar->Flags &= ~static_cast<uint32_t>(pfCellHasNext);
+    CellIndex = 0;
+  }
+  if (frame.State.TableId > 0) {
+    if (frame.State.TableBorder) CurrentPar->BrdLines = brdOn | brdBox;
+    if (frame.Node->IsName("table")) {
+      // Every table is followed by a paragraph of its own.
+      NewParagraph();
+      CurrentPar->Flags = 0;
+      CurrentPar->BrdLines = 0;
+      TextInserted = false;
+    }
+  }
+}
+
+void TWPXMLTextReader::StartTable(TFrame& frame) {
+  TWPXMLOneLevel& node = *frame.Node;
+  // The outer table of nested tables is not a table: its rows and cells read as plain elements.
+  if (hasTableBelow_.contains(&node)) return;
+  TElementState& state = frame.State;
+  // A new table starts without a row: cells outside rows must not take another table's widths.
+  CellWidthList.clear();
+  CellCount = 0;
+  CellIndex = 0;
+  state.TableBorder = node.GetAttribute("border").empty() ? 0 : 1;
+  int32_t free = 0;
+  const std::string width = node.GetAttribute("width");
+  if (!width.empty()) {
+    const char* p = width.c_str();
+    const int32_t number = ParseDecimal(p, 0);
+    if (*p == '%') {
+      const int32_t a = Header->PageWidth() - Header->LeftMargin() - Header->RightMargin();
+      free = a - MulDiv(a, number, 100);
+    }
+  }
+  state.TableId = Engine->Tables->Add(node.GetAttribute("name"), node.GetAttribute("command"), 0, free, 0);
+}
+
+void TWPXMLTextReader::StartRow(TFrame& frame) {
+  TWPXMLOneLevel& node = *frame.Node;
+  frame.RowFlag = true;
+  CellIndex = 0;
+  std::vector<const TWPXMLOneLevel*> cells;
+  for (int i = 0; i < node.Count(); ++i) {
+    const TWPXMLOneLevel* child = node.Items(i);
+    if (!child->IsText() && (child->IsName("td") || child->IsName("th"))) cells.push_back(child);
+  }
+  CellCount = static_cast<int>(cells.size());
+  CellWidthList.clear();
+  int64_t total = 0;
+  for (const TWPXMLOneLevel* cell : cells) {
+    int32_t v = CellWidthOf(*cell);
+    if (v == 0) v = 255 / CellCount;
+    CellWidthList.push_back(v);
+    total += v;
+  }
+  // Widths that do not fill the row are scaled to it (a total of 0 or less cannot be).
+  if (total != 255 && total > 0 && total <= INT32_MAX) {
+    for (int32_t& w : CellWidthList) w = MulDiv(w, 255, static_cast<int32_t>(total));
+  }
+}
+
+void TWPXMLTextReader::StartCell(TFrame& frame) {
+  NewParagraph();
+  PendingChar = 0;
+  TParagraph& par = *CurrentPar;
+  par.Flags |= pfTableCell | pfCellHasNext;
+  par.Color = 0;
+  TCellInfo& cell = Engine->GetCellInfo(&par);
+  // A cell outside any counted row (a cell directly in its table) takes the row as one cell.
+  const int32_t count = std::max(CellCount, 1);
+  const int32_t width = CellIndex < static_cast<int>(CellWidthList.size())
+                            ? CellWidthList[static_cast<size_t>(CellIndex)]
+                            : 255 / count;
+  cell.CellWidth = static_cast<uint8_t>(std::clamp(width, 0, 255));
+  cell.TableId = static_cast<uint32_t>(frame.State.TableId);
+  if (CellIndex > 0 && par.Prev && par.Prev->CellInfo) {
+    const TCellInfo& prev = *par.Prev->CellInfo;
+    cell.CellLeft = static_cast<uint8_t>(std::min(prev.CellLeft + prev.CellWidth, 255));
+    par.Flags |= pfCellNotFirst;
+  }
+  ++CellIndex;
+  ApplyClassStyle(frame, frame.Node->LowerName());
+  if (frame.State.TableBorder || Contains(LowerCase(frame.Node->GetAttribute("style")), "border-width:1px")) {
+    CurrentPar->BrdLines = brdOn | brdBox;
+  }
+}
+
+void TWPXMLTextReader::StartParagraphElement(TFrame& frame) {
+  const TElementState& state = frame.State;
+  if (TextInserted) {
+    NewParagraph();
+    TParagraph& par = *CurrentPar;
+    if (frame.Node->IsName("li") && state.ListDepth > 0) {
+      const TWPEngineDefaults& defaults = EngineDefaults();
+      if (state.ListKind == lkBullet) {
+        par.NumLevel = 0;
+        par.Number = static_cast<int16_t>(Engine->NumberStyles->FindOrAddStyle(
+            wp_bullet, std::string(1, static_cast<char>(defaults.BulletChar)), std::string(), defaults.BulletFont,
+            kListIndent, 0, false, 0, 0));
+      } else if (state.ListKind == lkNumbers) {
+        par.NumLevel = 0;
+        par.Number = static_cast<int16_t>(Engine->NumberStyles->FindOrAddStyle(
+            wp_1, std::string(), ".", std::string(), kListIndent, 0, false, 0, 0));
+      } else {
+        // Outline levels stop at the ninth.
+        par.NumLevel = static_cast<uint8_t>(std::min(state.ListDepth, 9));
+        par.Number = 0;
+      }
+      par.StyleDiffers = Bit(pakNumber) | Bit(pakNumLevel);
+      // A hostile nesting depth must not wrap the indent around.
+      par.IndentLeft = static_cast<int16_t>(std::min<int64_t>(int64_t{kListIndent} * state.ListDepth, 32767));
+      par.IndentFirst = -kListIndent;
+    } else {
+      par.Number = 0;
+      par.NumLevel = 0;
+    }
+    par.Color = 0;
+    TextInserted = false;
+  }
+  ApplyClassStyle(frame, frame.Node->LowerName());
+}
+
+void TWPXMLTextReader::ApplyClassStyle(TFrame& frame, const std::string& tagName) {
+  TWPXMLOneLevel& node = *frame.Node;
+  TElementState& state = frame.State;
+  if (styles_) {
+    const std::string cls = node.GetAttribute("class");
+    TWPParStyle* style = cls.empty() ? nullptr : styles_->Find(cls);
+    if (!style) style = styles_->Find(cls.empty() ? node.Name() : node.Name() + "." + cls);
+    if (!style) style = styles_->Find(tagName);
+    if (style) {
+      CopyStyleFields(*CurrentPar, state.Par);
+      ApplyStyleValues(*style, state.Attr, state.Par);
+      CopyStyleFields(state.Par, *CurrentPar);
+      CurrentPar->StyleId = Engine->NameToId(style->Name());
+    }
+  }
+  const std::string bgcolor = node.GetAttribute("bgcolor");
+  if (!bgcolor.empty()) {
+    const TColor color = HTMLStringToColor(bgcolor);
+    // An unreadable colour leaves the paragraph alone instead of entering "no colour" as one.
+    if (color != wpNoColor) {
+      CurrentPar->Color = static_cast<uint8_t>(Header->GetColorIndex(color));
+      CurrentPar->Shading = 100;
+    }
+  }
+}
+
+void TWPXMLTextReader::ApplyFont(TFrame& frame) {
+  TWPXMLOneLevel& node = *frame.Node;
+  TAttr& attr = frame.State.Attr;
+  const std::string face = node.GetAttribute("name");
+  if (!face.empty()) attr.Font = static_cast<uint8_t>(Header->GetFontIndexAnyCharset(face));
+  const std::string size = node.GetAttribute("size");
+  if (!size.empty()) {
+    const int32_t s = StrToIntDef(size, 3);
+    if (s >= 1 && s <= 7) attr.Size = static_cast<uint8_t>(FontSizeOfHTMLSize[s]);
+  }
+  // The colour is tested for "no colour" before it becomes an index: an index never equals it.
+  const std::string color = node.GetAttribute("color");
+  if (!color.empty()) {
+    const TColor c = HTMLStringToColor(color);
+    if (c != wpNoColor) attr.Color = static_cast<uint8_t>(Header->GetColorIndex(c));
+  }
+  const std::string bgcolor = node.GetAttribute("bgcolor");
+  if (!bgcolor.empty()) {
+    const TColor c = HTMLStringToColor(bgcolor);
+    if (c != wpNoColor) attr.BGColor = static_cast<uint8_t>(Header->GetColorIndex(c));
+  }
+}
+
+void TWPXMLTextReader::ApplyStyleAttribute(TFrame& frame) {
+  TWPXMLOneLevel& node = *frame.Node;
+  TElementState& state = frame.State;
+  const std::string style = node.GetAttribute("style");
+  uint8_t otherSet = 0;
+  TWPCharAttrKinds charSet = 0;
+  TWPParAttrKinds parSet = 0;
+  if (node.IsName("span")) {
+    css_->ApplyDeclarations(style, &state.Par, otherSet, charSet, parSet, &state.Attr);
+  } else if (!style.empty()) {
+    css_->ApplyDeclarations(style, &state.Par, otherSet, charSet, parSet, &state.Attr);
+    if (parSet != 0) CopyStyleFields(state.Par, *CurrentPar);
+  }
+}
+
+void TWPXMLTextReader::InsertElementObject(TFrame&, std::string className, const std::string& source) {
+  LastPictureClass = std::move(className);
+  LastPictureSource = source;
+}
+
+void RegisterXMLTextReader() {
+  ReaderClasses().Register("TWPXMLTextReader", [] { return std::make_unique<TWPXMLTextReader>(); });
+}
+
+}  // namespace kelvra

@@ -1,0 +1,97 @@
+#pragma once
+// The HTML reader: the whole stream goes to the element tree, the document's first style block
+// goes into the host's paragraph style collection, and the tree is walked once, depth first,
+// turning elements into paragraphs, character attributes, list numbering, table cells, objects,
+// line breaks, hyperlinks and bookmarks. Elements it does not know are transparent.
+// Registered for creation by name as "TWPXMLTextReader".
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "model/records.h"
+#include "readers/html/css_interface.h"
+#include "readers/html/element_tree.h"
+#include "readers/text_reader.h"
+
+namespace kelvra {
+
+class TWPStyleCollection;
+
+// HTML font sizes 1 to 7 in points.
+inline constexpr int FontSizeOfHTMLSize[8] = {0, 8, 10, 12, 14, 18, 24, 36};
+
+// List kinds of the walk.
+enum : int32_t { lkNone = 0, lkBullet = 1, lkNestedNumbers = 6, lkNumbers = 1001 };
+
+// What every element receives from its parent and hands on to its children.
+struct TElementState {
+  TAttr Attr{};
+  TParagraph Par{};  // a scratch area for style and CSS paragraph values
+  int32_t TableId = 0;
+  uint8_t TableBorder = 0;
+  int32_t ListDepth = 0;
+  int32_t ListKind = lkNone;
+};
+
+class TWPXMLTextReader : public TWPTextReader {
+ public:
+  TWPXMLTextReader();
+  ~TWPXMLTextReader() override;
+  std::string ClassName() const override { return "TWPXMLTextReader"; }
+
+  int ReadFromStream(TStream& stream, PTParagraph& first) override;
+
+  TWPCustomXMLTree& Tree() { return *tree_; }
+
+ private:
+  // One element being walked: its state and what it must finish after its children.
+  struct TFrame {
+    TFrame(TWPXMLOneLevel* node, const TElementState& state) : Node(node), State(state) {}
+    TWPXMLOneLevel* Node;
+    TElementState State;
+    int NextChild = 0;
+    bool RowFlag = false;
+    std::string LinkTarget;
+    int32_t BookmarkId = 0;
+  };
+
+  void ReadDocument(PTParagraph& first);
+  // The tree walk with a stack of its own: deeply nested pages must not exhaust the call stack.
+  void ReadElementTree(TWPXMLOneLevel& root);
+  // Steps before the children; fills the frame.
+  void EnterElement(TFrame& frame);
+  // Steps after the children.
+  void LeaveElement(TFrame& frame);
+  void StartTable(TFrame& frame);
+  void StartRow(TFrame& frame);
+  void StartCell(TFrame& frame);
+  void StartParagraphElement(TFrame& frame);
+  void ApplyClassStyle(TFrame& frame, const std::string& tagName);
+  void ApplyFont(TFrame& frame);
+  void ApplyStyleAttribute(TFrame& frame);
+  void InsertElementObject(TFrame& frame, std::string className, const std::string& source);
+  void InsertText(const std::string& text);
+  // Marks the elements below which a "table" or an "ol" lies, in one pass over the tree.
+  void FindNestedElements(TWPXMLOneLevel& root);
+  // Compiles the collection's styles against this document's tables.
+  void PrepareStyles(bool loaded);
+
+  std::unique_ptr<TWPCustomXMLTree> tree_;
+  std::unique_ptr<TWPCSSInterface> css_;
+  TWPStyleCollection* styles_ = nullptr;
+  // The current table row: cell widths in 1/255 of the row, the next cell, the cells counted.
+  std::vector<int32_t> CellWidthList;
+  int CellIndex = 0;
+  int CellCount = 0;
+  std::string LastPictureSource;
+  std::string LastPictureClass;
+  std::unordered_set<const TWPXMLOneLevel*> hasTableBelow_;
+  std::unordered_set<const TWPXMLOneLevel*> hasOlBelow_;
+};
+
+// Registers the reader class by name.
+void RegisterXMLTextReader();
+
+}  // namespace kelvra
