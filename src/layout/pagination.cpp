@@ -29,12 +29,6 @@ int64_t ParHeight(PTParagraph p) {
   return h;
 }
 
-bool ItemIsEmpty(const TWPSpecialTextProperty* item) {
-  if (!item || !item->Paragraphs) return true;
-  const PTParagraph p = item->Paragraphs;
-  return !p->Next && (!p->FirstLine || (p->FirstLine->Len == 0 && !p->FirstLine->Next));
-}
-
 // The height a header or footer text takes: the bottom of its last line.
 int32_t ChainBottom(PTParagraph chain) {
   const PTParagraph last = TWPRTFText::LastParagraph(chain);
@@ -142,7 +136,7 @@ void Paginator::PageArea(int32_t page) {
   const int32_t r = h.Landscape() ? (h.ResX > 0 ? h.ResX : 96) : Res();
   pageTextHeight_ = MulDiv(Clamp32(H - T - B), r, 1440);
   const auto reserve = [&](const TWPSpecialTextProperty* item, int32_t distance, int32_t margin) -> int64_t {
-    if (ItemIsEmpty(item)) return 0;
+    if (!item || item->IsEmpty()) return 0;
     const int64_t v = int64_t{distance} + item->TextHeight;
     if (!h.PrintHeaderFooterInPageMargins) return v;
     return std::max<int64_t>(0, v - margin);
@@ -603,7 +597,7 @@ int32_t TWPRTFTextPaint::CalcTotalTextHeight(PTParagraph chain) {
         if (HeaderFooters)
           for (int i = 0; i < HeaderFooters->Count(); ++i) {
             TWPSpecialTextProperty* item = HeaderFooters->Items(i);
-            item->TextHeight = ChainBottom(item->Paragraphs);
+            item->UpdateTextHeight();
           }
       }
       bool repeat = false;
@@ -767,8 +761,7 @@ void TWPRTFTextPaint::FormatHeaderFooters() {
   for (int i = 0; i < HeaderFooters->Count(); ++i) {
     TWPSpecialTextProperty* item = HeaderFooters->Items(i);
     HeaderFooterKind = item->Kind == wpIsHeader ? 1 : 2;
-    const int32_t h = FormatHeaderFooter(item->Paragraphs);
-    if (item->Paragraphs && h > 0) item->TextHeight = h;
+    FormatHeaderFooter(item->Paragraphs);
   }
 }
 

@@ -43,50 +43,6 @@ int32_t ChainBottom(PTParagraph chain) {
   return last ? last->Y + last->Height : 0;
 }
 
-// An item prints nothing when it has no chain or one paragraph whose only line is empty.
-bool IsEmptyItem(const TWPSpecialTextProperty* item) {
-  if (!item || !item->Paragraphs) return true;
-  const PTParagraph p = item->Paragraphs;
-  return !p->Next && (!p->FirstLine || (!p->FirstLine->Next && p->FirstLine->Len == 0));
-}
-
-// The sum of the line heights of an item's text; a table row counts with its first cell.
-int32_t ItemTextHeight(const TWPSpecialTextProperty& item) {
-  if (IsEmptyItem(&item)) return 0;
-  int64_t h = 0;
-  for (PTParagraph p = item.Paragraphs; p; p = p->Next) {
-    if (p->Flags & pfCellNotFirst) continue;
-    for (PTLine l = p->FirstLine; l; l = l->Next) h += l->Height;
-  }
-  return static_cast<int32_t>(std::min<int64_t>(h, INT32_MAX));
-}
-
-// The header (footer) item printed on page index page, chosen from the document's items by
-// their page ranges: first, last or middle page before odd/even pages before all pages.
-TWPSpecialTextProperty* HeaderFooterForPage(TWPRTFTextPaint& e, int32_t page, TWPPagePropertyKind kind,
-                                            bool isLast) {
-  const TWPHeaderFooterCollection* items = e.HeaderFooters.get();
-  if (!items || items->Count() == 0) return nullptr;
-  e.IsLastPage(0);  // makes LastPageIndex current
-  // A one-page document with a last-page footer takes only its first-page items.
-  if (items->Find(wpraOnLastPage, wpIsFooter) && e.LastPageIndex <= 0 && page == 0)
-    return items->Find(wpraOnFirstPage, kind);
-  const TWPPagePropertyRange r = page == 0 ? wpraOnFirstPage : isLast ? wpraOnLastPage : wpraNotOnFirstAndLastPages;
-  if (TWPSpecialTextProperty* item = items->Find(r, kind)) return item;
-  // Odd and even count pages from 1: index 0 is an odd page.
-  if (TWPSpecialTextProperty* item = items->Find(page % 2 == 0 ? wpraOnOddPages : wpraOnEvenPages, kind))
-    return item;
-  for (int i = 0; i < items->Count(); ++i) {
-    TWPSpecialTextProperty* item = items->Items(i);
-    if (item->Kind != kind) continue;
-    const TWPPagePropertyRange range = item->Range;
-    if (range == wpraOnAllPages || (range == wpraOnOddPages && page % 2 == 0) ||
-        (range == wpraOnEvenPages && page % 2 == 1) || (range == wpraOnFirstPage && page == 0))
-      return item;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 class TPagePainter {
@@ -107,7 +63,7 @@ class TPagePainter {
 
 bool TPagePainter::PaintsItem(TWPSpecialTextProperty* item, int32_t pageIndex, bool lastPage,
                               uint8_t lastPageBit) const {
-  return ShowsHeaderFooter(p_.PrintHeaderFooter(), pageIndex) && !IsEmptyItem(item) && e_.EditTarget == 0 &&
+  return ShowsHeaderFooter(p_.PrintHeaderFooter(), pageIndex) && item && !item->IsEmpty() && e_.EditTarget == 0 &&
          (!lastPage || (p_.PrintHeaderFooterOnLastPage & lastPageBit));
 }
 
@@ -203,7 +159,7 @@ bool TPagePainter::PaintPageContents(int32_t pageIndex) {
   // Header: the body moves down by the part of it that does not fit above the top margin.
   int32_t shift = 0;
   // The header and footer choice goes by the page index pagination wrote into the first line.
-  TWPSpecialTextProperty* header = HeaderFooterForPage(e_, firstLine->Page, wpIsHeader, isLast);
+  TWPSpecialTextProperty* header = e_.GetHeaderFooterForPage(first, firstLine, firstLine->Page, 0, isLast);
   if (PaintsItem(header, pageIndex, lastPage, wprHeader)) {
     e_.FormatHeaderFooter(header->Paragraphs);
     const int32_t hb = ChainBottom(header->Paragraphs);
@@ -219,10 +175,16 @@ bool TPagePainter::PaintPageContents(int32_t pageIndex) {
   // Body: the first line lands shift below the top margin.
   e_.VertScrollOffset = firstLine->Y - shift;
   PTParagraph par = first;
-  for (PTLine line = firstLine; line; line = e_.GetNextLineOfPage(par, line, pageIndex)) e_.PaintLine(par, line);
+  PTParagraph lastPar = first;
+  PTLine lastLine = firstLine;
+  for (PTLine line = firstLine; line; line = e_.GetNextLineOfPage(par, line, pageIndex)) {
+    e_.PaintLine(par, line);
+    lastPar = par;
+    lastLine = line;
+  }
   // Objects placed on the page have their own painter, which the page calls once it exists.
 
-  TWPSpecialTextProperty* footer = HeaderFooterForPage(e_, pageIndex, wpIsFooter, isLast);
+  TWPSpecialTextProperty* footer = e_.GetHeaderFooterForPage(lastPar, lastLine, pageIndex, 1, isLast);
   if (PaintsItem(footer, pageIndex, lastPage, wprFooter)) {
     e_.FormatHeaderFooter(footer->Paragraphs);
     const int32_t fb = ChainBottom(footer->Paragraphs);
@@ -232,7 +194,7 @@ bool TPagePainter::PaintPageContents(int32_t pageIndex) {
       if (fb > gap) {
         r = fb - gap;
       } else {
-        footer->TextHeight = ItemTextHeight(*footer);
+        footer->UpdateTextHeight();
         r = footer->TextHeight - gap;
       }
     }

@@ -418,21 +418,4 @@ void TWPRTFText::ClearUndo() {
   if (!UndoSuppressed && OnUndoChange && stack) OnUndoChange(HostComponent, stack);
 }
 
-void TWPRTFText::ClearHeaderFooters() {
-  if (HeaderFooters) HeaderFooters->Clear();
-}
-
-void TWPRTFText::SetEditTarget(uint8_t target) {
-  if (!EditTargetEnabled || target != 0 || EditTarget == 0) return;
-  // Back to the body: the header or footer chain stays with its item.
-  FirstPar = SavedBody.FirstPar;
-  CursorPar = SavedBody.CursorPar;
-  CursorLine = SavedBody.CursorLine;
-  CursorPos = SavedBody.CursorPos;
-  SavedBody = {};
-  EditTarget = 0;
-  EditItemId = 0;
-  if (OnEditTargetChange) OnEditTargetChange(this);
-}
-
 }  // namespace kelvra

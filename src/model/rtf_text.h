@@ -33,6 +33,7 @@ class TWPInsertpointList;
 class TWPObjReferenceList;
 class TWPRTFExtraDataCollection;
 class TWPHeaderFooterCollection;
+class TWPSpecialTextProperty;
 class TWPRTFNumberingStyleCollection;
 class TWPRTFNumberingStyle;
 class TWPUndoStack;
@@ -73,7 +74,10 @@ using TWPOnTextCodeGetTextEvent =
 // The display text of a page reference; the host's text is used when it sets done.
 using TWPOnReferenceGetText = std::function<void(void* sender, const std::string& name, bool& done,
                                                  std::string& displayText, TTextObj* obj, const std::string& format)>;
-using TWPHeaderFooterForPageEvent = std::function<void(void* sender, int page, bool header, void*& item)>;
+// Chooses the header (kind 0) or footer (kind 1) of page index page in place of the engine's own
+// rule when it sets done; its result may be nullptr.
+using TWPHeaderFooterForPageEvent = std::function<TWPSpecialTextProperty*(
+    void* sender, PTParagraph par, PTLine line, int32_t page, int kind, bool lastPage, bool& done)>;
 using TWPEditFieldGetSizeEvent = std::function<void(void* sender, TTextObj* obj, int& width, int& height)>;
 using TWPEditFieldFocusEvent = std::function<void(void* sender, TTextObj* obj)>;
 using TWPProtectionEvent = std::function<void(void* sender, PTParagraph par, PTLine line, int pos, bool& isProtected)>;
@@ -198,9 +202,22 @@ class TWPRTFText : public TPersistent {
   void NotifyUndoChange();
   void BeforeApplyUndo();
   void AfterApplyUndo();
+  // ---- headers and footers (header_footers.cpp) ----
   void ClearHeaderFooters();
-  // Switches editing to the body (0) or a header/footer text; the conversion only returns to the body.
+  int GetHeaderFooterCount() const;
+  TWPSpecialTextProperty* GetHeaderFooter(int index) const;
+  TWPSpecialTextProperty* AddHeaderFooter();
+  TWPSpecialTextProperty* FindHeaderFooter(uint8_t range, uint8_t kind) const;
+  TWPSpecialTextProperty* FindOrAddHeaderFooter(uint8_t range, uint8_t kind);
+  // The header (kind 0) or footer (kind 1) of page index page (from 0); nullptr for none.
+  // Whether it is printed at all is the page printer's decision.
+  TWPSpecialTextProperty* GetHeaderFooterForPage(PTParagraph par, PTLine line, int32_t page, int kind, bool lastPage);
+  // Some item that is not ignored has text.
+  bool AnyHeaderFooterText() const;
+  // Switches editing to the body (0), the header (1) or the footer (2) of EditRange.
   void SetEditTarget(uint8_t target);
+  // Edits the item with that serial id (0 the body); true when it is edited afterwards.
+  bool SelectHeaderFooterById(uint32_t id);
   // The last paragraph of the chain that starts at first (nullptr for none).
   static PTParagraph LastParagraph(PTParagraph first);
   static PTLine LastLine(PTParagraph par);
@@ -288,6 +305,7 @@ class TWPRTFText : public TPersistent {
   PTParagraph SelStartPar = nullptr, SelEndPar = nullptr;
   PTLine SelStartLine = nullptr, SelEndLine = nullptr;
   int32_t SelStartPos = 0, SelEndPos = 0;
+  uint8_t SelMode = 0;  // the editor's selection mode
   uint8_t SelReversed = 0;
   int32_t SelCellCount = 0;
   TWPSelectionState LastSel;
@@ -307,6 +325,12 @@ class TWPRTFText : public TPersistent {
     int32_t CursorPos = 0;
   } SavedBody;
   uint8_t EditTargetEnabled = 0;
+  // Set while a header or footer item has locked the engine onto its chain.
+  uint8_t EngineLocked = 0;
+  // Set by the loading level: RTF into a separate chain, and a chain out as RTF. Empty on a bare
+  // store, whose header and footer "Data" then reads and writes nothing.
+  std::function<void(TStream& stream, PTParagraph& first)> ReadChainHook;
+  std::function<void(TStream& stream, PTParagraph first)> WriteChainHook;
 
   // ---- owned objects ----
   std::unique_ptr<TTextHeader> Header;

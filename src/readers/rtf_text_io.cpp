@@ -55,6 +55,21 @@ TWPRTFTextIo::TWPRTFTextIo() {
   CursorLine = FirstPar ? FirstPar->FirstLine : nullptr;
   CursorPos = 0;
   CellMargin = 25;
+  // Header and footer items keep their text as RTF of a chain of their own.
+  ReadChainHook = [this](TStream& stream, PTParagraph& first) {
+    first = nullptr;
+    try {
+      ReadRTFIntoParagraphs(*this, stream, first, nullptr);
+    } catch (...) {
+      FreeParagraphChain(first);
+      first = nullptr;
+      throw;
+    }
+  };
+  WriteChainHook = [](TStream&, PTParagraph) {
+    // No writer class is registered in this system: creating one by name fails as any unknown class.
+    throw EClassNotFound("TWPRTFWriter");
+  };
 }
 
 void TWPRTFTextIo::Clear() {

@@ -41,6 +41,7 @@ bool TWPRtfReader::ChangesCurrentParagraph() const {
 
 uint8_t TWPRtfReader::ApplyProperty(std::string_view word, int32_t id, int32_t parameter) {
   if (FState == rdsSkip) return rrContinue;
+  if (ApplyStructureProperty(id, parameter)) return rrContinue;
   if (ApplyTableProperty(id, parameter)) return rrContinue;
   if (ApplyParagraphProperty(id, parameter)) return rrContinue;
   if (ApplyListProperty(id, parameter)) return rrContinue;
@@ -380,45 +381,7 @@ void TWPRtfReader::ApplyBorder(int32_t value) {
   TParagraph& target = current ? *CurrentPar : ParTemplate;
   uint16_t lines = FFirstBorder ? 0 : target.BrdLines;
   FFirstBorder = false;
-  switch (value) {
-    case kBorderBox:
-      lines |= FBorderBetween ? 0x41 : 0x3D;
-      break;
-    case kBorderTop:
-      lines |= 0x5;
-      FBorderSide = kSideTop;
-      break;
-    case kBorderLeft:
-      lines |= 0x11;
-      FBorderSide = kSideLeft;
-      break;
-    case kBorderBottom:
-      lines |= 0x9;
-      FBorderSide = kSideBottom;
-      break;
-    case kBorderRight:
-      lines |= 0x21;
-      FBorderSide = kSideRight;
-      break;
-    case kBorderDouble:
-      lines |= 0x81;
-      break;
-    case kBorderDotted:
-      lines |= 0x101;
-      break;
-    case kBorderTableLine:
-      lines |= 0x4001;
-      break;
-    case kBorderHair:
-      lines |= 0x4200;
-      break;
-    case kBorderNone:
-      lines = 0;
-      break;
-    default:
-      break;
-  }
-  lines |= 1;
+  lines = AddBorderLines(lines, value, FBorderSide);
   if (current && CurrentPar->Prev && (CurrentPar->Prev->BrdLines & 1)) CurrentPar->Prev->BrdLines &= ~uint16_t{2};
   target.BrdLines = lines;
   ParTemplate.BrdLines = lines;

@@ -153,6 +153,7 @@ int TWPRtfReader::ReadFromStream(TStream& stream, PTParagraph& first) {
 
   first = nullptr;
   ResetTableState();
+  ResetStructureState();
   try {
     if (!CurrentPar) {
       PTParagraph par = nullptr;

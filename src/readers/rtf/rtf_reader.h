@@ -34,6 +34,10 @@ class TWPRtfReader : public TWPTextReader, protected TRtfScanner {
 
   using TRtfScanner::IsInDestination;
 
+  // The header/footer print setting a document asked for ("wpprheadfoot" with the load option
+  // that allows it); -1 when none.
+  int32_t PrintHeaderFooterRead = -1;
+
   // The document font index of an RTF font: an existing entry of the same name and a fitting
   // character set, else the first free entry (added is then true). A full table gives 0.
   int32_t AddFontToTable(const std::string& name, int32_t charset, bool& added);
@@ -148,6 +152,94 @@ class TWPRtfReader : public TWPTextReader, protected TRtfScanner {
   bool FFirstBorder = true;
   int FBorderSide = 0;  // 0 left, 1 top, 2 right, 3 bottom
   bool FBorderBetween = false;
+
+  // ---- table rows, headers and footers, fields, bookmarks, footnotes, information ----
+  // One cell of the row definition being read.
+  struct TCellDef {
+    int32_t Right = 0;  // boundary (twips)
+    uint16_t BrdLines = 0;
+    uint8_t BrdWidth = 0;
+    uint8_t BorderColors[4] = {0, 0, 0, 0};
+    uint8_t BrdSpace = 0;
+    uint8_t Color = 0;
+    uint8_t Shading = 0;
+    int32_t Merge = 0;
+    uint8_t VAlign = 0;  // 0 top, 1 centre, 2 bottom
+  };
+  static constexpr int kMaxCells = 256;
+  // Row, field, insert-point and footnote keywords; true when the id was taken here.
+  bool ApplyStructureProperty(int32_t id, int32_t parameter);
+  bool ApplyFieldProperty(int32_t id, int32_t parameter);
+  // Border, colour, shading and alignment keywords of the row definition; true when taken.
+  bool ApplyCellDefinition(int32_t id, int32_t parameter);
+  // The BrdLines of a border keyword added to lines; side tells which colour a following brdrcf sets.
+  uint16_t AddBorderLines(uint16_t lines, int32_t value, int& side) const;
+  void CellEnd();
+  void RowEnd();
+  void StoreTableData();
+  int32_t NewReadTable(const std::string& name, int32_t n1, int32_t n2, int32_t n3);
+  // Destinations of this group: true when the id was taken here (the result is then in result).
+  bool BeginStructureDestination(int32_t id, int32_t value, uint8_t& result);
+  // Text of those destinations; true when taken.
+  bool StructureText(int32_t ch);
+  void EndStructureDestination(uint8_t state);
+  void InsertRtfChar(int32_t ch) override;
+  void BeginInfoItem(std::string_view name) override;
+  void EndHeaderFooter(bool header);
+  void EndInfoValue();
+  void EndBookmark();
+  void ReadField();
+  void InsertFieldResultChar(uint8_t ch);
+  // Inserts one character with its own attribute, the current attribute left as it was.
+  void InsertCharWith(int32_t ch, const TAttr& attr);
+  void ResetStructureState();
+
+  // Row state.
+  std::array<TCellDef, kMaxCells> FCells{};
+  int32_t FBoundaries = 0;   // boundaries read
+  int32_t FCellCount = 0;    // the cell whose definition keywords apply next
+  int32_t FCellIndex = 0;    // the cell the text is in
+  int32_t FAccWidth = 0;     // 1/255 of the row
+  int32_t FMaxBoundary = 0;
+  uint8_t FRowAlign = 0;
+  int32_t FRowLeft = 0, FCellGap = 0, FLeftPos = 0, FRightGap = 0;
+  int32_t FTableId = 0;
+  std::string FTableName;
+  int32_t FPendingTableId = 0;  // from the last wptable destination
+  std::string FPendingTableName;
+  int32_t FTblLeft = 0, FTblRight = 0;
+  bool FCellBordersSeen = false;
+  bool FRowStarted = false;
+  int FCellBorderSide = 0;
+
+  // Header and footer state.
+  TSavedCursor FHFSaved;
+  int32_t FHFSavedIndex = 0;
+  bool FHFSavedInserted = false;
+  bool FInHeaderFooter = false;
+  uint8_t FHFRange = 0;
+  PTParagraph FHFChain = nullptr;
+  bool FSpecialRanges = false;
+
+  // Field state.
+  std::string FInstruction;
+  bool FQuoted = false, FEscape = false;
+  TAttr FFieldAttr{};
+  std::string FFieldFormat;
+  bool FHyperlink = false;
+  std::string FHyperlinkTarget;
+  int32_t FPendingInsertPoint = 0;
+  bool FPendingFirst = false;
+  int32_t FCurrentInsertPoint = 0;
+  bool FKeepFieldResult = false;  // a field whose object is not available shows its result text
+
+  // Bookmark, footnote and information state.
+  std::string FBookmarkName;
+  bool FBookmarkStart = false;
+  int32_t FFootnoteId = 0;
+  std::string FFootnoteMark;
+  std::string FInfoName, FInfoValue;
+  int32_t FPropType = 0;
 
   // The steps after the byte loop that every read takes, also after a failure.
   void FinishParagraphs(PTParagraph first);

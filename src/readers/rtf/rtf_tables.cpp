@@ -1,6 +1,7 @@
 // The RTF reader's font, colour and style tables: RTF font and colour numbers mapped onto the
 // document's tables, and stylesheet entries resolved along their based-on chains.
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "model/attr_kinds.h"
@@ -243,6 +244,7 @@ uint8_t TWPRtfReader::DestinationText(int32_t ch) {
     if (ch > 0 && ch < 256 && FStyleName.size() < kMaxStyleNameText) FStyleName.push_back(static_cast<char>(ch));
     return rrContinue;
   }
+  if (StructureText(ch)) return rrContinue;
   // Level texts hold the placeholders of the levels as bytes 0 to 8.
   if (ch < 0 || ch > 255 || (ch == 0 && FState != rdsLevelText && FState != rdsLevelNumbers))
     return TRtfScanner::DestinationText(ch);
@@ -266,6 +268,7 @@ uint8_t TWPRtfReader::DestinationText(int32_t ch) {
 
 uint8_t TWPRtfReader::BeginDestination(int32_t id, int32_t value) {
   if (FState == rdsSkip) return rrContinue;
+  if (uint8_t result; BeginStructureDestination(id, value, result)) return result;
   const uint8_t outer = FState;
   // The number texts of lists are read as text when the numbers themselves are not taken.
   if (id == rdstNumberText && (Header->LoadOptions & Bit(loOnlyListText))) return rrContinue;
@@ -316,6 +319,7 @@ uint8_t TWPRtfReader::BeginDestination(int32_t id, int32_t value) {
 }
 
 uint8_t TWPRtfReader::EndDestination(uint8_t state) {
+  EndStructureDestination(state);
   if (state == rdsFontTable && FGroups.Top().State != rdsFontTable) FFontTableEnded = true;
   if (state == rdsListLevel) EndListLevel();
   if (state == rdsListTable) FInListTable = false;
@@ -341,6 +345,14 @@ void TWPRtfReader::BeforeGroupRestore(const TRtfGroup& closing) {
 
 void TWPRtfReader::AfterGroupRestore(const TRtfGroup& closed, bool wasInTable) {
   TRtfScanner::AfterGroupRestore(closed, wasInTable);
+  // A row left by its group keeps what was read of it.
+  if (wasInTable && !FInTable && FRowStarted) StoreTableData();
+  if (FCellBordersSeen && CurrentPar && ChangesCurrentParagraph()) {
+    CurrentPar->BrdLines = 0;
+    CurrentPar->BrdWidth = 0;
+    std::memset(CurrentPar->BorderColors, 0, sizeof CurrentPar->BorderColors);
+    CurrentPar->BrdSpace = 0;
+  }
   if (FFontTableEnded) {
     // RTF font 0 is the document's default face: text before its first "f" is set in it, also
     // after the table's closing brace restores the attribute.

@@ -1,0 +1,595 @@
+// The RTF reader's structures around the text: headers and footers read into chains of their own,
+// fields (references, hyperlinks, symbols, merge fields), insert points, bookmarks, footnotes and
+// the document information.
+#include <algorithm>
+#include <cstring>
+
+#include "model/extra_data.h"
+#include "model/header_footers.h"
+#include "model/id_lists.h"
+#include "model/rtf_text.h"
+#include "model/text_objects.h"
+#include "platform/text.h"
+#include "readers/rtf/rtf_reader.h"
+
+namespace kelvra {
+
+namespace {
+
+// Bounds on texts a hostile document could grow without end.
+constexpr size_t kMaxInstruction = 32 * 1024;
+constexpr size_t kMaxName = 255;
+constexpr size_t kMaxInfoValue = 64 * 1024;
+constexpr size_t kMaxFootnoteText = 64 * 1024;
+
+// Paragraph flags a header or footer chain's first paragraph does not take from the template.
+constexpr uint32_t kHeaderFlagsCleared = pfNoLines | pfProtected | pfMergeFirst | pfMergeLast | pfNoWordWrap;
+
+constexpr const char* kInfoNames[] = {"Title", "Subject", "Author", "Keywords", "Operator", "DocComm"};
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The first word of s (after blanks), upper case; rest receives what follows it.
+std::string FirstWord(const std::string& s, std::string& rest) {
+  size_t i = 0;
+  while (i < s.size() && static_cast<unsigned char>(s[i]) <= ' ') ++i;
+  size_t e = i;
+  while (e < s.size() && static_cast<unsigned char>(s[e]) > ' ') ++e;
+  rest = s.substr(e);
+  return UpperCase(s.substr(i, e - i));
+}
+
+size_t SkipBlanks(const std::string& s, size_t i) {
+  while (i < s.size() && IsBlank(s[i])) ++i;
+  return i;
+}
+
+// A quoted text at i (a doubled quote stands for one quote) or, unquoted, up to a blank.
+std::string NameAt(const std::string& s, size_t i, bool quotedOnly) {
+  i = SkipBlanks(s, i);
+  std::string out;
+  if (i < s.size() && s[i] == '"') {
+    for (++i; i < s.size(); ++i) {
+      if (s[i] == '"') {
+        if (i + 1 < s.size() && s[i + 1] == '"') {
+          out.push_back('"');
+          ++i;
+          continue;
+        }
+        break;
+      }
+      out.push_back(s[i]);
+    }
+    return out;
+  }
+  if (quotedOnly) return out;
+  while (i < s.size() && static_cast<unsigned char>(s[i]) > ' ') out.push_back(s[i++]);
+  return out;
+}
+
+}  // namespace
+
+void TWPRtfReader::ResetStructureState() {
+  FCells.fill(TCellDef{});
+  FBoundaries = FCellCount = FCellIndex = FAccWidth = FMaxBoundary = 0;
+  FRowAlign = 0;
+  FRowLeft = FCellGap = FLeftPos = FRightGap = 0;
+  FTableId = FPendingTableId = 0;
+  FTableName.clear();
+  FPendingTableName.clear();
+  FTblLeft = FTblRight = 0;
+  FCellBordersSeen = false;
+  FRowStarted = false;
+  FCellBorderSide = 0;
+  FHFSaved = {};
+  FInHeaderFooter = false;
+  FHFRange = 0;
+  FHFChain = nullptr;
+  FSpecialRanges = false;
+  FInstruction.clear();
+  FQuoted = FEscape = false;
+  FFieldAttr = TAttr{};
+  FFieldFormat.clear();
+  FHyperlink = false;
+  FHyperlinkTarget.clear();
+  FPendingInsertPoint = 0;
+  FPendingFirst = false;
+  FCurrentInsertPoint = 0;
+  FKeepFieldResult = false;
+  FBookmarkName.clear();
+  FBookmarkStart = false;
+  FFootnoteId = 0;
+  FFootnoteMark.clear();
+  FInfoName.clear();
+  FInfoValue.clear();
+  FPropType = 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keywords
+
+bool TWPRtfReader::ApplyFieldProperty(int32_t id, int32_t parameter) {
+  switch (id) {
+    case rprWpspecialhf:
+      FSpecialRanges = true;
+      return true;
+    case rprWpprheadfoot:
+      // The print setting of headers and footers belongs to the painting level's host; the
+      // reader keeps what the document asked for.
+      if (Header->LoadOptions & Bit(loPrintHeaderFooterParameter)) PrintHeaderFooterRead = parameter;
+      return true;
+    case rprProptype:
+      FPropType = parameter;
+      return true;
+    case rprWpfnnr:
+      if (TWPFootnote* note = Engine->Footnotes->GetData(FFootnoteId)) note->Number = parameter;
+      return true;
+    case rprDateField: {
+      if (!KeepsAttributes() || !CurrentPar) return true;
+      static constexpr const char* kNames[] = {"", "DATE", "DATE", "DATE", "TIME", "PAGE"};
+      if (parameter < 1 || parameter > 5) return true;
+      FInstruction = kNames[parameter];
+      FFieldAttr = CurrentAttr;
+      ReadField();
+      FInstruction.clear();
+      return true;
+    }
+    case rprInspnt: {
+      if (!CurrentPar || !ChangesCurrentParagraph()) return true;
+      if (parameter == 0) {
+        CurrentAttr.Flags &= ~Bit(afsIsInsertpoint);
+        CurrentAttr.Id = 0;
+        return true;
+      }
+      const std::string name = "TAG" + std::to_string(parameter);
+      TWPInsertpointList& points = *Engine->InsertPoints;
+      int32_t ip = points.FindName(name);
+      if (ip == 0) ip = points.Add(name, "", "", 0);
+      CurrentAttr.Flags |= Bit(afsIsInsertpoint);
+      CurrentAttr.Flags &= ~Bit(afsAutomatic);
+      CurrentAttr.Id = static_cast<uint32_t>(ip);
+      TRtfScanner::InsertRtfChar('%');
+      FCurrentInsertPoint = ip;
+      return true;
+    }
+    case rprInaut:
+      if (parameter != 0) {
+        CurrentAttr.Flags |= Bit(afsAutomatic);
+        CurrentAttr.Flags &= ~Bit(afsIsInsertpoint);
+      } else {
+        CurrentAttr.Flags &= ~Bit(afsAutomatic);
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Destinations
+
+bool TWPRtfReader::BeginStructureDestination(int32_t id, int32_t value, uint8_t& result) {
+  result = rrContinue;
+  switch (id) {
+    case rdstHeader:
+    case rdstFooter: {
+      const bool header = id == rdstHeader;
+      const bool seen = header ? FHeaderHasText : FFooterHasText;
+      const bool take = !FInHeaderFooter && !Inserting && !(Header->LoadOptions & Bit(loIgnoreHeaderFooter)) &&
+                        (!seen || PageCopy.TitlePage || PageCopy.FacingPages || FSpecialRanges);
+      if (!take || !CurrentPar) {
+        FState = rdsSkip;
+        return true;
+      }
+      uint8_t range = wpraOnAllPages;
+      if (value == 'f') {
+        range = PageCopy.TitlePage ? wpraOnFirstPage : wpraOnAllPages;
+      } else if (value == 'l') {
+        range = FSpecialRanges ? wpraNotOnFirstAndLastPages : PageCopy.FacingPages ? wpraOnEvenPages : wpraOnAllPages;
+      } else if (value == 'r') {
+        range = FSpecialRanges ? wpraOnLastPage : PageCopy.FacingPages ? wpraOnOddPages : wpraOnAllPages;
+      }
+      FHFSaved = {CurrentPar, CurrentLine, LineCount, ParCount};
+      FHFSavedIndex = ParIndex;
+      FHFSavedInserted = TextInserted;
+      PTParagraph par = nullptr;
+      Engine->InsertParagraph(par, FirstLineCapacity > 0 ? FirstLineCapacity : 60);
+      const PTLine ownLine = par->FirstLine;
+      const uint32_t ownId = par->UniqueId;
+      *par = ParTemplate;
+      par->FirstLine = ownLine;
+      par->UniqueId = ownId;
+      par->Next = par->Prev = nullptr;
+      par->Attachments = nullptr;
+      par->CellInfo = nullptr;
+      par->Index = 0;
+      par->Flags &= ~kHeaderFlagsCleared;
+      par->Flags |= pfNeedReformat;
+      CurrentPar = par;
+      CurrentLine = par->FirstLine;
+      LineCount = 0;
+      ParCount = 0;
+      ParIndex = 0;
+      TextInserted = false;
+      FHFChain = par;
+      FHFRange = range;
+      FInHeaderFooter = true;
+      FState = header ? rdsHeader : rdsFooter;
+      return true;
+    }
+    case rdstWptable:
+      FPendingTableName.clear();
+      FTblLeft = FTblRight = 0;
+      return false;
+    case rdstBkmkstart:
+    case rdstBkmkend:
+      FBookmarkName.clear();
+      FBookmarkStart = id == rdstBkmkstart;
+      return false;
+    case rdstField:
+      FKeepFieldResult = false;
+      FPendingInsertPoint = 0;
+      return false;
+    case rdstFldinst:
+      if (KeepsAttributes()) {
+        FInstruction.clear();
+        FQuoted = FEscape = false;
+        FFieldAttr = CurrentAttr;
+      }
+      return false;
+    case rdstWpfldfrm:
+      FFieldFormat.clear();
+      return false;
+    case rdstFootnote:
+      if (FState != rdsSkip && KeepsAttributes()) {
+        FFootnoteId = Engine->Footnotes->Add("", '#', 1);
+        TWPFootnote& note = *Engine->Footnotes->GetData(FFootnoteId);
+        if (CurrentLine && LineCount > 0) {
+          const int32_t at = LineCount - 1;
+          const uint8_t mark = CurrentLine->Text[at];
+          TAttr* entry = CurrentLine->Attrs ? &CurrentLine->Attrs[at] : nullptr;
+          // An object code before the footnote keeps its object id: the footnote then has no mark.
+          if (entry && (entry->Flags & Bit(afsIsObject))) {
+            note.Flag = '?';
+          } else {
+            note.Flag = mark;
+            if (entry) {
+              entry->Flags |= Bit(afsIsFootnote);
+              entry->Flags &= ~Bit(afsSuper);
+              entry->Id = static_cast<uint32_t>(FFootnoteId);
+            }
+          }
+        } else {
+          note.Flag = '?';
+        }
+        FFootnoteMark.assign(1, static_cast<char>(note.Flag));
+      }
+      return false;
+    case rdstInfoItem:
+      FInfoValue.clear();
+      if (value >= 0 && value < 6) {
+        FInfoName = kInfoNames[value];
+      } else if (value != 1000) {
+        FInfoName.clear();
+      }
+      return false;
+    case rdstPropname:
+      FInfoName.clear();
+      return false;
+    default:
+      return false;
+  }
+}
+
+void TWPRtfReader::BeginInfoItem(std::string_view name) {
+  FInfoName.assign(name.substr(0, kMaxName));
+  FInfoValue.clear();
+}
+
+bool TWPRtfReader::StructureText(int32_t ch) {
+  if (ch < 0 || ch > 255) return FState == rdsFieldInstruction;
+  const char c = static_cast<char>(ch);
+  switch (FState) {
+    case rdsFieldInstruction:
+      if (FInstruction.size() >= kMaxInstruction) return true;
+      if (FEscape) {
+        if (ch > 32) return true;
+        FEscape = false;
+      }
+      if (c == '"') {
+        FQuoted = !FQuoted;
+      } else if (ch <= 32 && FInstruction.empty()) {
+        return true;
+      } else if (c == '\\' && !FQuoted) {
+        FEscape = true;
+        return true;
+      }
+      FInstruction.push_back(c);
+      return true;
+    case rdsFieldFormat:
+      if (FFieldFormat.size() < kMaxName) FFieldFormat.push_back(c);
+      return true;
+    case rdsBookmarkName:
+      if (FBookmarkName.size() < kMaxName && ch >= 32) FBookmarkName.push_back(c);
+      return true;
+    case rdsTableName:
+      if (FPendingTableName.size() < kMaxName) FPendingTableName.push_back(c);
+      return true;
+    case rdsMergeParName:
+      return true;
+    case rdsCellName:
+    case rdsCellComment:
+      if (CurrentPar) {
+        TCellInfo& info = Engine->GetCellInfo(CurrentPar);
+        std::string& text = FState == rdsCellName ? info.CellName : info.CellComment;
+        if (text.size() < kMaxName) text.push_back(c);
+        CurrentPar->Flags |= pfTableCell;
+      }
+      return true;
+    case rdsPropName:
+      if (FInfoName.size() < kMaxName) FInfoName.push_back(c);
+      return true;
+    case rdsInfoValue:
+      if (FInfoValue.empty() && ch <= 32) return true;
+      if (FInfoValue.size() < kMaxInfoValue) FInfoValue.push_back(c);
+      return true;
+    case rdsFootnote: {
+      TWPFootnote* note = Engine->Footnotes->GetData(FFootnoteId);
+      if (!note || c == '\t' || note->Text.size() >= kMaxFootnoteText) return true;
+      if (note->Text.empty()) {
+        if (c == ' ') return true;
+        // The note's text often repeats its mark first.
+        if (!FFootnoteMark.empty() && c == FFootnoteMark[0]) {
+          FFootnoteMark.clear();
+          return true;
+        }
+      }
+      note->Text.push_back(c);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+void TWPRtfReader::EndStructureDestination(uint8_t state) {
+  switch (state) {
+    case rdsHeader:
+    case rdsFooter:
+      if (FInHeaderFooter) EndHeaderFooter(state == rdsHeader);
+      break;
+    case rdsFieldInstruction: {
+      FHyperlink = false;
+      const TAttr saved = CurrentAttr;
+      CurrentAttr = FFieldAttr;
+      ReadField();
+      // The field may have inserted with the field attribute; the text goes on with its own.
+      CurrentAttr = saved;
+      FInstruction.clear();
+      break;
+    }
+    case rdsFieldResult:
+      if (FHyperlink) {
+        TAttr hidden = CurrentAttr;
+        hidden.Flags |= Bit(afsHidden);
+        hidden.Flags &= ~Bit(afsHyperLink);
+        for (char c : FHyperlinkTarget) InsertCharWith(static_cast<uint8_t>(c), hidden);
+        FHyperlink = false;
+        FHyperlinkTarget.clear();
+      }
+      FPendingInsertPoint = 0;
+      FKeepFieldResult = false;
+      break;
+    case rdsBookmarkName:
+      EndBookmark();
+      break;
+    case rdsInfoValue:
+      EndInfoValue();
+      break;
+    case rdsTableName:
+      FPendingTableId = NewReadTable(FPendingTableName, FTblLeft, FTblRight, 0);
+      break;
+    case rdsFootnote:
+      FFootnoteMark.clear();
+      break;
+    default:
+      break;
+  }
+}
+
+void TWPRtfReader::EndHeaderFooter(bool header) {
+  PTParagraph chain = FHFChain;
+  PTParagraph last = TWPRTFText::LastParagraph(chain);
+  if (!TextInserted && last && last != chain && !(last->Flags & pfTableCell) &&
+      (!last->FirstLine || (last->FirstLine->Len == 0 && !last->FirstLine->Next))) {
+    Engine->FreeParagraph(last);
+  }
+  for (PTParagraph p = chain; p; p = p->Next) {
+    p->Flags |= pfNeedReformat;
+    if (p->IndentRight < 0) p->IndentRight = 0;
+  }
+  CurrentPar = FHFSaved.Par;
+  CurrentLine = FHFSaved.Line;
+  LineCount = FHFSaved.LineCount;
+  ParCount = FHFSaved.ParCount;
+  ParIndex = FHFSavedIndex;
+  TextInserted = FHFSavedInserted;
+  FHFSaved = {};
+  FHFChain = nullptr;
+  FInHeaderFooter = false;
+  if (TWPSpecialTextProperty* item = Engine->FindOrAddHeaderFooter(FHFRange, header ? wpIsHeader : wpIsFooter)) {
+    item->SetParagraphs(chain);
+  } else {
+    Engine->FreeParagraphChain(chain);
+  }
+}
+
+void TWPRtfReader::EndBookmark() {
+  if (FBookmarkName.empty() || !CurrentPar || !KeepsAttributes()) return;
+  int32_t id = 0;
+  InsertTextObject(TextObjTypeBookmark, 0, id, true, !FBookmarkStart, true, "", FBookmarkName);
+  FBookmarkName.clear();
+}
+
+void TWPRtfReader::EndInfoValue() {
+  if (FInfoName.empty()) return;
+  TWPRTFExtraDataCollection& data = *Engine->ExtraData;
+  TWPRTFExtraDataItem* item = data.FindItem(FInfoName, TWPRTFExtraDataCollection::kTextMode);
+  if (item && !(item->Options & Bit(wpxLoadFromRTF))) item = nullptr;
+  else if (!item && !(Header->LoadOptions & Bit(loDontAddRTFVariables))) item = &data.Add();
+  if (item) {
+    item->Name = FInfoName;
+    item->Mode = TWPRTFExtraDataCollection::kTextMode;
+    item->Text = FInfoValue;
+    switch (FPropType) {
+      case 3:
+        item->SubType = wpxNumber;
+        break;
+      case 11:
+        item->SubType = wpxBoolean;
+        break;
+      case 30:
+        item->SubType = wpxString;
+        break;
+      case 64:
+        item->SubType = wpxDate;
+        break;
+      default:
+        item->SubType = wpxDefault;
+        break;
+    }
+  }
+  FInfoValue.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fields
+
+void TWPRtfReader::InsertCharWith(int32_t ch, const TAttr& attr) {
+  const TAttr saved = CurrentAttr;
+  CurrentAttr = attr;
+  try {
+    TRtfScanner::InsertRtfChar(ch);
+  } catch (...) {
+    CurrentAttr = saved;
+    throw;
+  }
+  CurrentAttr = saved;
+}
+
+void TWPRtfReader::InsertRtfChar(int32_t ch) {
+  if (FState != rdsFieldResult || FInNumberingDefinition || FInStylesheet) {
+    TRtfScanner::InsertRtfChar(ch);
+    return;
+  }
+  FTextInserted = true;
+  if (FHyperlink) {
+    TAttr attr = CurrentAttr;
+    attr.Flags |= Bit(afsHyperLink);
+    InsertCharWith(ch, attr);
+  } else if (FPendingInsertPoint) {
+    if (ch < 1 || ch > 255 || ch == 10 || ch == 13) return;
+    TAttr attr = CurrentAttr;
+    attr.Id = static_cast<uint32_t>(FPendingInsertPoint);
+    if (FPendingFirst) {
+      attr.Flags |= Bit(afsIsInsertpoint);
+      attr.Flags &= ~Bit(afsAutomatic);
+      FPendingFirst = false;
+    } else {
+      attr.Flags |= Bit(afsAutomatic);
+      attr.Flags &= ~Bit(afsIsInsertpoint);
+    }
+    InsertCharWith(ch, attr);
+  } else if (FKeepFieldResult) {
+    TRtfScanner::InsertRtfChar(ch);
+  }
+  // Every other field computes its own text: its cached result is dropped.
+}
+
+void TWPRtfReader::ReadField() {
+  std::string rest;
+  const std::string word = FirstWord(FInstruction, rest);
+  if (word.empty() || !CurrentPar) return;
+  if (word == "TOC" || word == "PRIVATE" || word == "REF") return;
+  if (word == "PAGEREF") {
+    std::string after;
+    std::string name = FirstWord(rest, after);
+    name = NameAt(rest, 0, false);
+    int32_t id = 0;
+    InsertTextObject(TextObjTypePageRef, 0, id, false, false, false, FFieldFormat, name);
+    FFieldFormat.clear();
+    return;
+  }
+  if (word == "HYPERLINK") {
+    FHyperlinkTarget = NameAt(rest, 0, true);
+    FHyperlink = true;
+    return;
+  }
+  if (word == "SYMBOL") {
+    size_t i = SkipBlanks(rest, 0);
+    int32_t code = 0;
+    while (i < rest.size() && rest[i] >= '0' && rest[i] <= '9') {
+      code = std::min(code * 10 + (rest[i] - '0'), 100000);
+      ++i;
+    }
+    const auto skipBlanksQuotes = [&] {
+      while (i < rest.size() && (IsBlank(rest[i]) || rest[i] == '"')) ++i;
+    };
+    skipBlanksQuotes();
+    if (i < rest.size() && rest[i] == '\\') {
+      ++i;
+      if (i < rest.size() && rest[i] == 'f') ++i;
+      skipBlanksQuotes();
+    }
+    std::string font;
+    while (i < rest.size() && rest[i] != '"') font.push_back(rest[i++]);
+    skipBlanksQuotes();
+    int32_t size = 0;
+    if (i + 1 < rest.size() && rest[i] == '\\' && rest[i + 1] == 's') {
+      i = SkipBlanks(rest, i + 2);
+      while (i < rest.size() && rest[i] >= '0' && rest[i] <= '9') {
+        size = std::min(size * 10 + (rest[i] - '0'), 255);
+        ++i;
+      }
+    }
+    const TAttr saved = CurrentAttr;
+    if (!font.empty()) {
+      const int32_t index = Header->GetFontIndexAnyCharset(font);
+      if (index >= 0) {
+        CurrentAttr.Font = static_cast<uint8_t>(index);
+        for (auto& [number, entry] : FFontMap)
+          if (entry.Index == index) entry.Added = false;
+      }
+    }
+    if (size > 0) CurrentAttr.Size = static_cast<uint8_t>(size);
+    if (code > 0 && code < 256) {
+      // The instruction's group is still open: the character belongs to the text around it.
+      const uint8_t state = FState;
+      if (FState == rdsFieldInstruction && !FGroups.Empty()) FState = FGroups.Top().State;
+      TRtfScanner::InsertRtfChar(code);
+      FState = state;
+    }
+    CurrentAttr.Font = saved.Font;
+    CurrentAttr.Size = saved.Size;
+    return;
+  }
+  if (word == "MERGEFIELD") {
+    const std::string name = NameAt(rest, 0, false);
+    if (name.empty()) return;
+    TWPInsertpointList& points = *Engine->InsertPoints;
+    int32_t ip = points.FindName(name);
+    if (ip == 0) ip = points.Add(name, "", "", 0);
+    FPendingInsertPoint = ip;
+    FPendingFirst = true;
+    return;
+  }
+  if (word == "INCLUDEPICTURE" || word == "IMPORT") {
+    // Linked pictures are inserted by the picture reader; until it exists nothing is inserted.
+    return;
+  }
+  // Any other field is computed by a field object; until objects of that kind exist the field
+  // shows the text the document cached for it.
+  FKeepFieldResult = true;
+}
+
+}  // namespace kelvra

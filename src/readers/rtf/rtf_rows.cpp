@@ -1,0 +1,297 @@
+// The RTF reader's table rows: the row definition (cell boundaries, borders, colours, merges) and
+// the cell paragraphs with their cell records, widths in 1/255 of the row and table data.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "model/id_lists.h"
+#include "model/rtf_text.h"
+#include "platform/win_math.h"
+#include "readers/rtf/rtf_reader.h"
+
+namespace kelvra {
+
+namespace {
+
+// The border keywords' values, as the keyword table gives them.
+enum : int32_t {
+  kBorderBox = 0, kBorderTop = 1, kBorderLeft = 2, kBorderBottom = 3, kBorderRight = 4, kBorderDouble = 5,
+  kBorderDotted = 6, kBorderTableLine = 9, kBorderHair = 10, kBorderNone = 11,
+};
+constexpr int kSideLeft = 0, kSideTop = 1, kSideRight = 2, kSideBottom = 3;
+
+int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+}  // namespace
+
+uint16_t TWPRtfReader::AddBorderLines(uint16_t lines, int32_t value, int& side) const {
+  switch (value) {
+    case kBorderBox:
+      lines |= FBorderBetween ? 0x41 : 0x3D;
+      break;
+    case kBorderTop:
+      lines |= 0x5;
+      side = kSideTop;
+      break;
+    case kBorderLeft:
+      lines |= 0x11;
+      side = kSideLeft;
+      break;
+    case kBorderBottom:
+      lines |= 0x9;
+      side = kSideBottom;
+      break;
+    case kBorderRight:
+      lines |= 0x21;
+      side = kSideRight;
+      break;
+    case kBorderDouble:
+      lines |= 0x81;
+      break;
+    case kBorderDotted:
+      lines |= 0x101;
+      break;
+    case kBorderTableLine:
+      lines |= 0x4001;
+      break;
+    case kBorderHair:
+      lines |= 0x4200;
+      break;
+    case kBorderNone:
+      lines = 0;
+      break;
+    default:
+      break;
+  }
+  return static_cast<uint16_t>(lines | 1);
+}
+
+int32_t TWPRtfReader::NewReadTable(const std::string& name, int32_t n1, int32_t n2, int32_t n3) {
+  TWPTableList& tables = *Engine->Tables;
+  if (tables.ReuseCurrent && tables.GetCurrent()) return tables.CurrentId();
+  return tables.Add(name, "", n1, n2, n3);
+}
+
+void TWPRtfReader::StoreTableData() {
+  // Numbers 1 and 2 are the row's left position and right gap, which layout takes as the
+  // table's left and right offsets; number 3 keeps the cell gap.
+  if (TWPTable* table = Engine->Tables->GetTable(FTableId)) {
+    table->Name = FTableName;
+    table->Command.clear();
+    table->Number1 = FLeftPos;
+    table->Number2 = FRightGap;
+    table->Number3 = FCellGap;
+  }
+}
+
+bool TWPRtfReader::ApplyCellDefinition(int32_t id, int32_t parameter) {
+  if (!FInTable || IgnoreBorders) {
+    // Outside a row only the cell keywords themselves are the row's; without borders their
+    // borders go nowhere.
+    return FInTable && (id == rprBorder || id == rprBrdrw || id == rprBrsp || id == rprBrdrcf);
+  }
+  TCellDef& cell = FCells[static_cast<size_t>(std::clamp(FCellCount, int32_t{0}, int32_t{kMaxCells - 1}))];
+  switch (id) {
+    case rprBorder:
+      cell.BrdLines = AddBorderLines(cell.BrdLines, parameter, FCellBorderSide);
+      FCellBordersSeen = true;
+      return true;
+    case rprBrdrw:
+      cell.BrdWidth = static_cast<uint8_t>(parameter);
+      return true;
+    case rprBrsp:
+      cell.BrdSpace = static_cast<uint8_t>(parameter / 20);
+      return true;
+    case rprBrdrcf:
+      if (parameter >= 0 && parameter <= 255)
+        cell.BorderColors[FCellBorderSide] = static_cast<uint8_t>(ColorMap[static_cast<size_t>(parameter)]);
+      return true;
+    case rprClcbpat:
+    case rprClcfpat: {
+      if (parameter < 0 || parameter > 255) return true;
+      const uint8_t c = static_cast<uint8_t>(ColorMap[static_cast<size_t>(parameter)]);
+      const bool background = id == rprClcbpat;
+      if (Engine->FullColors) {
+        if (cell.Color == 0 || FWhite[cell.Color]) cell.Color = c;
+      } else if (background) {
+        cell.Color = static_cast<uint8_t>((cell.Color & 0x0F) | ((c & 0x0F) << 4));
+      } else {
+        cell.Color = static_cast<uint8_t>((cell.Color & 0xF0) | (c & 0x0F));
+      }
+      return true;
+    }
+    case rprShading:
+      cell.Shading = static_cast<uint8_t>(std::clamp(parameter / 100, int32_t{0}, int32_t{255}));
+      return true;
+    case rprCellVAlign:
+      cell.VAlign = static_cast<uint8_t>(parameter == 1 || parameter == 2 ? parameter : 0);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The cell's borders, colour and shading on a paragraph record (shading 100 when a colour has
+// none, so that the colour shows); extraLines joins the border lines.
+template <class Cell>
+void TakeCellLook(TParagraph& p, const Cell& cell, uint16_t extraLines = 0) {
+  p.BrdLines = cell.BrdLines ? static_cast<uint16_t>(cell.BrdLines | extraLines) : 0;
+  p.BrdWidth = cell.BrdWidth;
+  std::memcpy(p.BorderColors, cell.BorderColors, sizeof p.BorderColors);
+  p.BrdSpace = cell.BrdSpace;
+  p.Color = cell.Color;
+  p.Shading = cell.Color != 0 && cell.Shading == 0 ? 100 : cell.Shading;
+}
+
+void TWPRtfReader::CellEnd() {
+  const int32_t index = std::clamp(FCellIndex, int32_t{0}, int32_t{kMaxCells - 1});
+  TCellDef& cell = FCells[static_cast<size_t>(index)];
+  if (cell.Merge > 0) {
+    // The text of a merged cell continues in the cell before it.
+    --cell.Merge;
+    return;
+  }
+  int32_t width = 10;
+  if (index < FBoundaries) {
+    // A row whose boundaries span nothing divides by zero: MulDiv's answer for that (-1) makes
+    // every such cell 1 wide instead of failing.
+    width = MulDiv(255, Clamp32(int64_t{cell.Right} - FRowLeft), Clamp32(int64_t{FMaxBoundary} - FRowLeft));
+    width = std::max(width - FAccWidth, int32_t{1});
+  }
+  TParagraph& par = *CurrentPar;
+  // The ending paragraph takes the cell's look through the template.
+  TakeCellLook(ParTemplate, cell, 2);
+  TCellInfo& info = Engine->GetCellInfo(CurrentPar);
+  info.CellLeft = static_cast<uint8_t>(std::clamp(FAccWidth, int32_t{0}, int32_t{255}));
+  info.CellWidth = static_cast<uint8_t>(std::clamp(width, int32_t{0}, int32_t{255}));
+  info.TableId = static_cast<uint32_t>(std::max(FTableId, int32_t{0}));
+  FAccWidth = std::min(FAccWidth + width, int32_t{255});
+
+  // Page values and boundaries come from the document: 64-bit sums, clamped when stored.
+  const int64_t textWidth = int64_t{PageCopy.Width} - PageCopy.Left - PageCopy.Right;
+  if (FRowAlign != 0) {
+    const int64_t free = std::max<int64_t>(textWidth - FMaxBoundary - FRowLeft, 0);
+    if (FRowAlign == 1) {
+      FLeftPos = Clamp32(FRowLeft + free / 2);
+      FRightGap = Clamp32(free / 2);
+    } else {
+      FLeftPos = Clamp32(FRowLeft + free);
+      FRightGap = 0;
+    }
+  } else {
+    FRightGap = Clamp32(textWidth - FMaxBoundary);
+  }
+
+  par.Flags |= pfTableCell | pfCellHasNext;
+  if (index > 0) par.Flags |= pfCellNotFirst;
+  par.Flags &= ~(pfCellVCenter | pfCellVBottom);
+  if (cell.VAlign == 1) par.Flags |= pfCellVCenter;
+  if (cell.VAlign == 2) par.Flags |= pfCellVBottom;
+  if (FCellIndex < FBoundaries - 1) ++FCellIndex;
+  ParagraphEnd(rprCell);
+  // The next cell starts with its own borders.
+  const TCellDef& next = FCells[static_cast<size_t>(std::min(FCellIndex, int32_t{kMaxCells - 1}))];
+  TakeCellLook(ParTemplate, next);
+  TakeCellLook(*CurrentPar, next);
+}
+
+void TWPRtfReader::RowEnd() {
+  if (int64_t{FRightGap} < -int64_t{PageCopy.Right}) FRightGap = Clamp32(-int64_t{PageCopy.Right});
+  FCellIndex = 0;
+  FAccWidth = 0;
+  if (CurrentPar->Prev) CurrentPar->Prev->Flags &= ~pfCellHasNext;
+  CurrentPar->BrdLines = 0;
+  ParTemplate.BrdLines = 0;
+  CurrentPar->SpaceBefore = 0;
+  CurrentPar->Color = 0;
+  CurrentPar->Shading = 0;
+  StoreTableData();
+}
+
+bool TWPRtfReader::ApplyStructureProperty(int32_t id, int32_t parameter) {
+  // Text of a footnote belongs to the footnote: paragraph ends and paragraph resets there must
+  // not act on the paragraph the footnote is anchored in.
+  if (FState == rdsFootnote && (id == rprPar || id == rprPard || id == rprS)) return true;
+  if (ApplyCellDefinition(id, parameter)) return true;
+  switch (id) {
+    case rprTrowd:
+      if (FInTable && FRowStarted) StoreTableData();
+      FCells.fill(TCellDef{});
+      FBoundaries = 0;
+      FCellCount = 0;
+      FCellIndex = 0;
+      FAccWidth = 0;
+      FMaxBoundary = 0;
+      FRowAlign = 0;
+      FRowLeft = FCellGap = FLeftPos = FRightGap = 0;
+      FCellBordersSeen = false;
+      if (FPendingTableId > 0) {
+        FTableId = FPendingTableId;
+        FTableName = FPendingTableName;
+      } else {
+        FTableId = NewReadTable("", 0, 0, 0);
+        FTableName.clear();
+      }
+      FRowStarted = true;
+      FInTable = true;
+      return true;
+    case rprCellx:
+      if (!FInTable || FBoundaries >= kMaxCells - 1) return true;
+      parameter = std::max(parameter, int32_t{0});
+      FCells[static_cast<size_t>(FBoundaries)].Right = parameter;
+      ++FBoundaries;
+      FMaxBoundary = std::max(FMaxBoundary, parameter);
+      FCellCount = FBoundaries;
+      return true;
+    case rprClmrg:
+      if (!FInTable || FBoundaries < 1) return true;
+      ++FCells[static_cast<size_t>(FBoundaries - 1)].Merge;
+      --FBoundaries;
+      FCellCount = FBoundaries;
+      return true;
+    case rprTrgaph:
+      if (!FInTable) return true;
+      FCellGap = std::max(parameter, int32_t{0});
+      StoreTableData();
+      return true;
+    case rprTrleft:
+      FRowLeft = parameter;
+      FLeftPos = std::max(parameter, int32_t{0});
+      return true;
+    case rprRowAlign:
+      FRowAlign = static_cast<uint8_t>(parameter == 1 || parameter == 2 ? parameter : 0);
+      return true;
+    case rprTblleft:
+      FTblLeft = parameter;
+      return true;
+    case rprTblright:
+      FTblRight = parameter;
+      return true;
+    case rprIntbl: {
+      if (!CurrentPar || !ChangesCurrentParagraph()) return true;
+      const int32_t index = std::clamp(FCellIndex, int32_t{0}, int32_t{kMaxCells - 1});
+      const TCellDef& cell = FCells[static_cast<size_t>(index)];
+      TakeCellLook(ParTemplate, cell);
+      TakeCellLook(*CurrentPar, cell);
+      Engine->GetCellInfo(CurrentPar).TableId = static_cast<uint32_t>(std::max(FTableId, int32_t{0}));
+      CurrentPar->Flags &= ~(pfCellVCenter | pfCellVBottom);
+      if (cell.VAlign == 1) CurrentPar->Flags |= pfCellVCenter;
+      if (cell.VAlign == 2) CurrentPar->Flags |= pfCellVBottom;
+      FInTable = true;
+      return true;
+    }
+    case rprCell:
+      if (CurrentPar && ChangesCurrentParagraph() && FState != rdsFieldInstruction) CellEnd();
+      return true;
+    case rprRow:
+      if (FInTable && CurrentPar && ChangesCurrentParagraph() && FState != rdsFieldInstruction) RowEnd();
+      return true;
+    case rprWpcellfrm:
+      if (CurrentPar && CurrentPar->CellInfo) CurrentPar->CellInfo->CellFrame = parameter;
+      return true;
+    default:
+      return ApplyFieldProperty(id, parameter);
+  }
+}
+
+}  // namespace kelvra

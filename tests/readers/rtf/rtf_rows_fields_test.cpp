@@ -1,0 +1,270 @@
+// Table rows, fields, insert points, bookmarks, footnotes and the document information read from
+// RTF.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/extra_data.h"
+#include "model/id_lists.h"
+#include "model/rtf_text.h"
+#include "model/text_header.h"
+#include "model/text_objects.h"
+#include "platform/streams.h"
+#include "readers/reader_classes.h"
+#include "readers/rtf/rtf_corpus.h"
+#include "readers/rtf_text_io.h"
+
+namespace kelvra {
+namespace {
+
+struct Doc {
+  std::unique_ptr<TWPRTFTextIo> e = std::make_unique<TWPRTFTextIo>();
+  std::vector<PTParagraph> Pars() const {
+    std::vector<PTParagraph> out;
+    for (PTParagraph p = e->FirstPar; p; p = p->Next) out.push_back(p);
+    return out;
+  }
+  static std::string Text(PTParagraph p) {
+    std::string out;
+    for (PTLine l = p->FirstLine; l; l = l->Next) out.append(reinterpret_cast<const char*>(l->Text), l->Len);
+    return out;
+  }
+  static std::vector<TAttr> Attrs(PTParagraph p) {
+    std::vector<TAttr> out;
+    for (PTLine l = p->FirstLine; l; l = l->Next)
+      if (l->Attrs) out.insert(out.end(), l->Attrs, l->Attrs + l->Len);
+    return out;
+  }
+  std::string Joined() const {
+    std::string out;
+    for (PTParagraph p : Pars()) out += (out.empty() && p == e->FirstPar ? "" : "|") + Text(p);
+    return out;
+  }
+};
+
+Doc LoadDoc(const std::string& rtf) {
+  StartReaderUnits();
+  Doc d;
+  d.e->FullColors = 1;
+  d.e->TextLoadFormat = "RTF";
+  TMemoryStream stream(rtf);
+  d.e->LoadFromStream(stream);
+  return d;
+}
+
+const std::string kRow3 = "\\trowd\\cellx1000\\cellx2000\\cellx3000\\pard\\intbl a\\cell b\\cell c\\cell\\row\\pard ";
+
+TEST(RtfRows, ThreeEqualCells) {
+  const Doc d = LoadDoc("{\\rtf1 " + kRow3 + "after}");
+  const auto pars = d.Pars();
+  ASSERT_GE(pars.size(), 4u);
+  const uint8_t widths[] = {85, 85, 85};
+  const uint8_t lefts[] = {0, 85, 170};
+  for (int i = 0; i < 3; ++i) {
+    PTParagraph p = pars[static_cast<size_t>(i)];
+    EXPECT_EQ(Doc::Text(p), std::string(1, static_cast<char>('a' + i)));
+    ASSERT_NE(p->CellInfo, nullptr) << i;
+    EXPECT_EQ(p->CellInfo->CellWidth, widths[i]) << i;
+    EXPECT_EQ(p->CellInfo->CellLeft, lefts[i]) << i;
+    EXPECT_TRUE(p->Flags & pfTableCell) << i;
+    EXPECT_EQ((p->Flags & pfCellNotFirst) != 0, i > 0) << i;
+    EXPECT_EQ((p->Flags & pfCellHasNext) != 0, i < 2) << i;
+    EXPECT_NE(p->CellInfo->TableId, 0u);
+  }
+  EXPECT_FALSE(pars[3]->Flags & pfTableCell);
+  EXPECT_EQ(Doc::Text(pars[3]), "after");
+  // The row's table: left position 0, the right gap is the rest of the text width.
+  TWPTable* table = d.e->Tables->GetTable(static_cast<int32_t>(pars[0]->CellInfo->TableId));
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->Number1, 0);
+  const int32_t textWidth = d.e->Header->PageBlock.Width - d.e->Header->PageBlock.Left - d.e->Header->PageBlock.Right;
+  EXPECT_EQ(table->Number2, textWidth - 3000);
+}
+
+TEST(RtfRows, EdgeCasesOfTheRowDefinition) {
+  // A merged cell's text continues in the cell before it.
+  {
+    const Doc d = LoadDoc("{\\rtf1\\trowd\\cellx1000\\clmrg\\cellx2000\\cellx3000\\pard\\intbl a\\cell b\\cell c\\cell\\row}");
+    const auto pars = d.Pars();
+    ASSERT_GE(pars.size(), 2u);
+    EXPECT_EQ(Doc::Text(pars[0]), "ab");
+    EXPECT_EQ(pars[0]->CellInfo->CellWidth, 170);
+    EXPECT_EQ(Doc::Text(pars[1]), "c");
+  }
+  // par inside a cell is a line break.
+  {
+    const Doc d = LoadDoc("{\\rtf1\\trowd\\cellx1000\\pard\\intbl a\\par b\\cell\\row}");
+    EXPECT_EQ(Doc::Text(d.Pars()[0]), "a\nb");
+  }
+  // Boundaries that span nothing: every cell 1 wide, no division by zero.
+  {
+    const Doc d = LoadDoc("{\\rtf1\\trowd\\cellx0\\cellx0\\pard\\intbl a\\cell b\\cell\\row}");
+    const auto pars = d.Pars();
+    ASSERT_GE(pars.size(), 2u);
+    EXPECT_EQ(pars[0]->CellInfo->CellWidth, 1);
+    EXPECT_EQ(pars[1]->CellInfo->CellWidth, 1);
+  }
+  // Word's negative row left and a centred row.
+  {
+    const Doc d = LoadDoc("{\\rtf1\\paperw12240\\margl1000\\margr1240\\trowd\\trleft-108\\trqc\\cellx2000\\pard\\intbl "
+                          "a\\cell\\row}");
+    const auto pars = d.Pars();
+    TWPTable* table = d.e->Tables->GetTable(static_cast<int32_t>(pars[0]->CellInfo->TableId));
+    ASSERT_NE(table, nullptr);
+    const int32_t free = 10000 - 2000 + 108;
+    EXPECT_EQ(table->Number1, -108 + free / 2);
+    EXPECT_EQ(table->Number2, free / 2);
+  }
+  // More boundaries than a row holds are ignored.
+  {
+    std::string rtf = "{\\rtf1\\trowd";
+    for (int i = 1; i <= 400; ++i) rtf += "\\cellx" + std::to_string(i * 10);
+    rtf += "\\pard\\intbl a\\cell\\row}";
+    const Doc d = LoadDoc(rtf);
+    EXPECT_EQ(Doc::Text(d.Pars()[0]), "a");
+  }
+}
+
+TEST(RtfRows, CellShadingAndVerticalAlignment) {
+  const Doc d = LoadDoc("{\\rtf1{\\colortbl;\\red255\\green0\\blue0;}\\trowd\\clcbpat1\\clvertalc\\clbrdrt\\brdrs"
+                        "\\cellx1000\\cellx2000\\pard\\intbl a\\cell b\\cell\\row}");
+  const auto pars = d.Pars();
+  ASSERT_GE(pars.size(), 2u);
+  EXPECT_NE(pars[0]->Color, 0);
+  EXPECT_EQ(pars[0]->Shading, 100);
+  EXPECT_TRUE(pars[0]->Flags & pfCellVCenter);
+  EXPECT_TRUE(pars[0]->BrdLines & brdTop);
+  EXPECT_EQ(pars[1]->Color, 0);
+  EXPECT_FALSE(pars[1]->BrdLines & brdTop);
+}
+
+TEST(RtfFields, HyperlinkResultThenHiddenTarget) {
+  const Doc d =
+      LoadDoc("{\\rtf1 x{\\field{\\*\\fldinst HYPERLINK \"http://a.b/\"\"q\"}{\\fldrslt link}}y}");
+  const PTParagraph p = d.e->FirstPar;
+  const std::string text = Doc::Text(p);
+  ASSERT_EQ(text, "xlinkhttp://a.b/\"qy");
+  const auto attrs = Doc::Attrs(p);
+  for (size_t i = 1; i < 5; ++i) EXPECT_TRUE(attrs[i].Flags & Bit(afsHyperLink)) << i;
+  for (size_t i = 5; i + 1 < text.size(); ++i) {
+    EXPECT_TRUE(attrs[i].Flags & Bit(afsHidden)) << i;
+    EXPECT_FALSE(attrs[i].Flags & Bit(afsHyperLink)) << i;
+  }
+  EXPECT_FALSE(attrs.back().Flags & (Bit(afsHidden) | Bit(afsHyperLink)));
+}
+
+TEST(RtfFields, MergeFieldResultIsAnInsertPoint) {
+  const Doc d = LoadDoc("{\\rtf1 {\\field{\\*\\fldinst MERGEFIELD Name \\\\* MERGEFORMAT}{\\fldrslt Hello}}}");
+  const auto attrs = Doc::Attrs(d.e->FirstPar);
+  ASSERT_EQ(Doc::Text(d.e->FirstPar), "Hello");
+  const int32_t id = d.e->InsertPoints->FindName("Name");
+  ASSERT_NE(id, 0);
+  EXPECT_TRUE(attrs[0].Flags & Bit(afsIsInsertpoint));
+  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(attrs[i].Id, static_cast<uint32_t>(id)) << i;
+  for (size_t i = 1; i < 5; ++i) EXPECT_TRUE(attrs[i].Flags & Bit(afsAutomatic)) << i;
+}
+
+TEST(RtfFields, DroppedAndKeptResults) {
+  const struct {
+    const char* what;
+    std::string rtf;
+    std::string text;
+  } cases[] = {
+      {"TOC result dropped", "{\\rtf1 a{\\field{\\*\\fldinst TOC \\\\o}{\\fldrslt toc}}b}", "ab"},
+      {"REF result dropped", "{\\rtf1 a{\\field{\\*\\fldinst REF mark}{\\fldrslt ref}}b}", "ab"},
+      {"symbol", "{\\rtf1 a{\\field{\\*\\fldinst SYMBOL 65 \\\\f \"Symbol\" \\\\s 12}{\\fldrslt x}}b}", "aAb"},
+      {"instruction without a word", "{\\rtf1 a{\\field{\\*\\fldinst   }{\\fldrslt r}}b}", "ab"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Doc::Text(LoadDoc(c.rtf).e->FirstPar), c.text) << c.what;
+}
+
+TEST(RtfFields, PageReferenceIsAnObjectCode) {
+  const Doc d = LoadDoc("{\\rtf1 a{\\field{\\*\\fldinst PAGEREF _Toc1 \\\\h}{\\fldrslt 3}}b}");
+  const auto attrs = Doc::Attrs(d.e->FirstPar);
+  ASSERT_EQ(attrs.size(), 3u);
+  EXPECT_EQ(Doc::Text(d.e->FirstPar)[1], static_cast<char>(TextCodeObject));
+  TTextObj* obj = d.e->Objects->FindObjectById(static_cast<int32_t>(attrs[1].Id));
+  ASSERT_NE(obj, nullptr);
+  EXPECT_EQ(obj->Kind, 3);
+  EXPECT_EQ(obj->Type, TextObjTypePageRef);
+  EXPECT_EQ(obj->Name, "_Toc1");
+}
+
+TEST(RtfBookmarks, TwoOfTheSameNameShareOneReference) {
+  const Doc d = LoadDoc("{\\rtf1 {\\*\\bkmkstart bm}x{\\*\\bkmkend bm}y{\\*\\bkmkstart bm}z}");
+  const auto attrs = Doc::Attrs(d.e->FirstPar);
+  const std::string text = Doc::Text(d.e->FirstPar);
+  ASSERT_EQ(text.size(), 6u);
+  EXPECT_EQ(text[0], static_cast<char>(TextCodeObjectStart));
+  EXPECT_EQ(text[2], static_cast<char>(TextCodeObjectEnd));
+  EXPECT_EQ(attrs[0].Id, attrs[2].Id);
+  EXPECT_EQ(attrs[0].Id, attrs[4].Id);
+}
+
+TEST(RtfFootnotes, MarkTextAndNumber) {
+  const Doc d = LoadDoc("{\\rtf1 word*{\\footnote\\pard\\s3 * Note\\tab text\\par more\\wpfnnr7}after}");
+  EXPECT_EQ(Doc::Text(d.e->FirstPar), "word*after");
+  const auto attrs = Doc::Attrs(d.e->FirstPar);
+  ASSERT_TRUE(attrs[4].Flags & Bit(afsIsFootnote));
+  TWPFootnote* note = d.e->Footnotes->GetData(static_cast<int32_t>(attrs[4].Id));
+  ASSERT_NE(note, nullptr);
+  EXPECT_EQ(note->Flag, '*');
+  EXPECT_EQ(note->Text, "Notetextmore");
+  EXPECT_EQ(note->Number, 7);
+  // Without text before it the mark is "?".
+  const Doc empty = LoadDoc("{\\rtf1 {\\footnote x}}");
+  ASSERT_EQ(empty.e->Footnotes->Count(), 1);
+}
+
+TEST(RtfInfo, ItemsBecomeNamedData) {
+  const Doc d = LoadDoc("{\\rtf1{\\info{\\title  The Title}{\\author Me}{\\*\\company Acme}}"
+                        "{\\*\\userprops{\\propname Count}\\proptype3{\\staticval 42}}Body}");
+  const TWPRTFExtraDataCollection& data = *d.e->ExtraData;
+  const struct {
+    const char* name;
+    const char* value;
+  } expected[] = {{"Title", "The Title"}, {"Author", "Me"}, {"company", "Acme"}, {"Count", "42"}};
+  for (const auto& x : expected) {
+    TWPRTFExtraDataItem* item = data.FindItem(x.name, TWPRTFExtraDataCollection::kTextMode);
+    ASSERT_NE(item, nullptr) << x.name;
+    EXPECT_EQ(item->Text, x.value) << x.name;
+  }
+  EXPECT_EQ(data.FindItem("Count", TWPRTFExtraDataCollection::kTextMode)->SubType, wpxNumber);
+  EXPECT_EQ(Doc::Text(d.e->FirstPar), "Body");
+}
+
+TEST(RtfInsertPoints, TagsAndAutomaticText) {
+  const Doc d = LoadDoc("{\\rtf1 a\\inspnt5 b\\inspnt0 c}");
+  const auto attrs = Doc::Attrs(d.e->FirstPar);
+  ASSERT_EQ(Doc::Text(d.e->FirstPar), "a%bc");
+  const int32_t id = d.e->InsertPoints->FindName("TAG5");
+  ASSERT_NE(id, 0);
+  EXPECT_TRUE(attrs[1].Flags & Bit(afsIsInsertpoint));
+  EXPECT_EQ(attrs[1].Id, static_cast<uint32_t>(id));
+  EXPECT_FALSE(attrs[3].Flags & Bit(afsIsInsertpoint));
+}
+
+TEST(RtfRows, CorpusTablesComeThrough) {
+  const auto files = test::RtfCorpusFiles();
+  if (files.empty()) GTEST_SKIP() << "no RTF corpus beside the checkout";
+  int withTables = 0;
+  for (const auto& file : files) {
+    StartReaderUnits();
+    TWPRTFTextIo e;
+    e.FullColors = 1;
+    e.LoadFromFile(file.string());
+    int cells = 0;
+    for (PTParagraph p = e.FirstPar; p; p = p->Next)
+      if ((p->Flags & pfTableCell) && p->CellInfo) {
+        ++cells;
+        EXPECT_GE(p->CellInfo->CellWidth, 1) << file;
+      }
+    if (cells > 0) ++withTables;
+  }
+  std::printf("%d of %zu corpus files have table cells\n", withTables, files.size());
+}
+
+}  // namespace
+}  // namespace kelvra
