@@ -137,10 +137,10 @@ void TPdfVectorDevice::RoundRectPath(double l, double t, double r, double b, dou
 
 // Hatched brushes: lines across the shape's box in the brush colour, clipped to the path the
 // caller has just written.
-void TPdfVectorDevice::Hatch(double l, double t, double r, double b, TBrushStyle style, TColor color) {
+void TPdfVectorDevice::Hatch(double l, double t, double r, double b, TBrushStyle style, TColor color, bool winding) {
   if (l > r) std::swap(l, r);
   if (t > b) std::swap(t, b);
-  out_ += "W* n\n";
+  out_ += winding ? "W n\n" : "W* n\n";
   Color(color, "RG");
   const double step = geometry_.W(8.0 * GetDeviceCaps(LOGPIXELSX) / 96);
   if (!(step > 0)) return;
@@ -192,27 +192,44 @@ bool TPdfVectorDevice::Polyline(const TPoint* points, int32_t count) {
   return true;
 }
 
-bool TPdfVectorDevice::Polygon(const TPoint* points, int32_t count) {
-  if (!points || count < 2 || count > kMaxPoints) return count >= 0;
-  if (!Begin()) return true;
-  std::vector<PointPt> pts;
-  pts.reserve(static_cast<size_t>(count));
-  double l = 1e300, t = 1e300, r = -1e300, b = -1e300;
-  for (int32_t i = 0; i < count; ++i) {
-    pts.push_back(ToPt(points[i]));
-    l = std::min(l, pts.back().x), r = std::max(r, pts.back().x);
-    t = std::min(t, pts.back().y), b = std::max(b, pts.back().y);
+bool TPdfVectorDevice::Polygon(const TPoint* points, int32_t count) { return PolyPolygon(points, &count, 1); }
+
+bool TPdfVectorDevice::PolyPolygon(const TPoint* points, const int32_t* counts, int32_t polygons) {
+  if (!points || !counts || polygons < 0) return false;
+  int64_t total = 0;
+  for (int32_t i = 0; i < polygons; ++i) {
+    if (counts[i] < 0) return false;
+    total += counts[i];
   }
+  if (total > kMaxPoints) return false;
+  if (total < 2 || !Begin()) return true;
+  std::vector<std::vector<PointPt>> figures;
+  double l = 1e300, t = 1e300, r = -1e300, b = -1e300;
+  for (int32_t i = 0; i < polygons; ++i) {
+    std::vector<PointPt>& pts = figures.emplace_back();
+    for (int32_t k = 0; k < counts[i]; ++k) {
+      pts.push_back(ToPt(points[k]));
+      l = std::min(l, pts.back().x), r = std::max(r, pts.back().x);
+      t = std::min(t, pts.back().y), b = std::max(b, pts.back().y);
+    }
+    points += counts[i];
+  }
+  auto path = [&] {
+    for (const auto& f : figures) Path(f, true);
+  };
+  const bool winding = GetPolyFillMode() == WINDING;
   const TLogBrush& brush = SelectedBrush();
   if (brush.Style != TBrushStyle::bsSolid && brush.Style != TBrushStyle::bsClear) {
     out_ += "q\n";
-    Path(pts, true);
-    Hatch(l, t, r, b, brush.Style, brush.Color);
+    path();
+    Hatch(l, t, r, b, brush.Style, brush.Color, winding);
     out_ += "Q\n";
   }
   Paint(true, true);
-  Path(pts, true);
-  out_ += fill_ && stroke_ ? "B*\n" : fill_ ? "f*\n" : stroke_ ? "S\n" : "n\n";
+  path();
+  if (fill_ && stroke_) out_ += winding ? "B\n" : "B*\n";
+  else if (fill_) out_ += winding ? "f\n" : "f*\n";
+  else out_ += stroke_ ? "S\n" : "n\n";
   End();
   return true;
 }

@@ -11,6 +11,7 @@
 
 #include "pdfengine/content_writer.h"
 #include "platform/measuring_device.h"
+#include "platform/poly_fill.h"
 
 namespace kelvra::pdf {
 
@@ -21,7 +22,7 @@ class TFormResources : public TResourceRegistry {
   virtual std::string UseImage(const TDeviceBitmap& bitmap) = 0;
 };
 
-class TPdfVectorDevice final : public TMeasuringDevice {
+class TPdfVectorDevice final : public TMeasuringDevice, public TPolyFillDevice {
  public:
   // geometry: device units of spec's resolution to the form's points.
   TPdfVectorDevice(const TDeviceSpec& spec, const TPageGeometry& geometry, TFormResources& resources,
@@ -34,6 +35,7 @@ class TPdfVectorDevice final : public TMeasuringDevice {
   bool LineTo(int32_t x, int32_t y) override;
   bool Polyline(const TPoint* points, int32_t count) override;
   bool Polygon(const TPoint* points, int32_t count) override;
+  bool PolyPolygon(const TPoint* points, const int32_t* counts, int32_t polygons) override;
   bool Rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
   bool RoundRect(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t width, int32_t height) override;
   bool Ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
@@ -57,7 +59,7 @@ class TPdfVectorDevice final : public TMeasuringDevice {
   void RoundRectPath(double l, double t, double r, double b, double rx, double ry);
   void Num(double v);
   void Color(TColor c, const char* op);
-  void Hatch(double l, double t, double r, double b, TBrushStyle style, TColor color);
+  void Hatch(double l, double t, double r, double b, TBrushStyle style, TColor color, bool winding = false);
 
   TPageGeometry geometry_;
   TFormResources& resources_;

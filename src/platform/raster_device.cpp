@@ -132,7 +132,7 @@ void TRasterDevice::SetColor(TColor color) {
 void TRasterDevice::FillAndStroke(bool fill, bool stroke) {
   const TLogBrush& brush = SelectedBrush();
   const TLogPen& pen = SelectedPen();
-  cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
+  cairo_set_fill_rule(cr_, GetPolyFillMode() == WINDING ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
   if (fill && brush.Style == TBrushStyle::bsSolid) {
     SetColor(brush.Color);
     cairo_fill_preserve(cr_);
@@ -203,6 +203,29 @@ bool TRasterDevice::PolyPath(const TPoint* points, int32_t count, bool closed) {
 }
 
 bool TRasterDevice::Polyline(const TPoint* points, int32_t count) { return PolyPath(points, count, false); }
+
+bool TRasterDevice::PolyPolygon(const TPoint* points, const int32_t* counts, int32_t polygons) {
+  if (!points || !counts || polygons < 0) return false;
+  int64_t total = 0;
+  for (int32_t i = 0; i < polygons; ++i) {
+    if (counts[i] < 0) return false;
+    total += counts[i];
+  }
+  if (total > kMaxPoints) return false;
+  if (!Begin()) return true;
+  for (int32_t i = 0; i < polygons; ++i) {
+    for (int32_t k = 0; k < counts[i]; ++k) {
+      const PointD p = ToDevice(points[k]);
+      if (k == 0) cairo_move_to(cr_, p.x, p.y);
+      else cairo_line_to(cr_, p.x, p.y);
+    }
+    if (counts[i] > 0) cairo_close_path(cr_);
+    points += counts[i];
+  }
+  FillAndStroke(true, true);
+  End();
+  return true;
+}
 
 bool TRasterDevice::Polygon(const TPoint* points, int32_t count) { return PolyPath(points, count, true); }
 

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "platform/measuring_device.h"
+#include "platform/poly_fill.h"
 #include "platform/pictures/bitmap.h"
 
 typedef struct _cairo cairo_t;
@@ -17,7 +18,7 @@ typedef struct _cairo_font_face cairo_font_face_t;
 
 namespace kelvra {
 
-class TRasterDevice final : public TMeasuringDevice {
+class TRasterDevice final : public TMeasuringDevice, public TPolyFillDevice {
  public:
   // A white surface of width x height pixels (EInvalidGraphic beyond the picture limits).
   // spec gives the resolution; its size is set to the surface's.
@@ -41,6 +42,7 @@ class TRasterDevice final : public TMeasuringDevice {
   bool LineTo(int32_t x, int32_t y) override;
   bool Polyline(const TPoint* points, int32_t count) override;
   bool Polygon(const TPoint* points, int32_t count) override;
+  bool PolyPolygon(const TPoint* points, const int32_t* counts, int32_t polygons) override;
   bool Rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
   bool RoundRect(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t width, int32_t height) override;
   bool Ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom) override;

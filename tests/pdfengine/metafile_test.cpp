@@ -147,6 +147,26 @@ TEST(PdfMetafile, ShapesTextAndBitmapsLandWhereTheyWereDrawn) {
   }
 }
 
+TEST(PdfMetafile, PolyPolygonsKeepTheirHoles) {
+  test::TempDir dir;
+  const std::string file = dir.file("holes.pdf");
+  TSurface s(96);
+  s.device->SelectPen({TPenStyle::psClear, 0, clBlack});
+  s.device->SelectBrush({TBrushStyle::bsSolid, clRed});
+  const TPoint pts[] = {{100, 100}, {500, 100}, {500, 500}, {100, 500}, {200, 200}, {400, 200}, {400, 400}, {200, 400}};
+  const int32_t counts[] = {4, 4};
+  s.device->PolyPolygon(pts, counts, 2);
+  s.device->SetPolyFillMode(WINDING);
+  const TPoint moved[] = {{100, 600}, {500, 600}, {500, 1000}, {100, 1000}, {200, 700}, {400, 700}, {400, 900}, {200, 900}};
+  s.device->PolyPolygon(moved, counts, 2);
+  WritePage(file, *s.device);
+  EXPECT_EQ(RunTool("qpdf --check " + Quote(file)).Status, 0);
+  TPixmap p = Render(dir, file, 72);
+  EXPECT_EQ(p.At(112, 225), clRed);    // the ring (150, 300 page pixels)
+  EXPECT_EQ(p.At(225, 225), clWhite);  // the hole (300, 300)
+  EXPECT_EQ(p.At(225, 600), clRed);    // winding fills the second one's middle (300, 800)
+}
+
 TEST(PdfMetafile, AHandleThatFindsNothingDrawsNothing) {
   test::TempDir dir;
   const std::string file = dir.file("none.pdf");

@@ -108,6 +108,42 @@ TEST(RasterDevice, BitmapsStretchOverTheirRectangle) {
   EXPECT_EQ(bitmap.Pixel(10, 25), clBlue);
 }
 
+TEST(RasterDevice, PolyPolygonsLeaveHolesByTheFillMode) {
+  TRasterDevice d(100, 100);
+  d.SelectPen({TPenStyle::psClear, 0, clBlack});
+  d.SelectBrush({TBrushStyle::bsSolid, clRed});
+  const TPoint pts[] = {{10, 10}, {90, 10}, {90, 90}, {10, 90}, {30, 30}, {70, 30}, {70, 70}, {30, 70}};
+  const int32_t counts[] = {4, 4};
+  EXPECT_EQ(d.GetPolyFillMode(), ALTERNATE);
+  d.PolyPolygon(pts, counts, 2);
+  EXPECT_EQ(d.Pixel(20, 50), clRed);
+  EXPECT_EQ(d.Pixel(50, 50), clWhite);
+  // Both outlines turn the same way: winding fills the middle too.
+  EXPECT_EQ(d.SetPolyFillMode(WINDING), ALTERNATE);
+  d.PolyPolygon(pts, counts, 2);
+  EXPECT_EQ(d.Pixel(50, 50), clRed);
+  const int32_t bad[] = {4, -1};
+  EXPECT_FALSE(d.PolyPolygon(pts, bad, 2));
+}
+
+// A poly-polygon record fills as one shape under the picture's fill mode.
+TEST(MetafileBitmap, PolyPolygonRecordsKeepTheirHoles) {
+  for (bool winding : {false, true}) {
+    test::WmfBuilder w;
+    w.Rec(0x02FA, {5, 0, 0, 0, 0})           // CreatePenIndirect: no pen -> slot 0
+        .Rec(0x012D, {0})
+        .Rec(0x02FC, {0, 0x00FF, 0, 0})      // CreateBrushIndirect: solid red -> slot 1
+        .Rec(0x012D, {1});
+    if (winding) w.Rec(0x0106, {2});         // SetPolyFillMode winding
+    w.Rec(0x0538, {2, 4, 4, 10, 10, 90, 10, 90, 90, 10, 90, 30, 30, 70, 30, 70, 70, 30, 70});
+    TMetafile mf;
+    mf.LoadFromBytes(w.Placeable(100, 100, 1440, 2));
+    auto b = MetafileToBitmap(mf, 100, 100);
+    EXPECT_EQ(b->Pixel(20, 50), clRed);
+    EXPECT_EQ(b->Pixel(50, 50), winding ? clRed : clWhite) << winding;
+  }
+}
+
 TEST(MetafileBitmap, APictureBecomesItsPixels) {
   TMetafile wmf;
   wmf.LoadFromBytes(test::SampleWmf());
