@@ -424,6 +424,20 @@ void TWPRtfReader::EndHeaderFooter(bool header) {
   }
 }
 
+void TWPRtfReader::AbandonHeaderFooter() {
+  if (!FInHeaderFooter) return;
+  PTParagraph chain = FHFChain;
+  CurrentPar = FHFSaved.Par;
+  CurrentLine = FHFSaved.Line;
+  LineCount = FHFSaved.LineCount;
+  ParCount = FHFSaved.ParCount;
+  ParIndex = FHFSavedIndex;
+  FHFSaved = {};
+  FHFChain = nullptr;
+  FInHeaderFooter = false;
+  Engine->FreeParagraphChain(chain);
+}
+
 void TWPRtfReader::EndBookmark() {
   if (FBookmarkName.empty() || !CurrentPar || !KeepsAttributes()) return;
   int32_t id = 0;

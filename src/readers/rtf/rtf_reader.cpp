@@ -184,6 +184,7 @@ int TWPRtfReader::ReadFromStream(TStream& stream, PTParagraph& first) {
     ReadRtf();
   } catch (...) {
     SyncStreamPosition();
+    AbandonHeaderFooter();
     FinishParagraphs(first);
     FinishTables(first);
     AfterRead(first);

@@ -186,6 +186,8 @@ class TWPRtfReader : public TWPTextReader, protected TRtfScanner {
   void InsertRtfChar(int32_t ch) override;
   void BeginInfoItem(std::string_view name) override;
   void EndHeaderFooter(bool header);
+  // A read that fails inside a header or footer: its chain is dropped, the body cursor restored.
+  void AbandonHeaderFooter();
   void EndInfoValue();
   void EndBookmark();
   void ReadField();

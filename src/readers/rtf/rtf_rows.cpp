@@ -214,17 +214,25 @@ bool TWPRtfReader::ApplyStructureProperty(int32_t id, int32_t parameter) {
   if (FState == rdsFootnote && (id == rprPar || id == rprPard || id == rprS)) return true;
   if (ApplyCellDefinition(id, parameter)) return true;
   switch (id) {
-    case rprTrowd:
+    case rprTrowd: {
       if (FInTable && FRowStarted) StoreTableData();
+      // Some writers repeat the row definition after a row's first cells: the cells read so far
+      // keep their places, and the row stays in its table.
+      const bool midRow = FAccWidth > 0;
       FCells.fill(TCellDef{});
       FBoundaries = 0;
       FCellCount = 0;
-      FCellIndex = 0;
-      FAccWidth = 0;
+      if (!midRow) {
+        FCellIndex = 0;
+        FAccWidth = 0;
+      }
       FMaxBoundary = 0;
       FRowAlign = 0;
       FRowLeft = FCellGap = FLeftPos = FRightGap = 0;
       FCellBordersSeen = false;
+      FRowStarted = true;
+      FInTable = true;
+      if (midRow && FTableId > 0) return true;
       if (FPendingTableId > 0) {
         FTableId = FPendingTableId;
         FTableName = FPendingTableName;
@@ -232,9 +240,8 @@ bool TWPRtfReader::ApplyStructureProperty(int32_t id, int32_t parameter) {
         FTableId = NewReadTable("", 0, 0, 0);
         FTableName.clear();
       }
-      FRowStarted = true;
-      FInTable = true;
       return true;
+    }
     case rprCellx:
       if (!FInTable || FBoundaries >= kMaxCells - 1) return true;
       parameter = std::max(parameter, int32_t{0});

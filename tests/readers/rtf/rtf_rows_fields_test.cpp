@@ -117,6 +117,16 @@ TEST(RtfRows, EdgeCasesOfTheRowDefinition) {
     EXPECT_EQ(table->Number1, -108 + free / 2);
     EXPECT_EQ(table->Number2, free / 2);
   }
+  // A row definition repeated after the row's first cell keeps the cells in one row and table.
+  {
+    const std::string def = "\\trowd\\cellx1000\\cellx2000";
+    const Doc d = LoadDoc("{\\rtf1" + def + "\\pard\\intbl a\\cell" + def + "\\pard\\intbl b\\cell\\row}");
+    const auto pars = d.Pars();
+    ASSERT_GE(pars.size(), 2u);
+    EXPECT_EQ(pars[1]->CellInfo->CellLeft, 128);
+    EXPECT_TRUE(pars[1]->Flags & pfCellNotFirst);
+    EXPECT_EQ(pars[0]->CellInfo->TableId, pars[1]->CellInfo->TableId);
+  }
   // More boundaries than a row holds are ignored.
   {
     std::string rtf = "{\\rtf1\\trowd";
