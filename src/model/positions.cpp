@@ -2,6 +2,8 @@
 // by index, the word at a position, the page count and the marking of paragraphs that hold
 // certain attributes.
 #include <algorithm>
+#include <cstring>
+#include <utility>
 
 #include "model/engine_defaults.h"
 #include "model/page_starts.h"
@@ -166,6 +168,201 @@ bool TWPRTFText::MarkParagraphsWithAttr(uint32_t mask) {
   }
   Busy = 0;
   return any;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Paragraphs by index: insert and delete
+
+namespace {
+
+// The first line of par holds text afterwards (its other lines are gone): entry 0 takes the
+// current attribute first, so that without an attribute the text takes that one.
+void FillFirstLine(TWPRTFText& e, PTParagraph par, const char* text, int32_t length, const TAttr* attr) {
+  while (par->FirstLine->Next) e.RemoveLine(par, par->FirstLine->Next);
+  PTLine line = par->FirstLine;
+  if (length < 0 || !text) length = 0;
+  length = std::min<int32_t>(length, 0xFFF0);  // a line's length is 16 bits
+  if (length + 1 > line->Capacity && !e.SetLineCapacity(line, length + 4)) length = 0;
+  length = std::min<int32_t>(length, line->Capacity - 1);
+  const TAttr entry = attr ? *attr : e.CurrentAttr;
+  if (length > 0) std::memcpy(line->Text, text, static_cast<size_t>(length));
+  line->Len = static_cast<uint16_t>(length);
+  line->Text[length] = 0;
+  if (line->Attrs)
+    for (int32_t i = 0; i <= length; ++i) line->Attrs[i] = i < length ? entry : e.CurrentAttr;
+}
+
+}  // namespace
+
+PTParagraph TWPRTFText::InsertParagraphText(int32_t index, const char* text, int32_t length, const TAttr* attr) {
+  const bool singleEmpty = !FirstPar || (!FirstPar->Next && FirstPar->FirstLine && FirstPar->FirstLine->Len == 0 &&
+                                         !FirstPar->FirstLine->Next);
+  if (index == 0 && !singleEmpty) {
+    // In front of the document: no reformat, the following indexes stay as they were.
+    PTParagraph par = nullptr;
+    InsertParagraph(par, std::max(length, 0) + 4);
+    if (!par) return nullptr;
+    FillFirstLine(*this, par, text, length, attr);
+    par->Next = FirstPar;
+    if (FirstPar) FirstPar->Prev = par;
+    FirstPar = par;
+    return par;
+  }
+  PTParagraph par = GetParagraphByIndex(std::max(index, 0));
+  if (!par) par = LastParagraph(FirstPar);
+  if (!par) return nullptr;
+  if (par->Prev || (par->FirstLine && par->FirstLine->Len > 0)) InsertParagraph(par, std::max(length, 0) + 4);
+  FillFirstLine(*this, par, text, length, attr);
+  par->Flags |= pfNeedReformat;
+  Reformat(1);
+  return par;
+}
+
+void TWPRTFText::DeleteParagraphByIndex(int32_t index) {
+  PTParagraph par = GetParagraphByIndex(index);
+  if (!par || !par->FirstLine) return;
+  if (!par->Next && !par->Prev) {
+    // The only paragraph stays, emptied.
+    for (PTLine l = par->FirstLine; l; l = l->Next) {
+      l->Len = 0;
+      if (l->Text) l->Text[0] = 0;
+    }
+    return;
+  }
+  if (CursorPar == par) {
+    PTParagraph to = par->Next ? par->Next : par->Prev;
+    CursorPar = to;
+    CursorLine = to->FirstLine;
+    CursorPos = 0;
+  }
+  // A selection that touches the paragraph would point into freed records.
+  if (SelStartPar == par || SelEndPar == par) {
+    SelStartPar = SelEndPar = nullptr;
+    SelStartLine = SelEndLine = nullptr;
+    SelStartPos = SelEndPos = 0;
+  }
+  while (par->FirstLine->Next) RemoveLine(par, par->FirstLine->Next);
+  RemoveLine(par, par->FirstLine);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The attribute summary of the selection
+
+void TWPRTFText::GetSelectionAttrs(TWPSelAttrSummary& s, bool fill) {
+  struct Pos {
+    PTParagraph Par;
+    PTLine Line;
+    int32_t Index;
+  };
+  Pos from{CursorPar, CursorLine, CursorPos};
+  Pos to = from;
+  const bool selection = SelStartPar && SelEndPar && SelStartLine && SelEndLine;
+  if (selection) {
+    from = {SelStartPar, SelStartLine, SelStartPos};
+    to = {SelEndPar, SelEndLine, SelEndPos};
+    if (SelReversed) std::swap(from, to);
+  }
+  if (!from.Par) return;
+  if (!from.Line) from.Line = from.Par->FirstLine;
+
+  auto colorOf = [&](const TAttr& a) { return FullColors ? int32_t{a.Color} : int32_t{a.Color & 0x0F}; };
+  auto bgOf = [&](const TAttr& a) { return FullColors ? int32_t{a.BGColor} : int32_t{a.Color >> 4}; };
+
+  if (fill) {
+    s = TWPSelAttrSummary{};
+    s.FlagsPresent = 0;
+    s.FlagsAbsent = 0x300FFFFF;
+    // The first existing character at or after the position; at the end the last one.
+    Pos at = from;
+    at.Index = std::max(at.Index, 0);
+    const TAttr* found = nullptr;
+    const TAttr* lastSeen = nullptr;
+    PTParagraph foundPar = from.Par;
+    for (PTParagraph p = at.Par; p && !found; p = p->Next) {
+      for (PTLine l = p == at.Par ? at.Line : p->FirstLine; l && !found; l = l->Next) {
+        if (l->Attrs && l->Len > 0) {
+          lastSeen = &l->Attrs[l->Len - 1];
+          foundPar = p;
+          if (at.Index < l->Len) found = &l->Attrs[at.Index];
+        }
+        at.Index = 0;
+      }
+    }
+    if (!found) found = lastSeen;
+    const TAttr& a = found ? *found : CurrentAttr;
+    s.Font = a.Font;
+    s.Size = a.Size;
+    s.Color = colorOf(a);
+    s.BGColor = bgOf(a);
+    s.Flags = static_cast<int32_t>(a.Flags);
+    if (found) {
+      CurrentAttr.Font = a.Font;
+      CurrentAttr.Size = a.Size;
+      CurrentAttr.Color = a.Color;
+      CurrentAttr.BGColor = a.BGColor;
+      CurrentAttr.Flags = a.Flags;
+    }
+    const TParagraph& par = found ? *foundPar : *from.Par;
+    s.IndentFirst = par.IndentFirst;
+    s.IndentLeft = par.IndentLeft;
+    s.IndentRight = par.IndentRight;
+    s.SpaceBefore = par.SpaceBefore;
+    s.SpaceAfter = par.SpaceAfter;
+    s.SpaceBetween = par.SpaceBetween;
+    s.Align = par.Align;
+    s.ParColor = par.Color;
+    s.Shading = par.Shading;
+    s.StyleId = par.StyleId;
+    s.Number = par.Number;
+    s.NumLevel = par.NumLevel;
+    s.ParId = par.ParId;
+    s.IsCell = (par.Flags & pfTableCell) ? 1 : 0;
+    s.BorderSides = static_cast<uint8_t>(par.BrdLines & 0x3C);
+  }
+  if (!selection) return;
+
+  auto differs = [](uint8_t& var, int32_t a, int32_t b) {
+    if (a != b) var = 1;
+  };
+  for (PTParagraph p = from.Par; p; p = p->Next) {
+    differs(s.VarIndentFirst, p->IndentFirst, s.IndentFirst);
+    differs(s.VarIndentLeft, p->IndentLeft, s.IndentLeft);
+    differs(s.VarIndentRight, p->IndentRight, s.IndentRight);
+    differs(s.VarSpaceBefore, p->SpaceBefore, s.SpaceBefore);
+    differs(s.VarSpaceAfter, p->SpaceAfter, s.SpaceAfter);
+    differs(s.VarSpaceBetween, p->SpaceBetween, s.SpaceBetween);
+    differs(s.VarAlign, p->Align, s.Align);
+    differs(s.VarParColor, p->Color, s.ParColor);
+    differs(s.VarShading, p->Shading, s.Shading);
+    differs(s.VarNumber, p->Number, s.Number);
+    differs(s.VarNumLevel, p->NumLevel, s.NumLevel);
+    differs(s.VarStyleId, p->StyleId, s.StyleId);
+    differs(s.VarIsCell, (p->Flags & pfTableCell) ? 1 : 0, s.IsCell);
+    differs(s.VarParId, p->ParId, s.ParId);
+    differs(s.VarBorderSides, p->BrdLines & 0x3C, s.BorderSides);
+    bool reachedEnd = false;
+    for (PTLine l = p == from.Par ? from.Line : p->FirstLine; l; l = l->Next) {
+      const int32_t first = (p == from.Par && l == from.Line) ? std::clamp(from.Index, 0, int32_t{l->Len}) : 0;
+      int32_t last = l->Len;
+      if (p == to.Par && l == to.Line) {
+        last = std::clamp(to.Index, 0, int32_t{l->Len});
+        reachedEnd = true;
+      }
+      if (l->Attrs)
+        for (int32_t i = first; i < last; ++i) {
+          const TAttr& a = l->Attrs[i];
+          s.FlagsPresent |= a.Flags;
+          s.FlagsAbsent &= ~a.Flags;
+          differs(s.VarFlags, static_cast<int32_t>(a.Flags), s.Flags);
+          differs(s.VarFont, a.Font, s.Font);
+          differs(s.VarSize, a.Size, s.Size);
+          differs(s.VarColor, colorOf(a), s.Color);
+          differs(s.VarBGColor, bgOf(a), s.BGColor);
+        }
+      if (reachedEnd) break;
+    }
+    if (reachedEnd || p == to.Par) break;
+  }
 }
 
 }  // namespace kelvra

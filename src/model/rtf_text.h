@@ -34,6 +34,22 @@ class TWPObjReferenceList;
 class TWPRTFExtraDataCollection;
 class TWPHeaderFooterCollection;
 class TWPSpecialTextProperty;
+
+// The attribute summary of a selection. Variation bytes are 1 where the property differs
+// somewhere in the selection.
+struct TWPSelAttrSummary {
+  int32_t Font, Size, Color, Flags, BGColor;
+  int32_t IndentFirst, IndentLeft, IndentRight, SpaceBefore, SpaceAfter, SpaceBetween, Align, ParColor, Shading,
+      StyleId, Number, NumLevel, ParId;
+  uint8_t IsCell;
+  uint8_t BorderSides;     // BrdLines & 0x3C
+  uint32_t FlagsPresent;   // OR of every character's flags
+  uint32_t FlagsAbsent;    // flags no character has (of 0x300FFFFF)
+  uint8_t VarFlags, VarFont, VarSize, VarColor, VarBGColor, VarAlign, VarIndentFirst, VarIndentLeft, VarIndentRight,
+      VarSpaceBefore, VarSpaceAfter, VarSpaceBetween, VarParColor, VarShading, VarNumber, VarNumLevel, VarStyleId,
+      VarIsCell, VarParId, VarBorderSides;
+};
+
 class TWPRTFNumberingStyleCollection;
 class TWPRTFNumberingStyle;
 class TWPUndoStack;
@@ -240,6 +256,13 @@ class TWPRTFText : public TPersistent {
   static int32_t GetParagraphLength(PTParagraph par);
   int32_t GetParagraphLengthByIndex(int32_t index) const { return GetParagraphLength(GetParagraphByIndex(index)); }
   bool MarkParagraphsWithAttr(uint32_t mask);
+  // A new paragraph holding text after the paragraph with that index (or in a lone empty
+  // first paragraph); index 0 puts it in front of the document.
+  PTParagraph InsertParagraphText(int32_t index, const char* text, int32_t length, const TAttr* attr);
+  void DeleteParagraphByIndex(int32_t index);
+  // The character and paragraph properties of the selection (or of the cursor position) and
+  // which of them vary over it.
+  void GetSelectionAttrs(TWPSelAttrSummary& summary, bool fill);
 
   // ---- progress (nested steps turned into one percent value for the host's gauge) ----
   int32_t BeginProgress(int32_t units);

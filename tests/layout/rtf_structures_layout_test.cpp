@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "layout/rich_text_host.h"
@@ -82,6 +83,35 @@ TEST_F(RtfStructuresLayout, RowOfThreeCellsAndHeaderFooter) {
   EXPECT_GT(header->TextHeight, 0);
   EXPECT_GT(footer->TextHeight, header->TextHeight);
   EXPECT_EQ(engine().GetPageCount(), 1);
+}
+
+std::vector<std::pair<std::string, uint8_t>>* gLines = nullptr;
+
+uint8_t RecordLine(TWPRTFText*, TPaintItem& item, TRect&, const char*, int32_t, const int32_t*) {
+  if (item.Kind == pikLineStart && item.Line)
+    gLines->push_back({std::string(reinterpret_cast<const char*>(item.LineText), item.Line->Len), item.InHeaderFooter});
+  return 0;
+}
+
+TEST_F(RtfStructuresLayout, ExportPaintsEachPagesHeaderAndFooter) {
+  Load("{\\rtf1{\\fonttbl{\\f0 Arial;}}\\titlepg{\\headerf Title head}{\\header Running head}"
+       "{\\footer Running foot}One\\page Two\\page Three}");
+  ASSERT_EQ(engine().GetPageCount(), 3);
+  std::vector<std::pair<std::string, uint8_t>> lines;
+  gLines = &lines;
+  engine().DrawCallback = &RecordLine;
+  const std::vector<std::vector<std::pair<std::string, uint8_t>>> expected = {
+      {{"Title head", 1}, {"One", 0}, {"Running foot", 1}},
+      {{"Running head", 1}, {"Two", 0}, {"Running foot", 1}},
+      {{"Running head", 1}, {"Three", 0}, {"Running foot", 1}},
+  };
+  for (int page = 0; page < 3; ++page) {
+    lines.clear();
+    ASSERT_TRUE(rich.PrintParameter().PaintPageToCanvas(nullptr, TRect{0, 0, 816, 1056}, page, pmExport, 100));
+    EXPECT_EQ(lines, expected[static_cast<size_t>(page)]) << page;
+  }
+  engine().DrawCallback = nullptr;
+  gLines = nullptr;
 }
 
 TEST_F(RtfStructuresLayout, CorpusTablesLayOutAsRows) {

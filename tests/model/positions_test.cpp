@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "model/rtf_text.h"
 #include "model/hand_paged.h"
 
@@ -182,6 +185,134 @@ TEST(Positions, MarkParagraphsWithAttr) {
   EXPECT_TRUE(c->Flags & pfNeedReformat);
   e.Busy = 1;
   EXPECT_FALSE(e.MarkParagraphsWithAttr(0x4));
+}
+
+std::vector<std::string> Texts(const TWPRTFText& e) {
+  std::vector<std::string> out;
+  for (PTParagraph p = e.FirstPar; p; p = p->Next) {
+    std::string t;
+    for (PTLine l = p->FirstLine; l; l = l->Next) t += LineText(l);
+    out.push_back(t);
+  }
+  return out;
+}
+
+TEST(ParagraphsByIndex, InsertParagraphText) {
+  TWPRTFText e;
+  // Into an empty document: the existing paragraph takes the text.
+  PTParagraph first = e.FirstPar;
+  EXPECT_EQ(e.InsertParagraphText(0, "one", 3, nullptr), first);
+  EXPECT_EQ(Texts(e), (std::vector<std::string>{"one"}));
+  // After the paragraph with the index, or after the last one beyond the end.
+  e.InsertParagraphText(0, "zero", 4, nullptr);
+  EXPECT_EQ(Texts(e), (std::vector<std::string>{"zero", "one"}));
+  e.InsertParagraphText(0, "two", 3, nullptr);  // still index 0: in front again
+  EXPECT_EQ(Texts(e), (std::vector<std::string>{"two", "zero", "one"}));
+  e.InsertParagraphText(1, "after zero", 10, nullptr);
+  e.InsertParagraphText(99, "last", 4, nullptr);
+  EXPECT_EQ(Texts(e), (std::vector<std::string>{"two", "zero", "after zero", "one", "last"}));
+  // The text takes the given attribute, else the current one.
+  TAttr bold{};
+  bold.Flags = Bit(afsBold);
+  PTParagraph p = e.InsertParagraphText(2, "b", 1, &bold);
+  EXPECT_EQ(p->FirstLine->Attrs[0].Flags, Bit(afsBold));
+  e.CurrentAttr.Size = 17;
+  p = e.InsertParagraphText(2, "c", 1, nullptr);
+  EXPECT_EQ(p->FirstLine->Attrs[0].Size, 17);
+  // A long text gets a line that holds it.
+  const std::string longText(3000, 'x');
+  p = e.InsertParagraphText(0, longText.data(), 3000, nullptr);
+  EXPECT_EQ(p->FirstLine->Len, 3000);
+  EXPECT_EQ(e.FirstPar, p);
+  for (PTParagraph q = e.FirstPar; q && q->Next; q = q->Next) EXPECT_EQ(q->Next->Prev, q);
+}
+
+TEST(ParagraphsByIndex, DeleteParagraphByIndex) {
+  TWPRTFText e;
+  HandPaged d(e);
+  d.Par({{"a"}});
+  PTParagraph b = d.Par({{"b0"}, {"b1"}});
+  PTParagraph c = d.Par({{"c"}});
+  e.CursorPar = b;
+  e.CursorLine = b->FirstLine->Next;
+  e.CursorPos = 1;
+  e.SelStartPar = e.SelEndPar = b;
+  e.SelStartLine = e.SelEndLine = b->FirstLine;
+  e.DeleteParagraphByIndex(7);
+  EXPECT_EQ(Texts(e), (std::vector<std::string>{"a", "b0b1", "c"}));
+  e.DeleteParagraphByIndex(1);
+  EXPECT_EQ(Texts(e), (std::vector<std::string>{"a", "c"}));
+  // The cursor goes to the start of the next paragraph; a selection inside is dropped.
+  EXPECT_EQ(e.CursorPar, c);
+  EXPECT_EQ(e.CursorLine, c->FirstLine);
+  EXPECT_EQ(e.CursorPos, 0);
+  EXPECT_EQ(e.SelStartPar, nullptr);
+  e.CursorPar = c;
+  e.DeleteParagraphByIndex(1);  // the last: the cursor goes to the previous one
+  EXPECT_EQ(Texts(e), (std::vector<std::string>{"a"}));
+  EXPECT_EQ(e.CursorPar, e.FirstPar);
+  e.DeleteParagraphByIndex(0);  // the only paragraph stays, emptied
+  EXPECT_EQ(Texts(e), (std::vector<std::string>{""}));
+  ASSERT_NE(e.FirstPar, nullptr);
+}
+
+TEST(SelectionAttrs, CursorAndSelection) {
+  TWPRTFText e;
+  e.FullColors = 1;
+  HandPaged d(e);
+  PTParagraph a = d.Par({{"ab"}, {"cd"}});
+  PTParagraph b = d.Par({{"ef"}});
+  for (PTParagraph p : {a, b})
+    for (PTLine l = p->FirstLine; l; l = l->Next)
+      for (int i = 0; i < l->Len; ++i) {
+        l->Attrs[i].Font = 1;
+        l->Attrs[i].Size = 12;
+      }
+  a->Align = 3;
+  b->Align = 3;
+  b->FirstLine->Attrs[1].Flags = Bit(afsBold);
+  b->FirstLine->Attrs[1].Color = 4;
+
+  // The cursor at the end of a line reads the next existing character and makes it current.
+  e.CursorPar = a;
+  e.CursorLine = a->FirstLine;
+  e.CursorPos = 2;
+  a->FirstLine->Next->Attrs[0].Size = 20;
+  TWPSelAttrSummary s{};
+  s.VarFont = 1;
+  e.GetSelectionAttrs(s, true);
+  EXPECT_EQ(s.Size, 20);
+  EXPECT_EQ(s.Font, 1);
+  EXPECT_EQ(s.Align, 3);
+  EXPECT_EQ(s.VarFont, 0);
+  EXPECT_EQ(s.FlagsAbsent, 0x300FFFFFu);
+  EXPECT_EQ(e.CurrentAttr.Size, 20);
+  a->FirstLine->Next->Attrs[0].Size = 12;
+
+  // A selection from "b" to the end, made backwards: what varies is marked.
+  e.SelStartPar = b;
+  e.SelStartLine = b->FirstLine;
+  e.SelStartPos = 2;
+  e.SelEndPar = a;
+  e.SelEndLine = a->FirstLine;
+  e.SelEndPos = 1;
+  e.SelReversed = 1;
+  e.GetSelectionAttrs(s, true);
+  EXPECT_EQ(s.Size, 12);
+  EXPECT_EQ(s.VarSize, 0);
+  EXPECT_EQ(s.VarAlign, 0);
+  EXPECT_EQ(s.VarFlags, 1);
+  EXPECT_EQ(s.VarColor, 1);
+  EXPECT_EQ(s.VarBGColor, 0);
+  EXPECT_TRUE(s.FlagsPresent & Bit(afsBold));
+  EXPECT_FALSE(s.FlagsAbsent & Bit(afsBold));
+  // The selection end is not part of it.
+  e.SelStartPos = 1;
+  e.GetSelectionAttrs(s, true);
+  EXPECT_EQ(s.VarFlags, 0);
+  b->Align = 1;
+  e.GetSelectionAttrs(s, true);
+  EXPECT_EQ(s.VarAlign, 1);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // the document information.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "model/extra_data.h"
 #include "model/header_footers.h"
@@ -11,6 +12,13 @@
 #include "model/text_objects.h"
 #include "platform/text.h"
 #include "readers/rtf/rtf_reader.h"
+
+// Field objects come with the object classes; until those are part of the build, a field that
+// needs one shows the result text its document cached.
+#if __has_include("model/field_objects.h")
+#include "model/field_objects.h"
+#define KELVRA_RTF_FIELD_OBJECTS 1
+#endif
 
 namespace kelvra {
 
@@ -29,14 +37,14 @@ constexpr const char* kInfoNames[] = {"Title", "Subject", "Author", "Keywords", 
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// The first word of s (after blanks), upper case; rest receives what follows it.
+// The first word of s (after blanks) as written; rest receives what follows it.
 std::string FirstWord(const std::string& s, std::string& rest) {
   size_t i = 0;
   while (i < s.size() && static_cast<unsigned char>(s[i]) <= ' ') ++i;
   size_t e = i;
   while (e < s.size() && static_cast<unsigned char>(s[e]) > ' ') ++e;
   rest = s.substr(e);
-  return UpperCase(s.substr(i, e - i));
+  return s.substr(i, e - i);
 }
 
 size_t SkipBlanks(const std::string& s, size_t i) {
@@ -522,15 +530,13 @@ void TWPRtfReader::InsertRtfChar(int32_t ch) {
 
 void TWPRtfReader::ReadField() {
   std::string rest;
-  const std::string word = FirstWord(FInstruction, rest);
+  const std::string name = FirstWord(FInstruction, rest);
+  const std::string word = UpperCase(name);
   if (word.empty() || !CurrentPar) return;
   if (word == "TOC" || word == "PRIVATE" || word == "REF") return;
   if (word == "PAGEREF") {
-    std::string after;
-    std::string name = FirstWord(rest, after);
-    name = NameAt(rest, 0, false);
     int32_t id = 0;
-    InsertTextObject(TextObjTypePageRef, 0, id, false, false, false, FFieldFormat, name);
+    InsertTextObject(TextObjTypePageRef, 0, id, false, false, false, FFieldFormat, NameAt(rest, 0, false));
     FFieldFormat.clear();
     return;
   }
@@ -588,11 +594,11 @@ void TWPRtfReader::ReadField() {
     return;
   }
   if (word == "MERGEFIELD") {
-    const std::string name = NameAt(rest, 0, false);
-    if (name.empty()) return;
+    const std::string field = NameAt(rest, 0, false);
+    if (field.empty()) return;
     TWPInsertpointList& points = *Engine->InsertPoints;
-    int32_t ip = points.FindName(name);
-    if (ip == 0) ip = points.Add(name, "", "", 0);
+    int32_t ip = points.FindName(field);
+    if (ip == 0) ip = points.Add(field, "", "", 0);
     FPendingInsertPoint = ip;
     FPendingFirst = true;
     return;
@@ -601,9 +607,36 @@ void TWPRtfReader::ReadField() {
     // Linked pictures are inserted by the picture reader; until it exists nothing is inserted.
     return;
   }
-  // Any other field is computed by a field object; until objects of that kind exist the field
-  // shows the text the document cached for it.
+  // Any other field is computed by a field object: its name, and its mask (quoted, or up to a
+  // control character).
+  size_t i = SkipBlanks(rest, 0);
+  std::string mask;
+  if (i < rest.size() && rest[i] == '"') {
+    mask = NameAt(rest, i, true);
+  } else {
+    while (i < rest.size() && static_cast<unsigned char>(rest[i]) >= 32) mask.push_back(rest[i++]);
+  }
+#ifdef KELVRA_RTF_FIELD_OBJECTS
+  auto field = std::make_shared<TWPObjectField>();
+  field->FieldName = name;
+  field->FieldMask = mask;
+  Engine->Objects->AddObject(field);
+  const int32_t id = Engine->Objects->CurrentId();
+  CurrentAttr.Id = static_cast<uint32_t>(id);
+  CurrentAttr.Flags |= Bit(afsIsObject);
+  try {
+    InsertObjectChar(TextCodeObject);
+  } catch (...) {
+    CurrentAttr.Id = 0;
+    CurrentAttr.Flags &= ~Bit(afsIsObject);
+    throw;
+  }
+  CurrentAttr.Id = 0;
+  CurrentAttr.Flags &= ~Bit(afsIsObject);
+#else
+  (void)mask;
   FKeepFieldResult = true;
+#endif
 }
 
 }  // namespace kelvra

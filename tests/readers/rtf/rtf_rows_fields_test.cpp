@@ -15,6 +15,9 @@
 #include "readers/reader_classes.h"
 #include "readers/rtf/rtf_corpus.h"
 #include "readers/rtf_text_io.h"
+#if __has_include("model/field_objects.h")
+#include "model/field_objects.h"
+#endif
 
 namespace kelvra {
 namespace {
@@ -200,6 +203,25 @@ TEST(RtfFields, PageReferenceIsAnObjectCode) {
   EXPECT_EQ(obj->Kind, 3);
   EXPECT_EQ(obj->Type, TextObjTypePageRef);
   EXPECT_EQ(obj->Name, "_Toc1");
+}
+
+TEST(RtfFields, OtherFieldsBecomeFieldObjects) {
+  const Doc d = LoadDoc("{\\rtf1 p{\\field{\\*\\fldinst PAGE \\\\* MERGEFORMAT}{\\fldrslt 7}}q}");
+  const std::string text = Doc::Text(d.e->FirstPar);
+#if __has_include("model/field_objects.h")
+  // The cached page number is dropped; the field object computes its own.
+  ASSERT_EQ(text.size(), 3u);
+  EXPECT_EQ(text[1], static_cast<char>(TextCodeObject));
+  const auto attrs = Doc::Attrs(d.e->FirstPar);
+  TTextObj* obj = d.e->Objects->FindObjectById(static_cast<int32_t>(attrs[1].Id));
+  ASSERT_NE(obj, nullptr);
+  auto* field = dynamic_cast<TWPObjectField*>(obj->Obj.get());
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->FieldName, "PAGE");
+#else
+  // Without field objects the document's cached text stands in.
+  EXPECT_EQ(text, "p7q");
+#endif
 }
 
 TEST(RtfBookmarks, TwoOfTheSameNameShareOneReference) {
