@@ -86,6 +86,8 @@ TDocumentSettings TEngineInstance::Settings() const {
   s.PageMode = IntProp(wpipPageMode);
   s.ZoomMode = IntProp(wpipZoomMode);
   s.AutoLinks = (IntProp(wpipOptions) & wpCreateAutoLinks) != 0;
+  s.Images.JpegQuality = JpegQualityFromProperty(IntProp(wpipJPEGQuality));
+  s.Images.ConvertJpegData = IntProp(wpipConvertJPEGData) != 0;
   // One byte carries the set.
   s.Encryption = IntProp(wpipEncryption) & 0xFF;
   if (s.Encryption & wpEncryptFile) {
@@ -179,8 +181,11 @@ int32_t TEngineInstance::Action(int32_t code, int32_t value, void* pointer) {
     case wpacPlaceTemplate:
       if (record()) doc_->PlaceTemplate(*record());
       return 0;
+    case wpacDrawMetafile:
+      if (record()) doc_->DrawMetafile(value, *record());
+      return 0;
     default:
-      // 4551 and actions this library does not draw (metafiles) are accepted.
+      // 4551 is accepted and ignored.
       return 0;
   }
 }

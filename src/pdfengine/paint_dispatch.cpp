@@ -7,6 +7,8 @@ namespace {
 
 // Runs never come longer than this from the painter; the cap keeps a corrupt count harmless.
 constexpr int32_t kMaxRunChars = 1 << 20;
+// No picture's data is larger; a size beyond it is a corrupt item.
+constexpr int32_t kMaxRawData = 1 << 30;
 
 TColor SolidOrNone(int32_t color) {
   if (color == clWindow) return clNone;
@@ -109,9 +111,18 @@ void TPaintDispatch::Dispatch(TPaintSink& sink, const TPaintItem& item, const TW
     case pikLineEnd:
       sink.LineEnd(TLineEndItem{r});
       break;
-    case pikObject:
-      sink.Object(TObjectItem{r, item.TabOrPositioned == 1});
+    case pikObject: {
+      TObjectItem o;
+      o.Rect = r;
+      o.Positioned = item.TabOrPositioned == 1;
+      o.BitmapHandle = item.BitmapHandle;
+      if (item.Tag == PaintItemTagRawData && item.RawData && item.RawSize > 0 && item.RawSize <= kMaxRawData)
+        o.RawData = std::string_view(static_cast<const char*>(item.RawData), static_cast<size_t>(item.RawSize));
+      o.NaturalWidth = item.ObjectWidth;
+      o.NaturalHeight = item.ObjectHeight;
+      sink.Object(o);
       break;
+    }
     default:
       break;  // unknown kinds are ignored
   }

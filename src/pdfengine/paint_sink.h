@@ -62,6 +62,10 @@ struct TLineEndItem {
 struct TObjectItem {
   TWPPDFRect Rect{};
   bool Positioned = false;
+  int32_t BitmapHandle = 0;  // a bitmap of the object registered in the handle table, or 0
+  std::string_view RawData;  // the object's raw data (a JPEG picture's bytes), or empty
+  int32_t NaturalWidth = 0;  // screen pixels
+  int32_t NaturalHeight = 0;
 };
 
 class TPaintSink {

@@ -11,6 +11,10 @@
 #include "pdfengine/pdf_syntax.h"
 #include "pdfengine/web_addresses.h"
 #include "platform/exceptions.h"
+#include "platform/display_list.h"
+#include "platform/handle_table.h"
+#include "platform/pictures/bitmap.h"
+#include "platform/pictures/jpeg_image.h"
 
 namespace kelvra::pdf {
 namespace {
@@ -40,8 +44,16 @@ TFontUse TPdfDocument::TResources::UseFont(const TTextRunItem& run) {
   return use;
 }
 
+std::string TPdfDocument::TResources::UseImage(const TDeviceBitmap& bitmap) {
+  const TImageUse use = doc_.images_->Device(bitmap);
+  if (!use.Object) return {};
+  std::string name = "Im" + Int(use.Object);
+  XObjects[name] = use.Object;
+  return name;
+}
+
 std::string TPdfDocument::TResources::Dictionary() const {
-  std::string d = "<< /ProcSet [/PDF /Text]";
+  std::string d = XObjects.empty() ? "<< /ProcSet [/PDF /Text]" : "<< /ProcSet [/PDF /Text /ImageB /ImageC]";
   if (!fonts_.empty()) {
     d += " /Font <<";
     for (auto& [name, obj] : fonts_) d += " " + Name(name) + " " + Int(obj) + " 0 R";
@@ -92,6 +104,7 @@ TPdfDocument::TPdfDocument(TDocumentSettings& settings, const std::string& fileN
   catalog_ = writer_->Reserve();
   pageTree_ = writer_->Reserve();
   fonts_ = std::make_unique<TFontTable>(*writer_, settings_.FontMode, settings_.ExcludedFonts);
+  images_ = std::make_unique<TImageTable>(*writer_, settings_.Images);
 }
 
 TPdfDocument::~TPdfDocument() = default;
@@ -122,6 +135,14 @@ void TPdfDocument::StartPage() {
   page->Object = writer_->Reserve();
   page->Resources = std::make_unique<TResources>(*this);
   page->Content = std::make_unique<TContentWriter>(*page->Resources, g);
+  if (havePageRecord_ && pageRecord_.CreateThumbnail) {
+    try {
+      page->Thumbnail = std::make_unique<TThumbnail>(page->WidthPt * g.XRes / 72, page->HeightPt * g.YRes / 72,
+                                                     static_cast<int32_t>(g.XRes), static_cast<int32_t>(g.YRes));
+    } catch (const std::exception&) {
+      page->Thumbnail.reset();  // the page goes without one
+    }
+  }
   page_ = std::move(page);
 }
 
@@ -141,6 +162,17 @@ void TPdfDocument::EndPage() {
                      Num(page->HeightPt) + "] /Resources " + page->Resources->Dictionary() + " /Contents " +
                      Int(content) + " 0 R";
   if (!annots.empty()) dict += " /Annots [" + annots + "]";
+  if (page->Thumbnail) {
+    TBitmap thumb;
+    page->Thumbnail->Pixels(thumb);
+    const int obj = writer_->Reserve();
+    const auto& bits = thumb.Bits();
+    writer_->Stream(obj, " /Width " + Int(thumb.Width()) + " /Height " + Int(thumb.Height()) +
+                             " /ColorSpace /DeviceRGB /BitsPerComponent 8",
+                    std::string_view(reinterpret_cast<const char*>(bits.data()), bits.size()),
+                    "page " + Int(number) + " thumbnail", TCompression::Flate, {});
+    dict += " /Thumb " + Int(obj) + " 0 R";
+  }
   dict += " >>";
   // A level entry waiting for its line stays where it was made.
   pendingOutline_ = -1;
@@ -198,6 +230,98 @@ TPaintSink* TPdfDocument::Sink() {
   return this;
 }
 
+template <class F>
+void TPdfDocument::ToThumbnail(F&& draw) {
+  if (!page_ || template_ || !page_->Thumbnail) return;
+  try {
+    draw(*page_->Thumbnail);
+  } catch (const std::exception&) {
+    page_->Thumbnail.reset();
+  }
+}
+
+TPdfDocument::TResources* TPdfDocument::TargetResources() {
+  if (template_) return template_->Resources.get();
+  if (page_) return page_->Resources.get();
+  return nullptr;
+}
+
+void TPdfDocument::PlaceImage(const TImageUse& image, const TWPPDFRect& rect) {
+  TContentWriter* target = Target();
+  if (!target || !image.Object) return;
+  const double left = std::min(rect.Left, rect.Right), right = std::max(rect.Left, rect.Right);
+  const double top = std::min(rect.Top, rect.Bottom), bottom = std::max(rect.Top, rect.Bottom);
+  if (right <= left || bottom <= top) return;
+  const std::string name = "Im" + Int(image.Object);
+  TargetResources()->XObjects[name] = image.Object;
+  const TPageGeometry& g = target->Geometry();
+  target->AppendRaw("q " + Num(g.W(right - left)) + " 0 0 " + Num(g.H(bottom - top)) + " " + Num(g.X(left)) + " " +
+                    Num(g.Y(bottom)) + " cm " + Name(name) + " Do Q\n");
+}
+
+void TPdfDocument::Object(const TObjectItem& o) {
+  if (!Target()) return;
+  // JPEG data goes in as it is; without it (or when it cannot be read) the bitmap made for the
+  // item is used.
+  TImageUse image;
+  if (o.RawData.size() > 2 && static_cast<uint8_t>(o.RawData[0]) == 0xFF && static_cast<uint8_t>(o.RawData[1]) == 0xD8)
+    image = images_->Jpeg(o.RawData);
+  std::shared_ptr<const TBitmap> bitmap;
+  if (o.BitmapHandle != 0) bitmap = THandleTable::Find<TBitmap>(o.BitmapHandle, THandleKind::Bitmap);
+  if (!image.Object && bitmap) image = images_->Bitmap(*bitmap);
+  PlaceImage(image, o.Rect);
+  if (!image.Object) return;
+  ToThumbnail([&](TThumbnail& t) {
+    if (bitmap) {
+      t.Picture(*bitmap, o.Rect);
+    } else {
+      TBitmap decoded;
+      std::string error;
+      if (DecodeJpeg(o.RawData, decoded, error)) t.Picture(decoded, o.Rect);
+    }
+  });
+}
+
+void TPdfDocument::DrawMetafile(int32_t handle, const TWPPDFActionRecord& record) {
+  TContentWriter* target = Target();
+  if (!target) return;
+  std::shared_ptr<const TDisplayList> list = THandleTable::Find<TDisplayList>(handle, THandleKind::DisplayList);
+  if (!list) return;
+  const TPageGeometry& page = target->Geometry();
+  // The surface's own device units: the record's resolution, else the list's.
+  TDeviceSpec spec;
+  spec.Technology = DT_METAFILE;
+  spec.XPixelsPerInch = std::clamp(record.XRes > 0 ? record.XRes : list->XPixelsPerInch, 1, 100000);
+  spec.YPixelsPerInch = std::clamp(record.YRes > 0 ? record.YRes : list->YPixelsPerInch, 1, 100000);
+  // Its size: the list's frame, else the page (or template) it goes on.
+  const double pageWidthPt = template_ ? template_->WidthPt : page_->WidthPt;
+  const double widthPt = list->MMWidth > 0 ? list->MMWidth * 72.0 / 2540 : pageWidthPt;
+  const double heightPt = list->MMHeight > 0 ? list->MMHeight * 72.0 / 2540 : page.HeightPt;
+  if (!(widthPt > 0) || !(heightPt > 0)) return;
+  spec.Width = static_cast<int32_t>(std::min(1e8, widthPt * spec.XPixelsPerInch / 72));
+  spec.Height = static_cast<int32_t>(std::min(1e8, heightPt * spec.YPixelsPerInch / 72));
+  TPageGeometry g;
+  g.XRes = spec.XPixelsPerInch;
+  g.YRes = spec.YPixelsPerInch;
+  g.HeightPt = heightPt;
+  TResources resources(*this);
+  TPdfVectorDevice device(spec, g, resources);
+  list->Play(device);
+  if (device.Content().empty()) return;
+  const int form = writer_->Reserve();
+  writer_->Stream(form, " /Type /XObject /Subtype /Form /BBox [0 0 " + Num(widthPt) + " " + Num(heightPt) +
+                            "] /Resources " + resources.Dictionary(),
+                  device.Content(), "metafile " + Int(form));
+  const std::string name = "Fm" + Int(++forms_);
+  TargetResources()->XObjects[name] = form;
+  // Placed with its top left corner at the record's position, stretched to its size if given.
+  const double sx = record.Width > 0 ? page.W(record.Width) / widthPt : 1;
+  const double sy = record.Height > 0 ? page.H(record.Height) / heightPt : 1;
+  target->AppendRaw("q " + Num(sx, 5) + " 0 0 " + Num(sy, 5) + " " + Num(page.X(record.X)) + " " +
+                    Num(page.Y(record.Y) - heightPt * sy) + " cm " + Name(name) + " Do Q\n");
+  ToThumbnail([&](TThumbnail& t) { t.Metafile(*list, record.X, record.Y, sx, sy); });
+}
+
 TContentWriter* TPdfDocument::Target() {
   if (template_) return template_->Content.get();
   if (page_) return page_->Content.get();
@@ -208,6 +332,7 @@ void TPdfDocument::TextRun(const TTextRunItem& run) {
   TContentWriter* target = Target();
   if (!target) return;
   target->TextRun(run);
+  ToThumbnail([&](TThumbnail& t) { t.TextRun(run); });
   if (!settings_.AutoLinks || template_ || run.DrawsNoGlyph) return;
   for (const TWebAddress& a : FindWebAddresses(run.Chars)) {
     double left = run.Rect.Left + target->OffsetPx(run, a.Begin);
@@ -218,16 +343,19 @@ void TPdfDocument::TextRun(const TTextRunItem& run) {
 
 void TPdfDocument::Underline(const TUnderlineItem& u) {
   if (TContentWriter* target = Target()) target->Underline(u);
+  ToThumbnail([&](TThumbnail& t) { t.Underline(u); });
 }
 
 void TPdfDocument::Border(const TBorderItem& b) {
   if (TContentWriter* target = Target()) target->Border(b);
+  ToThumbnail([&](TThumbnail& t) { t.Border(b); });
 }
 
 void TPdfDocument::LineStart(const TLineStartItem& l) {
   TContentWriter* target = Target();
   if (!target) return;
   target->LineStart(l);
+  ToThumbnail([&](TThumbnail& t) { t.LineStart(l); });
   if (pendingOutline_ >= 0 && page_ && !template_) {
     TOutlineEntry& e = outlines_[static_cast<size_t>(pendingOutline_)];
     e.Title = TitleFromWindowsText(l.LineText);

@@ -10,8 +10,11 @@
 #include "pdfengine/font_table.h"
 #include "pdfengine/content_writer.h"
 #include "pdfengine/output_file.h"
+#include "pdfengine/pdf_images.h"
 #include "pdfengine/pdf_writer.h"
 #include "pdfengine/security.h"
+#include "pdfengine/thumbnail.h"
+#include "pdfengine/vector_device.h"
 #include "pdfengine/sources.h"
 #include "pdfengine/wppdf_abi.h"
 
@@ -28,6 +31,7 @@ struct TDocumentSettings {
   int ZoomMode = pwZoomDefault;
   bool AutoLinks = false;
   int32_t Encryption = 0;  // wpEncryptFile and the permission bits
+  TImageSettings Images;
   // Used while the document begins, then wiped.
   std::string UserPassword, OwnerPassword;
 };
@@ -56,10 +60,14 @@ class TPdfDocument final : public TPaintSink {
   void Underline(const TUnderlineItem& u) override;
   void Border(const TBorderItem& b) override;
   void LineStart(const TLineStartItem& l) override;
+  void Object(const TObjectItem& o) override;
 
   // Navigation: a link area (4541), a named destination (4542), an outline entry (4543, returns
   // its id; 0 when there is no page to point to yet and none can follow).
   void AddLink(const TWPPDFActionRecord& record);
+  // A recorded surface (action 4544, found through the handle table) drawn as a form XObject of
+  // vector operators at the record's position; a handle that finds nothing draws nothing.
+  void DrawMetafile(int32_t handle, const TWPPDFActionRecord& record);
   void AddDestination(const TWPPDFActionRecord& record);
   int32_t AddOutline(const TWPPDFActionRecord& record);
   // Writes everything still open, the document's closing objects and the trailer.
@@ -72,10 +80,11 @@ class TPdfDocument final : public TPaintSink {
 
  private:
   // Resources of one page or form: names to object numbers.
-  class TResources final : public TResourceRegistry {
+  class TResources final : public TFormResources {
    public:
     explicit TResources(TPdfDocument& doc) : doc_(doc) {}
     TFontUse UseFont(const TTextRunItem& run) override;
+    std::string UseImage(const TDeviceBitmap& bitmap) override;
     std::string Dictionary() const;
     std::map<std::string, int> XObjects;
 
@@ -91,6 +100,7 @@ class TPdfDocument final : public TPaintSink {
     std::unique_ptr<TResources> Resources;
     std::unique_ptr<TContentWriter> Content;
     std::vector<std::string> Annotations;  // pages only
+    std::unique_ptr<TThumbnail> Thumbnail;  // pages whose record asks for one
   };
   struct TOutlineEntry {
     std::string Title;  // text string bytes
@@ -110,10 +120,18 @@ class TPdfDocument final : public TPaintSink {
   std::string InfoDictionary();
   std::string DateOrNow(const std::string& given);
   TContentWriter* Target();
+  TResources* TargetResources();
+  // Hands a drawing to the open page's thumbnail; a thumbnail that fails is dropped, the page
+  // is not.
+  template <class F>
+  void ToThumbnail(F&& draw);
+  // Draws an image XObject stretched into a rectangle of page pixels.
+  void PlaceImage(const TImageUse& image, const TWPPDFRect& rect);
   std::string TitleFromWindowsText(std::string_view text);
   void AddLinkRect(double left, double top, double right, double bottom, const std::string& target);
   void WriteNavigation(std::string& catalog);
   int WriteNameTree();
+  int forms_ = 0;  // forms written so far, for their resource names
 
   TDocumentSettings settings_;
   TRandomSource& random_;
@@ -123,6 +141,7 @@ class TPdfDocument final : public TPaintSink {
   std::unique_ptr<TPipeline> sink_;  // the file or the memory buffer
   std::unique_ptr<TPdfWriter> writer_;
   std::unique_ptr<TFontTable> fonts_;
+  std::unique_ptr<TImageTable> images_;
   TWPPDFPageRecord pageRecord_{};
   bool havePageRecord_ = false;
   int catalog_ = 0, pageTree_ = 0;

@@ -38,6 +38,11 @@ void TPdfWriter::Object(int num, std::string_view body) {
 }
 
 void TPdfWriter::Stream(int num, std::string_view dict, std::string_view data, const std::string& name) {
+  Stream(num, dict, data, name, compression_, {});
+}
+
+void TPdfWriter::Stream(int num, std::string_view dict, std::string_view data, const std::string& name,
+                        TCompression compression, std::string_view innerFilter) {
   TPlBuffer buffer(name);
   TPlCount length(name, &buffer);
   std::unique_ptr<TPipeline> crypt;
@@ -46,7 +51,7 @@ void TPdfWriter::Stream(int num, std::string_view dict, std::string_view data, c
     crypt = crypt_->MakeStage(name + " (encryption)", end);
     end = crypt.get();
   }
-  TFilterChain chain(name, end, compression_, encoding_);
+  TFilterChain chain(name, end, compression, encoding_, innerFilter);
   chain.Head().WriteText(data);
   chain.Head().Finish();
 

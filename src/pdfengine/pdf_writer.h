@@ -38,6 +38,10 @@ class TPdfWriter {
   void Object(int num, std::string_view body);
   // A stream object: `dict` holds the entries besides /Length and /Filter.
   void Stream(int num, std::string_view dict, std::string_view data, const std::string& name);
+  // The same with the compression chosen for this stream (images keep their own) and the filter
+  // the data is already encoded with, if any; the document's encoding still wraps it.
+  void Stream(int num, std::string_view dict, std::string_view data, const std::string& name,
+              TCompression compression, std::string_view innerFilter);
   // A string value (encrypted when encryption is on).
   std::string Str(std::string_view bytes);
   // A text string from UTF-8.

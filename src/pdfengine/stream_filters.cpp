@@ -170,17 +170,17 @@ void TPlASCIIHex::Finish() {
 // ---- Chain
 
 TFilterChain::TFilterChain(const std::string& name, TPipeline* sink, TCompression compression,
-                           TEncoding encoding)
+                           TEncoding encoding, std::string_view innerFilter)
     : head_(sink) {
-  std::string filters;
+  std::vector<std::string> filters;
   switch (encoding) {
     case TEncoding::ASCII85:
       stages_.push_back(std::make_unique<TPlASCII85>(name + " (ASCII85)", head_));
-      filters += "/ASCII85Decode";
+      filters.push_back("/ASCII85Decode");
       break;
     case TEncoding::ASCIIHex:
       stages_.push_back(std::make_unique<TPlASCIIHex>(name + " (ASCIIHex)", head_));
-      filters += "/ASCIIHexDecode";
+      filters.push_back("/ASCIIHexDecode");
       break;
     case TEncoding::None:
       break;
@@ -191,18 +191,23 @@ TFilterChain::TFilterChain(const std::string& name, TPipeline* sink, TCompressio
     case TCompression::FastFlate:
       stages_.push_back(std::make_unique<TPlFlate>(name + " (Flate)", head_,
                                                    compression == TCompression::FastFlate ? 1 : Z_DEFAULT_COMPRESSION));
-      filters += filters.empty() ? "/FlateDecode" : " /FlateDecode";
+      filters.push_back("/FlateDecode");
       break;
     case TCompression::RunLength:
       stages_.push_back(std::make_unique<TPlRunLength>(name + " (RunLength)", head_));
-      filters += filters.empty() ? "/RunLengthDecode" : " /RunLengthDecode";
+      filters.push_back("/RunLengthDecode");
       break;
     case TCompression::None:
       break;
   }
   head_ = stages_.empty() ? sink : stages_.back().get();
-  if (stages_.size() == 1) filter_ = filters;
-  else if (stages_.size() == 2) filter_ = "[" + filters + "]";
+  if (!innerFilter.empty()) filters.emplace_back(innerFilter);
+  std::string joined;
+  for (const std::string& f : filters) {
+    if (!joined.empty()) joined += ' ';
+    joined += f;
+  }
+  filter_ = filters.size() > 1 ? "[" + joined + "]" : joined;
 }
 
 }  // namespace kelvra::pdf

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pdfengine/pipeline.h"
@@ -78,9 +79,12 @@ enum class TEncoding { None, ASCII85, ASCIIHex };
 
 // Builds the filter chain for one stream in front of `sink` (in reverse order: the encoding is
 // applied last, so its decode filter comes first in /Filter) and keeps the stages alive.
+// innerFilter names a filter the data was already encoded with (DCTDecode for JPEG data); it
+// comes last in /Filter.
 class TFilterChain {
  public:
-  TFilterChain(const std::string& name, TPipeline* sink, TCompression compression, TEncoding encoding);
+  TFilterChain(const std::string& name, TPipeline* sink, TCompression compression, TEncoding encoding,
+               std::string_view innerFilter = {});
   TPipeline& Head() { return *head_; }
   // The /Filter value ("" when the stream is stored plain).
   const std::string& FilterEntry() const { return filter_; }

@@ -22,7 +22,7 @@ bool dl::Draws(const Record& record) {
       [](const auto& r) {
         using R = std::decay_t<decltype(r)>;
         return std::is_same_v<R, ExtTextOut> || std::is_same_v<R, LineTo> || std::is_same_v<R, Polyline> ||
-               std::is_same_v<R, Polygon> || std::is_same_v<R, Rectangle> || std::is_same_v<R, RoundRect> ||
+               std::is_same_v<R, Polygon> || std::is_same_v<R, PolyPolygon> || std::is_same_v<R, Rectangle> || std::is_same_v<R, RoundRect> ||
                std::is_same_v<R, Ellipse> || std::is_same_v<R, FillRect> || std::is_same_v<R, StretchBitmap>;
       },
       record);
@@ -56,6 +56,9 @@ void TDisplayList::Play(TDeviceContext& d) const {
             d.Polyline(r.Points.data(), static_cast<int32_t>(r.Points.size()));
           else if constexpr (std::is_same_v<R, dl::Polygon>)
             d.Polygon(r.Points.data(), static_cast<int32_t>(r.Points.size()));
+          else if constexpr (std::is_same_v<R, dl::PolyPolygon>)
+            PolyPolygonOn(d, r.Points.data(), r.Counts.data(), static_cast<int32_t>(r.Counts.size()));
+          else if constexpr (std::is_same_v<R, dl::SetPolyFillMode>) SetPolyFillModeOn(d, r.Mode);
           else if constexpr (std::is_same_v<R, dl::Rectangle>)
             d.Rectangle(r.Box.Left, r.Box.Top, r.Box.Right, r.Box.Bottom);
           else if constexpr (std::is_same_v<R, dl::RoundRect>)
@@ -171,6 +174,26 @@ bool TDisplayListDevice::Polyline(const TPoint* points, int32_t count) {
 bool TDisplayListDevice::Polygon(const TPoint* points, int32_t count) {
   Add(dl::Polygon{Copy(points, count)});
   return TMeasuringDevice::Polygon(points, count);
+}
+
+bool TDisplayListDevice::PolyPolygon(const TPoint* points, const int32_t* counts, int32_t polygons) {
+  // Recorded as one shape; the parts are not recorded again as polygons.
+  if (!points || !counts || polygons < 0) return false;
+  dl::PolyPolygon r;
+  int64_t total = 0;
+  for (int32_t i = 0; i < polygons; ++i) {
+    if (counts[i] < 0) return false;
+    total += counts[i];
+  }
+  r.Counts.assign(counts, counts + polygons);
+  r.Points.assign(points, points + total);
+  Add(std::move(r));
+  return true;
+}
+
+int TDisplayListDevice::SetPolyFillMode(int mode) {
+  Add(dl::SetPolyFillMode{mode});
+  return TPolyFillDevice::SetPolyFillMode(mode);
 }
 
 bool TDisplayListDevice::Rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom) {

@@ -12,6 +12,7 @@
 
 #include "platform/canvas.h"
 #include "platform/measuring_device.h"
+#include "platform/poly_fill.h"
 
 namespace kelvra {
 
@@ -36,6 +37,11 @@ struct MoveTo { int32_t X, Y; };
 struct LineTo { int32_t X, Y; };
 struct Polyline { std::vector<TPoint> Points; };
 struct Polygon { std::vector<TPoint> Points; };
+struct PolyPolygon {
+  std::vector<TPoint> Points;
+  std::vector<int32_t> Counts;
+};
+struct SetPolyFillMode { int Mode; };
 struct Rectangle { TRect Box; };
 struct RoundRect { TRect Box; int32_t Width, Height; };
 struct Ellipse { TRect Box; };
@@ -56,7 +62,8 @@ struct SetWindowOrg { int32_t X, Y; };
 struct SetViewportOrg { int32_t X, Y; };
 
 using Record = std::variant<SelectFont, SelectPen, SelectBrush, SetTextColor, SetBkColor, SetBkMode, SetTextAlign,
-                            SetTextCharacterExtra, ExtTextOut, MoveTo, LineTo, Polyline, Polygon, Rectangle,
+                            SetTextCharacterExtra, ExtTextOut, MoveTo, LineTo, Polyline, Polygon, PolyPolygon,
+                            SetPolyFillMode, Rectangle,
                             RoundRect, Ellipse, FillRect, StretchBitmap, SaveDC, RestoreDC, IntersectClipRect,
                             SelectClipRect, SetMapMode, SetWindowExt, SetViewportExt, SetWindowOrg,
                             SetViewportOrg>;
@@ -81,7 +88,7 @@ struct TDisplayList {
 
 // A device that records onto a display list while keeping the state a device of its spec keeps
 // (so mapping, clipping and measuring answer as they would while drawing).
-class TDisplayListDevice final : public TMeasuringDevice {
+class TDisplayListDevice final : public TMeasuringDevice, public TPolyFillDevice {
  public:
   explicit TDisplayListDevice(const TDeviceSpec& spec, TFontResolver& fonts = TFontResolver::Default());
 
@@ -105,6 +112,8 @@ class TDisplayListDevice final : public TMeasuringDevice {
   bool LineTo(int32_t x, int32_t y) override;
   bool Polyline(const TPoint* points, int32_t count) override;
   bool Polygon(const TPoint* points, int32_t count) override;
+  bool PolyPolygon(const TPoint* points, const int32_t* counts, int32_t polygons) override;
+  int SetPolyFillMode(int mode) override;
   bool Rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
   bool RoundRect(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t width, int32_t height) override;
   bool Ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom) override;

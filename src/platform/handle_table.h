@@ -4,7 +4,12 @@
 // not fit the 32-bit fields of the records, and a handle that is looked up, never dereferenced,
 // cannot point the library at freed memory: a stale or foreign handle finds nothing.
 //
-// The table is process-wide; every caller registers and removes on the one GUI thread.
+// The table is process-wide and lives in its own shared library, so the converter and the PDF
+// engine module (which hides every other symbol of its platform copy) look into the same one.
+// Every caller registers and removes on the one GUI thread.
+//
+// What each kind holds: Bitmap a TBitmap (platform/pictures/bitmap.h), DisplayList a
+// TDisplayList (platform/display_list.h).
 #include <cstdint>
 #include <memory>
 

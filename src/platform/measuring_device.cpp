@@ -88,6 +88,59 @@ int32_t TMeasuringDevice::ToLogicalY(int32_t deviceLength) const {
   return MulDiv(deviceLength, std::abs(state_.WindowExt.cy), std::abs(state_.ViewportExt.cy));
 }
 
+double TMeasuringDevice::DeviceScaleX() const {
+  if (state_.MapMode == MM_TEXT || state_.WindowExt.cx == 0) return 1;
+  return std::abs(static_cast<double>(state_.ViewportExt.cx) / state_.WindowExt.cx);
+}
+
+double TMeasuringDevice::DeviceScaleY() const {
+  if (state_.MapMode == MM_TEXT || state_.WindowExt.cy == 0) return 1;
+  return std::abs(static_cast<double>(state_.ViewportExt.cy) / state_.WindowExt.cy);
+}
+
+double TMeasuringDevice::DeviceEmHeight() {
+  const TFontFace& face = ResolvedFont().Face();
+  const int32_t height = state_.Font.lfHeight;
+  if (height == 0) return 12.0 * spec_.YPixelsPerInch / 72;
+  const double device = std::abs(static_cast<double>(height)) * DeviceScaleY();
+  if (height < 0) return device;
+  // A positive height is the cell: ascent plus descent.
+  const int cell = face.WinAscent() + face.WinDescent();
+  return cell > 0 ? device * face.UnitsPerEm() / cell : device;
+}
+
+TMeasuringDevice::TTextPlacement TMeasuringDevice::PlaceText(int32_t x, int32_t y, const char* text, int32_t count,
+                                                             const int32_t* dx) {
+  TTextPlacement p;
+  const uint32_t align = state_.TextAlign;
+  p.Reference = LPtoDP((align & TA_UPDATECP) ? state_.Position : TPoint{x, y});
+  p.Advances.resize(static_cast<size_t>(std::max(0, count)));
+  int32_t widths[256] = {};
+  if (!dx && count > 0) GetCharWidth(0, 255, widths);
+  for (int32_t i = 0; i < count; ++i) {
+    const double logical = dx ? dx[i] : widths[static_cast<unsigned char>(text[i])];
+    p.Advances[static_cast<size_t>(i)] = logical * DeviceScaleX();
+    p.Total += p.Advances[static_cast<size_t>(i)];
+  }
+  TTextMetric tm;
+  GetTextMetrics(tm);
+  p.Ascent = tm.tmAscent * DeviceScaleY();
+  p.Descent = tm.tmDescent * DeviceScaleY();
+  p.Left = p.Reference.X;
+  switch (align & TA_CENTER) {
+    case TA_CENTER: p.Left -= p.Total / 2; break;
+    case TA_RIGHT: p.Left -= p.Total; break;
+    default: break;
+  }
+  p.Baseline = p.Reference.Y;
+  switch (align & TA_BASELINE) {
+    case TA_BASELINE: break;
+    case TA_BOTTOM: p.Baseline -= p.Descent; break;
+    default: p.Baseline += p.Ascent; break;
+  }
+  return p;
+}
+
 const TResolvedFont& TMeasuringDevice::ResolvedFont() { return *Measured().Font; }
 
 const TMeasuringDevice::TMeasuredFont& TMeasuringDevice::Measured() {

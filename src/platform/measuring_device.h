@@ -90,6 +90,22 @@ class TMeasuringDevice : public TDeviceContext {
   const TLogBrush& SelectedBrush() const { return state_.Brush; }
 
  protected:
+  // The clip rectangle in device units, when there is one (drawing devices apply it).
+  const std::optional<TRect>& DeviceClip() const { return state_.Clip; }
+  // Logical to device lengths of the current mapping (signs dropped).
+  double DeviceScaleX() const;
+  double DeviceScaleY() const;
+  // The selected font's em height in device units.
+  double DeviceEmHeight();
+  // Where a text output puts its characters, in device units: each character's advance (the
+  // caller's dx or the font's widths), the run's left edge and baseline after the alignment,
+  // and the font's ascent and descent. Call before the base ExtTextOut moves the position.
+  struct TTextPlacement {
+    std::vector<double> Advances;
+    double Left = 0, Baseline = 0, Total = 0, Ascent = 0, Descent = 0;
+    TPoint Reference;  // the reference point in device units (what escapement turns about)
+  };
+  TTextPlacement PlaceText(int32_t x, int32_t y, const char* text, int32_t count, const int32_t* dx);
   // Advance of the text in logical units: dx summed when given, else the font's widths.
   int32_t TextAdvance(const char* text, int32_t count, const int32_t* dx);
   int32_t ToLogicalX(int32_t deviceLength) const;

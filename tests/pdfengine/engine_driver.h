@@ -1,6 +1,7 @@
 #pragma once
 // Drives the PDF engine library through its C entry points the way the export does, with a
 // paint item that is filled per kind and never cleared, and runs the PDF readers on the result.
+#include <dlfcn.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -37,6 +38,39 @@ inline std::string Quote(const std::string& s) {
   for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return q + "'";
 }
+
+// The built module loaded by its file name, with its entry points resolved.
+struct TLoadedModule {
+  TLoadedModule() {
+    const std::string path = std::string(KELVRA_BIN_DIR) + "/" + WPPDFLibraryName;
+    Handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!Handle) return;
+    Initialize = reinterpret_cast<TWPPDF_Initialize>(dlsym(Handle, "WPPDF_Initialize"));
+    Finalize = reinterpret_cast<TWPPDF_Finalize>(dlsym(Handle, "WPPDF_Finalize"));
+    SetIProp = reinterpret_cast<TWPPDF_SetIProp>(dlsym(Handle, "WPPDF_SetIProp"));
+    SetSProp = reinterpret_cast<TWPPDF_SetSProp>(dlsym(Handle, "WPPDF_SetSProp"));
+    InitializePage = reinterpret_cast<TWPPDF_InitializePage>(dlsym(Handle, "WPPDF_InitializePage"));
+    Action = reinterpret_cast<TWPPDF_Action>(dlsym(Handle, "WPPDF_Action"));
+    Exec = reinterpret_cast<T_WPPDF_WPTEXEC>(dlsym(Handle, "_WPPDF_WPTEXEC"));
+  }
+  ~TLoadedModule() {
+    if (Handle) dlclose(Handle);
+  }
+  TLoadedModule(const TLoadedModule&) = delete;
+  TLoadedModule& operator=(const TLoadedModule&) = delete;
+  bool Complete() const {
+    return Initialize && Finalize && SetIProp && SetSProp && InitializePage && Action && Exec;
+  }
+
+  void* Handle = nullptr;
+  TWPPDF_Initialize Initialize = nullptr;
+  TWPPDF_Finalize Finalize = nullptr;
+  TWPPDF_SetIProp SetIProp = nullptr;
+  TWPPDF_SetSProp SetSProp = nullptr;
+  TWPPDF_InitializePage InitializePage = nullptr;
+  TWPPDF_Action Action = nullptr;
+  T_WPPDF_WPTEXEC Exec = nullptr;
+};
 
 class TEngineDriver {
  public:

@@ -21,17 +21,16 @@ TEST(PdfEngineModule, ExportsTheEightEntryPoints) {
 }
 
 TEST(PdfEngineModule, WritesADocumentThroughTheLoadedModule) {
-  std::string path = std::string(KELVRA_BIN_DIR) + "/" + WPPDFLibraryName;
-  void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(module, nullptr) << dlerror();
-  auto initialize = reinterpret_cast<TWPPDF_Initialize>(dlsym(module, "WPPDF_Initialize"));
-  auto finalize = reinterpret_cast<TWPPDF_Finalize>(dlsym(module, "WPPDF_Finalize"));
-  auto setIProp = reinterpret_cast<TWPPDF_SetIProp>(dlsym(module, "WPPDF_SetIProp"));
-  auto setSProp = reinterpret_cast<TWPPDF_SetSProp>(dlsym(module, "WPPDF_SetSProp"));
-  auto initPage = reinterpret_cast<TWPPDF_InitializePage>(dlsym(module, "WPPDF_InitializePage"));
-  auto action = reinterpret_cast<TWPPDF_Action>(dlsym(module, "WPPDF_Action"));
-  auto exec = reinterpret_cast<T_WPPDF_WPTEXEC>(dlsym(module, "_WPPDF_WPTEXEC"));
-  ASSERT_TRUE(initialize && finalize && setIProp && setSProp && initPage && action && exec);
+  test::TLoadedModule module;
+  ASSERT_NE(module.Handle, nullptr) << dlerror();
+  ASSERT_TRUE(module.Complete());
+  auto initialize = module.Initialize;
+  auto finalize = module.Finalize;
+  auto setIProp = module.SetIProp;
+  auto setSProp = module.SetSProp;
+  auto initPage = module.InitializePage;
+  auto action = module.Action;
+  auto exec = module.Exec;
 
   test::TempDir dir;
   std::string file = dir.file("module.pdf");
@@ -60,7 +59,6 @@ TEST(PdfEngineModule, WritesADocumentThroughTheLoadedModule) {
   EXPECT_EQ(action(h, wpacSave, 0, const_cast<char*>(file.c_str())), 0);
   action(h, wpacRelease, 0, nullptr);
   finalize(h);
-  dlclose(module);
   EXPECT_EQ(test::RunTool("qpdf --check " + test::Quote(file)).Status, 0);
   EXPECT_NE(test::RunTool("pdftotext " + test::Quote(file) + " -").Output.find("Loaded by name"), std::string::npos);
   EXPECT_NE(test::RunTool("pdfinfo " + test::Quote(file)).Output.find("Through the module"), std::string::npos);

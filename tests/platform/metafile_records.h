@@ -1,11 +1,13 @@
 #pragma once
 // Builders of WMF and EMF record streams for the player tests.
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "picture_fixtures.h"
 #include "platform/pictures/metafile.h"
+#include "platform/pictures/metafile_player.h"
 
 namespace kelvra::test {
 
@@ -173,6 +175,30 @@ inline EmfBuilder SampleEmf() {
   sdib += dib;
   e.Rec(81, sdib);
   return e;
+}
+
+// One damaged copy of a seed: a few bytes changed, cut off, set to 0xFF or inserted.
+inline std::string Mutate(std::string data, std::mt19937& rng) {
+  const int edits = 1 + static_cast<int>(rng() % 8);
+  for (int e = 0; e < edits && !data.empty(); ++e) {
+    const size_t at = rng() % data.size();
+    switch (rng() % 4) {
+      case 0: data[at] = static_cast<char>(rng()); break;
+      case 1: data.resize(at); break;
+      case 2: data[at] = static_cast<char>(0xFF); break;
+      default: data.insert(at, 1, static_cast<char>(rng())); break;
+    }
+  }
+  return data;
+}
+
+// Limits small enough that a damaged size field cannot make a round slow.
+inline TMetafilePlayLimits FuzzLimits() {
+  TMetafilePlayLimits limits;
+  limits.MaxRecords = 5000;
+  limits.MaxPoints = 20000;
+  limits.MaxBitmapPixels = 1 << 16;
+  return limits;
 }
 
 }  // namespace kelvra::test

@@ -1,6 +1,8 @@
 #include "platform/pictures/jpeg_image.h"
 
+#include <algorithm>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -153,7 +155,89 @@ bool ReadPixels(Session& s, uint8_t* rgb) {
   return true;
 }
 
+// The compressor's state for one encode, destroyed whatever happens.
+struct EncodeSession {
+  jpeg_compress_struct cinfo;
+  ErrorManager err;
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  bool created = false;
+
+  EncodeSession() {
+    std::memset(&cinfo, 0, sizeof cinfo);
+    std::memset(&err, 0, sizeof err);
+    cinfo.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = ErrorExit;
+    err.pub.emit_message = EmitMessage;
+    err.pub.output_message = OutputMessage;
+  }
+  ~EncodeSession() {
+    if (created) jpeg_destroy_compress(&cinfo);
+    std::free(buffer);
+  }
+  EncodeSession(const EncodeSession&) = delete;
+  EncodeSession& operator=(const EncodeSession&) = delete;
+};
+
+// Only trivially destructible objects live in this frame (it calls setjmp).
+bool Compress(EncodeSession& s, int32_t width, int32_t height, const uint8_t* rgb, int quality) {
+  if (setjmp(s.err.jump)) return false;
+  jpeg_create_compress(&s.cinfo);
+  s.created = true;
+  jpeg_mem_dest(&s.cinfo, &s.buffer, &s.size);
+  s.cinfo.image_width = static_cast<JDIMENSION>(width);
+  s.cinfo.image_height = static_cast<JDIMENSION>(height);
+  s.cinfo.input_components = 3;
+  s.cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&s.cinfo);
+  jpeg_set_quality(&s.cinfo, quality, TRUE);
+  jpeg_start_compress(&s.cinfo, TRUE);
+  while (s.cinfo.next_scanline < s.cinfo.image_height) {
+    JSAMPROW row = const_cast<JSAMPLE*>(rgb + static_cast<size_t>(s.cinfo.next_scanline) * width * 3);
+    jpeg_write_scanlines(&s.cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&s.cinfo);
+  return true;
+}
+
 }  // namespace
+
+bool ReadJpegInfo(std::string_view data, TJPEGInfo& info, std::string& error) {
+  if (data.empty()) {
+    error = "Empty JPEG data";
+    return false;
+  }
+  Session s;
+  if (!ReadHeader(s, data)) {
+    error = s.err.message;
+    return false;
+  }
+  info = {};
+  info.Width = static_cast<int32_t>(s.cinfo.image_width);
+  info.Height = static_cast<int32_t>(s.cinfo.image_height);
+  info.Components = s.cinfo.num_components;
+  info.ColorSpace = SpaceOf(s.cinfo.jpeg_color_space);
+  info.Progressive = s.cinfo.progressive_mode;
+  info.AdobeInverted = s.cinfo.saw_Adobe_marker &&
+                       (info.ColorSpace == TJPEGColorSpace::CMYK || info.ColorSpace == TJPEGColorSpace::YCCK);
+  info.BitsPerComponent = s.cinfo.data_precision;
+  info.Arithmetic = s.cinfo.arith_code;
+  return true;
+}
+
+bool EncodeJpeg(int32_t width, int32_t height, const uint8_t* rgb, int quality, std::string& out, std::string& error) {
+  if (width <= 0 || height <= 0 || !rgb) {
+    error = "Empty image";
+    return false;
+  }
+  EncodeSession s;
+  if (!Compress(s, width, height, rgb, std::clamp(quality, 1, 100))) {
+    error = s.err.message;
+    return false;
+  }
+  out.assign(reinterpret_cast<const char*>(s.buffer), s.size);
+  return true;
+}
 
 bool DecodeJpeg(std::string_view data, TBitmap& out, std::string& error, TJPEGInfo* info, int64_t maxPixels) {
   if (data.empty()) {

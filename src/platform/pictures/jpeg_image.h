@@ -19,7 +19,16 @@ struct TJPEGInfo {
   bool Progressive = false;
   bool AdobeInverted = false;  // CMYK stored inverted, as Adobe's writers do
   int Warnings = 0;            // recoverable flaws in the data, kept off the terminal
+  int BitsPerComponent = 8;    // ReadJpegInfo only
+  bool Arithmetic = false;     // arithmetic coding (ReadJpegInfo only)
 };
+
+// The header of JPEG data, without decoding the pixels.
+bool ReadJpegInfo(std::string_view data, TJPEGInfo& info, std::string& error);
+
+// Compresses width x height RGB triples (top row first) at quality 1-100 (baseline, 4:2:0).
+bool EncodeJpeg(int32_t width, int32_t height, const uint8_t* rgb, int quality, std::string& out,
+                std::string& error);
 
 // Decodes JPEG data from memory into a 24-bit bitmap. Errors are returned, never printed and
 // never fatal to the process: on failure the result is false, error says why and out is left

@@ -174,6 +174,7 @@ void Playback::Realize(bool pen, bool brush, bool font, bool text) {
     f.lfWidth = std::abs(ToInt(f.lfWidth * total_.ScaleX()));
     if (!deviceKnown_ || !(f == devFont_)) dc_.SelectFont(f), devFont_ = f;
   }
+  if (brush && (!deviceKnown_ || st.fillMode != devFillMode_)) SetPolyFillModeOn(dc_, st.fillMode), devFillMode_ = st.fillMode;
   if (text || brush) {
     if (!deviceKnown_ || st.bkColor != devBk_) dc_.SetBkColor(st.bkColor), devBk_ = st.bkColor;
     if (!deviceKnown_ || st.bkMode != devBkMode_) dc_.SetBkMode(st.bkMode), devBkMode_ = st.bkMode;
@@ -258,10 +259,25 @@ void Playback::PolyTo(const std::vector<PointD>& points) {
 }
 
 void Playback::PolyPoly(const std::vector<std::vector<PointD>>& polys, bool closed) {
-  for (const auto& p : polys) {
-    if (stopped) return;
-    Output(p, closed, closed);
+  if (!closed || inPath_) {
+    for (const auto& p : polys) {
+      if (stopped) return;
+      Output(p, closed, closed);
+    }
+    return;
   }
+  // Polygons are one shape: the fill mode decides which parts are holes.
+  std::vector<TPoint> pts;
+  std::vector<int32_t> counts;
+  for (const auto& p : polys) {
+    if (p.empty()) continue;
+    if (!Spend(p.size())) return;
+    for (const PointD& q : p) pts.push_back(ToDevice(q));
+    counts.push_back(static_cast<int32_t>(p.size()));
+  }
+  if (counts.empty()) return;
+  Realize(true, true, true, true);
+  PolyPolygonOn(dc_, pts.data(), counts.data(), static_cast<int32_t>(counts.size()));
 }
 
 void Playback::PolyBezier(const std::vector<PointD>& points, bool fromCurrent) {
@@ -501,15 +517,30 @@ void Playback::DrawPath(bool stroke, bool fill) {
   inPath_ = false;
   const TLogPen savedPen = st.pen;
   if (!stroke) st.pen.Style = TPenStyle::psClear;
+  if (fill) {
+    // Every figure is closed and all of them fill as one shape.
+    std::vector<TPoint> pts;
+    std::vector<int32_t> counts;
+    for (const Figure& f : path_) {
+      if (f.points.size() < 2) continue;
+      for (const PointD& p : f.points) pts.push_back({ToInt(p.x), ToInt(p.y)});
+      counts.push_back(static_cast<int32_t>(f.points.size()));
+    }
+    if (!counts.empty()) {
+      Realize(true, true, true, true);
+      PolyPolygonOn(dc_, pts.data(), counts.data(), static_cast<int32_t>(counts.size()));
+    }
+    st.pen = savedPen;
+    path_.clear();
+    return;
+  }
   for (const Figure& f : path_) {
     if (f.points.size() < 2) continue;
     std::vector<TPoint> pts;
     pts.reserve(f.points.size() + 1);
     for (const PointD& p : f.points) pts.push_back({ToInt(p.x), ToInt(p.y)});
     Realize(true, true, true, true);
-    if (fill) {
-      dc_.Polygon(pts.data(), static_cast<int32_t>(pts.size()));  // filling closes every figure
-    } else {
+    {
       if (f.closed) pts.push_back(pts.front());
       dc_.Polyline(pts.data(), static_cast<int32_t>(pts.size()));
     }

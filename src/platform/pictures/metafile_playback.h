@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/pictures/metafile_player.h"
+#include "platform/poly_fill.h"
 
 namespace kelvra::pictures {
 
@@ -53,6 +54,7 @@ struct DcState {
   TLogFont font;
   TColor textColor = clBlack, bkColor = clWhite;
   int bkMode = OPAQUE;
+  int fillMode = ALTERNATE;
   uint32_t textAlign = 0;
   bool clockwise = false;
   PointD pos;  // current position, logical
@@ -153,6 +155,7 @@ class Playback {
   TLogFont devFont_;
   TColor devText_ = 0, devBk_ = 0;
   int devBkMode_ = 0;
+  int devFillMode_ = 0;
   uint32_t devAlign_ = 0;
   bool inPath_ = false;
   std::vector<Figure> path_;

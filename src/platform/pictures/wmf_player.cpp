@@ -136,9 +136,9 @@ void WmfPlayback::Play(const Params& p, uint16_t function) {
         MappingChanged();
       }
       break;
+    case META_SETPOLYFILLMODE: st.fillMode = p.U(0) == WINDING ? WINDING : ALTERNATE; break;
     case META_SETVIEWPORTORG:
     case META_SETVIEWPORTEXT:
-    case META_SETPOLYFILLMODE:
       break;
     case META_MOVETO: MoveTo({double(p.S(1)), double(p.S(0))}); break;
     case META_LINETO: LineTo({double(p.S(1)), double(p.S(0))}); break;

@@ -1,0 +1,113 @@
+#include "pdfengine/pdf_images.h"
+
+#include <nettle/sha2.h>
+
+#include <algorithm>
+
+#include "pdfengine/pdf_syntax.h"
+#include "platform/canvas.h"
+#include "platform/pictures/bitmap.h"
+#include "platform/pictures/jpeg_image.h"
+
+namespace kelvra::pdf {
+namespace {
+
+// A digest of the kind, size and bytes of an image: equal digests are the same picture.
+std::string Digest(char kind, int32_t width, int32_t height, std::string_view data) {
+  sha256_ctx ctx;
+  sha256_init(&ctx);
+  std::string head = std::string(1, kind) + std::to_string(width) + "x" + std::to_string(height) + ":";
+  sha256_update(&ctx, head.size(), reinterpret_cast<const uint8_t*>(head.data()));
+  sha256_update(&ctx, data.size(), reinterpret_cast<const uint8_t*>(data.data()));
+  uint8_t out[SHA256_DIGEST_SIZE];
+  sha256_digest(&ctx, sizeof out, out);
+  return std::string(reinterpret_cast<char*>(out), sizeof out);
+}
+
+bool ValidSize(int64_t width, int64_t height) {
+  return width > 0 && height > 0 && width <= kMaxPictureSide && height <= kMaxPictureSide &&
+         width * height <= kMaxPicturePixels;
+}
+
+}  // namespace
+
+int JpegQualityFromProperty(int32_t value) {
+  static constexpr int kQualities[] = {0, 10, 25, 50, 75, 100};
+  // The property travels with bit 7 cleared; anything beyond the list means no JPEG.
+  value &= 0x7F;
+  return value >= 0 && value <= 5 ? kQualities[value] : 0;
+}
+
+TImageUse TImageTable::Write(const std::string& key, int32_t width, int32_t height, const std::string& dict,
+                             std::string_view data, bool compress, std::string_view innerFilter) {
+  auto it = written_.find(key);
+  if (it != written_.end()) return it->second;
+  TImageUse use{writer_.Reserve(), width, height};
+  std::string d = " /Type /XObject /Subtype /Image /Width " + Int(width) + " /Height " + Int(height) + dict;
+  writer_.Stream(use.Object, d, data, "image " + Int(use.Object), compress ? TCompression::Flate : TCompression::None,
+                 innerFilter);
+  written_.emplace(key, use);
+  return use;
+}
+
+TImageUse TImageTable::Jpeg(std::string_view data) {
+  TJPEGInfo info;
+  std::string error;
+  if (!ReadJpegInfo(data, info, error) || !ValidSize(info.Width, info.Height)) return {};
+  // Readers take 8-bit Huffman-coded data in the three colour spaces; anything else is decoded
+  // and written as pixels.
+  const char* space = nullptr;
+  switch (info.ColorSpace) {
+    case TJPEGColorSpace::Grayscale: space = "/DeviceGray"; break;
+    case TJPEGColorSpace::RGB:
+    case TJPEGColorSpace::YCbCr: space = "/DeviceRGB"; break;
+    case TJPEGColorSpace::CMYK:
+    case TJPEGColorSpace::YCCK: space = "/DeviceCMYK"; break;
+    default: break;
+  }
+  if (settings_.ConvertJpegData || !space || info.BitsPerComponent != 8 || info.Arithmetic) {
+    TBitmap decoded;
+    if (!DecodeJpeg(data, decoded, error)) return {};
+    return Bitmap(decoded);
+  }
+  std::string dict = std::string(" /ColorSpace ") + space + " /BitsPerComponent 8";
+  // Adobe's writers store CMYK inverted; the decode array turns it back.
+  if (info.AdobeInverted) dict += " /Decode [1 0 1 0 1 0 1 0]";
+  return Write(Digest('J', info.Width, info.Height, data), info.Width, info.Height, dict, data, false, "/DCTDecode");
+}
+
+TImageUse TImageTable::Rgb(int32_t width, int32_t height, std::string_view rgb) {
+  if (!ValidSize(width, height) || rgb.size() < static_cast<size_t>(width) * static_cast<size_t>(height) * 3) return {};
+  rgb = rgb.substr(0, static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+  const std::string key = Digest(settings_.JpegQuality > 0 ? 'Q' : 'R', width, height, rgb);
+  if (auto it = written_.find(key); it != written_.end()) return it->second;
+  const std::string dict = " /ColorSpace /DeviceRGB /BitsPerComponent 8";
+  if (settings_.JpegQuality > 0) {
+    std::string jpeg, error;
+    if (EncodeJpeg(width, height, reinterpret_cast<const uint8_t*>(rgb.data()), settings_.JpegQuality, jpeg, error))
+      return Write(key, width, height, dict, jpeg, false, "/DCTDecode");
+  }
+  return Write(key, width, height, dict, rgb, true, {});
+}
+
+TImageUse TImageTable::Bitmap(const TBitmap& bitmap) {
+  const auto& bits = bitmap.Bits();
+  return Rgb(bitmap.Width(), bitmap.Height(),
+             std::string_view(reinterpret_cast<const char*>(bits.data()), bits.size()));
+}
+
+TImageUse TImageTable::Device(const TDeviceBitmap& bitmap) {
+  if (!ValidSize(bitmap.Width, bitmap.Height) ||
+      bitmap.Pixels.size() < static_cast<size_t>(bitmap.Width) * static_cast<size_t>(bitmap.Height))
+    return {};
+  std::string rgb(static_cast<size_t>(bitmap.Width) * static_cast<size_t>(bitmap.Height) * 3, '\0');
+  for (size_t i = 0, n = rgb.size() / 3; i < n; ++i) {
+    const uint32_t p = bitmap.Pixels[i];
+    rgb[3 * i] = static_cast<char>((p >> 16) & 0xFF);
+    rgb[3 * i + 1] = static_cast<char>((p >> 8) & 0xFF);
+    rgb[3 * i + 2] = static_cast<char>(p & 0xFF);
+  }
+  return Rgb(bitmap.Width, bitmap.Height, rgb);
+}
+
+}  // namespace kelvra::pdf

@@ -1,0 +1,96 @@
+// Thumbnails: a page whose record asks for one gets a small RGB picture of itself as /Thumb,
+// drawn from what the library put on the page. Judged by qpdf.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "engine_driver.h"
+#include "platform/display_list.h"
+#include "platform/handle_table.h"
+
+namespace kelvra {
+namespace {
+
+using test::Quote;
+using test::RunTool;
+
+// The /Thumb object numbers of the document's pages (page objects come in page order).
+std::vector<std::string> Thumbs(const std::string& file) {
+  test::TToolResult r = RunTool("qpdf --json " + Quote(file));
+  EXPECT_EQ(r.Status, 0) << r.Output;
+  std::vector<std::string> out;
+  std::regex thumb("\"/Thumb\": \"(\\d+) 0 R\"");
+  for (auto it = std::sregex_iterator(r.Output.begin(), r.Output.end(), thumb); it != std::sregex_iterator(); ++it)
+    out.push_back((*it)[1]);
+  return out;
+}
+
+void WriteDocument(const std::string& file, bool thumbnails, int pages) {
+  test::TEngineDriver d;
+  d.IProp(wpipCompressStreamMethod, wpCompressFlate);
+  ASSERT_EQ(d.Begin(file), 0);
+  for (int p = 0; p < pages; ++p) {
+    TWPPDFPageRecord r{};
+    r.Width = 816;
+    r.Height = 1056;
+    r.XRes = r.YRes = 96;
+    r.CreateThumbnail = thumbnails ? 1 : 0;
+    WPPDF_InitializePage(d.Handle(), 0, &r);
+    d.Action(wpacStartPage);
+    // The top half of the page shaded red (a line's shading), text below it.
+    d.LineStart({0, 0, 816, 528}, 500, 0x0000FF);
+    d.Text(96, 700, "Thumbnail page " + std::to_string(p + 1), "Arial", 48);
+    // A blue box drawn on the page metafile at the bottom right.
+    TDeviceSpec spec;
+    TDisplayListDevice device(spec);
+    device.SelectPen({TPenStyle::psClear, 0, clBlack});
+    device.SelectBrush({TBrushStyle::bsSolid, clBlue});
+    device.Rectangle(600, 900, 800, 1050);
+    const int32_t handle = THandleTable::Add(THandleKind::DisplayList, device.TakeList());
+    TWPPDFActionRecord record{};
+    record.XRes = record.YRes = 96;
+    d.Action(wpacDrawMetafile, handle, &record);
+    THandleTable::Remove(handle);
+    d.EndPage();
+  }
+  ASSERT_EQ(d.Finish(file), 0);
+}
+
+TEST(PdfThumbnails, EveryPageAskingForOneHasAThumbnailThatLooksLikeIt) {
+  test::TempDir dir;
+  const std::string file = dir.file("thumbs.pdf");
+  WriteDocument(file, true, 3);
+  EXPECT_EQ(RunTool("qpdf --check " + Quote(file)).Status, 0);
+  const std::vector<std::string> thumbs = Thumbs(file);
+  ASSERT_EQ(thumbs.size(), 3u);
+  test::TToolResult dict = RunTool("qpdf --show-object=" + thumbs[0] + " " + Quote(file));
+  // A letter page fits a 106-pixel square as 82 x 106.
+  EXPECT_NE(dict.Output.find("/Width 82"), std::string::npos) << dict.Output;
+  EXPECT_NE(dict.Output.find("/Height 106"), std::string::npos) << dict.Output;
+  const std::string rgb = RunTool("qpdf --show-object=" + thumbs[0] + " --filtered-stream-data " + Quote(file)).Output;
+  ASSERT_EQ(rgb.size(), 82u * 106u * 3u);
+  auto at = [&](int x, int y) {
+    const size_t i = (static_cast<size_t>(y) * 82 + x) * 3;
+    return RGB(static_cast<uint8_t>(rgb[i]), static_cast<uint8_t>(rgb[i + 1]), static_cast<uint8_t>(rgb[i + 2]));
+  };
+  EXPECT_EQ(at(40, 20), clRed);    // the shaded top half
+  EXPECT_EQ(at(70, 100), clBlue);  // the metafile's box
+  EXPECT_EQ(at(5, 100), clWhite);
+  int dark = 0;  // the text line
+  for (int x = 0; x < 82; ++x)
+    for (int y = 62; y < 72; ++y) dark += at(x, y) != clWhite;
+  EXPECT_GT(dark, 10);
+}
+
+TEST(PdfThumbnails, PagesThatDoNotAskHaveNone) {
+  test::TempDir dir;
+  const std::string file = dir.file("plain.pdf");
+  WriteDocument(file, false, 2);
+  EXPECT_EQ(RunTool("qpdf --check " + Quote(file)).Status, 0);
+  EXPECT_TRUE(Thumbs(file).empty());
+}
+
+}  // namespace
+}  // namespace kelvra
