@@ -220,6 +220,8 @@ bool TWPPrinterEngine::PaintPageToCanvas(TCanvas* canvas, const TRect& rect, int
   TWPRTFTextPaint& e = *Engine;
   // Never while a document is read in, while the engine is busy or already painting a page.
   if (e.Loading || e.Busy || e.PagePrinting) return false;
+  // No page comes before the first one (the page starts would answer with the first page).
+  if (pageIndex < 0) return false;
   TTextHeader& h = *e.Header;
 
   TPageJob job;

@@ -132,6 +132,8 @@ TEST_F(PrinterEngineTest, PagePastTheLastPaintsNothing) {
   EXPECT_TRUE(painted.empty());
   EXPECT_FALSE(Export(1000));
   EXPECT_TRUE(painted.empty());
+  EXPECT_FALSE(Export(-1));
+  EXPECT_TRUE(painted.empty());
   // Nor while a document is read in.
   engine.Loading = 1;
   EXPECT_FALSE(Export(0));
