@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "model/page_starts.h"
 #include "model/rtf_text.h"
 
 namespace kelvra {
@@ -108,6 +109,22 @@ class TWPRTFTextIo : public TWPRTFText {
   int32_t SelectedFontIndex = -1;
   // A change notice is due to the host.
   uint8_t ChangePending = 0;
+
+ private:
+  // The answer of the last GetPageStart, so that asking for the pages in order (as painting
+  // every page does) walks the document once instead of once per page.
+  struct TPageStartMemo {
+    bool Valid = false;
+    uint32_t Generation = 0;
+    PTParagraph First = nullptr;
+    int32_t Page = 0;
+    PTParagraph Par = nullptr;
+    PTLine Line = nullptr;
+    int32_t Position = 0;
+    int32_t Lines = 0;
+    TPageStartScanner Scanner;
+  };
+  mutable TPageStartMemo pageStartMemo_;
 };
 
 // Reads RTF into a separate paragraph chain (header and footer items keep their text so).
