@@ -24,12 +24,13 @@
 #include "app/app_texts.h"
 #include "app/export_options.h"
 #include "app/file_types.h"
-#include "app/interim_document.h"
+#include "app/document_host.h"
 #include "app/option_pages.h"
 #include "app/output_form.h"
 #include "app/progress_form.h"
 #include "app/prompts.h"
 #include "app/warning_form.h"
+#include "readers/reader_classes.h"
 #include "app/window_placement.h"
 #include "platform/file_names.h"
 
@@ -149,7 +150,9 @@ void TFileListBox::dropEvent(QDropEvent* event) {
 TfrmMain::TfrmMain(TMainWindowParts parts)
     : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      exportPDF_(std::make_unique<TWPCustomPDFExport>()) {
+      styles_(std::make_unique<TWPStyleCollection>()),
+      Rich_(std::make_unique<TWPRichText>()),
+      exportPDF_(std::make_unique<TWPPDFExport>()) {
   setObjectName(QStringLiteral("frmMain"));
   if (parts.prompts) {
     prompts_ = parts.prompts;
@@ -159,9 +162,13 @@ TfrmMain::TfrmMain(TMainWindowParts parts)
   }
   programFolder_ = ExtractFilePath(parts.programPath);
   settingsFile_ = SettingsFileName(parts.programPath);
+  // Readers and object kinds are registered before the first file is loaded.
+  StartReaderUnits();
+  ConfigureConverterHost(*Rich_, styles_.get());
+  exportPDF_->Source = Rich_.get();
   ApplyConverterExportDefaults(*exportPDF_);
-  host_ = parts.host ? std::move(parts.host) : std::make_unique<TInterimHost>();
-  print_ = parts.exportFor ? parts.exportFor(*exportPDF_) : std::make_unique<TEmptyDocumentPrint>(*exportPDF_);
+  host_ = parts.host ? std::move(parts.host) : std::make_unique<TRichTextConversionHost>(*Rich_);
+  print_ = parts.exportFor ? parts.exportFor(*exportPDF_) : std::make_unique<TDocumentPrint>(*exportPDF_);
 
   setWindowTitle(FromUtf8(kMainCaptionPrefix) + FromUtf8(kMakerWebAddress));
   auto* central = new QWidget(this);

@@ -8,7 +8,9 @@
 #include <string>
 
 #include "app/conversion_loop.h"
-#include "pdfexport/custom_pdf_export.h"
+#include "layout/rich_text_host.h"
+#include "pdfexport/pdf_export.h"
+#include "readers/style_collection.h"
 
 class QAction;
 class QLabel;
@@ -63,7 +65,9 @@ class TfrmMain final : public QMainWindow {
   void SaveWindowPlacement();
 
   bool Converting() const { return converting_; }
-  TWPCustomPDFExport& ExportPDF() { return *exportPDF_; }
+  TWPPDFExport& ExportPDF() { return *exportPDF_; }
+  // The document host the files are loaded into (invisible; the export's text source).
+  TWPRichText& Rich() { return *Rich_; }
   const std::string& ProgramFolder() const { return programFolder_; }
   const std::string& SettingsFile() const { return settingsFile_; }
   QString HelpFile() const;
@@ -103,7 +107,10 @@ class TfrmMain final : public QMainWindow {
   TAppPrompts* prompts_;
   std::string programFolder_;
   std::string settingsFile_;
-  std::unique_ptr<TWPCustomPDFExport> exportPDF_;
+  // The styles outlive the host they are attached to, the host the export that refers to it.
+  std::unique_ptr<TWPStyleCollection> styles_;
+  std::unique_ptr<TWPRichText> Rich_;
+  std::unique_ptr<TWPPDFExport> exportPDF_;
   std::unique_ptr<ConversionHost> host_;
   std::unique_ptr<ConversionExport> print_;
   bool converting_ = false;

@@ -580,6 +580,7 @@ int32_t TWPRTFTextPaint::CalcTotalTextHeight(PTParagraph chain) {
   // Any pagination request may change the page count: the last-page answer is recomputed on
   // demand, so a batch's next document never sees the previous one's count.
   ForgetLastPage();
+  ++StoreGeneration;
   if (Loading || PaginationHold || (PaintFlags & pfOff) || HostUpdateLocked) return 0;
   int32_t h;
   if (PaginationRunning || PaginationHold) {

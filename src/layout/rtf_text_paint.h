@@ -191,6 +191,8 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
   int32_t PenUnit() const { return std::max(ScreenToLayout(1), 1); }
 
   TDrawCallback DrawCallback = nullptr;
+  // The export whose draw callback is installed; the callback finds its export through it.
+  void* ExportReference = nullptr;
   TPaintItem PaintItem{};
   uint8_t PaintingHeaderFooter = 0;
   int32_t PaintOriginX = 0, PaintOriginY = 0;  // screen pixels; the paint offsets are the scroll offsets

@@ -393,6 +393,9 @@ class TWPRTFText : public TPersistent {
   uint32_t ObjectFilter = 0;
   uint8_t HTMLFlag = 0;
   uint8_t LastPageKnown = 0;
+  // Changes whenever a paragraph or line record is freed and whenever the body is paginated:
+  // what was remembered about page starts holds only while it stays the same.
+  uint32_t StoreGeneration = 0;
   int32_t LastPageIndex = 0;
   // Set by the painting level when it painted an embedded object; Clear resets it.
   uint8_t ObjectPainted = 0;

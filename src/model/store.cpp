@@ -141,6 +141,7 @@ PTParagraph TWPRTFText::LastParagraph(PTParagraph first) {
 
 void TWPRTFText::RemoveLine(PTParagraph par, PTLine line) {
   if (!par || !line) return;
+  ++StoreGeneration;
   if (line->Prev) {
     line->Prev->Next = line->Next;
     if (line->Next) line->Next->Prev = line->Prev;
@@ -261,6 +262,7 @@ void TWPRTFText::FreeAttachments(PTParagraph par) noexcept {
 
 void TWPRTFText::FreeParagraphRecord(PTParagraph& par) noexcept {
   if (!par) return;
+  ++StoreGeneration;
   FreeAttachments(par);
   delete par;
   par = nullptr;
@@ -268,6 +270,7 @@ void TWPRTFText::FreeParagraphRecord(PTParagraph& par) noexcept {
 
 void TWPRTFText::FreeParagraph(PTParagraph& par) noexcept {
   if (!par) return;
+  ++StoreGeneration;
   PTParagraph next = par->Next;
   for (PTLine line = par->FirstLine; line;) {
     PTLine following = line->Next;
@@ -283,6 +286,7 @@ void TWPRTFText::FreeParagraph(PTParagraph& par) noexcept {
 }
 
 void TWPRTFText::FreeParagraphChain(PTParagraph first) noexcept {
+  ++StoreGeneration;
   for (PTParagraph par = first; par;) {
     PTParagraph next = par->Next;
     for (PTLine line = par->FirstLine; line;) {

@@ -97,7 +97,7 @@ struct TPaintItem {
   int32_t ParId;          // (7)
   int32_t StyleId;        // (7)
   uint8_t Reserved69[8];  // not written
-  void* Graphic;          // the picture's graphic object (2); nil after the call
+  void* Graphic;          // the picture's graphic object, a TGraphic (2); nil after the call
   int32_t BitmapHandle;   // handle-table handle of a bitmap made for this call (2)
   int32_t PrintMark;      // stored back into the object after the call (2)
   int32_t ObjectHeight;   // natural size in screen pixels (2)

@@ -306,9 +306,11 @@ void TWPCustomPDFExport::EndDoc() {
   if (!Begun || !EngineHandle) return;
   std::exception_ptr failure;
   Attempt(failure, [&] { CallWithActionHandle(BeforeEndDoc); });
+  // A document the library could not finish or write is a failed export, not a success.
   Attempt(failure, [&] {
-    SendAction(EngineHandle, wpacEndDoc, 0, nullptr);
+    const int32_t ended = SendAction(EngineHandle, wpacEndDoc, 0, nullptr);
     UpdateReferenceDC(false);
+    if (ended != 0) throw Exception("Error in EndDoc!");
   });
   Attempt(failure, [&] {
     if (!OutputStream) return;
@@ -319,8 +321,9 @@ void TWPCustomPDFExport::EndDoc() {
     OutputStream->WriteBuffer(bytes.data(), std::clamp(copied, 0, size));
   });
   Attempt(failure, [&] {
-    if (!Filename.empty() && PDFReadMode == wpdfStandard)
-      SendAction(EngineHandle, wpacSave, 0, const_cast<char*>(Filename.c_str()));
+    if (!Filename.empty() && PDFReadMode == wpdfStandard &&
+        SendAction(EngineHandle, wpacSave, 0, const_cast<char*>(Filename.c_str())) != 0)
+      throw Exception("The PDF file could not be written: " + Filename);
   });
   // Whatever failed above, the document is released and the component is idle again: a
   // component left begun would add the next document's pages to this one.
@@ -406,8 +409,9 @@ void TWPCustomPDFExport::ClosePage(int32_t code) {
   Always(failure, [&] { FlushMetafileCanvas(); });
   ActionHandle = nullptr;
   InPage = false;
-  SendAction(EngineHandle, code, 0, nullptr);
+  const int32_t closed = SendAction(EngineHandle, code, 0, nullptr);
   if (failure) std::rethrow_exception(failure);
+  if (code == wpacEndPage && closed != 0) throw Exception("Error in EndPage!");
 }
 
 // ---------------------------------------------------------------------------------------------

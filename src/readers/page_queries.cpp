@@ -26,21 +26,42 @@ int32_t TWPRTFTextIo::GetPageStart(int32_t n, PTParagraph& par, PTLine& line, in
   line = par ? par->FirstLine : nullptr;
   if (!par || n <= 0) return 0;
   TPageStartScanner scanner;
-  scanner.Enter(par);
   int32_t starts = 0;
   int32_t lines = 0;
-  while (line) {
-    if (scanner.IsPageStart(line) && ++starts >= n) return lines;
+  // Moves to the next line of the body; false at its end.
+  auto advance = [&] {
     position += line->Len;
     ++lines;
     line = line->Next;
     while (!line) {
       ++position;  // the paragraph end
       par = par->Next;
-      if (!par) return lines;
+      if (!par) return false;
       scanner.Enter(par);
       line = par->FirstLine;
     }
+    return true;
+  };
+  TPageStartMemo& memo = pageStartMemo_;
+  if (memo.Valid && memo.Generation == StoreGeneration && memo.First == FirstPar && memo.Page <= n) {
+    // Carry on from the start of an earlier page.
+    par = memo.Par;
+    line = memo.Line;
+    position = memo.Position;
+    lines = memo.Lines;
+    scanner = memo.Scanner;
+    starts = memo.Page;
+    if (starts == n) return lines;
+    if (!advance()) return lines;
+  } else {
+    scanner.Enter(par);
+  }
+  while (line) {
+    if (scanner.IsPageStart(line) && ++starts >= n) {
+      memo = TPageStartMemo{true, StoreGeneration, FirstPar, n, par, line, position, lines, scanner};
+      return lines;
+    }
+    if (!advance()) return lines;
   }
   return lines;
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "model/page_starts.h"
 #include "model/rtf_text.h"
 
 namespace kelvra {
@@ -133,6 +134,20 @@ class TWPRTFTextIo : public TWPRTFText {
  private:
   struct TransferIds;
   void TranslateIds(TAttr& attr, uint8_t code, TransferIds& ids);
+  // The answer of the last GetPageStart, so that asking for the pages in order (as painting
+  // every page does) walks the document once instead of once per page.
+  struct TPageStartMemo {
+    bool Valid = false;
+    uint32_t Generation = 0;
+    PTParagraph First = nullptr;
+    int32_t Page = 0;
+    PTParagraph Par = nullptr;
+    PTLine Line = nullptr;
+    int32_t Position = 0;
+    int32_t Lines = 0;
+    TPageStartScanner Scanner;
+  };
+  mutable TPageStartMemo pageStartMemo_;
 };
 
 // Reads RTF into a separate paragraph chain (header and footer items keep their text so).

@@ -221,5 +221,38 @@ TEST_F(ConversionExportTest, EncryptedFileOpensWithItsPasswords) {
   EXPECT_EQ(run("pdfinfo -opw the-owner '" + pdf + "'"), 0);
 }
 
+// The whole road through the window with the real host, export and library: the file's text is
+// in the PDF, and an encrypted conversion opens only with its user password.
+TEST_F(ConversionExportTest, RealDocumentTextAndEncryption) {
+  PDFEngineLibraryName = BinPath("rAVU200V.DLL");
+  prompts_.OnExec = [](QDialog&) { return QDialog::Accepted; };
+  auto run = [](const std::string& command, std::string& output) {
+    output.clear();
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) return -1;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+    return ::pclose(pipe);
+  };
+  auto w = MakeWindow();
+  app::TOptionPages& o = *w->Options;
+  o.CheckBox2->click();  // encryption
+  o.CheckBox3->click();  // with printing
+  o.Edit1->setText("owner pw");
+  o.Edit2->setText("user pw");
+  w->DropFilesDropFiles({Input("secret.txt")});
+  w->SpeedButton3->click();
+  ASSERT_TRUE(prompts_.errors.empty()) << prompts_.errors[0];
+  const std::string pdf = dir_.file("secret.PDF");
+  std::string out;
+  EXPECT_EQ(run("qpdf --password='user pw' --check '" + pdf + "'", out), 0) << out;
+  EXPECT_NE(run("pdfinfo '" + pdf + "'", out), 0) << out;
+  ASSERT_EQ(run("pdfinfo -upw 'user pw' '" + pdf + "'", out), 0) << out;
+  EXPECT_NE(out.find("Encrypted:       yes (print:yes copy:no change:no"), std::string::npos) << out;
+  EXPECT_NE(out.find("Pages:           1\n"), std::string::npos) << out;
+  ASSERT_EQ(run("pdftotext -upw 'user pw' '" + pdf + "' -", out), 0) << out;
+  EXPECT_NE(out.find("Some text."), std::string::npos) << out;
+}
+
 }  // namespace
 }  // namespace kelvra::test

@@ -3,6 +3,9 @@
 // its call log, and an export component with its protected state opened for inspection.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -15,6 +18,17 @@
 #include "test_support.h"
 
 namespace kelvra::test {
+
+// Runs a command; returns its exit status and what it printed.
+inline int RunCommand(const std::string& command, std::string& output) {
+  output.clear();
+  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return -1;
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+  const int status = ::pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 inline std::string BinPath(const std::string& name) { return std::string(KELVRA_BIN_DIR) + "/" + name; }
 

@@ -5,7 +5,8 @@
 //
 // Knobs (environment, read at each call):
 //   KELVRA_FAKE_PDF_LOG     file the calls are appended to (nothing is recorded without it)
-//   KELVRA_FAKE_PDF_FAIL    "init": WPPDF_Initialize returns nil; "begin": action 4533 fails
+//   KELVRA_FAKE_PDF_FAIL    "init": WPPDF_Initialize returns nil; "begin": action 4533 fails;
+//                           "endpage", "enddoc", "save": action 4536, 4534 or 4538 fails
 //   KELVRA_FAKE_PDF_EVENTS  set: action 4533 calls the engine callback with kinds 1, 2 and 3
 //
 // Built three times: complete, without WPPDF_ProcessPDF (FAKE_OMIT_PROCESSPDF) and without
@@ -190,6 +191,9 @@ __attribute__((visibility("default"))) int32_t WPPDF_Action(TWPPDFHandle handle,
     line += " " + Quote(static_cast<const char*>(pointer), SIZE_MAX);
   }
   if (code == wpacBeginDoc && Knob("KELVRA_FAKE_PDF_FAIL", "begin")) result = 1;
+  if (code == wpacEndPage && Knob("KELVRA_FAKE_PDF_FAIL", "endpage")) result = 1;
+  if (code == wpacEndDoc && Knob("KELVRA_FAKE_PDF_FAIL", "enddoc")) result = 1;
+  if (code == wpacSave && Knob("KELVRA_FAKE_PDF_FAIL", "save")) result = 1;
   if (code == wpacOutline && inst) result = ++inst->nextOutline;
   Record(line + (result ? " -> " + std::to_string(result) : ""));
   if (code == wpacBeginDoc && inst && inst->callback && std::getenv("KELVRA_FAKE_PDF_EVENTS")) {

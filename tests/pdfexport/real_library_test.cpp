@@ -11,17 +11,6 @@
 namespace kelvra::test {
 namespace {
 
-// Runs a command; returns its exit status and what it printed.
-int RunCommand(const std::string& command, std::string& output) {
-  output.clear();
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return -1;
-  char buffer[4096];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-  const int status = ::pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 class RealLibrary : public FakeEngineTest {
  protected:
   void SetUp() override {

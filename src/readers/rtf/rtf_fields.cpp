@@ -77,6 +77,33 @@ std::string NameAt(const std::string& s, size_t i, bool quotedOnly) {
 
 }  // namespace
 
+std::string LinkedPictureName(const std::string& rest) {
+  size_t i = SkipBlanks(rest, 0);
+  // One switch directly before the name is passed over (its word, then the blanks after it).
+  if (i < rest.size() && rest[i] != '"') {
+    size_t e = i;
+    while (e < rest.size() && !IsBlank(rest[e])) ++e;
+    const size_t next = SkipBlanks(rest, e);
+    if (next < rest.size() && e > i && rest[i] == '\\') i = next;
+  }
+  std::string raw;
+  if (i < rest.size() && rest[i] == '"') {
+    for (++i; i < rest.size() && rest[i] != '"'; ++i) raw.push_back(rest[i]);
+  } else {
+    for (; i < rest.size() && !IsBlank(rest[i]); ++i) raw.push_back(rest[i]);
+  }
+  // Paths come with their backslashes doubled (or more): a run stands for one.
+  std::string name;
+  for (char c : raw)
+    if (c != '\\' || name.empty() || name.back() != '\\') name.push_back(c);
+  return name;
+}
+
+void TWPRtfReader::InsertLinkedPicture(const std::string& /*fileName*/) {
+  // Linked pictures are inserted by the picture reader, with the goal sizes read so far; until it
+  // is part of the reader nothing is inserted.
+}
+
 void TWPRtfReader::ResetStructureState() {
   FCells.fill(TCellDef{});
   FBoundaries = FCellCount = FCellIndex = FAccWidth = FMaxBoundary = 0;
@@ -604,7 +631,7 @@ void TWPRtfReader::ReadField() {
     return;
   }
   if (word == "INCLUDEPICTURE" || word == "IMPORT") {
-    // Linked pictures are inserted by the picture reader; until it exists nothing is inserted.
+    InsertLinkedPicture(LinkedPictureName(rest));
     return;
   }
   // Any other field is computed by a field object: its name, and its mask (quoted, or up to a

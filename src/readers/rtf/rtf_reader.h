@@ -191,6 +191,7 @@ class TWPRtfReader : public TWPTextReader, protected TRtfScanner {
   void EndInfoValue();
   void EndBookmark();
   void ReadField();
+  void InsertLinkedPicture(const std::string& fileName);
   void InsertFieldResultChar(uint8_t ch);
   // Inserts one character with its own attribute, the current attribute left as it was.
   void InsertCharWith(int32_t ch, const TAttr& attr);
@@ -247,6 +248,10 @@ class TWPRtfReader : public TWPTextReader, protected TRtfScanner {
   void FinishParagraphs(PTParagraph first);
   bool CurrentLineEmpty() const { return !CurrentLine || (LineCount == 0 && !CurrentLine->Prev); }
 };
+
+// The file name of an INCLUDEPICTURE or IMPORT instruction from what follows its keyword: one
+// switch before it passed over, quoted or up to a blank, runs of backslashes made one.
+std::string LinkedPictureName(const std::string& rest);
 
 // Start-up of the RTF reader unit: registers the reader under "TWPRTFReader".
 void RegisterRtfReader();

@@ -14,6 +14,7 @@
 #include "platform/streams.h"
 #include "readers/reader_classes.h"
 #include "readers/rtf/rtf_corpus.h"
+#include "readers/rtf/rtf_reader.h"
 #include "readers/rtf_text_io.h"
 #if __has_include("model/field_objects.h")
 #include "model/field_objects.h"
@@ -222,6 +223,19 @@ TEST(RtfFields, OtherFieldsBecomeFieldObjects) {
   // Without field objects the document's cached text stands in.
   EXPECT_EQ(text, "p7q");
 #endif
+}
+
+TEST(RtfFields, LinkedPictureNames) {
+  const struct {
+    std::string rest;
+    std::string name;
+  } cases[] = {
+      {" \"C:\\\\pics\\\\a b.png\" ", "C:\\pics\\a b.png"},
+      {" \\d \"x.jpg\"", "x.jpg"},
+      {"  plain.bmp more", "plain.bmp"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LinkedPictureName(c.rest), c.name) << c.rest;
 }
 
 TEST(RtfBookmarks, TwoOfTheSameNameShareOneReference) {

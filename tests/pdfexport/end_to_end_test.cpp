@@ -1,0 +1,140 @@
+// A plain-text file loaded by the host and exported through the real PDF engine library gives a
+// valid PDF whose pages, text and fonts are right, in every compression, encoding and font mode.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fake_engine_support.h"
+#include "model/reference_printer.h"
+#include "pdfexport/pdf_export.h"
+#include "readers/reader_classes.h"
+
+namespace kelvra::test {
+namespace {
+
+struct Mode {
+  TWPCompressStreamMethod compress;
+  TWPEncodeStreamMethod encode;
+  TWPPDFFontMode fonts;
+};
+
+std::string Describe(const Mode& m) {
+  return "compress " + std::to_string(m.compress) + " encode " + std::to_string(m.encode) + " fonts " +
+         std::to_string(m.fonts);
+}
+
+// Non-empty lines of a text, form feeds and trailing blanks dropped.
+std::vector<std::string> TextLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    std::erase(line, '\f');
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
+    if (!line.empty()) lines.push_back(line);
+  }
+  return lines;
+}
+
+class EndToEnd : public FakeEngineTest {
+ protected:
+  static void SetUpTestSuite() { StartReaderUnits(); }
+  void SetUp() override {
+    FakeEngineTest::SetUp();
+    PDFEngineLibraryName = BinPath(WPPDFLibraryName);
+    ConfigureConverterHost(rich_, nullptr);
+    rich_.Clear();
+  }
+  void TearDown() override {
+    ReleaseReferencePrinter();
+    FakeEngineTest::TearDown();
+  }
+
+  // Loads the text and exports it with the mode; the file's name.
+  std::string Convert(const std::string& text, const Mode& mode, const std::string& name) {
+    const std::string input = dir_.file(name + ".txt");
+    WriteFile(input, text);
+    rich_.Clear();
+    rich_.LoadFromFile(input);
+    const std::string output = dir_.file(name + ".pdf");
+    TWPPDFExport exp;
+    exp.Source = &rich_;
+    exp.Filename = output;
+    exp.CompressStreamMethod = mode.compress;
+    exp.EncodeStreamMethod = mode.encode;
+    exp.FontMode = mode.fonts;
+    exp.Print();
+    return output;
+  }
+
+  TWPRichText rich_;
+};
+
+TEST_F(EndToEnd, PlainTextInEveryMode) {
+  // Two pages of short lines, so no line wraps and pdftotext gives them back one by one.
+  std::vector<std::string> lines;
+  std::string text;
+  for (int i = 1; i <= 70; ++i) {
+    lines.push_back("Line " + std::to_string(i) + " of the quick brown fox (" + std::to_string(i * 7) + ")");
+    text += lines.back() + "\r\n";
+  }
+  std::vector<Mode> modes;
+  for (auto compress : {wpCompressNone, wpCompressRunlength, wpCompressFlate, wpCompressFastFlate})
+    for (auto encode : {wpEncodeNone, wpASCII85Encode, wpASCIIHexEncode})
+      modes.push_back({compress, encode, wpUseTrueTypeFonts});
+  for (auto fonts : {wpEmbedTrueTypeFonts, wpEmbedSymbolTrueTypeFonts, wpUseBase14Type1Fonts,
+                     wpEmbedSubsetTrueType_Charsets, wpEmbedSubsetTrueType_UsedChar})
+    modes.push_back({wpCompressFlate, wpEncodeNone, fonts});
+
+  int n = 0;
+  for (const Mode& mode : modes) {
+    SCOPED_TRACE(Describe(mode));
+    const std::string pdf = Convert(text, mode, "doc" + std::to_string(n++));
+    std::string out;
+    EXPECT_EQ(RunCommand("qpdf --check '" + pdf + "'", out), 0) << out;
+    ASSERT_EQ(RunCommand("pdfinfo '" + pdf + "'", out), 0) << out;
+    EXPECT_NE(out.find("Pages:           2\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Page size:       612 x 792 pts (letter)"), std::string::npos) << out;
+    ASSERT_EQ(RunCommand("pdftotext '" + pdf + "' -", out), 0) << out;
+    EXPECT_EQ(TextLines(out), lines);
+    ASSERT_EQ(RunCommand("pdffonts '" + pdf + "'", out), 0) << out;
+    // One font, embedded as the mode says.
+    const std::vector<std::string> fonts = TextLines(out);
+    ASSERT_EQ(fonts.size(), 3u) << out;
+    const std::string& font = fonts[2];
+    const bool embedded = mode.fonts == wpEmbedTrueTypeFonts || mode.fonts == wpEmbedSubsetTrueType_Charsets ||
+                          mode.fonts == wpEmbedSubsetTrueType_UsedChar;
+    EXPECT_NE(font.find(embedded ? " yes " : " no "), std::string::npos) << font;
+    if (mode.fonts == wpUseBase14Type1Fonts)
+      EXPECT_EQ(font.rfind("Helvetica", 0), 0u) << font;
+    else  // an embedded font is named for the face that stands in for Arial
+      EXPECT_NE(font.find(embedded ? "LiberationSans" : "Arial"), std::string::npos) << font;
+  }
+}
+
+TEST_F(EndToEnd, EmptyFileIsOneLetterPage) {
+  const std::string pdf = Convert("", {wpCompressFlate, wpEncodeNone, wpUseTrueTypeFonts}, "empty");
+  std::string out;
+  EXPECT_EQ(RunCommand("qpdf --check '" + pdf + "'", out), 0) << out;
+  ASSERT_EQ(RunCommand("pdfinfo '" + pdf + "'", out), 0) << out;
+  EXPECT_NE(out.find("Pages:           1\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Page size:       612 x 792 pts (letter)"), std::string::npos) << out;
+}
+
+// A file that cannot be written is an error for the caller, and nothing is left under its name.
+TEST_F(EndToEnd, UnwritableOutputFails) {
+  const std::string input = dir_.file("in.txt");
+  WriteFile(input, "text\r\n");
+  rich_.LoadFromFile(input);
+  TWPPDFExport exp;
+  exp.Source = &rich_;
+  exp.Filename = dir_.file("missing folder/out.pdf");
+  EXPECT_THROW(exp.Print(), Exception);
+  EXPECT_TRUE(exp.HasExportFailed());
+  EXPECT_FALSE(std::filesystem::exists(exp.Filename));
+}
+
+}  // namespace
+}  // namespace kelvra::test
