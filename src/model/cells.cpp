@@ -42,6 +42,23 @@ void CopyBorderWords(TParagraph& dest, const TParagraph& source) {
   dest.BrdSpace = source.BrdSpace;
 }
 
+// The snapshots of one cell operation form one undo step.
+class UndoStep {
+ public:
+  explicit UndoStep(TWPRTFText& engine) : engine_(engine), open_(engine.EditOptions & wpActivateUndo) {
+    if (open_) engine_.BeginUndoGroup();
+  }
+  ~UndoStep() {
+    if (open_) engine_.EndUndoGroup();
+  }
+  UndoStep(const UndoStep&) = delete;
+  UndoStep& operator=(const UndoStep&) = delete;
+
+ private:
+  TWPRTFText& engine_;
+  bool open_;
+};
+
 }  // namespace
 
 void TWPRTFText::RenumberParagraphs() {
@@ -276,6 +293,7 @@ bool TWPRTFText::SelectCellRange(PTParagraph cellA, PTParagraph cellB) {
 
 void TWPRTFText::SplitCell(PTParagraph par, bool moveText) {
   if (!par) return;
+  UndoStep step(*this);
   if (!IsCell(par)) {
     SaveUndo(par, 11, UndoGroupKind);
     par->Flags |= pfTableCell | pfNeedReformat;
@@ -313,6 +331,7 @@ void TWPRTFText::SplitCell(PTParagraph par, bool moveText) {
 
 void TWPRTFText::MergeCellWithNext(PTParagraph par) {
   if (!IsCell(par)) return;
+  UndoStep step(*this);
   if (!(par->Flags & pfCellHasNext)) {
     if ((par->Flags & pfCellNotFirst) && IsCell(par->Prev)) {
       // The last cell of a row merges into its left neighbour.

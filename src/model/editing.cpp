@@ -424,7 +424,7 @@ void TWPRTFText::ReplaceLineRefs(PTLine gone, PTLine replacement, int32_t shift)
 void TWPRTFText::DeleteRange(PTParagraph fromPar, PTLine fromLine, int32_t fromPos, PTParagraph toPar, PTLine toLine,
                              int32_t toPos) {
   if (!FirstPar) return;
-  const int32_t cursorOffset = OffsetOf(FirstPar, CursorPar, CursorLine, CursorPos);
+  const int32_t cursorOffset = GetCursorOffset();
   if (!fromPar) {
     fromPar = FirstPar;
     fromLine = FirstPar->FirstLine;
@@ -484,31 +484,8 @@ void TWPRTFText::DeleteRange(PTParagraph fromPar, PTLine fromLine, int32_t fromP
   }
   DeletingRange = 0;
   Busy = 0;
-  SetOffsetCursor(cursorOffset);
+  SetCursorOffset(cursorOffset);
   if (CursorPar) CursorPar->Flags |= pfNeedReformat;
-}
-
-void TWPRTFText::SetOffsetCursor(int32_t offset) {
-  offset = std::max(offset, 0);
-  for (PTParagraph p = FirstPar; p; p = p->Next) {
-    for (PTLine l = p->FirstLine; l; l = l->Next) {
-      if (offset <= l->Len && (offset < l->Len || !l->Next)) {
-        CursorPar = p;
-        CursorLine = l;
-        CursorPos = offset;
-        return;
-      }
-      offset -= l->Len;
-    }
-    if (!p->Next) {
-      CursorPar = p;
-      CursorLine = LastLine(p);
-      CursorPos = CursorLine ? CursorLine->Len : 0;
-      return;
-    }
-    --offset;  // the paragraph end
-    if (offset < 0) offset = 0;
-  }
 }
 
 void TWPRTFText::RemoveDeletedChars() {

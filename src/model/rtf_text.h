@@ -220,6 +220,11 @@ class TWPRTFText : public TPersistent {
   void ClearUndo();
   // ---- undo glue: snapshots before a change, undo and redo on the stack in use ----
   void SaveUndo(PTParagraph par, int kind, uint8_t groupKind);
+  // A text object's size (15) or place (16) before a change.
+  void SaveObjectUndo(TTextObj* obj, int kind, uint8_t groupKind);
+  // A forced whole-text snapshot; further snapshots wait until EndWholeTextUndo.
+  void SaveWholeTextUndo(uint8_t groupKind);
+  void EndWholeTextUndo();
   void Undo();
   void Redo();
   void BeginUndoGroup();
@@ -373,8 +378,6 @@ class TWPRTFText : public TPersistent {
   // Cursor and selection references to a paragraph or line that goes move to its replacement.
   void ReplaceParagraphRefs(PTParagraph gone, PTParagraph replacement);
   void ReplaceLineRefs(PTLine gone, PTLine replacement, int32_t shift);
-  // The cursor to an absolute text offset (clamped to the text).
-  void SetOffsetCursor(int32_t offset);
 
   // ---- store and state ----
   PTParagraph FirstPar = nullptr;
@@ -492,6 +495,9 @@ class TWPRTFText : public TPersistent {
   uint8_t UndoGroupKind = 0;
   bool UndoReformatRequested = false;  // an applied snapshot needs a reformat
   bool NoCursorSnapshot = false;       // snapshots leave the cursor out
+  bool ForcingSnapshot = false;        // a whole-text snapshot must not merge
+  // Milliseconds for the whole-text merge window; unset: the system's steady clock.
+  std::function<int64_t()> UndoClock;
   std::string StatusFile;              // the file named by status kinds 20 and 21
   int32_t CursorX = 0, CursorY = 0;    // the cursor's layout position for the status bar
 

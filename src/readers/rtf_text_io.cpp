@@ -50,6 +50,7 @@ TParagraph TemplateOf(const TParagraph& par) {
 }  // namespace
 
 TWPRTFTextIo::TWPRTFTextIo() {
+  BuildTransferMaps(nullptr);
   TextLoadFormat = "AUTO";
   TextSaveFormat = "AUTO";
   CursorPar = FirstPar;

@@ -2,6 +2,7 @@
 // The engine's input and output level: the load operation (open a file, choose a reader class,
 // let it fill the store, take the result as the whole document), the load status, and the
 // streamed "Data" property that keeps a document as RTF.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -24,6 +25,15 @@ class TWPRTFTextIo : public TWPRTFText {
   std::string ClassName() const override { return "TWPRTFTextIo"; }
 
   // ---- overrides of the store level ----
+  // Another engine's copy (page settings, insert points, text, objects, cells, numbering,
+  // headers and footers); a nil source leaves the cleared document.
+  void Assign(const TPersistent& source) override;
+  void Assign(const TPersistent* source);
+  // The text from the cursor on, one character per call: 13 (12 before a page break) at a
+  // paragraph end, 0 with result 0 at the end of the text.
+  int GetNextChar(TAttr& attr, uint8_t& ch, TParagraph* parBuffer) override;
+  // Appends a character, or with 12 or 13 a paragraph taking the given record's properties.
+  void AppendChar(const TAttr& attr, uint8_t ch, const TParagraph* par) override;
   void Clear() override;
   void LoadFromStream(TStream& stream, std::string& resultText) override;
   void DefineProperties(TFiler& filer) override;
@@ -110,7 +120,20 @@ class TWPRTFTextIo : public TWPRTFText {
   // A change notice is due to the host.
   uint8_t ChangePending = 0;
 
+  // ---- engine-to-engine transfer ----
+  // Font, tab-stop and colour maps from source's tables into this engine's (adding what is
+  // missing); identity without a source.
+  void BuildTransferMaps(TWPRTFTextIo* source);
+  // Appends copies of first and the paragraphs after it, taken from TransferSource.
+  void CopyParagraphsFrom(PTParagraph first);
+  TWPRTFTextIo* TransferSource = nullptr;  // not owned; set only during a transfer
+  std::array<int32_t, 256> FontMap{};
+  std::array<int32_t, 64> TabMap{};
+  std::array<uint8_t, 256> ColorMap{};
+
  private:
+  struct TransferIds;
+  void TranslateIds(TAttr& attr, uint8_t code, TransferIds& ids);
   // The answer of the last GetPageStart, so that asking for the pages in order (as painting
   // every page does) walks the document once instead of once per page.
   struct TPageStartMemo {

@@ -1,0 +1,250 @@
+// Engine copy and text transfer: Assign with its font, tab and colour maps, the copy of
+// paragraphs, cells and headers, and the character stream of GetNextChar and AppendChar.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "model/header_footers.h"
+#include "model/id_lists.h"
+#include "model/par_props.h"
+#include "model/text_header.h"
+#include "model/text_objects.h"
+#include "platform/exceptions.h"
+#include "readers/rtf_text_io.h"
+
+namespace kelvra {
+namespace {
+
+std::string ParText(PTParagraph p) {
+  std::string s;
+  for (PTLine l = p->FirstLine; l; l = l->Next) s += LineText(l);
+  return s;
+}
+
+std::vector<std::string> Texts(PTParagraph first) {
+  std::vector<std::string> out;
+  for (PTParagraph p = first; p; p = p->Next) out.push_back(ParText(p));
+  return out;
+}
+
+// Appends a paragraph (or fills the empty first one) with text, every character with attr.
+PTParagraph AddParagraph(TWPRTFText& e, const std::string& text, const TAttr& attr) {
+  PTParagraph par = TWPRTFText::LastParagraph(e.FirstPar);
+  if (par->FirstLine->Len > 0 || par->Next) e.InsertParagraph(par, static_cast<int32_t>(text.size()) + 4);
+  PTLine line = par->FirstLine;
+  e.SetLineCapacity(line, static_cast<int32_t>(text.size()) + 4);
+  std::memcpy(line->Text, text.data(), text.size());
+  line->Len = static_cast<uint16_t>(text.size());
+  line->Text[line->Len] = 0;
+  for (size_t i = 0; i <= text.size(); ++i) line->Attrs[i] = attr;
+  return par;
+}
+
+TEST(EngineCopy, AssignWithoutSourceLeavesOneEmptyParagraph) {
+  TWPRTFTextIo e;
+  AddParagraph(e, "old", TAttr{});
+  e.Assign(static_cast<const TPersistent*>(nullptr));
+  EXPECT_EQ(Texts(e.FirstPar), std::vector<std::string>{""});
+}
+
+TEST(EngineCopy, ParagraphsWithFontsAndColoursIntoOtherTables) {
+  TWPRTFTextIo source;
+  source.FullColors = 1;
+  const int32_t arial = source.Header->GetFontIndex("Arial", 0);
+  const int32_t courier = source.Header->GetFontIndex("Courier New", 0);
+  const int32_t red = source.ColorToIndex(0x123456);
+  TAttr a{};
+  a.Font = static_cast<uint8_t>(arial);
+  a.Size = 12;
+  a.Color = static_cast<uint8_t>(red);
+  TAttr b = a;
+  b.Font = static_cast<uint8_t>(courier);
+  b.Color = 0;
+  PTParagraph p1 = AddParagraph(source, "first", a);
+  PTParagraph p2 = AddParagraph(source, "second", b);
+  PTParagraph p3 = AddParagraph(source, "third", a);
+  p1->Align = 1;
+  p2->Flags |= pfProtected | pfPageBreakBefore;
+  p3->IndentLeft = 720;
+
+  TWPRTFTextIo target;
+  target.FullColors = 1;
+  target.Header->LoadOptions |= Bit(loIgnorePageSize);  // keeps its own tables
+  target.KeepHeaderOnClear = 1;
+  target.Header->GetFontIndex("Times New Roman", 0);
+  target.Header->GetFontIndex("Symbol", 2);
+  target.ColorToIndex(0x654321);
+  target.ColorToIndex(0x0000FF);
+  target.Assign(source);
+
+  ASSERT_EQ(Texts(target.FirstPar), (std::vector<std::string>{"first", "second", "third"}));
+  PTParagraph t1 = target.FirstPar, t2 = t1->Next, t3 = t2->Next;
+  const TAttr& ta = t1->FirstLine->Attrs[0];
+  const TAttr& tb = t2->FirstLine->Attrs[0];
+  EXPECT_EQ(target.Header->FontTable[ta.Font], "Arial");
+  EXPECT_EQ(target.Header->FontTable[tb.Font], "Courier New");
+  EXPECT_EQ(target.Header->FontTable[t3->FirstLine->Attrs[4].Font], "Arial");
+  EXPECT_EQ(target.IndexToColor(ta.Color), 0x123456);
+  EXPECT_NE(ta.Color, red);  // found or added behind the target's own colours
+  EXPECT_EQ(tb.Color, 0);
+  EXPECT_EQ(ta.Size, 12);
+  EXPECT_EQ(t1->Align, 1);
+  EXPECT_EQ(t3->IndentLeft, 720);
+  // Copies lose protection, keep the page break and need formatting.
+  EXPECT_FALSE(t2->Flags & pfProtected);
+  EXPECT_TRUE(t2->Flags & pfPageBreakBefore);
+  EXPECT_TRUE(t2->Flags & pfNeedReformat);
+  EXPECT_EQ(t3->Index, 2);
+  EXPECT_EQ(target.CursorPar, target.FirstPar);
+  EXPECT_EQ(target.TransferSource, nullptr);
+}
+
+TEST(EngineCopy, CopyParagraphsFromMapsIntoTheEnginesOwnTables) {
+  TWPRTFTextIo source;
+  const int32_t arial = source.Header->GetFontIndex("Arial", 0);
+  TAttr a{};
+  a.Font = static_cast<uint8_t>(arial);
+  AddParagraph(source, "text", a);
+  TWPRTFTextIo target;
+  target.Header->GetFontIndex("Times New Roman", 0);
+  target.Header->GetFontIndex("Symbol", 2);
+  target.TransferSource = &source;
+  target.CopyParagraphsFrom(source.FirstPar);
+  target.TransferSource = nullptr;
+  const TAttr& copied = target.FirstPar->FirstLine->Attrs[0];
+  EXPECT_EQ(target.Header->FontTable[copied.Font], "Arial");
+  EXPECT_NE(copied.Font, arial);
+  EXPECT_EQ(target.FontMap[static_cast<size_t>(arial)], copied.Font);
+}
+
+TEST(EngineCopy, LongParagraphIsCopiedIntoShortLines) {
+  TWPRTFTextIo source;
+  std::string text;
+  for (int i = 0; i < 1000; ++i) text += static_cast<char>('a' + i % 26);
+  AddParagraph(source, text, TAttr{});
+  TWPRTFTextIo target;
+  target.Assign(source);
+  EXPECT_EQ(ParText(target.FirstPar), text);
+  int lines = 0;
+  for (PTLine l = target.FirstPar->FirstLine; l; l = l->Next) {
+    ++lines;
+    EXPECT_LE(l->Capacity, 500);
+    EXPECT_LT(l->Len, l->Capacity);
+    EXPECT_EQ(l->Text[l->Len], 0);
+  }
+  EXPECT_GT(lines, 1);
+}
+
+TEST(EngineCopy, CellsTabsAndHeaders) {
+  TWPRTFTextIo source;
+  source.NewTable("grid", "", 1, 2, 3);
+  std::vector<TParProps> cells(3);
+  cells[0].Text = "x";
+  cells[1].Text = "y";
+  cells[2].Text = "z";
+  PTParagraph row = source.FirstPar;
+  source.InsertTableRow(row, 3, cells.data());
+  const int32_t tab = source.Header->AddTabStop(1440, 1);
+  source.FirstPar->Tabs[tab / 16] |= static_cast<uint16_t>(1u << (tab % 16));
+  TWPSpecialTextProperty& header = source.HeaderFooters->Add();
+  header.Kind = wpIsHeader;
+  header.Range = wpraOnAllPages;
+  source.InsertParagraph(header.Paragraphs, 10);
+  std::memcpy(header.Paragraphs->FirstLine->Text, "Head", 5);
+  header.Paragraphs->FirstLine->Len = 4;
+
+  TWPRTFTextIo target;
+  target.Tables->Add("other", "", 0, 0, 0);
+  target.Assign(source);
+  ASSERT_EQ(Texts(target.FirstPar), (std::vector<std::string>{"x", "y", "z"}));
+  PTParagraph c = target.FirstPar;
+  for (int i = 0; i < 3; ++i, c = c->Next) {
+    ASSERT_NE(c->CellInfo, nullptr);
+    EXPECT_EQ(c->CellInfo->CellWidth, 85);
+    EXPECT_EQ(c->CellInfo->CellLeft, 85 * i);
+    const TWPTable* table = target.Tables->GetTable(static_cast<int32_t>(c->CellInfo->TableId));
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->Name, "grid");
+  }
+  bool hasTab = false;
+  for (int i = 0; i < 64; ++i)
+    if (target.FirstPar->Tabs[i / 16] & (1u << (i % 16)))
+      hasTab = target.Header->TabStopTable[static_cast<size_t>(i)].Position == 1440;
+  EXPECT_TRUE(hasTab);
+  ASSERT_EQ(target.HeaderFooters->Count(), 1);
+  EXPECT_EQ(target.HeaderFooters->Items(0)->Range, wpraOnAllPages);
+  ASSERT_NE(target.HeaderFooters->Items(0)->Paragraphs, nullptr);
+  EXPECT_EQ(Texts(target.HeaderFooters->Items(0)->Paragraphs), std::vector<std::string>{"Head"});
+  EXPECT_EQ(target.FirstPar->Prev, nullptr);
+}
+
+TEST(EngineCopy, GetNextCharDeliversParagraphEnds) {
+  TWPRTFTextIo e;
+  AddParagraph(e, "ab", TAttr{});
+  AddParagraph(e, "c", TAttr{});
+  PTParagraph third = AddParagraph(e, "", TAttr{});
+  third->Flags |= pfPageBreakBefore;
+  e.CursorPar = e.FirstPar;
+  e.CursorLine = e.FirstPar->FirstLine;
+  e.CursorPos = 0;
+  TParagraph buffer{};
+  TAttr attr{};
+  uint8_t ch = 0;
+  std::string got;
+  int results = 0;
+  for (int i = 0; i < 10; ++i) {
+    const int r = e.GetNextChar(attr, ch, &buffer);
+    results += r;
+    got += static_cast<char>(ch);
+    if (r == 0) break;
+  }
+  EXPECT_EQ(got, std::string("ab\rc\f") + '\0');
+  EXPECT_EQ(results, 5);
+  EXPECT_TRUE(buffer.Flags & pfPageBreakBefore);
+
+  // A paragraph that names itself as its successor.
+  TWPRTFTextIo broken;
+  AddParagraph(broken, "x", TAttr{});
+  broken.FirstPar->Next = broken.FirstPar;
+  broken.CursorPar = broken.FirstPar;
+  broken.CursorLine = broken.FirstPar->FirstLine;
+  broken.CursorPos = 1;
+  try {
+    broken.GetNextChar(attr, ch, &buffer);
+    FAIL() << "no exception";
+  } catch (const EWPEngineError& ex) {
+    EXPECT_STREQ(ex.what(), "Next paragraph error");
+  }
+  EXPECT_EQ(broken.FirstPar->Next, nullptr);
+}
+
+TEST(EngineCopy, AppendChar) {
+  TWPRTFTextIo e;
+  AddParagraph(e, "x", TAttr{});
+  TParagraph record{};
+  record.IndentLeft = 360;
+  record.Flags = pfKeepTogether;
+  TAttr attr{};
+  attr.Size = 11;
+  e.AppendChar(attr, 13, &record);
+  e.AppendChar(attr, 'A', nullptr);
+  e.AppendChar(attr, 0, nullptr);
+  ASSERT_EQ(Texts(e.FirstPar), (std::vector<std::string>{"x", "A"}));
+  PTParagraph second = e.FirstPar->Next;
+  EXPECT_EQ(second->IndentLeft, 360);
+  EXPECT_TRUE(second->Flags & pfKeepTogether);
+  EXPECT_TRUE(second->Flags & pfNeedReformat);
+  EXPECT_FALSE(second->Flags & pfPageBreakBefore);
+  EXPECT_EQ(second->FirstLine->Attrs[0].Size, 11);
+  e.AppendChar(attr, 12, nullptr);
+  EXPECT_TRUE(second->Next->Flags & pfPageBreakBefore);
+  // Many characters never grow one line past its 16-bit fields.
+  for (int i = 0; i < 70000; ++i) e.AppendChar(attr, 'z', nullptr);
+  EXPECT_EQ(ParText(second->Next), std::string(70000, 'z'));
+  for (PTLine l = second->Next->FirstLine; l; l = l->Next) EXPECT_LT(l->Len, l->Capacity);
+}
+
+}  // namespace
+}  // namespace kelvra
