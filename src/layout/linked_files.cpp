@@ -1,5 +1,7 @@
 #include "layout/linked_files.h"
 
+#include "model/wp_object.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -65,5 +67,17 @@ bool LoadLinkedObject(TWPLinkedObject& obj, const std::string& htmlFilePath, con
   }
   return true;
 }
+
+std::string TWPObjectLink::StreamName() const { return obj_->StreamName; }
+bool TWPObjectLink::Loaded() const { return obj_->Loaded; }
+void TWPObjectLink::SetLoaded(bool value) { obj_->Loaded = value; }
+void TWPObjectLink::LoadFromFile(const std::string& fileName) { obj_->LoadFromFile(fileName); }
+int32_t TWPObjectLink::WidthTW() const { return obj_->WidthTW(); }
+int32_t TWPObjectLink::HeightTW() const { return obj_->HeightTW(); }
+void TWPObjectLink::SetWidthTW(int32_t value) { obj_->SetWidthTW(value); }
+void TWPObjectLink::SetHeightTW(int32_t value) { obj_->SetHeightTW(value); }
+int32_t TWPObjectLink::GetNaturalWidth() { return obj_->GetNaturalWidth(); }
+int32_t TWPObjectLink::GetNaturalHeight() { return obj_->GetNaturalHeight(); }
+TTextObj* TWPObjectLink::LinkedTextObject() const { return obj_->TextObject; }
 
 }  // namespace kelvra

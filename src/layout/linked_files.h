@@ -48,6 +48,28 @@ class TWPLinkedObject {
   virtual TTextObj* LinkedTextObject() const = 0;
 };
 
+class TWPObject;
+
+// The linked-object view of an embedded object, bound to one object at a time.
+class TWPObjectLink final : public TWPLinkedObject {
+ public:
+  void Bind(TWPObject* obj) { obj_ = obj; }
+  std::string StreamName() const override;
+  bool Loaded() const override;
+  void SetLoaded(bool value) override;
+  void LoadFromFile(const std::string& fileName) override;
+  int32_t WidthTW() const override;
+  int32_t HeightTW() const override;
+  void SetWidthTW(int32_t value) override;
+  void SetHeightTW(int32_t value) override;
+  int32_t GetNaturalWidth() override;
+  int32_t GetNaturalHeight() override;
+  TTextObj* LinkedTextObject() const override;
+
+ private:
+  TWPObject* obj_ = nullptr;
+};
+
 // Loads an object's linked file: the object counts as loaded from here on; the file found by
 // FindLinkedFile is read into it, a failure ignored. After a read a width or height of 0 takes
 // the object's natural size, and its text object takes the object's size. True when a file was read.

@@ -8,6 +8,7 @@
 #include "model/reference_printer.h"
 #include "model/style_base.h"
 #include "model/text_header.h"
+#include "layout/field_texts.h"
 #include "model/wp_object.h"
 #include "platform/win_math.h"
 
@@ -88,6 +89,7 @@ void StartRichTextUnit() {
   defaults.DecimalTabChar = '.';
   defaults.BulletChar = 108;
   defaults.BulletFont = "WingDings";
+  InstallFieldTextHook();
 }
 
 // ---- TWPCustomRtfEditPrint ----
@@ -134,6 +136,7 @@ TWPCustomRtfEdit::TWPCustomRtfEdit() {
   printer.SetPrintHeaderFooter(wprOnAllPages);
   wysiwyg_ = true;
   engine.WYSIWYG = true;
+  BindObjectPaintHooks(engine);
 }
 
 TWPCustomRtfEdit::~TWPCustomRtfEdit() {
@@ -324,7 +327,12 @@ void TWPCustomRtfEdit::EngineChangedHook() {
   engine.ScrollToCursor();
 }
 
-TWPLinkedObject* TWPCustomRtfEdit::LinkedObjectOf(TWPObject* obj) { return dynamic_cast<TWPLinkedObject*>(obj); }
+TWPLinkedObject* TWPCustomRtfEdit::LinkedObjectOf(TWPObject* obj) {
+  if (auto* linked = dynamic_cast<TWPLinkedObject*>(obj)) return linked;
+  if (!obj) return nullptr;
+  objectLink_.Bind(obj);
+  return &objectLink_;
+}
 
 void TWPCustomRtfEdit::LoadObjectResource(std::shared_ptr<TWPObject>& obj, bool& state) {
   if (!obj) return;

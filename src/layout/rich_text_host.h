@@ -16,6 +16,7 @@
 #include "layout/linked_files.h"
 #include "layout/printer_engine.h"
 #include "layout/rtf_text_input.h"
+#include "model/wp_object.h"
 #include "platform/canvas.h"
 #include "platform/measuring_device.h"
 
@@ -30,10 +31,6 @@ class TWPObject;
 enum TWPLayoutMode : uint8_t { wplayNormal, wplayPageGap, wplayLayout, wplayFullLayout, wplayShowManualPageBreaks };
 uint32_t LayoutModeViewWord(TWPLayoutMode mode);
 
-// The state an object is prepared in when the host asks a handler to load its linked data.
-enum TWPOCurrState : uint8_t { wobChecking, wobPainting, wobPrinting };
-using TWPTextObjectLoadStreamEvent =
-    std::function<void(TWPObject* obj, const std::string& streamName, TWPOCurrState state, bool& loaded)>;
 using TWPTextObjectCheckPropertiesEvent = std::function<void(TWPObject* obj, bool state)>;
 using TWPHostNotifyEvent = std::function<void()>;
 
@@ -156,6 +153,10 @@ class TWPCustomRtfEdit : public TWPCustomRtfEditPrint {
   // The embedded object last handed to LoadObjectResource (not kept alive by the host); Clear
   // and LoadFromFile forget it.
   std::weak_ptr<TWPObject> LastObject;
+
+ private:
+  TWPObjectLink objectLink_;  // the linked-object view LinkedObjectOf hands out
+
 
   TWPHostNotifyEvent OnChange;
   TWPHostNotifyEvent OnChangeModified;

@@ -1,5 +1,7 @@
 #include "layout/rtf_text_paint.h"
 
+#include "layout/field_texts.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -709,6 +711,10 @@ int32_t TWPRTFTextPaint::MeasureParagraph(PTParagraph par) {
             obj->CharIndex = i;
             width = MulDiv(obj->Width, resX, 1440);
             height = ascent = MulDiv(obj->Height, resY, 1440);
+            if (obj->Obj) {
+              MeasureEmbeddedObject(*this, *obj, a, par, line, i, width, height, ascent);
+              SelectFontMetrics(&attrs[runStart]);
+            }
           }
         } else {
           width = table.Widths[ch];

@@ -2,7 +2,9 @@
 
 #include <mutex>
 
+#include "model/object_registry.h"
 #include "readers/html/html_reader.h"
+#include "readers/picture_objects.h"
 #include "readers/rtf/rtf_reader.h"
 
 namespace kelvra {
@@ -47,6 +49,8 @@ TDefaultReaderWriter* DefaultReaderWriter() { return defaultNames.get(); }
 void StartReaderUnits() {
   static std::once_flag once;
   std::call_once(once, [] {
+    StartObjectUnit();
+    StartPictureObjectUnits();
     StartDefaultNames();
     StartTextReaderUnit();
     RegisterRtfReader();

@@ -41,6 +41,7 @@ bool TWPRtfReader::ChangesCurrentParagraph() const {
 
 uint8_t TWPRtfReader::ApplyProperty(std::string_view word, int32_t id, int32_t parameter) {
   if (FState == rdsSkip) return rrContinue;
+  if (ApplyPictureProperty(id, parameter)) return rrContinue;
   if (ApplyTableProperty(id, parameter)) return rrContinue;
   if (ApplyParagraphProperty(id, parameter)) return rrContinue;
   if (ApplyListProperty(id, parameter)) return rrContinue;

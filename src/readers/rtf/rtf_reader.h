@@ -16,13 +16,15 @@
 #include <vector>
 
 #include "model/text_header.h"
+#include "platform/streams.h"
+#include "readers/picture_objects.h"
 #include "readers/rtf/rtf_style_def.h"
 #include "readers/rtf/rtf_scanner.h"
 #include "readers/text_reader.h"
 
 namespace kelvra {
 
-class TWPRtfReader : public TWPTextReader, protected TRtfScanner {
+class TWPRtfReader : public TWPTextReader, protected TRtfScanner, public TRTFPictureSource {
  public:
   TWPRtfReader() = default;
   std::string ClassName() const override { return "TWPRtfReader"; }
@@ -41,7 +43,21 @@ class TWPRtfReader : public TWPTextReader, protected TRtfScanner {
   // The stylesheet entry read for a paragraph style number, or nullptr.
   const TWPReadStyleDef* FindStyleDef(int32_t number) const;
 
+  // ---- pictures and object data (rtf_pictures.cpp) ----
+  const TRTFPictureState& PictureState() const override { return FPicture; }
+  // Inserts the picture the picture state and data describe (a linked file when fileName or
+  // the state names one); the INCLUDEPICTURE and IMPORT fields call it too.
+  void ReadPicture(const std::string& fileName, int32_t goalWidth, int32_t goalHeight);
+
  protected:
+  // ---- pictures and object data (rtf_pictures.cpp) ----
+  void PictureHexDigit(uint8_t digit) override;
+  void FinishPicture() override;
+  void PictureBinaryData(std::span<const uint8_t> bytes) override;
+  bool ApplyPictureProperty(int32_t id, int32_t parameter);
+  void BeginPictureDestination(int32_t id);
+  uint8_t PictureText(int32_t ch);
+
   // The byte source and the document primitives the scanner works on.
   int NextByte() override { return ReadByte(); }
   void PutBackByte() override { UnreadByte(); }
@@ -74,6 +90,21 @@ class TWPRtfReader : public TWPTextReader, protected TRtfScanner {
   TPageBlock PageCopy{};
 
  private:
+  void ClearPictureState();
+  void FlushPictureBuffer();
+  void AddPictureNibble(int value, size_t flushAt);
+  void InsertObjectCode(int32_t id);
+  std::shared_ptr<TWPObject> CreatePictureObject(const std::string& className);
+  TRTFPictureState FPicture;
+  std::unique_ptr<TMemoryStream> FPictureStream;
+  std::array<uint8_t, 4096> FPictureBuffer{};
+  size_t FPictureCount = 0;
+  uint8_t FHighNibble = 0;
+  bool FHaveHighNibble = false;
+  bool FNameBackslash = false;
+  bool FPictureBackground = false;
+  bool FNativeObjectRead = false;  // the next picture is the native object's alternate form
+  int32_t FPictureDepth = -1;      // the group depth of the picture destination
   struct TFontMapEntry {
     int32_t Index = 0;   // document font index
     bool Added = false;  // the table added the name and the text has not used it yet

@@ -231,6 +231,7 @@ bool TWPRtfReader::ApplyTableProperty(int32_t id, int32_t parameter) {
 }
 
 uint8_t TWPRtfReader::DestinationText(int32_t ch) {
+  if (FState == rdsPictureData || FState == rdsPictureName) return PictureText(ch);
   if (FState == rdsFontTable) {
     if (ch == ';') {
       EndFontEntry();
@@ -283,6 +284,7 @@ uint8_t TWPRtfReader::BeginDestination(int32_t id, int32_t value) {
     FStyleName.clear();
   }
   const uint8_t result = TRtfScanner::BeginDestination(id, value);
+  BeginPictureDestination(id);
   switch (id) {
     case rdstPn:
     case rdstPnseclvl:

@@ -1,0 +1,116 @@
+// Field texts from the engine's pages.
+#include "layout/field_texts.h"
+
+#include "layout/rtf_text_paint.h"
+#include "pdfengine/wppdf_abi.h"
+#include "platform/handle_table.h"
+#include "platform/pictures/bitmap.h"
+#include "platform/pictures/picture.h"
+#include "platform/win_math.h"
+#include "model/field_objects.h"
+#include "model/object_registry.h"
+#include "model/text_header.h"
+#include "model/text_objects.h"
+
+namespace kelvra {
+
+void FieldText(TWPObjectField& field, std::string& text) {
+  TFieldPageState page;
+  if (field.PageIndex >= 0) page.CurrentPage = field.PageIndex;
+  if (const auto* engine = dynamic_cast<const TWPRTFTextPaint*>(field.Engine)) {
+    page.PageCount = engine->PageCount;
+    page.OverrideActive = engine->PageNumberOverride.Active != 0;
+    page.OverrideNumber = engine->PageNumberOverride.Number;
+    page.OverrideCount = engine->PageNumberOverride.Count;
+  }
+  if (!StandardFieldText(field, page, text)) text.clear();
+}
+
+void InstallFieldTextHook() {
+  StartObjectUnit();
+  FieldTextHook() = FieldText;
+}
+
+void BindObjectPaintHooks(TWPRTFTextPaint& engine) {
+  engine.PaintHooks.GetFieldText = [&engine](TTextObj& obj, std::string& text) {
+    auto* field = dynamic_cast<TWPObjectField*>(obj.Obj.get());
+    if (!field) return false;
+    field->Engine = &engine;
+    TTextObj* previous = field->TextObject;
+    field->TextObject = &obj;
+    field->Par = obj.Par;
+    field->Line = obj.Line;
+    field->CharIndex = obj.CharIndex;
+    if (obj.Line) field->PageIndex = obj.Line->Page;
+    field->GetFieldText(false, text);
+    field->TextObject = previous;
+    return true;
+  };
+  // The object item carries the object's bitmap (under a handle: the record's field is 32-bit),
+  // its raw data (JPEG bytes), its picture and its natural size; all of it lives for the call.
+  engine.PaintHooks.PrepareObjectItem = [](TTextObj& obj, TPaintItem& item) {
+    TWPObject* object = obj.Obj.get();
+    if (!object) return;
+    item.PrintMark = object->PrintMark;
+    const char* data = nullptr;
+    int64_t size = 0;
+    std::unique_ptr<TBitmap> bitmap = object->GetBitmap(data, size);
+    if (bitmap) item.BitmapHandle = THandleTable::Add(THandleKind::Bitmap, std::shared_ptr<const TBitmap>(std::move(bitmap)));
+    if (data && size > 0 && size <= INT32_MAX) {
+      item.RawData = const_cast<char*>(data);
+      item.RawSize = static_cast<int32_t>(size);
+    }
+    if (auto* image = dynamic_cast<TWPOImageObject*>(object); image && image->GetPicture() && !image->GetPicture()->Empty())
+      item.Graphic = image->GetPicture()->Graphic();
+    item.ObjectWidth = MulDiv(object->GetNaturalWidth(), 96, 1440);
+    item.ObjectHeight = MulDiv(object->GetNaturalHeight(), 96, 1440);
+  };
+  engine.PaintHooks.FinishObjectItem = [](TTextObj& obj, TPaintItem& item) {
+    if (obj.Obj) obj.Obj->PrintMark = item.PrintMark;
+    if (item.BitmapHandle) THandleTable::Remove(item.BitmapHandle);
+    item.BitmapHandle = 0;
+    item.RawData = nullptr;
+    item.RawSize = 0;
+  };
+  // Without a draw callback the object draws itself into the rectangle.
+  engine.PaintHooks.DrawObject = [&engine](TTextObj& obj, TCanvas& canvas, const TRect& rect) {
+    TWPObject* object = obj.Obj.get();
+    if (!object || object->PaintSkip) return;
+    TTextObj* previous = object->TextObject;
+    object->TextObject = &obj;
+    object->Engine = &engine;
+    object->PaintTo(canvas, rect);
+    object->TextObject = previous;
+  };
+}
+
+void MeasureEmbeddedObject(TWPRTFTextPaint& engine, TTextObj& obj, TAttr& attr, PTParagraph par, PTLine line,
+                           int32_t index, int32_t& width, int32_t& height, int32_t& ascent) {
+  TWPObject* object = obj.Obj.get();
+  if (!object) return;
+  object->Engine = &engine;
+  const int32_t resX = engine.Header->ResX > 0 ? engine.Header->ResX : 96;
+  const int32_t resY = engine.Header->ResY > 0 ? engine.Header->ResY : 96;
+  if (object->UsePageWidth) width = MulDiv(object->WidthTW(), resX, 1440);
+  auto* field = dynamic_cast<TWPObjectField*>(object);
+  if (!field) return;
+  field->Par = par;
+  field->Line = line;
+  field->CharIndex = index;
+  if (line) field->PageIndex = line->Page;
+  TTextObj* previous = field->TextObject;
+  field->TextObject = &obj;
+  std::string text;
+  if (!engine.HeaderFooterFormatting) field->GetFieldText(true, text);
+  const int32_t naturalWidth = field->GetNaturalWidth();
+  width = naturalWidth < 0 ? engine.MeasureText(&attr, text) : MulDiv(naturalWidth, resX, 1440);
+  const int32_t naturalHeight = field->GetNaturalHeight();
+  if (naturalHeight >= 0) {
+    height = MulDiv(naturalHeight, resY, 1440);
+    ascent = field->BoundsBase >= 0 ? MulDiv(field->BoundsBase, resY, 1440) : height;
+  }
+  field->TextObject = previous;
+  if (par) par->Flags |= pfHasMeasuredField;
+}
+
+}  // namespace kelvra

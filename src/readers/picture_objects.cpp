@@ -1,0 +1,333 @@
+// Picture objects: reading RTF picture data, loading and saving by data type, drawing.
+#include "readers/picture_objects.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "model/engine_texts.h"
+#include "model/object_registry.h"
+#include "platform/pictures/metafile_player.h"
+#include "readers/text_reader.h"
+#include "platform/streams.h"
+#include "platform/text.h"
+#include "platform/win_math.h"
+
+namespace kelvra {
+
+namespace {
+
+constexpr int32_t ScreenPPI = 96;
+
+int32_t PixelsToTwips(int32_t pixels) { return MulDiv(pixels, 1440, ScreenPPI); }
+
+uint32_t Le32(const std::string& s, size_t at) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(s[at + static_cast<size_t>(i)]);
+  return v;
+}
+void PutLe32(std::string& s, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) s[at + static_cast<size_t>(i)] = static_cast<char>(v >> (8 * i));
+}
+void PutLe16(std::string& s, size_t at, uint16_t v) {
+  s[at] = static_cast<char>(v);
+  s[at + 1] = static_cast<char>(v >> 8);
+}
+
+// The extent of a metafile picture in twips, by the mapping mode its group named.
+int32_t MetafileExtentToTwips(int32_t extent, int32_t mode) {
+  switch (mode) {
+    case 6: return extent;                         // twips already
+    case 7:
+    case 8: return MulDiv(extent, 144, 254);       // hundredths of a millimetre
+    case 1: return MulDiv(extent, 1440, ScreenPPI);  // pixels
+    case 2: return MulDiv(extent, 1440, 254);      // tenths of a millimetre
+    case 3: return MulDiv(extent, 144, 254);       // hundredths of a millimetre
+    case 4: return MulDiv(extent, 1440, 100);      // hundredths of an inch
+    case 5: return MulDiv(extent, 1440, 1000);     // thousandths of an inch
+    default: return MulDiv(extent, ScreenPPI, 96);  // taken as twips
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- TWPOImage
+
+void TWPOImage::SetPicture(const TPicture* picture) {
+  if (picture) picture_.Assign(*picture);
+  else picture_.Clear();
+}
+
+int32_t TWPOImage::GetNaturalWidth() {
+  if (picture_.HasMetafile() && picture_.Metafile().MMWidth() != 0)
+    return std::max(0, MulDiv(picture_.Metafile().MMWidth(), 1440, 2540));
+  return TWPOImageObject::GetNaturalWidth();
+}
+
+int32_t TWPOImage::GetNaturalHeight() {
+  if (picture_.HasMetafile() && picture_.Metafile().MMHeight() != 0)
+    return std::max(0, MulDiv(picture_.Metafile().MMHeight(), 1440, 2540));
+  return TWPOImageObject::GetNaturalHeight();
+}
+
+void TWPOImage::Draw() {
+  if (!PaintCanvas || picture_.Empty()) return;
+  TCanvas& canvas = *PaintCanvas;
+  if (picture_.HasBitmap()) {
+    TBitmap& bitmap = picture_.Bitmap();
+    bitmap.SetPixelFormat(TPixelFormat::pf24bit);
+    PaintedFromBitmap = true;
+    TDeviceContext* dc = canvas.Handle();
+    const bool printer = dc && (dc->GetDeviceCaps(TECHNOLOGY) == DT_RASPRINTER || dc->GetDeviceCaps(TECHNOLOGY) == 0);
+    if (Transparent && !printer) {
+      TransparentColor = bitmap.Pixel(bitmap.Width() - 1, bitmap.Height() - 1);
+      bitmap.Transparent = true;
+      bitmap.TransparentColor = TransparentColor;
+    } else if (!Transparent) {
+      canvas.Brush.Color = clWhite;
+      canvas.Brush.Style = TBrushStyle::bsSolid;
+      canvas.FillRect(PaintRect);
+    }
+    canvas.StretchDraw(PaintRect, ToDeviceBitmap(bitmap));
+    return;
+  }
+  PaintedFromBitmap = false;
+  if (picture_.HasMetafile()) {
+    if (TDeviceContext* dc = canvas.Handle()) {
+      const int saved = dc->SaveDC();
+      dc->SetTextAlign(TA_LEFT);
+      PlayMetafile(*dc, picture_.Metafile(), PaintRect);
+      dc->RestoreDC(saved);
+    }
+  }
+}
+
+void TWPOImage::ReadRTFPictureData(TStream* stream) {
+  const auto* source = dynamic_cast<const TRTFPictureSource*>(Reader);
+  if (!stream || !source) return;
+  ReadRTFPicture(*stream, source->PictureState());
+}
+
+void TWPOImage::ReadRTFPicture(TStream& stream, const TRTFPictureState& given) {
+  TRTFPictureState state = given;
+  if (state.ScaleX != 0) state.GoalWidth = MulDiv(state.GoalWidth, state.ScaleX, 100);
+  if (state.ScaleY != 0) state.GoalHeight = MulDiv(state.GoalHeight, state.ScaleY, 100);
+  if (!state.FileName.empty()) {
+    // Linked: the host's object loader reads the file after the load.
+    StreamName = state.FileName;
+    SetWidthTW(state.GoalWidth);
+    SetHeightTW(state.GoalHeight);
+    return;
+  }
+  const int32_t width = state.Width, height = state.Height;
+  try {
+    switch (state.Kind) {
+      case 3: {  // device-dependent bitmap: the size is the caller's
+        stream.SetPosition(0);
+        const std::string bits = stream.ReadRest();
+        try {
+          picture_.Bitmap().LoadFromDDB(width, height, state.Planes, state.BitsPerPixel, bits);
+        } catch (const Exception&) {
+        }
+        break;
+      }
+      case 2: {  // device-independent bitmap: info header, colour table, pixels
+        stream.SetPosition(0);
+        std::string dib = stream.ReadRest();
+        if (dib.size() >= 40) {
+          // The header's sizes are the document's: kept within what a picture may have, so
+          // the arithmetic below cannot overflow (the decoder refuses such sizes anyway).
+          const int64_t w = std::clamp<int64_t>(static_cast<int32_t>(Le32(dib, 4)), -(1 << 20), 1 << 20);
+          const int64_t h = std::clamp<int64_t>(static_cast<int32_t>(Le32(dib, 8)), -(1 << 20), 1 << 20);
+          const int64_t bpp = static_cast<uint16_t>(static_cast<uint8_t>(dib[14]) | static_cast<uint8_t>(dib[15]) << 8);
+          const int64_t stride = ((std::abs(w) * bpp + 31) / 32) * 4;
+          const int64_t imageSize = stride * (h < 0 ? -h : h);
+          PutLe32(dib, 20, static_cast<uint32_t>(imageSize));
+          stream.SetPosition(20);
+          stream.WriteBuffer(dib.data() + 20, 4);
+          const int64_t entries = bpp == 1 ? 2 : bpp == 4 ? 16 : bpp == 8 ? 256 : 0;
+          const int64_t dibSize = 40 + 4 * entries + imageSize;
+          std::string file(14, '\0');
+          PutLe16(file, 0, 19778);
+          PutLe32(file, 2, static_cast<uint32_t>(14 + dibSize));
+          PutLe32(file, 10, static_cast<uint32_t>(14 + 40 + 4 * entries));
+          file += dib.substr(0, static_cast<size_t>(std::clamp<int64_t>(dibSize, 0, int64_t(dib.size()))));
+          try {
+            TMemoryStream bmp(std::move(file));
+            picture_.Bitmap().LoadFromStream(bmp);
+            SetWidthTW(PixelsToTwips(picture_.Width()));
+            SetHeightTW(PixelsToTwips(picture_.Height()));
+          } catch (const Exception&) {
+          }
+        }
+        stream.SetPosition(0);
+        break;
+      }
+      case 0: {  // Windows metafile: the reader left 22 bytes for the placeable header
+        stream.SetPosition(0);
+        if (stream.Size() >= static_cast<int64_t>(kPlaceableHeaderSize)) {
+          const std::string header =
+              MakePlaceableHeader(0, 0, static_cast<int16_t>(width), static_cast<int16_t>(height), 2540);
+          stream.WriteBuffer(header.data(), static_cast<int64_t>(header.size()));
+        }
+        try {
+          stream.SetPosition(0);
+          TMetafile& mf = picture_.Metafile();
+          mf.LoadFromStream(stream);
+          mf.SetWidth(width);
+          mf.SetHeight(height);
+        } catch (const Exception&) {
+        }
+        SetWidthTW(MetafileExtentToTwips(width, state.MappingMode));
+        SetHeightTW(MetafileExtentToTwips(height, state.MappingMode));
+        break;
+      }
+      case 4: {  // a bitmap file
+        stream.SetPosition(0);
+        try {
+          picture_.Bitmap().LoadFromStream(stream);
+          // The group's size, when it gives one, crops or pads the picture.
+          if (width > 0 && height > 0) picture_.Bitmap().SetSize(width, height);
+        } catch (const Exception&) {
+        }
+        SetWidthTW(PixelsToTwips(width > 0 ? width : picture_.Width()));
+        SetHeightTW(PixelsToTwips(height > 0 ? height : picture_.Height()));
+        break;
+      }
+      default: {  // enhanced metafile, PNG, JPEG: by the data type
+        try {
+          stream.SetPosition(0);
+          LoadFromStream(stream);
+          SetWidthTW(GetNaturalWidth());
+          SetHeightTW(GetNaturalHeight());
+        } catch (const Exception&) {
+          SetWidthTW(PixelsToTwips(width));
+          SetHeightTW(PixelsToTwips(height));
+        }
+        break;
+      }
+    }
+  } catch (...) {
+    // No failure of a picture reaches the reader: the picture stays empty at its size.
+  }
+}
+
+void TWPOImage::LoadFromStream(TStream& stream) {
+  try {
+    if (SameText(DataType, "BMP")) {
+      picture_.Bitmap().LoadFromStream(stream);
+    } else if (SameText(DataType, "WMF") || SameText(DataType, "EMF")) {
+      picture_.Metafile().LoadFromStream(stream);
+    }
+  } catch (const Exception&) {
+    // The picture stays empty.
+  }
+}
+
+void TWPOImage::SaveToStream(TStream& stream) {
+  if (SameText(DataType, "BMP")) {
+    if (picture_.HasBitmap()) picture_.Graphic()->SaveToStream(stream);
+  } else if (SameText(DataType, "WMF") || SameText(DataType, "EMF")) {
+    if (picture_.HasMetafile()) picture_.Graphic()->SaveToStream(stream);
+  }
+}
+
+std::string TWPOImage::GetFileFilter() { return GetVCLString(meObjGraphicFilter); }
+
+std::string TWPOImage::GetDataFormat() {
+  if (picture_.HasBitmap()) return "BMP";
+  if (picture_.HasMetafile()) return picture_.Metafile().Enhanced() ? "EMF" : "WMF";
+  return {};
+}
+
+void TWPOImage::GetPublishedProperties(TPublishedProperties& list) {
+  TWPOImageObject::GetPublishedProperties(list);
+  auto text = [&list](const char* name, std::string& field) {
+    list.push_back({name, [&field] { return TPropValue::String(field); },
+                    [&field](const TPropValue& v) {
+                      if (!v.IsText()) return false;
+                      field = v.Text;
+                      return true;
+                    },
+                    [&field] { return !field.empty(); }});
+  };
+  text("FileName", FileName);
+  text("URL", URL);
+  list.push_back({"Transparent", [this] { return TPropValue::Boolean(Transparent); },
+                  [this](const TPropValue& v) {
+                    if (!v.IsBoolean()) return false;
+                    Transparent = v.AsBoolean();
+                    return true;
+                  },
+                  [this] { return Transparent; }});
+  list.push_back({"TransparentColor", [this] { return TPropValue::Integer(static_cast<int32_t>(TransparentColor)); },
+                  [this](const TPropValue& v) {
+                    if (!v.IsInteger()) return false;
+                    TransparentColor = static_cast<TColor>(v.Int);
+                    return true;
+                  },
+                  {}});
+}
+
+// ---------------------------------------------------------------- TWPOJpgImage
+
+TWPOJpgImage::TWPOJpgImage() {
+  DataType = "JPG";
+  HTMLExtension = ".JPG";
+}
+
+std::string TWPOJpgImage::GetDataFormat() { return HasJPEG ? "JPG" : TWPOImage::GetDataFormat(); }
+
+std::unique_ptr<TBitmap> TWPOJpgImage::GetBitmap(const char*& data, int64_t& size) {
+  std::unique_ptr<TBitmap> bitmap = TWPOImage::GetBitmap(data, size);
+  if (!JPEGData.empty()) {
+    data = JPEGData.data();
+    size = static_cast<int64_t>(JPEGData.size());
+  }
+  return bitmap;
+}
+
+void TWPOJpgImage::LoadFromStream(TStream& stream) {
+  if (!SameText(DataType, "JPG") && !SameText(DataType, "JPEG")) {
+    JPEGData.clear();
+    HasJPEG = false;
+    TWPOImage::LoadFromStream(stream);
+    return;
+  }
+  HasJPEG = true;
+  JPEGData = stream.ReadRest();
+  try {
+    TJPEGImage jpeg;
+    jpeg.LoadFromBytes(JPEGData);
+    picture_.Bitmap().Assign(jpeg);
+  } catch (...) {
+    // Bytes that do not decode must not reach the PDF as a picture: the object is empty.
+    JPEGData.clear();
+    HasJPEG = false;
+    picture_.Clear();
+    throw;
+  }
+}
+
+void TWPOJpgImage::SaveToStream(TStream& stream) {
+  if (SameText(DataType, "JPG") || SameText(DataType, "JPEG")) {
+    stream.WriteString(JPEGData);
+  } else {
+    TWPOImage::SaveToStream(stream);
+  }
+}
+
+// ---------------------------------------------------------------- registration
+
+void StartPictureObjectUnits() {
+  static bool started = false;
+  if (started) return;
+  started = true;
+  StartObjectUnit();
+  RegisterObjectClass<TWPOImage>("TWPOImage");
+  for (const char* ext : {".BMP", ".WMF", ".EMF"}) RegisterObjectExtension("TWPOImage", ext);
+  RegisterObjectClass<TWPOJpgImage>("TWPOJpgImage");
+  for (const char* ext : {".JPG", ".JPEG"}) RegisterObjectExtension("TWPOJpgImage", ext);
+}
+
+}  // namespace kelvra

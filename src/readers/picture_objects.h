@@ -1,0 +1,83 @@
+#pragma once
+// Picture objects: TWPOImage holds a bitmap or a Windows metafile; TWPOJpgImage keeps the JPEG
+// bytes exactly as read beside the decoded bitmap, so the PDF can embed them unchanged.
+#include <cstdint>
+#include <string>
+
+#include "model/field_objects.h"
+#include "platform/pictures/picture.h"
+
+namespace kelvra {
+
+// What an RTF picture group said about its data (the reader's picture state).
+struct TRTFPictureState {
+  int32_t GoalWidth = 0, GoalHeight = 0;  // twips
+  int32_t Width = 0, Height = 0;          // pixels for bitmaps, the extent for metafiles
+  int32_t ScaleX = 0, ScaleY = 0;         // percent, 0 when not given
+  std::string FileName;                   // a linked picture
+  uint8_t Kind = 0;  // 0 WMF, 1 EMF, 2 DIB, 3 DDB, 4 bitmap file, 5 PNG, 6 JPEG
+  int32_t BitsPerPixel = 0, Planes = 0, WidthBytes = 0;
+  int32_t MappingMode = 0;
+  uint8_t PositionMode = 0;
+  int32_t RelX = 0, RelY = 0;
+  uint8_t Wrap = 0;
+  bool NativeObject = false;
+};
+
+// A reader that hands picture objects its picture state (the RTF reader).
+class TRTFPictureSource {
+ public:
+  virtual ~TRTFPictureSource() = default;
+  virtual const TRTFPictureState& PictureState() const = 0;
+};
+
+class TWPOImage : public TWPOImageObject {
+ public:
+  std::string ClassName() const override { return "TWPOImage"; }
+  TPicture* GetPicture() override { return &picture_; }
+  void SetPicture(const TPicture* picture) override;
+  void AssignImage(const TWPOImage& source) { picture_.Assign(source.picture_); }
+
+  int32_t GetNaturalWidth() override;
+  int32_t GetNaturalHeight() override;
+  void Draw() override;
+  void ControlShown() override {}
+  void ControlHidden() override {}
+  // Reads the picture state of the reader that made the object (nothing for another reader).
+  void ReadRTFPictureData(TStream* stream) override;
+  // Builds the picture from the data of an RTF picture group; no failure leaves it.
+  void ReadRTFPicture(TStream& stream, const TRTFPictureState& state);
+  void LoadFromStream(TStream& stream) override;
+  void SaveToStream(TStream& stream) override;
+  std::string GetFileFilter() override;
+  std::string GetDataFormat() override;
+  void GetPublishedProperties(TPublishedProperties& list) override;
+
+  std::string URL;
+  TColor TransparentColor = clNone;
+  bool PaintedFromBitmap = false;  // the last Draw painted a bitmap
+
+ protected:
+  TPicture picture_;
+};
+
+class TWPOJpgImage : public TWPOImage {
+ public:
+  TWPOJpgImage();
+  std::string ClassName() const override { return "TWPOJpgImage"; }
+  std::string GetDataFormat() override;
+  std::unique_ptr<TBitmap> GetBitmap(const char*& data, int64_t& size) override;
+  // JPG or JPEG data: kept as it is and decoded (EInvalidGraphic for data that cannot be
+  // decoded; the object is then empty). Any other type empties JPEGData.
+  void LoadFromStream(TStream& stream) override;
+  void SaveToStream(TStream& stream) override;
+
+  std::string JPEGData;
+  bool HasJPEG = false;
+};
+
+// Registers TWPOImage (by name and for ".BMP", ".WMF", ".EMF") and TWPOJpgImage (by name and
+// for ".JPG", ".JPEG"); later calls do nothing.
+void StartPictureObjectUnits();
+
+}  // namespace kelvra

@@ -1,0 +1,285 @@
+// RTF pictures and object data: the picture state, hexadecimal and binary data, linked picture
+// files, the engine's native objects and pictures by type through the object registry.
+#include <algorithm>
+
+#include "model/object_registry.h"
+#include "model/rtf_text.h"
+#include "model/text_objects.h"
+#include "platform/exceptions.h"
+#include "platform/file_names.h"
+#include "platform/streams.h"
+#include "platform/win_math.h"
+#include "readers/picture_objects.h"
+#include "readers/rtf/rtf_reader.h"
+
+namespace kelvra {
+
+namespace {
+
+constexpr size_t kMaxPictureFileName = 255;
+// Decoded bytes go to the picture stream in blocks; a hexadecimal escape flushes sooner.
+constexpr size_t kStagingFlush = 4096;
+constexpr size_t kEscapedFlush = 1024;
+
+int HexValueOf(int ch) {
+  if (ch >= '0' && ch <= '9') return ch - '0';
+  if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+  if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+void TWPRtfReader::ClearPictureState() {
+  FPicture = TRTFPictureState{};
+  FPictureCount = 0;
+  FHaveHighNibble = false;
+  FNameBackslash = false;
+}
+
+void TWPRtfReader::BeginPictureDestination(int32_t id) {
+  if (id != rdstPict && id != rdstPicfile && id != rdstZedozed && id != rdstWpbackbmp) return;
+  if (FState != rdsPictureData && FState != rdsPictureName) return;  // inside a shape result: skipped
+  ClearPictureState();
+  FPictureStream = std::make_unique<TMemoryStream>();
+  FPictureDepth = FDepth;
+  FPictureBackground = id == rdstWpbackbmp;
+  if (id == rdstZedozed) FPicture.NativeObject = true;
+  if (id == rdstWpbackbmp) FPicture.Kind = 4;
+}
+
+bool TWPRtfReader::ApplyPictureProperty(int32_t id, int32_t parameter) {
+  if (FState != rdsPictureData && FState != rdsPictureName) return false;
+  switch (id) {
+    case rprWbitmap: FPicture.Kind = 3; break;
+    case rprWmetafile:
+      FPicture.Kind = 0;
+      FPicture.MappingMode = parameter;
+      // Room for the placeable header the picture object writes.
+      if (FPictureStream && FPictureStream->Size() == 0 && FPictureCount == 0) FPictureStream->WriteString(std::string(22, '\0'));
+      break;
+    case rprPictureKind: {
+      static constexpr uint8_t Kinds[] = {2, 5, 6, 1};  // dibitmap, pngblip, jpegblip, emfblip
+      if (parameter >= 0 && parameter < 4) FPicture.Kind = Kinds[parameter];
+      break;
+    }
+    case rprWbmpfile: FPicture.Kind = 4; break;
+    case rprPicw: FPicture.Width = parameter; break;
+    case rprPich: FPicture.Height = parameter; break;
+    case rprPicwgoal: FPicture.GoalWidth = parameter; break;
+    case rprPichgoal: FPicture.GoalHeight = parameter; break;
+    case rprPicscalex: FPicture.ScaleX = parameter; break;
+    case rprPicscaley: FPicture.ScaleY = parameter; break;
+    case rprWbmbitspixel: FPicture.BitsPerPixel = parameter; break;
+    case rprWbmplanes: FPicture.Planes = parameter; break;
+    case rprWbmwidthbytes: FPicture.WidthBytes = parameter; break;
+    case rprObjectPosition: FPicture.PositionMode = parameter == 2 ? 2 : 1; break;
+    case rprRelx: FPicture.RelX = parameter; break;
+    case rprRely: FPicture.RelY = parameter; break;
+    case rprPicwrap:
+      if (parameter >= 0 && parameter <= 3) FPicture.Wrap = static_cast<uint8_t>(parameter);
+      break;
+    default:
+      return false;
+  }
+  return true;
+}
+
+void TWPRtfReader::FlushPictureBuffer() {
+  if (FPictureStream && FPictureCount > 0)
+    FPictureStream->WriteBuffer(FPictureBuffer.data(), static_cast<int64_t>(FPictureCount));
+  FPictureCount = 0;
+}
+
+void TWPRtfReader::AddPictureNibble(int value, size_t flushAt) {
+  if (!FPictureStream) return;
+  if (!FHaveHighNibble) {
+    FHighNibble = static_cast<uint8_t>(value);
+    FHaveHighNibble = true;
+    return;
+  }
+  FHaveHighNibble = false;
+  FPictureBuffer[FPictureCount++] = static_cast<uint8_t>(FHighNibble * 16 + value);
+  if (FPictureCount >= flushAt) FlushPictureBuffer();
+}
+
+void TWPRtfReader::PictureHexDigit(uint8_t digit) {
+  const int v = HexValueOf(digit);
+  if (v >= 0) AddPictureNibble(v, kStagingFlush);
+}
+
+void TWPRtfReader::PictureBinaryData(std::span<const uint8_t> bytes) {
+  FHaveHighNibble = false;
+  FlushPictureBuffer();
+  if (FPictureStream) FPictureStream->WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+}
+
+uint8_t TWPRtfReader::PictureText(int32_t ch) {
+  if (FState == rdsPictureName) {
+    if (ch == '"') {
+      FQuotedName = !FQuotedName;
+    } else if (FQuotedName && ch > 0 && ch < 256) {
+      // A backslash directly after a backslash is dropped: a doubled one stands for one.
+      const bool dropped = ch == '\\' && FNameBackslash;
+      FNameBackslash = ch == '\\' && !dropped;
+      if (!dropped && FPicture.FileName.size() < kMaxPictureFileName) FPicture.FileName.push_back(static_cast<char>(ch));
+    }
+    return rrContinue;
+  }
+  const int v = HexValueOf(ch);
+  if (v >= 0) AddPictureNibble(v, kEscapedFlush);
+  return rrContinue;
+}
+
+void TWPRtfReader::FinishPicture() {
+  if (FDepth != FPictureDepth) return;  // an inner group of the picture closes
+  FPictureDepth = -1;
+  FQuotedName = false;
+  if (!FPictureStream) return;
+  // Every decoded byte belongs to the picture, also the last one to three of a block.
+  FlushPictureBuffer();
+  try {
+    ReadPicture(std::string(), FPicture.GoalWidth, FPicture.GoalHeight);
+  } catch (...) {
+    FPictureStream.reset();
+    ClearPictureState();
+    throw;
+  }
+  FPictureStream.reset();
+  ClearPictureState();
+}
+
+void TWPRtfReader::InsertObjectCode(int32_t id) {
+  const TAttr saved = CurrentAttr;
+  CurrentAttr.Id = static_cast<uint32_t>(id);
+  CurrentAttr.Flags |= Bit(afsIsObject);
+  try {
+    InsertRtfChar(TextCodeObject);
+  } catch (...) {
+    CurrentAttr = saved;
+    throw;
+  }
+  CurrentAttr = saved;
+}
+
+std::shared_ptr<TWPObject> TWPRtfReader::CreatePictureObject(const std::string& className) {
+  if (className.empty()) return nullptr;
+  try {
+    return CreateObjectByClassName(className);
+  } catch (const Exception&) {
+    return nullptr;  // an unknown class: the picture leaves no trace
+  }
+}
+
+void TWPRtfReader::ReadPicture(const std::string& fileName, int32_t goalWidth, int32_t goalHeight) {
+  if (!Engine || !Engine->Objects) return;
+  TWPObjReferenceList& objects = *Engine->Objects;
+  StartPictureObjectUnits();
+  if (FPicture.ScaleX != 0) goalWidth = MulDiv(goalWidth, FPicture.ScaleX, 100);
+  if (FPicture.ScaleY != 0) goalHeight = MulDiv(goalHeight, FPicture.ScaleY, 100);
+  TTextObj* made = nullptr;
+  int32_t madeId = 0;
+  const auto add = [&](std::shared_ptr<TWPObject> obj) {
+    made = objects.AddObject(std::move(obj));
+    madeId = objects.CurrentId();
+    return made;
+  };
+
+  const std::string linkedName = !fileName.empty() ? fileName : FPicture.FileName;
+  if (!linkedName.empty()) {
+    // A linked file: the host's object loader reads it after the load.
+    std::string ext = ExtractFileExt(linkedName);
+    std::shared_ptr<TWPObject> obj = CreatePictureObject(GetObjectClassForExtension(ext));
+    if (!obj) return;
+    obj->Reader = this;
+    obj->StreamName = linkedName;
+    obj->FileName = linkedName;
+    obj->DataType = ext.empty() ? ext : ext.substr(1);
+    obj->Engine = Engine;
+    ReadObjectStream(*obj, nullptr);
+    if (goalWidth != 0) obj->SetWidthTW(goalWidth);
+    if (goalHeight != 0) obj->SetHeightTW(goalHeight);
+    obj->Reader = nullptr;
+    TTextObj* entry = add(obj);
+    entry->Width = obj->WidthTW();
+    entry->Height = obj->HeightTW();
+  } else if (FPicture.NativeObject) {
+    TObjectStreamInfo info;
+    std::shared_ptr<TWPObject> obj = FPictureStream ? CreateObjectFromStream(Engine, *FPictureStream, &info) : nullptr;
+    if (obj && !obj->ObjName.empty() && !obj->Exclusive && objects.FindByObjName(obj->ObjName)) obj.reset();
+    if (obj) {
+      try {
+        obj->Reader = this;
+        obj->Engine = Engine;
+        ReadObjectStream(*obj, FPictureStream.get());
+        EmptyObjectHook();
+        obj->ReadByReader = true;
+        obj->Reader = nullptr;
+      } catch (...) {
+        obj->Reader = nullptr;  // the object keeps what it read
+      }
+      TTextObj* entry = add(obj);
+      entry->Width = info.Width;
+      entry->Height = info.Height;
+      entry->Kind = FPicture.PositionMode;
+      entry->RelX = FPicture.RelX;
+      entry->RelY = FPicture.RelY;
+      entry->Wrap = FPicture.Wrap;
+      entry->Value = info.ObjTag;
+      entry->Format = obj->Extra;
+      FNativeObjectRead = true;
+    } else if (!info.ObjName.empty()) {
+      // The same object again: a further reference to the one the document holds.
+      TTextObj* existing = objects.FindByObjName(info.ObjName);
+      if (existing && existing->Obj && !existing->Obj->Exclusive) {
+        std::shared_ptr<TWPObject> shared = existing->Obj;
+        TTextObj* entry = add(shared);
+        entry->Width = info.Width;
+        entry->Height = info.Height;
+        entry->Value = info.ObjTag;
+        entry->Format = shared->Extra;
+        FNativeObjectRead = true;
+      }
+    }
+  } else if (FPictureBackground) {
+    // The page background: this engine keeps none, so the picture is dropped.
+    return;
+  } else if (FNativeObjectRead) {
+    // The alternate picture a writer puts after a native object.
+    FNativeObjectRead = false;
+    return;
+  } else {
+    const char* type = "BMP";
+    switch (FPicture.Kind) {
+      case 0: type = "WMF"; break;
+      case 1: type = "EMF"; break;
+      case 5: type = "PNG"; break;
+      case 6: type = "JPG"; break;
+      default: break;
+    }
+    std::shared_ptr<TWPObject> obj = CreatePictureObject(GetObjectClassForExtension(std::string(".") + type));
+    if (!obj) return;
+    obj->Reader = this;
+    obj->DataType = type;
+    obj->Engine = Engine;
+    if (FPictureStream) {
+      obj->ReadRTFPictureData(FPictureStream.get());
+      FPictureStream->Clear();
+    }
+    obj->Reader = nullptr;
+    TTextObj* entry = add(obj);
+    if (goalWidth != 0) obj->SetWidthTW(goalWidth);
+    if (goalHeight != 0) obj->SetHeightTW(goalHeight);
+    entry->Width = obj->WidthTW();
+    entry->Height = obj->HeightTW();
+    entry->Kind = FPicture.PositionMode;
+    entry->RelX = FPicture.RelX;
+    entry->RelY = FPicture.RelY;
+    entry->Wrap = FPicture.Wrap;
+    entry->Value = 0;
+    entry->Format = obj->Extra;
+  }
+  if (made) InsertObjectCode(madeId);
+}
+
+}  // namespace kelvra

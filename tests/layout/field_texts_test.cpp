@@ -1,0 +1,95 @@
+// Field objects painted per page: the page printer's page-number override reaches the field
+// texts, so a page shows its own number and the document's page count.
+#include "layout/field_texts.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "layout/printer_engine.h"
+#include "model/field_objects.h"
+#include "model/hand_paged.h"
+#include "model/reference_printer.h"
+#include "model/text_objects.h"
+#include "platform/recording_device.h"
+
+namespace kelvra {
+namespace {
+
+std::vector<std::string>* gTexts = nullptr;
+
+uint8_t Record(TWPRTFText*, TPaintItem& item, TRect&, const char* text, int32_t count, const int32_t*) {
+  if (item.Kind == pikTextRun && text && count > 0) gTexts->push_back(std::string(text, static_cast<size_t>(count)));
+  return 0;
+}
+
+class FieldPaintTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ReferencePrinter().DC.reset();
+    InstallFieldTextHook();
+    engine.PaintFlags = pfOff;
+    engine.SetCanvas(&canvas);
+    engine.CheckFormatState(0);
+    engine.DrawCallback = &Record;
+    BindObjectPaintHooks(engine);
+    gTexts = &texts;
+    printer.Engine = &engine;
+    test::HandPaged d(engine);
+    for (uint16_t page = 0; page < 3; ++page) {
+      PTParagraph par = d.Par({{"Page \x01 of \x01", page}}, page ? uint32_t{pfPageBreakBefore} : 0u);
+      PTLine line = par->FirstLine;
+      for (int32_t i : {5, 10}) {
+        auto field = std::make_shared<TWPObjectField>();
+        field->FieldName = i == 5 ? "PAGE" : "NUMPAGES";
+        TTextObj* entry = engine.Objects->AddObject(field);
+        line->Attrs[i].Flags |= Bit(afsIsObject);
+        line->Attrs[i].Id = static_cast<uint32_t>(engine.Objects->CurrentId());
+        (void)entry;
+      }
+      for (int32_t i = 0; i < line->Len; ++i) {
+        line->Attrs[i].Width = 8;
+        line->Attrs[i].Height = 20;
+        line->Attrs[i].Ascent = 16;
+        line->Attrs[i].Size = 10;
+      }
+    }
+    engine.PageCount = 3;
+  }
+  void TearDown() override { gTexts = nullptr; }
+
+  std::string PageText(int32_t page) {
+    texts.clear();
+    EXPECT_TRUE(printer.PaintPageToCanvas(nullptr, TRect{0, 0, 816, 1056}, page, pmExport, 100));
+    std::string joined;
+    for (const std::string& t : texts) joined += t;
+    return joined;
+  }
+
+  TRecordingDevice host{HostDeviceSpec()};
+  TCanvas canvas{&host};
+  TWPRTFTextPaint engine;
+  TWPPrinterEngine printer;
+  std::vector<std::string> texts;
+};
+
+TEST_F(FieldPaintTest, EachPageShowsItsNumberAndTheCount) {
+  EXPECT_EQ(PageText(0), "Page 1 of 3");
+  EXPECT_EQ(PageText(1), "Page 2 of 3");
+  EXPECT_EQ(PageText(2), "Page 3 of 3");
+}
+
+TEST_F(FieldPaintTest, MeasuringUsesTheWidestPageNumber) {
+  engine.PageCount = 12;
+  PTLine line = engine.FirstPar->FirstLine;
+  TTextObj* page = engine.Objects->FindObjectById(static_cast<int32_t>(line->Attrs[5].Id));
+  TAttr attr = line->Attrs[5];
+  int32_t width = 0, height = 20, ascent = 16;
+  MeasureEmbeddedObject(engine, *page, attr, engine.FirstPar, line, 5, width, height, ascent);
+  EXPECT_EQ(width, engine.MeasureText(&attr, "99"));
+  EXPECT_TRUE(engine.FirstPar->Flags & pfHasMeasuredField);
+}
+
+}  // namespace
+}  // namespace kelvra
