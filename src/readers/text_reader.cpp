@@ -166,6 +166,29 @@ void TWPTextReader::NewParagraph() {
   });
 }
 
+void TWPTextReader::StartAtFirstParagraph(PTParagraph& first) {
+  if (!CurrentPar) {
+    PTParagraph par = nullptr;
+    Engine->InsertParagraph(par, FirstLineCapacity);
+    const PTLine ownLine = par->FirstLine;
+    const uint32_t ownId = par->UniqueId;
+    *par = ParTemplate;
+    par->FirstLine = ownLine;
+    par->UniqueId = ownId;
+    par->Next = nullptr;
+    par->Prev = nullptr;
+    par->Attachments = nullptr;
+    // The template may be a copy of an engine paragraph: its cell record is not ours to share.
+    par->CellInfo = nullptr;
+    CurrentPar = par;
+    ParIndex = 0;
+  }
+  CurrentLine = CurrentPar->FirstLine;
+  LineCount = 0;
+  ParCount = 0;
+  first = CurrentPar;
+}
+
 int TWPTextReader::ReadFromStream(TStream& stream, PTParagraph& first) {
   return WithStatus(Status, 3, [&] {
     PendingChar = 0;
@@ -173,26 +196,7 @@ int TWPTextReader::ReadFromStream(TStream& stream, PTParagraph& first) {
     afterCR_ = false;
     if (!Header || !Engine) throw EWPEngineModeError(GetVCLString(meWrongArgumentError));
     if (!Stream) AttachStream(&stream);
-    if (!CurrentPar) {
-      PTParagraph par = nullptr;
-      Engine->InsertParagraph(par, FirstLineCapacity);
-      const PTLine ownLine = par->FirstLine;
-      const uint32_t ownId = par->UniqueId;
-      *par = ParTemplate;
-      par->FirstLine = ownLine;
-      par->UniqueId = ownId;
-      par->Next = nullptr;
-      par->Prev = nullptr;
-      par->Attachments = nullptr;
-      // The template may be a copy of an engine paragraph: its cell record is not ours to share.
-      par->CellInfo = nullptr;
-      CurrentPar = par;
-      ParIndex = 0;
-    }
-    CurrentLine = CurrentPar->FirstLine;
-    LineCount = 0;
-    ParCount = 0;
-    first = CurrentPar;
+    StartAtFirstParagraph(first);
 
     const int64_t size = Stream->Size();
     const int32_t step = Engine->BeginProgress(static_cast<int32_t>(std::min<int64_t>(size, INT32_MAX)));

@@ -103,6 +103,9 @@ class TWPTextReader : public TWPCustomTextReader {
   void SyncStreamPosition();
 
   void NewParagraph();
+  // Without a current paragraph from the load operation, makes the first one from the template;
+  // points the insertion cursor at the current paragraph's start and returns it in first.
+  void StartAtFirstParagraph(PTParagraph& first);
   void TrimParagraphLines();
   // Inserts a reference object (Kind 3) and its code: 1 alone, 2 a span start, 3 a span end.
   TTextObj* InsertTextObject(int32_t type, int32_t number, int32_t& id, bool byName, bool endFlag, bool spanFlag,

@@ -121,25 +121,7 @@ void TWPXMLTextReader::PrepareStyles(bool loaded) {
 
 void TWPXMLTextReader::ReadDocument(PTParagraph& first) {
   TextInserted = false;
-  if (!CurrentPar) {
-    PTParagraph par = nullptr;
-    Engine->InsertParagraph(par, FirstLineCapacity);
-    const PTLine ownLine = par->FirstLine;
-    const uint32_t ownId = par->UniqueId;
-    *par = ParTemplate;
-    par->FirstLine = ownLine;
-    par->UniqueId = ownId;
-    par->Next = nullptr;
-    par->Prev = nullptr;
-    par->Attachments = nullptr;
-    par->CellInfo = nullptr;
-    CurrentPar = par;
-    ParIndex = 0;
-  }
-  CurrentLine = CurrentPar->FirstLine;
-  LineCount = 0;
-  ParCount = 0;
-  first = CurrentPar;
+  StartAtFirstParagraph(first);
   CurrentPar->Flags |= pfNeedReformat;
   FindNestedElements(*tree_->Root());
   ReadElementTree(*tree_->Root());
