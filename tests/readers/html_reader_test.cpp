@@ -12,6 +12,7 @@
 #include "model/numbering_styles.h"
 #include "model/text_header.h"
 #include "model/text_objects.h"
+#include "model/wp_object.h"
 #include "platform/streams.h"
 #include "platform/text.h"
 #include "readers/html/html_reader.h"
@@ -321,6 +322,42 @@ TEST(HtmlReader, HostileNestingAndMarkup) {
     SCOPED_TRACE(junk);
     LoadHtml(junk);
   }
+}
+
+TEST(HtmlReader, ImagesAndRules) {
+  auto e = LoadHtml(
+      "<p>a<img src=\"pic.jpg\" width=96 height=48>b<img SRC=\"x.png\" align=Center width=\"50%\">c"
+      "<img src=\"y.bmp\" align=right width=192></p><hr>");
+  const auto pars = Pars(*e);
+  ASSERT_EQ(Texts(*e), (std::vector<std::string>{"a\x01" "b\x01" "c\x01" "\x01"}));
+  std::vector<TTextObj*> objects;
+  for (PTLine line = pars[0]->FirstLine; line; line = line->Next)
+    for (uint16_t i = 0; i < line->Len; ++i)
+      if (line->Text[i] == 1) {
+        ASSERT_TRUE(line->Attrs[i].Flags & Bit(afsIsObject));
+        objects.push_back(e->Objects->FindObjectById(static_cast<int32_t>(line->Attrs[i].Id)));
+        ASSERT_NE(objects.back(), nullptr);
+      }
+  ASSERT_EQ(objects.size(), 4u);
+  const int32_t a = e->Header->PageWidth() - e->Header->LeftMargin() - e->Header->RightMargin();
+  // Inline, with the size in pixels at 96 per inch.
+  EXPECT_EQ(objects[0]->Kind, 0);
+  EXPECT_EQ(objects[0]->Width, 1440);
+  EXPECT_EQ(objects[0]->Height, 720);
+  ASSERT_NE(objects[0]->Obj, nullptr);
+  EXPECT_EQ(objects[0]->Obj->ClassName(), "TWPOJpgImage");
+  EXPECT_EQ(objects[0]->Obj->StreamName, "pic.jpg");
+  EXPECT_EQ(objects[0]->Obj->TextObject, objects[0]);
+  EXPECT_EQ(objects[0]->Obj->WidthTW(), 1440);
+  // Aligned pictures are placed at their paragraph and keep an anchor in the text.
+  EXPECT_EQ(objects[1]->Kind, 1);
+  EXPECT_EQ(objects[1]->Width, 0) << "a percentage is not a number";
+  EXPECT_EQ(objects[1]->RelX, a / 2);
+  EXPECT_EQ(objects[1]->Obj->ClassName(), "TWPOImage");
+  EXPECT_EQ(objects[2]->Kind, 1);
+  EXPECT_EQ(objects[2]->RelX, a - 2880);
+  EXPECT_EQ(objects[2]->RelY, 0);
+  EXPECT_EQ(objects[3]->Obj->ClassName(), "TWPOHorzLine");
 }
 
 TEST(HtmlReader, RandomMarkupNeverBreaksTheReader) {

@@ -8,10 +8,13 @@
 #include "model/html_colors.h"
 #include "model/id_lists.h"
 #include "model/numbering_styles.h"
+#include "model/object_registry.h"
 #include "model/rtf_text.h"
 #include "model/text_header.h"
 #include "model/text_objects.h"
+#include "model/wp_object.h"
 #include "platform/exceptions.h"
+#include "platform/file_names.h"
 #include "platform/text.h"
 #include "platform/win_math.h"
 #include "readers/reader_classes.h"
@@ -188,7 +191,9 @@ void TWPXMLTextReader::EnterElement(TFrame& frame) {
     StartParagraphElement(frame);
   } else if (name == "img") {
     const std::string source = node.GetAttribute("SRC");
-    InsertElementObject(frame, "TWPOImage", source);
+    std::string className = GetObjectClassForExtension(ExtractFileExt(source));
+    if (className.empty()) className = "TWPOImage";
+    InsertElementObject(frame, std::move(className), source);
   } else if (name == "hr") {
     InsertElementObject(frame, "TWPOHorzLine", std::string());
   } else if (name == "br") {
@@ -424,9 +429,59 @@ void TWPXMLTextReader::ApplyStyleAttribute(TFrame& frame) {
   }
 }
 
-void TWPXMLTextReader::InsertElementObject(TFrame&, std::string className, const std::string& source) {
-  LastPictureClass = std::move(className);
+void TWPXMLTextReader::InsertElementObject(TFrame& frame, std::string className, const std::string& source) {
+  const size_t eq = className.find('=');
+  if (eq != std::string::npos) className = className.substr(eq + 1, 100);
+  // Every class the walk asks for is registered with the object units; a page must not be able
+  // to end its own load by naming something else.
+  if (!ObjectClassRegistry().IsRegistered(className)) return;
+  std::shared_ptr<TWPObject> obj = CreateObjectByClassName(className);
+  if (!obj) return;
+  LastPictureClass = className;
   LastPictureSource = source;
+  obj->Engine = Engine;
+  obj->StreamName = source;  // the host reads the linked file after the load
+  TWPObjReferenceList& objects = *Engine->Objects;
+  TTextObj* entry = objects.AddObject(obj);
+  const int32_t id = objects.CurrentId();
+  obj->TextObject = entry;
+
+  const TWPXMLOneLevel& node = *frame.Node;
+  const std::string width = node.GetAttribute("width");
+  if (!width.empty()) {
+    entry->Width = MulDiv(StrToIntDef(width, 0), 1440, 96);
+    obj->SetWidthTW(entry->Width);
+  } else {
+    entry->Width = obj->WidthTW();
+  }
+  const std::string height = node.GetAttribute("height");
+  if (!height.empty()) {
+    entry->Height = MulDiv(StrToIntDef(height, 0), 1440, 96);
+    obj->SetHeightTW(entry->Height);
+  } else {
+    entry->Height = obj->HeightTW();
+  }
+
+  const std::string align = LowerCase(node.GetAttribute("align"));
+  if (align == "left" || align == "center" || align == "right") {
+    const int32_t a = Header->PageWidth() - Header->LeftMargin() - Header->RightMargin();
+    entry->Kind = 1;
+    entry->RelY = 0;
+    entry->RelX = align == "left" ? 0 : align == "center" ? (a - entry->Width) / 2 : a - entry->Width;
+  }
+  // A placed object needs its anchor in the text as much as an inline one: layout and painting
+  // find objects only through their codes.
+  CurrentAttr.Id = static_cast<uint32_t>(id);
+  CurrentAttr.Flags |= Bit(afsIsObject);
+  try {
+    InsertChar(TextCodeObject);
+  } catch (...) {
+    CurrentAttr.Id = 0;
+    CurrentAttr.Flags &= ~Bit(afsIsObject);
+    throw;
+  }
+  CurrentAttr.Id = 0;
+  CurrentAttr.Flags &= ~Bit(afsIsObject);
 }
 
 void RegisterXMLTextReader() {
