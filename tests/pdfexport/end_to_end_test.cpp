@@ -53,8 +53,9 @@ class EndToEnd : public FakeEngineTest {
   }
 
   // Loads the text and exports it with the mode; the file's name.
-  std::string Convert(const std::string& text, const Mode& mode, const std::string& name) {
-    const std::string input = dir_.file(name + ".txt");
+  std::string Convert(const std::string& text, const Mode& mode, const std::string& name,
+                      const std::string& extension = ".txt") {
+    const std::string input = dir_.file(name + extension);
     WriteFile(input, text);
     rich_.Clear();
     rich_.LoadFromFile(input);
@@ -121,6 +122,27 @@ TEST_F(EndToEnd, EmptyFileIsOneLetterPage) {
   ASSERT_EQ(RunCommand("pdfinfo '" + pdf + "'", out), 0) << out;
   EXPECT_NE(out.find("Pages:           1\n"), std::string::npos) << out;
   EXPECT_NE(out.find("Page size:       612 x 792 pts (letter)"), std::string::npos) << out;
+}
+
+// List numbers are painted, not stored in the text: they must still reach the PDF's text, decimal and
+// roman, restarting after an unnumbered paragraph.
+TEST_F(EndToEnd, NumberedParagraphsShowTheirNumbers) {
+  const std::string dec = R"({\*\pn\pnlvlbody\pndec\pnstart1\pnindent360{\pntxta .}}\fi-360\li720 )";
+  const std::string rom = R"({\*\pn\pnlvlbody\pnlcrm\pnstart1\pnindent360{\pntxta )}}\fi-360\li720 )";
+  const std::string rtf = R"({\rtf1\ansi\deff0{\fonttbl{\f0 Arial;}})"
+                          "{\\pard" + dec + "Apples\\par}{\\pard" + dec + "Pears\\par}{\\pard" + dec +
+                          "Plums\\par}\\pard Plain text\\par{\\pard" + rom + "Alpha\\par}{\\pard" + rom +
+                          "Beta\\par}}";
+  const std::string pdf = Convert(rtf, {wpCompressFlate, wpEncodeNone, wpUseTrueTypeFonts}, "numbered", ".rtf");
+  std::string out;
+  EXPECT_EQ(RunCommand("qpdf --check '" + pdf + "'", out), 0) << out;
+  ASSERT_EQ(RunCommand("pdftotext -layout '" + pdf + "' -", out), 0) << out;
+  std::vector<std::string> lines;
+  for (std::string line : TextLines(out)) {
+    line.erase(0, line.find_first_not_of(' '));
+    lines.push_back(line);
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"1. Apples", "2. Pears", "3. Plums", "Plain text", "i) Alpha", "ii) Beta"}));
 }
 
 // A file that cannot be written is an error for the caller, and nothing is left under its name.
