@@ -145,6 +145,38 @@ TEST_F(EndToEnd, NumberedParagraphsShowTheirNumbers) {
   EXPECT_EQ(lines, (std::vector<std::string>{"1. Apples", "2. Pears", "3. Plums", "Plain text", "i) Alpha", "ii) Beta"}));
 }
 
+// A copy of a loaded engine is a whole document of its own: exported, it gives the original's text.
+TEST_F(EndToEnd, CopiedEngineExportsTheSameText) {
+  const std::string rtf =
+      R"({\rtf1\ansi\deff0{\fonttbl{\f0 Arial;}{\f1 Times New Roman;}}{\colortbl;\red200\green0\blue0;})"
+      R"(\pard\qc\f1\fs32 Report on the harvest\par)"
+      R"(\pard\f0\fs22 Apples were \b plenty\b0 , pears \cf1 few\cf0 .\par)"
+      R"({\pard{\*\pn\pnlvlbody\pndec\pnstart1{\pntxta .}}\fi-360\li720 First\par})"
+      R"({\pard{\*\pn\pnlvlbody\pndec\pnstart1{\pntxta .}}\fi-360\li720 Second\par})"
+      R"(\pard\page Closing words on a second page.\par})";
+  const Mode mode{wpCompressFlate, wpEncodeNone, wpUseTrueTypeFonts};
+  const std::string original = Convert(rtf, mode, "original", ".rtf");
+
+  TWPRichText copy;
+  ConfigureConverterHost(copy, nullptr);
+  copy.Clear();
+  copy.GetEngine()->Assign(static_cast<const TPersistent&>(*rich_.GetEngine()));
+  const std::string copied = dir_.file("copied.pdf");
+  TWPPDFExport exp;
+  exp.Source = &copy;
+  exp.Filename = copied;
+  exp.Print();
+
+  std::string a, b;
+  ASSERT_EQ(RunCommand("pdftotext -layout '" + original + "' -", a), 0) << a;
+  ASSERT_EQ(RunCommand("pdftotext -layout '" + copied + "' -", b), 0) << b;
+  EXPECT_NE(a.find("plenty"), std::string::npos) << a;
+  EXPECT_NE(a.find("2. Second"), std::string::npos) << a;
+  EXPECT_EQ(a, b);
+  ASSERT_EQ(RunCommand("pdfinfo '" + copied + "'", b), 0) << b;
+  EXPECT_NE(b.find("Pages:           2\n"), std::string::npos) << b;
+}
+
 // A file that cannot be written is an error for the caller, and nothing is left under its name.
 TEST_F(EndToEnd, UnwritableOutputFails) {
   const std::string input = dir_.file("in.txt");
