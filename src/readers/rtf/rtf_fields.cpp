@@ -13,12 +13,7 @@
 #include "platform/text.h"
 #include "readers/rtf/rtf_reader.h"
 
-// Field objects come with the object classes; until those are part of the build, a field that
-// needs one shows the result text its document cached.
-#if __has_include("model/field_objects.h")
 #include "model/field_objects.h"
-#define KELVRA_RTF_FIELD_OBJECTS 1
-#endif
 
 namespace kelvra {
 
@@ -130,7 +125,6 @@ void TWPRtfReader::ResetStructureState() {
   FPendingInsertPoint = 0;
   FPendingFirst = false;
   FCurrentInsertPoint = 0;
-  FKeepFieldResult = false;
   FBookmarkName.clear();
   FBookmarkStart = false;
   FFootnoteId = 0;
@@ -262,8 +256,7 @@ bool TWPRtfReader::BeginStructureDestination(int32_t id, int32_t value, uint8_t&
       FBookmarkStart = id == rdstBkmkstart;
       return false;
     case rdstField:
-      FKeepFieldResult = false;
-      FPendingInsertPoint = 0;
+          FPendingInsertPoint = 0;
       return false;
     case rdstFldinst:
       if (KeepsAttributes()) {
@@ -413,8 +406,7 @@ void TWPRtfReader::EndStructureDestination(uint8_t state) {
         FHyperlinkTarget.clear();
       }
       FPendingInsertPoint = 0;
-      FKeepFieldResult = false;
-      break;
+          break;
     case rdsBookmarkName:
       EndBookmark();
       break;
@@ -549,8 +541,6 @@ void TWPRtfReader::InsertRtfChar(int32_t ch) {
       attr.Flags &= ~Bit(afsIsInsertpoint);
     }
     InsertCharWith(ch, attr);
-  } else if (FKeepFieldResult) {
-    TRtfScanner::InsertRtfChar(ch);
   }
   // Every other field computes its own text: its cached result is dropped.
 }
@@ -643,7 +633,6 @@ void TWPRtfReader::ReadField() {
   } else {
     while (i < rest.size() && static_cast<unsigned char>(rest[i]) >= 32) mask.push_back(rest[i++]);
   }
-#ifdef KELVRA_RTF_FIELD_OBJECTS
   auto field = std::make_shared<TWPObjectField>();
   field->FieldName = name;
   field->FieldMask = mask;
@@ -660,10 +649,6 @@ void TWPRtfReader::ReadField() {
   }
   CurrentAttr.Id = 0;
   CurrentAttr.Flags &= ~Bit(afsIsObject);
-#else
-  (void)mask;
-  FKeepFieldResult = true;
-#endif
 }
 
 }  // namespace kelvra

@@ -265,7 +265,6 @@ class TWPRtfReader : public TWPTextReader, protected TRtfScanner, public TRTFPic
   int32_t FPendingInsertPoint = 0;
   bool FPendingFirst = false;
   int32_t FCurrentInsertPoint = 0;
-  bool FKeepFieldResult = false;  // a field whose object is not available shows its result text
 
   // Bookmark, footnote and information state.
   std::string FBookmarkName;

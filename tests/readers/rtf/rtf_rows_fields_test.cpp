@@ -16,9 +16,7 @@
 #include "readers/rtf/rtf_corpus.h"
 #include "readers/rtf/rtf_reader.h"
 #include "readers/rtf_text_io.h"
-#if __has_include("model/field_objects.h")
 #include "model/field_objects.h"
-#endif
 
 namespace kelvra {
 namespace {
@@ -209,7 +207,6 @@ TEST(RtfFields, PageReferenceIsAnObjectCode) {
 TEST(RtfFields, OtherFieldsBecomeFieldObjects) {
   const Doc d = LoadDoc("{\\rtf1 p{\\field{\\*\\fldinst PAGE \\\\* MERGEFORMAT}{\\fldrslt 7}}q}");
   const std::string text = Doc::Text(d.e->FirstPar);
-#if __has_include("model/field_objects.h")
   // The cached page number is dropped; the field object computes its own.
   ASSERT_EQ(text.size(), 3u);
   EXPECT_EQ(text[1], static_cast<char>(TextCodeObject));
@@ -219,10 +216,6 @@ TEST(RtfFields, OtherFieldsBecomeFieldObjects) {
   auto* field = dynamic_cast<TWPObjectField*>(obj->Obj.get());
   ASSERT_NE(field, nullptr);
   EXPECT_EQ(field->FieldName, "PAGE");
-#else
-  // Without field objects the document's cached text stands in.
-  EXPECT_EQ(text, "p7q");
-#endif
 }
 
 TEST(RtfFields, LinkedPictureNames) {
