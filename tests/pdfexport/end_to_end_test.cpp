@@ -145,6 +145,17 @@ TEST_F(EndToEnd, NumberedParagraphsShowTheirNumbers) {
   EXPECT_EQ(lines, (std::vector<std::string>{"1. Apples", "2. Pears", "3. Plums", "Plain text", "i) Alpha", "ii) Beta"}));
 }
 
+// Page fields compute their numbers per page while the export paints; the document's cached
+// result ("9") must not appear.
+TEST_F(EndToEnd, PageFieldsPrintTheirNumbers) {
+  const std::string rtf = R"({\rtf1\ansi\deff0{\fonttbl{\f0 Arial;}}A\page Page {\field{\*\fldinst PAGE}{\fldrslt 9}})"
+                          R"( of {\field{\*\fldinst NUMPAGES}{\fldrslt 9}}\page C\par})";
+  const std::string pdf = Convert(rtf, {wpCompressFlate, wpEncodeNone, wpUseTrueTypeFonts}, "fields", ".rtf");
+  std::string out;
+  ASSERT_EQ(RunCommand("pdftotext -f 2 -l 2 '" + pdf + "' -", out), 0) << out;
+  EXPECT_EQ(TextLines(out), std::vector<std::string>{"Page 2 of 3"});
+}
+
 // A copy of a loaded engine is a whole document of its own: exported, it gives the original's text.
 TEST_F(EndToEnd, CopiedEngineExportsTheSameText) {
   const std::string rtf =
