@@ -145,6 +145,24 @@ TEST_F(EndToEnd, NumberedParagraphsShowTheirNumbers) {
   EXPECT_EQ(lines, (std::vector<std::string>{"1. Apples", "2. Pears", "3. Plums", "Plain text", "i) Alpha", "ii) Beta"}));
 }
 
+// WordPad writes bullets as a Symbol-font character in the numbering group; the PDF text shows a
+// bullet, not the Symbol code point.
+TEST_F(EndToEnd, WordPadBulletsReachThePdf) {
+  const std::string rtf =
+      R"({\rtf1\ansi\ansicpg1252\deff0{\fonttbl{\f0\fnil\fcharset0 Calibri;}{\f1\fnil\fcharset2 Symbol;}})"
+      R"(\pard{\pntext\f1\'B7\tab}{\*\pn\pnlvlblt\pnf1\pnindent0{\pntxtb\'B7}}\fi-360\li720\f0\fs22 One\par)"
+      R"({\pntext\f1\'B7\tab}Two\par\pard Done\par})";
+  const std::string pdf = Convert(rtf, {wpCompressFlate, wpEncodeNone, wpUseTrueTypeFonts}, "bullets", ".rtf");
+  std::string out;
+  ASSERT_EQ(RunCommand("pdftotext -enc UTF-8 -layout '" + pdf + "' -", out), 0) << out;
+  std::vector<std::string> lines;
+  for (std::string line : TextLines(out)) {
+    line.erase(0, line.find_first_not_of(' '));
+    lines.push_back(line);
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"\u2022 One", "\u2022 Two", "Done"}));
+}
+
 // Page fields compute their numbers per page while the export paints; the document's cached
 // result ("9") must not appear.
 TEST_F(EndToEnd, PageFieldsPrintTheirNumbers) {
