@@ -59,23 +59,12 @@ void SwapKind(TParagraph& a, TParagraph& b, int kind) {
       swap(a.Tabs, b.Tabs);
       break;
     case 11:  // a cell paragraph's own properties (its cell record is exchanged apart)
-      swap(a.IndentFirst, b.IndentFirst);
-      swap(a.IndentLeft, b.IndentLeft);
-      swap(a.IndentRight, b.IndentRight);
-      swap(a.SpaceBefore, b.SpaceBefore);
-      swap(a.SpaceAfter, b.SpaceAfter);
-      swap(a.SpaceBetween, b.SpaceBetween);
-      swap(a.Align, b.Align);
-      swap(a.Tabs, b.Tabs);
+      for (const int part : {3, 6, 7, 8}) SwapKind(a, b, part);
       swap(a.StyleId, b.StyleId);
       swap(a.Number, b.Number);
       swap(a.NumLevel, b.NumLevel);
       swap(a.NumberStart, b.NumberStart);
       swap(a.ParId, b.ParId);
-      swap(a.BrdLines, b.BrdLines);
-      swap(a.BrdWidth, b.BrdWidth);
-      swap(a.BorderColors, b.BorderColors);
-      swap(a.BrdSpace, b.BrdSpace);
       swap(a.Flags, b.Flags);
       break;
     default:
