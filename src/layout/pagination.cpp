@@ -129,7 +129,8 @@ void Paginator::PageArea(int32_t page) {
   headerReserve_ = footerReserve_ = 0;
   const TWPSpecialTextProperty* header = nullptr;
   const TWPSpecialTextProperty* footer = nullptr;
-  if (e_.PrintHeaderFooter && e_.EditTarget == 0 && e_.HeaderFooters) {
+  // Headers and footers that are never printed get no room either.
+  if (e_.PrintHeaderMode != 0 && e_.EditTarget == 0 && e_.HeaderFooters) {
     header = e_.HeaderFooters->Find(wpraOnAllPages, wpIsHeader);
     footer = e_.HeaderFooters->Find(wpraOnAllPages, wpIsFooter);
   }

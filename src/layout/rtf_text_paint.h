@@ -173,7 +173,6 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
     int32_t Number = 0;
     int32_t Count = 0;
   } PageNumberOverride;
-  uint8_t PrintHeaderMode = 1;  // TWPPrintHeaderFooter of the printer engine; wprOnAllPages
   // The engine is painting a page for the printer engine; the page painter must not re-enter.
   uint8_t PagePrinting = 0;
 
@@ -251,7 +250,6 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
   // The view word of the host (wplayNormal 0, wplayPageGap 64, wplayLayout 143,
   // wplayFullLayout 191, wplayShowManualPageBreaks 320).
   uint32_t LayoutMode = 0;
-  bool PrintHeaderFooter = true;  // the host reserves header and footer space
   bool HostUpdateLocked = false;
   bool PerParagraphFollowUp = true;
   int32_t PageCount = 1;

@@ -250,6 +250,10 @@ class TWPRTFText : public TPersistent {
   void SetEditTarget(uint8_t target);
   // Edits the item with that serial id (0 the body); true when it is edited afterwards.
   bool SelectHeaderFooterById(uint32_t id);
+  // On which pages headers and footers are printed (and given room): 0 never, 1 on all pages,
+  // 2 not on the first page, 3 only on the first page. The page printer's setting, kept here
+  // because a document may ask for its own.
+  uint8_t PrintHeaderMode = 1;
   // The last paragraph of the chain that starts at first (nullptr for none).
   static PTParagraph LastParagraph(PTParagraph first);
   static PTLine LastLine(PTParagraph par);

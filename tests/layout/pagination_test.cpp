@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "layout/layout_engine_fixture.h"
+#include "layout/printer_engine.h"
 #include "platform/win_math.h"
 
 namespace kelvra {
@@ -239,7 +240,7 @@ TEST_F(Pagination, HeaderReserveShortensEveryPage) {
   int onFirst = 0;
   for (PTParagraph p = engine.FirstPar; p; p = p->Next) onFirst += p->FirstLine->Page == 0;
   EXPECT_EQ(onFirst, 9);
-  engine.PrintHeaderFooter = false;
+  engine.PrintHeaderMode = wprNever;
   Paginate();
   EXPECT_EQ(engine.PageCount, 1);
 }

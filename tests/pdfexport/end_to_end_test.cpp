@@ -10,6 +10,7 @@
 
 #include "fake_engine_support.h"
 #include "model/reference_printer.h"
+#include "model/text_header.h"
 #include "pdfexport/pdf_export.h"
 #include "readers/reader_classes.h"
 
@@ -222,6 +223,51 @@ TEST_F(EndToEnd, PageFieldsInHeadersAndFootersPrintEachPage) {
     }
     ASSERT_LT(left, right) << out;
     EXPECT_NEAR((left + right) / 2, 306.0, 1.5) << out;
+  }
+}
+
+// A document that says on which pages its header and footer print (and a caller that lets it) gets
+// them on those pages only; a caller that does not gets them on every page.
+TEST_F(EndToEnd, DocumentChoosesThePagesOfItsHeaderAndFooter) {
+  struct Case {
+    int setting;
+    bool allowed;
+    std::vector<bool> shown;  // pages 1 to 3
+  };
+  const std::vector<Case> cases = {{2, true, {false, true, true}},
+                                   {3, true, {true, false, false}},
+                                   {0, true, {false, false, false}},
+                                   {2, false, {true, true, true}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.setting) + (c.allowed ? " allowed" : ""));
+    const std::string rtf = R"({\rtf1\ansi\deff0{\fonttbl{\f0 Arial;}}\wpprheadfoot)" + std::to_string(c.setting) +
+                            R"({\header Head\par}{\footer Foot\par}A\par\page B\par\page C\par})";
+    const std::string input = dir_.file("choose.rtf");
+    WriteFile(input, rtf);
+    rich_.Clear();
+    if (c.allowed) rich_.Header().LoadOptions |= Bit(loPrintHeaderFooterParameter);
+    rich_.LoadFromFile(input);
+    const std::string pdf = dir_.file("choose.pdf");
+    TWPPDFExport exp;
+    exp.Source = &rich_;
+    exp.Filename = pdf;
+    exp.Print();
+    rich_.Header().LoadOptions = 0;
+    rich_.GetEngine()->PrintHeaderMode = 1;
+    std::string out;
+    const char* bodyLines[] = {"A", "B", "C"};
+    for (int page = 1; page <= 3; ++page) {
+      SCOPED_TRACE(page);
+      ASSERT_EQ(RunCommand("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + pdf +
+                               "' -",
+                           out),
+                0)
+          << out;
+      const std::vector<std::string> expected =
+          c.shown[page - 1] ? std::vector<std::string>{"Head", bodyLines[page - 1], "Foot"}
+                            : std::vector<std::string>{bodyLines[page - 1]};
+      EXPECT_EQ(TextLines(out), expected);
+    }
   }
 }
 

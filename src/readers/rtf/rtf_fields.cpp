@@ -143,9 +143,10 @@ bool TWPRtfReader::ApplyFieldProperty(int32_t id, int32_t parameter) {
       FSpecialRanges = true;
       return true;
     case rprWpprheadfoot:
-      // The print setting of headers and footers belongs to the painting level's host; the
-      // reader keeps what the document asked for.
-      if (Header->LoadOptions & Bit(loPrintHeaderFooterParameter)) PrintHeaderFooterRead = parameter;
+      // Only when the caller lets documents decide where their headers and footers print; a
+      // number that names no such setting leaves it alone.
+      if ((Header->LoadOptions & Bit(loPrintHeaderFooterParameter)) && parameter >= 0 && parameter <= 3)
+        Engine->PrintHeaderMode = static_cast<uint8_t>(parameter);
       return true;
     case rprProptype:
       FPropType = parameter;

@@ -36,10 +36,6 @@ class TWPRtfReader : public TWPTextReader, protected TRtfScanner, public TRTFPic
 
   using TRtfScanner::IsInDestination;
 
-  // The header/footer print setting a document asked for ("wpprheadfoot" with the load option
-  // that allows it); -1 when none.
-  int32_t PrintHeaderFooterRead = -1;
-
   // The document font index of an RTF font: an existing entry of the same name and a fitting
   // character set, else the first free entry (added is then true). A full table gives 0.
   int32_t AddFontToTable(const std::string& name, int32_t charset, bool& added);

@@ -125,5 +125,28 @@ TEST(RtfHeaders, LoadOptionToIgnoreThem) {
   EXPECT_EQ(ChainText(e.FirstPar), "Body");
 }
 
+// A document says on which pages its headers and footers print, when the caller lets it.
+TEST(RtfHeaders, PrintSettingFromTheDocument) {
+  StartReaderUnits();
+  struct Case {
+    const char* keyword;
+    bool allowed;
+    uint8_t mode;
+  };
+  const Case cases[] = {{"\\wpprheadfoot2", true, 2}, {"\\wpprheadfoot0", true, 0}, {"\\wpprheadfoot3", true, 3},
+                        {"\\wpprheadfoot2", false, 1}, {"\\wpprheadfoot4", true, 1}, {"\\wpprheadfoot-1", true, 1},
+                        {"\\wpprheadfoot", true, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.keyword) + (c.allowed ? " allowed" : ""));
+    TWPRTFTextIo e;
+    if (c.allowed) e.Header->LoadOptions |= Bit(loPrintHeaderFooterParameter);
+    e.TextLoadFormat = "RTF";
+    TMemoryStream stream(std::string("{\\rtf1") + c.keyword + "{\\header Head}Body}");
+    e.LoadFromStream(stream);
+    EXPECT_EQ(e.PrintHeaderMode, c.mode);
+    EXPECT_EQ(ChainText(e.FirstPar), "Body");
+  }
+}
+
 }  // namespace
 }  // namespace kelvra
