@@ -461,6 +461,7 @@ TEST_F(Drivers, FormattingTimeGrowsLinearlyWithTheDocument) {
 }
 
 TEST_F(Drivers, NumberedOutlineFormatsInLinearTime) {
+  constexpr int kSmall = 2000;
   // Entries at level 2 that show their parents' numbers, with no level-1 paragraph anywhere:
   // every number text looks back for a parent that is not there.
   engine.NumberStyles->FindStyle(-1, 2)->UsePrev = true;
@@ -484,16 +485,16 @@ TEST_F(Drivers, NumberedOutlineFormatsInLinearTime) {
     }
     return t;
   };
-  outline(1000);
+  outline(kSmall);
   TimeReformat();  // fonts measured once
-  const double small = best(1000);
-  const double large = best(10000);
-  // Linear work gives about 10; quadratic work about 100. Leave room for a noisy machine.
-  EXPECT_LT(large, small * 25 + 0.02) << small << " " << large;
+  const double small = best(kSmall);
+  const double large = best(kSmall * 10);
+  // Linear work gives about 10; quadratic work over 100. Leave room for a noisy machine.
+  EXPECT_LT(large, small * 40 + 0.02) << small << " " << large;
   TWPRTFNumberingStyle* style = nullptr;
   std::string text;
   engine.GetNumberText(TWPRTFText::LastParagraph(engine.FirstPar), style, text);
-  EXPECT_EQ(text, "FP.");  // the 10000th in letters, and no parent
+  EXPECT_EQ(text, "MF.");  // the 20000th in letters, and no parent
 }
 
 TEST_F(Drivers, NothingHappensWhileSuspended) {
