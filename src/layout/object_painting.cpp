@@ -251,12 +251,12 @@ bool TWPRTFTextPaint::PaintBackground(TCanvas* canvas, const TRect& rect, int32_
   // The export and callers that fill backgrounds themselves want nothing painted here.
   if ((PaintFlags & pfNoBackgroundPaint) || (PaintFlags & pfClearBackground)) return true;
   if (!canvas || rect.Left >= rect.Right || rect.Top >= rect.Bottom) return false;
-  TDeviceContext* dc = canvas->Handle();
-  if (!dc) return false;
 
   if (line && WatermarkView) {
     PreparePageBackground(false, line->Page);
     if (IsPageBufferValid(line->Page)) {
+      TDeviceContext* dc = canvas->Handle();
+      if (!dc) return false;
       const TDeviceBitmap& page = GetPageBuffer(line->Page).Bitmap;
       PTParagraph first = nullptr;
       PTLine firstLine = nullptr;
@@ -287,6 +287,8 @@ bool TWPRTFTextPaint::PaintBackground(TCanvas* canvas, const TRect& rect, int32_
     tileH = MulDiv(tileH, zoom, 100);
   }
   if (tileW <= 0 || tileH <= 0) return false;
+  TDeviceContext* dc = canvas->Handle();
+  if (!dc) return false;
   TRect r = rect;
   const bool ownTwips = canvas == canvas_ && TwipsMode;
   // A picture of a few pixels under a large rectangle would be copied millions of times: the
