@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "layout/line_painter_impl.h"
 #include "layout/rtf_text_paint.h"
 #include "model/text_header.h"
 #include "model/text_objects.h"
@@ -44,7 +45,7 @@ bool FloatsTransparent(const TWPRTFTextPaint& e, const TTextObj& obj) {
 
 // The paint item of an object placed at its paragraph: it belongs to no paragraph, line or
 // character, so those fields and the text fields are zero and the font name empty.
-void PassPositionedItem(TWPRTFTextPaint& e, TTextObj& obj, TRect rect) {
+void PassPositionedItem(TWPRTFTextPaint& e, TTextObj& obj, const TRect& rect) {
   TPaintItem& item = e.PaintItem;
   item.Kind = pikObject;
   item.TabOrPositioned = 1;
@@ -72,20 +73,7 @@ void PassPositionedItem(TWPRTFTextPaint& e, TTextObj& obj, TRect rect) {
     item.ObjectHeight = MulDiv(object->GetNaturalHeight(), ppi, 1440);
   }
   item.ItemFlags |= pifObjectData;
-  // Graphic and TextObject are links for the call only; the bitmap made for it goes after it
-  // and the print mark the receiver left goes back into the object, also when it throws.
-  struct TAfter {
-    TWPRTFTextPaint& engine;
-    TTextObj& obj;
-    ~TAfter() {
-      TPaintItem& i = engine.PaintItem;
-      i.Graphic = nullptr;
-      i.TextObject = nullptr;
-      if (engine.PaintHooks.FinishObjectItem) engine.PaintHooks.FinishObjectItem(obj, i);
-    }
-  } after{e, obj};
-  if (e.PaintHooks.PrepareObjectItem) e.PaintHooks.PrepareObjectItem(obj, item);
-  e.DrawCallback(&e, item, rect, nullptr, 0, nullptr);
+  PassObjectItem(e, obj, rect, nullptr, 0, nullptr);
 }
 
 }  // namespace
