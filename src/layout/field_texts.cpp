@@ -90,8 +90,12 @@ void MeasureEmbeddedObject(TWPRTFTextPaint& engine, TTextObj& obj, TAttr& attr, 
   if (line) field->PageIndex = line->Page;
   TTextObj* previous = field->TextObject;
   field->TextObject = &obj;
+  // Header and footer texts are measured too: formatted for pagination their page fields take the
+  // widest page number, and the page printer formats them again for each page under its page
+  // numbering, so a printed header measures (and centres, or wraps) the number it shows. Left
+  // unmeasured, a field would have no width and its text nowhere to go.
   std::string text;
-  if (!engine.HeaderFooterFormatting) field->GetFieldText(true, text);
+  field->GetFieldText(true, text);
   const int32_t naturalWidth = field->GetNaturalWidth();
   width = naturalWidth < 0 ? engine.MeasureText(&attr, text) : MulDiv(naturalWidth, resX, 1440);
   const int32_t naturalHeight = field->GetNaturalHeight();

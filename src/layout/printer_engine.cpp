@@ -161,6 +161,7 @@ bool TPagePainter::PaintPageContents(int32_t pageIndex) {
   // The header and footer choice goes by the page index pagination wrote into the first line.
   TWPSpecialTextProperty* header = e_.GetHeaderFooterForPage(first, firstLine, firstLine->Page, 0, isLast);
   if (PaintsItem(header, pageIndex, lastPage, wprHeader)) {
+    // Formatted under this page's numbering: its page fields take their widths as printed here.
     e_.FormatHeaderFooter(header->Paragraphs);
     const int32_t hb = ChainBottom(header->Paragraphs);
     const int32_t room = MulDiv(h.TopMargin() - h.MarginHeader(), zoomedYRes, 1440);

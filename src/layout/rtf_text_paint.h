@@ -85,6 +85,7 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
   int32_t GetNumberingWidth(PTParagraph par, PTLine line) override;
   void SelectFontMetrics(const TAttr* attr) override;
   bool ShowReferenceObjects() const override { return ViewOptions & wpShowReferenceObjects; }
+  int32_t VertScrollPosition() const override { return VertScrollOffset; }
 
   // ---- canvas, units and resolution ----
   void SetCanvas(TCanvas* canvas);

@@ -10,8 +10,10 @@
 #include <utility>
 
 #include "model/rtf_text.h"
+#include "model/style_base.h"
 #include "model/text_header.h"
 #include "model/text_objects.h"
+#include "platform/streams.h"
 
 namespace kelvra {
 
@@ -71,9 +73,6 @@ void SwapKind(TParagraph& a, TParagraph& b, int kind) {
       break;
   }
 }
-
-// Kinds this store records; the style collection (17) belongs to the host's styles.
-constexpr bool IsRecordedKind(int kind) { return kind >= 1 && kind <= 19 && kind != 17; }
 
 PTParagraph FindByIndex(const TWPRTFText& engine, int32_t index) {
   PTParagraph par = engine.FirstPar;
@@ -214,9 +213,10 @@ void TWPParagraphUndo::Record(const TParagraph& par) {
       }
       break;
     case 14:
-      held_ = CopyChain(Engine, Engine.FirstPar);
-      CursorPos = Engine.GetCursorOffset();
-      Time = Engine.UndoClock ? Engine.UndoClock() : NowMs();
+      RecordWholeText();
+      break;
+    case 17:
+      RecordStyles();
       break;
     case 18: {
       const TPageBlock& b = Engine.Header->PageBlock;
@@ -234,6 +234,21 @@ void TWPParagraphUndo::Record(const TParagraph& par) {
       break;
     }
   }
+}
+
+void TWPParagraphUndo::RecordWholeText() {
+  ReleaseHeld();
+  held_ = CopyChain(Engine, Engine.FirstPar);
+  CursorPos = Engine.GetCursorOffset();
+  Time = Engine.UndoClock ? Engine.UndoClock() : NowMs();
+}
+
+void TWPParagraphUndo::RecordStyles() {
+  TWPCustomStyleCollection* styles = Engine.HostStyleCollection();
+  if (!styles) return;
+  TMemoryStream stream;
+  styles->SaveStylesToStream(stream);
+  styles_ = stream.Data();
 }
 
 void TWPParagraphUndo::RecordObject(const TTextObj& obj, int32_t objectId) {
@@ -264,6 +279,9 @@ void TWPParagraphUndo::Apply() {
     case 15:
     case 16:
       ApplyObject();
+      break;
+    case 17:
+      ApplyStyles();
       break;
     case 18:
       ApplyPage();
@@ -361,6 +379,21 @@ void TWPParagraphUndo::ApplyObject() {
   if (obj->Par) obj->Par->Flags |= pfNeedReformat;
 }
 
+void TWPParagraphUndo::ApplyStyles() {
+  TWPCustomStyleCollection* styles = Engine.HostStyleCollection();
+  if (!styles || !styles_) return;
+  // The collection in its own stream form: the present styles are kept for the way back, the
+  // recorded ones replace them.
+  TMemoryStream present;
+  styles->SaveStylesToStream(present);
+  TMemoryStream recorded(*styles_);
+  styles->LoadStylesFromStream(recorded);
+  styles_ = present.Data();
+  // Paragraphs that refer to a style are laid out again under the styles they now find.
+  for (PTParagraph p = Engine.FirstPar; p; p = p->Next)
+    if (p->StyleId != 0) p->Flags |= pfNeedReformat;
+}
+
 void TWPParagraphUndo::ApplyPage() {
   TPageBlock& b = Engine.Header->PageBlock;
   int32_t* fields[8] = {&b.Left, &b.Right, &b.Top, &b.Bottom, &b.MarginHeader, &b.MarginFooter, &b.Width, &b.Height};
@@ -400,15 +433,53 @@ void TWPParagraphUndo::RestoreCursor() {
   Engine.CursorPos = std::min<int32_t>(pos, line->Len);
 }
 
+namespace {
+
+// Runs a recording with the object list's snapshot flag set: the references a copy takes and
+// gives back must not touch the objects' paint state.
+template <typename Fn>
+void WithSnapshotFlag(TWPRTFText& engine, Fn&& record) {
+  const uint8_t saved = engine.Objects->SnapshotFlag;
+  engine.Objects->SnapshotFlag = 1;
+  try {
+    record();
+  } catch (...) {
+    engine.Objects->SnapshotFlag = saved;
+    throw;
+  }
+  engine.Objects->SnapshotFlag = saved;
+}
+
+// The newest undo object when further snapshots of this engine may merge into it.
+TWPParagraphUndo* MergeCandidate(TWPRTFText& engine, TWPUndoStack& stack) {
+  if (engine.UndoGroup) return nullptr;  // inside an editor group every snapshot is new
+  auto* last = dynamic_cast<TWPParagraphUndo*>(stack.LastObject());
+  if (!last || &last->Engine != &engine || last->Host != engine.HostComponent || last->EditItemId != engine.EditItemId)
+    return nullptr;
+  return last;
+}
+
+}  // namespace
+
+std::unique_ptr<TWPParagraphUndo> TWPRTFText::NewUndoObject(int kind, int32_t parIndex, uint8_t groupKind) {
+  auto object = std::make_unique<TWPParagraphUndo>(*this, kind, parIndex, EditItemId);
+  if (!NoCursorSnapshot && CursorPar) {
+    object->CursorPos = CursorPos;
+    object->CursorParIndex = CursorPar->Index;
+    object->VertScroll = VertScrollPosition();
+  }
+  object->GroupKind = groupKind;
+  return object;
+}
+
 void TWPRTFText::SaveUndo(PTParagraph par, int kind, uint8_t groupKind) {
   if (UndoSuppressed || kind == 0 || !par || UndoLock > 0 || !(EditOptions & wpActivateUndo)) return;
   TWPUndoStack* stack = GetUndoStack();
   if (!stack || stack->IsLockedFor(HostComponent)) return;
   if ((EditOptions & wpStreamUndoOperation) && kind != 2 && kind != 3 && kind != 6 && kind != 18) kind = 14;
-  if (!IsRecordedKind(kind)) return;
+  if (kind < 1 || kind > 19 || (kind == 17 && !HostStyleCollection())) return;
 
-  auto* last = dynamic_cast<TWPParagraphUndo*>(stack->LastObject());
-  if (!UndoGroup && last && &last->Engine == this && last->Host == HostComponent && last->EditItemId == EditItemId) {
+  if (TWPParagraphUndo* last = MergeCandidate(*this, *stack)) {
     const int64_t now = kind == 14 ? (UndoClock ? UndoClock() : NowMs()) : 0;
     // Whole-text snapshots close together, and further changes of the same kind to the same
     // paragraph, belong to the last undo object: it already holds the state before them.
@@ -421,27 +492,14 @@ void TWPRTFText::SaveUndo(PTParagraph par, int kind, uint8_t groupKind) {
       return;
     }
   }
-  auto object = std::make_unique<TWPParagraphUndo>(*this, kind, par->Index, EditItemId);
-  if (!NoCursorSnapshot && CursorPar) {
-    object->CursorPos = CursorPos;
-    object->CursorParIndex = CursorPar->Index;
-  }
-  object->GroupKind = groupKind;
-  const uint8_t snapshotFlag = Objects->SnapshotFlag;
-  Objects->SnapshotFlag = 1;
-  try {
-    object->Record(*par);
-  } catch (...) {
-    Objects->SnapshotFlag = snapshotFlag;
-    throw;
-  }
-  Objects->SnapshotFlag = snapshotFlag;
+  std::unique_ptr<TWPParagraphUndo> object = NewUndoObject(kind, par->Index, groupKind);
+  WithSnapshotFlag(*this, [&] { object->Record(*par); });
   stack->Add(std::move(object), UndoGroup);
 }
 
 void TWPRTFText::SaveObjectUndo(TTextObj* obj, int kind, uint8_t groupKind) {
   if (UndoSuppressed || !obj || UndoLock > 0 || !(EditOptions & wpActivateUndo)) return;
-  if (kind != 15 && kind != 16) return;  // the style snapshot comes with the host's styles
+  if (kind != 15 && kind != 16) return;
   if (EditOptions & wpStreamUndoOperation) {
     SaveUndo(CursorPar ? CursorPar : FirstPar, 14, groupKind);
     return;
@@ -450,23 +508,39 @@ void TWPRTFText::SaveObjectUndo(TTextObj* obj, int kind, uint8_t groupKind) {
   if (!stack || stack->IsLockedFor(HostComponent)) return;
   const int32_t id = Objects->FindObjectId(obj);
   if (id <= 0) return;
-  auto* last = dynamic_cast<TWPParagraphUndo*>(stack->LastObject());
-  if (!UndoGroup && last && &last->Engine == this && last->Host == HostComponent && last->EditItemId == EditItemId &&
-      last->Kind == kind && last->ObjectId == id) {
+  if (TWPParagraphUndo* last = MergeCandidate(*this, *stack); last && last->Kind == kind && last->ObjectId == id) {
     last->GroupKind = groupKind;
     return;
   }
-  auto object = std::make_unique<TWPParagraphUndo>(*this, kind, -1, EditItemId);
-  if (!NoCursorSnapshot && CursorPar) {
-    object->CursorPos = CursorPos;
-    object->CursorParIndex = CursorPar->Index;
-  }
-  object->GroupKind = groupKind;
-  const uint8_t snapshotFlag = Objects->SnapshotFlag;
-  Objects->SnapshotFlag = 1;
-  object->RecordObject(*obj, id);
-  Objects->SnapshotFlag = snapshotFlag;
+  std::unique_ptr<TWPParagraphUndo> object = NewUndoObject(kind, -1, groupKind);
+  WithSnapshotFlag(*this, [&] { object->RecordObject(*obj, id); });
   stack->Add(std::move(object), UndoGroup);
+}
+
+void TWPRTFText::SaveObjectUndo(TWPCustomStyleCollection* styles, int kind, uint8_t groupKind) {
+  if (UndoSuppressed || !styles || kind != 17 || UndoLock > 0 || !(EditOptions & wpActivateUndo)) return;
+  // Only the host's own collection: the snapshot restores into the collection the host has.
+  if (styles != HostStyleCollection()) return;
+  if (EditOptions & wpStreamUndoOperation) {
+    SaveUndo(CursorPar ? CursorPar : FirstPar, 14, groupKind);
+    return;
+  }
+  TWPUndoStack* stack = GetUndoStack();
+  if (!stack || stack->IsLockedFor(HostComponent)) return;
+  if (TWPParagraphUndo* last = MergeCandidate(*this, *stack); last && last->Kind == 17 && last->ParIndex == -1) {
+    last->GroupKind = groupKind;
+    return;
+  }
+  std::unique_ptr<TWPParagraphUndo> object = NewUndoObject(17, -1, groupKind);
+  WithSnapshotFlag(*this, [&] { object->RecordStyles(); });
+  stack->Add(std::move(object), UndoGroup);
+}
+
+std::unique_ptr<TWPUndoObject> TWPRTFText::TakeSnapshot() {
+  PTParagraph par = CursorPar ? CursorPar : FirstPar;
+  std::unique_ptr<TWPParagraphUndo> object = NewUndoObject(14, par ? par->Index : -1, 0);
+  WithSnapshotFlag(*this, [&] { object->RecordWholeText(); });
+  return object;
 }
 
 void TWPRTFText::SaveWholeTextUndo(uint8_t groupKind) {
@@ -487,21 +561,23 @@ void TWPRTFText::EndWholeTextUndo() {
   NotifyUndoChange();
 }
 
-void TWPRTFText::Undo() {
-  TWPUndoStack* stack = GetUndoStack();
-  if (stack->IsLockedFor(HostComponent)) return;
-  BeforeApplyUndo();
-  stack->Undo();
-  AfterApplyUndo();
+namespace {
+
+// One step of the stack in the given direction. A stack that holds this host's manager link
+// calls BeforeApplyUndo and AfterApplyUndo around the step itself; otherwise the engine does.
+void ApplyUndoStep(TWPRTFText& engine, TWPUndoStack& stack, bool undo) {
+  if (stack.IsLockedFor(engine.HostComponent)) return;
+  const bool managed = stack.Manager(engine.HostComponent) != nullptr;
+  if (!managed) engine.BeforeApplyUndo();
+  const bool applied = undo ? stack.Undo() : stack.Redo();
+  if (!managed || !applied) engine.AfterApplyUndo();
 }
 
-void TWPRTFText::Redo() {
-  TWPUndoStack* stack = GetUndoStack();
-  if (stack->IsLockedFor(HostComponent)) return;
-  BeforeApplyUndo();
-  stack->Redo();
-  AfterApplyUndo();
-}
+}  // namespace
+
+void TWPRTFText::Undo() { ApplyUndoStep(*this, *GetUndoStack(), true); }
+
+void TWPRTFText::Redo() { ApplyUndoStep(*this, *GetUndoStack(), false); }
 
 void TWPRTFText::BeginUndoGroup() {
   if (UndoSuppressed) return;

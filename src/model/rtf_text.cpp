@@ -403,7 +403,13 @@ TWPUndoStack* TWPRTFText::GetUndoStack() {
     OwnUndoStack.reset();
     return ExternalUndoStack;
   }
-  if (!OwnUndoStack) OwnUndoStack = std::make_unique<TWPUndoStack>();
+  if (!OwnUndoStack) {
+    OwnUndoStack = std::make_unique<TWPUndoStack>();
+    // The stack asks the engine for whole-text snapshots and lets it prepare for and finish
+    // every step that holds its snapshots.
+    OwnUndoStack->SetManager(HostComponent, {[this] { return TakeSnapshot(); }, [this] { BeforeApplyUndo(); },
+                                             [this] { AfterApplyUndo(); }});
+  }
   return OwnUndoStack.get();
 }
 

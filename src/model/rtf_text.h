@@ -55,6 +55,9 @@ struct TWPSelAttrSummary {
 class TWPRTFNumberingStyleCollection;
 class TWPRTFNumberingStyle;
 class TWPUndoStack;
+class TWPUndoObject;
+class TWPParagraphUndo;
+class TWPCustomStyleCollection;
 class TWPObject;
 struct TTextObj;
 
@@ -175,6 +178,11 @@ class TWPRTFText : public TPersistent {
   virtual void UpdateStatus(int kind);
   virtual void ScrollToCursor();
   virtual void PaginateAll();
+  // Two answers the levels above give the undo snapshots; outside the ordered operations above.
+  // The host's paragraph style collection (the loading level holds it); none on a bare store.
+  virtual TWPCustomStyleCollection* HostStyleCollection() const { return nullptr; }
+  // The vertical scroll position in layout units (the painting level scrolls); 0 on a bare store.
+  virtual int32_t VertScrollPosition() const { return 0; }
 
   // ---- store primitives ----
   PTParagraph AllocParagraph();
@@ -222,6 +230,11 @@ class TWPRTFText : public TPersistent {
   void SaveUndo(PTParagraph par, int kind, uint8_t groupKind);
   // A text object's size (15) or place (16) before a change.
   void SaveObjectUndo(TTextObj* obj, int kind, uint8_t groupKind);
+  // The host's style collection (17) before a change; any other collection is not recorded.
+  void SaveObjectUndo(TWPCustomStyleCollection* styles, int kind, uint8_t groupKind);
+  // A whole-text snapshot (kind 14) of the document as it is now: cursor, scroll position,
+  // text and time. The stack's manager link calls it.
+  std::unique_ptr<TWPUndoObject> TakeSnapshot();
   // A forced whole-text snapshot; further snapshots wait until EndWholeTextUndo.
   void SaveWholeTextUndo(uint8_t groupKind);
   void EndWholeTextUndo();
@@ -537,6 +550,9 @@ class TWPRTFText : public TPersistent {
 
  private:
   void ReportProgress(int32_t percent);
+  // A new snapshot object of this engine with the cursor and scroll position (unless
+  // NoCursorSnapshot); the caller records its contents.
+  std::unique_ptr<TWPParagraphUndo> NewUndoObject(int kind, int32_t parIndex, uint8_t groupKind);
   // The rich-text switch; undoes its own partial work when memory runs out.
   void MakeAttrArrays();
 };

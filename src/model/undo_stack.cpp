@@ -64,12 +64,11 @@ bool TWPUndoStack::Undo() {
   if (undo_.empty() || applying_) return false;
   Step step = std::move(undo_.back());
   undo_.pop_back();
-  applying_ = true;
   // Newest first: each object restores what it saw before the change it recorded.
-  for (auto it = step.rbegin(); it != step.rend(); ++it) (*it)->Apply();
-  applying_ = false;
+  ApplyStep(step, true);
   redo_.push_back(std::move(step));
   merging_ = false;
+  FinishStep(redo_.back());
   return true;
 }
 
@@ -77,12 +76,65 @@ bool TWPUndoStack::Redo() {
   if (redo_.empty() || applying_) return false;
   Step step = std::move(redo_.back());
   redo_.pop_back();
-  applying_ = true;
-  for (auto& object : step) object->Apply();
-  applying_ = false;
+  ApplyStep(step, false);
   undo_.push_back(std::move(step));
   merging_ = false;
+  FinishStep(undo_.back());
   return true;
+}
+
+std::vector<TWPUndoManager> TWPUndoStack::ManagersOf(const Step& step) const {
+  std::vector<const void*> hosts;
+  std::vector<TWPUndoManager> found;
+  for (const auto& object : step) {
+    if (std::find(hosts.begin(), hosts.end(), object->Host) != hosts.end()) continue;
+    hosts.push_back(object->Host);
+    if (const TWPUndoManager* m = Manager(object->Host)) found.push_back(*m);
+  }
+  return found;
+}
+
+void TWPUndoStack::ApplyStep(Step& step, bool backwards) {
+  for (const TWPUndoManager& m : ManagersOf(step))
+    if (m.BeforeApplyUndo) m.BeforeApplyUndo();
+  applying_ = true;
+  try {
+    if (backwards) {
+      for (auto it = step.rbegin(); it != step.rend(); ++it) (*it)->Apply();
+    } else {
+      for (auto& object : step) object->Apply();
+    }
+  } catch (...) {
+    applying_ = false;
+    throw;
+  }
+  applying_ = false;
+}
+
+void TWPUndoStack::FinishStep(const Step& step) {
+  // After the step has changed sides, so a host that asks sees the new state.
+  for (const TWPUndoManager& m : ManagersOf(step))
+    if (m.AfterApplyUndo) m.AfterApplyUndo();
+}
+
+void TWPUndoStack::SetManager(const void* host, TWPUndoManager manager) {
+  for (auto& [h, m] : managers_) {
+    if (h == host) {
+      m = std::move(manager);
+      return;
+    }
+  }
+  managers_.emplace_back(host, std::move(manager));
+}
+
+void TWPUndoStack::RemoveManager(const void* host) {
+  std::erase_if(managers_, [host](const auto& entry) { return entry.first == host; });
+}
+
+const TWPUndoManager* TWPUndoStack::Manager(const void* host) const {
+  for (const auto& [h, m] : managers_)
+    if (h == host) return &m;
+  return nullptr;
 }
 
 }  // namespace kelvra

@@ -2,7 +2,9 @@
 // A small undo stack of our own. It keeps the undo objects the engine hands it, grouped into
 // undo steps, and applies a step backwards (undo) or forwards again (redo).
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace kelvra {
@@ -16,6 +18,15 @@ class TWPUndoObject {
 
   void* Host = nullptr;  // whose snapshot this is
   uint8_t GroupKind = 0;
+};
+
+// What a host lends the stack: a whole-text snapshot of itself on demand, and the two calls
+// around the application of a step that holds its snapshots (drop the selection before, reformat
+// and report after).
+struct TWPUndoManager {
+  std::function<std::unique_ptr<TWPUndoObject>()> TakeSnapshot;
+  std::function<void()> BeforeApplyUndo;
+  std::function<void()> AfterApplyUndo;
 };
 
 class TWPUndoStack {
@@ -41,13 +52,25 @@ class TWPUndoStack {
   bool CanRedo() const { return !redo_.empty(); }
   int UndoCount() const { return static_cast<int>(undo_.size()); }
 
+  // The manager link of a host (one per host; a second call replaces the first).
+  void SetManager(const void* host, TWPUndoManager manager);
+  void RemoveManager(const void* host);
+  const TWPUndoManager* Manager(const void* host) const;
+
  private:
   using Step = std::vector<std::unique_ptr<TWPUndoObject>>;
+  // Applies a step (backwards for undo) between the Before and After calls of the hosts whose
+  // snapshots it holds.
+  void ApplyStep(Step& step, bool backwards);
+  void FinishStep(const Step& step);
+  // Copies, so that a callback that changes the links cannot pull them from under the loop.
+  std::vector<TWPUndoManager> ManagersOf(const Step& step) const;
   std::vector<Step> undo_, redo_;
   int groupDepth_ = 0;
   bool groupStarted_ = false;  // the open group has its step on undo_
   bool merging_ = false;
   bool applying_ = false;
+  std::vector<std::pair<const void*, TWPUndoManager>> managers_;
 };
 
 }  // namespace kelvra

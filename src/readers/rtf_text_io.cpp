@@ -185,6 +185,29 @@ void TWPRTFTextIo::LoadFromFileStream(TStream& stream, const std::string& fileNa
   restore();
 }
 
+void TWPRTFTextIo::SaveTextAsRTF(TMemoryStream&) {
+  StartReaderUnits();
+  // Creating the RTF writer by name fails as any unregistered class; the stream is not emptied
+  // for a text that cannot be written.
+  throw EClassNotFound(DefaultReaderWriter()->RTFWriterName);
+}
+
+void TWPRTFTextIo::RestoreTextFromRTF(TStream* stream) {
+  const std::string savedFormat = TextLoadFormat;
+  TextLoadFormat = "RTF";
+  try {
+    Clear();
+    if (stream) {
+      stream->SetPosition(0);
+      LoadFromStream(*stream);
+    }
+  } catch (...) {
+    TextLoadFormat = savedFormat;
+    throw;
+  }
+  TextLoadFormat = savedFormat;
+}
+
 void TWPRTFTextIo::LoadFromStream(TStream& stream, std::string&) {
   LoadStatus = 5;
   StartReaderUnits();

@@ -15,6 +15,7 @@ namespace kelvra {
 class TWPCustomTextReader;
 class TWPCustomTextWriter;
 class TWPCustomStyleCollection;
+class TMemoryStream;
 
 // Called after a read with (host, accept, first paragraph read); may veto the result.
 using TWPAfterReadHook = std::function<void(void* sender, bool& accept, PTParagraph& first)>;
@@ -37,6 +38,7 @@ class TWPRTFTextIo : public TWPRTFText {
   void Clear() override;
   void LoadFromStream(TStream& stream, std::string& resultText) override;
   void DefineProperties(TFiler& filer) override;
+  TWPCustomStyleCollection* HostStyleCollection() const override { return StyleCollection; }
 
   // ---- virtual operations this level adds, in slot order ----
   virtual void ReformatFromTop();
@@ -94,6 +96,14 @@ class TWPRTFTextIo : public TWPRTFText {
     std::string ignored;
     LoadFromStream(stream, ignored);
   }
+
+  // ---- the whole text as RTF (for undo objects that keep it so) ----
+  // The writer of the format "RTF" is not part of this system: raises the class-not-found
+  // exception of that writer's class name and leaves the stream as it was.
+  void SaveTextAsRTF(TMemoryStream& stream);
+  // Clear (the caller sets KeepHeaderOnClear to keep page settings and undo history), then with
+  // a stream: load it from its start as RTF. The load format name comes back afterwards.
+  void RestoreTextFromRTF(TStream* stream);
 
   std::string TextLoadFormat;  // "AUTO", "RTF", "HTML", "ANSI" or a reader class name
   std::string TextSaveFormat;

@@ -148,6 +148,14 @@ void TWPStyleCollection::LoadINI(std::string_view text) {
       open->AddValueLine(std::string(line));
     }
   }
+  // The style whose lines mark it as the default is the default style, as when it was made so;
+  // otherwise styles written out and read back (as the style undo snapshot does) lose it.
+  for (const auto& s : styles_) {
+    if (s->IsDefaultStyle()) {
+      DefaultStyle = s.get();
+      break;
+    }
+  }
 }
 
 void TWPStyleCollection::LoadCSS(std::string_view text) {

@@ -91,5 +91,27 @@ TEST_F(FieldPaintTest, MeasuringUsesTheWidestPageNumber) {
   EXPECT_TRUE(engine.FirstPar->Flags & pfHasMeasuredField);
 }
 
+// Header and footer texts are formatted for each printed page under the page printer's numbering:
+// their page fields measure as the page's own number then, and as the widest number otherwise.
+TEST_F(FieldPaintTest, HeaderFooterFieldsMeasureThePagePrinted) {
+  engine.PageCount = 12;
+  engine.HeaderFooterFormatting = 1;
+  PTLine line = engine.FirstPar->FirstLine;
+  struct Case {
+    int32_t index;  // 5 PAGE, 10 NUMPAGES
+    bool override;
+    const char* text;
+  };
+  for (const Case& c : {Case{5, false, "99"}, Case{5, true, "7"}, Case{10, false, "12"}, Case{10, true, "11"}}) {
+    SCOPED_TRACE(std::string(c.text) + (c.override ? " printed" : " formatted"));
+    engine.PageNumberOverride = {static_cast<uint8_t>(c.override), 7, 11};
+    TTextObj* obj = engine.Objects->FindObjectById(static_cast<int32_t>(line->Attrs[c.index].Id));
+    TAttr attr = line->Attrs[c.index];
+    int32_t width = 0, height = 20, ascent = 16;
+    MeasureEmbeddedObject(engine, *obj, attr, engine.FirstPar, line, c.index, width, height, ascent);
+    EXPECT_EQ(width, engine.MeasureText(&attr, c.text));
+  }
+}
+
 }  // namespace
 }  // namespace kelvra

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "model/engine_undo.h"
 #include "model/id_lists.h"
 #include "model/par_props.h"
 #include "model/rtf_text.h"
@@ -193,6 +194,61 @@ TEST(UndoKinds, RemovedParagraphReturns) {
   EXPECT_EQ(e.FirstPar->Next->Next->Index, 2);
   e.Redo();
   EXPECT_EQ(Texts(e), (std::vector<std::string>{"a", "c"}));
+}
+
+// An engine that reports a scroll position, as the painting level does.
+class TScrolledEngine final : public TWPRTFText {
+ public:
+  int32_t VertScrollPosition() const override { return 345; }
+};
+
+TEST(UndoKinds, TakeSnapshotHoldsCursorScrollTextAndTime) {
+  TScrolledEngine e;
+  e.UndoClock = [] { return int64_t{4242}; };
+  BuildDoc(e, {"one", "two"});
+  e.CursorPar = e.FirstPar->Next;
+  e.CursorLine = e.CursorPar->FirstLine;
+  e.CursorPos = 2;
+  // The stack reaches it through the engine's manager link.
+  const TWPUndoManager* manager = e.GetUndoStack()->Manager(e.HostComponent);
+  ASSERT_NE(manager, nullptr);
+  std::unique_ptr<TWPUndoObject> taken = manager->TakeSnapshot();
+  auto* snapshot = dynamic_cast<TWPParagraphUndo*>(taken.get());
+  ASSERT_NE(snapshot, nullptr);
+  EXPECT_EQ(snapshot->Kind, 14);
+  EXPECT_EQ(snapshot->CursorParIndex, 1);
+  EXPECT_EQ(snapshot->CursorPos, 6);  // "one", its end, "tw"
+  EXPECT_EQ(snapshot->VertScroll, 345);
+  EXPECT_EQ(snapshot->Time, 4242);
+  EXPECT_FALSE(e.GetUndoStack()->CanUndo());  // taken, not recorded
+
+  SetText(e, e.FirstPar, "changed");
+  snapshot->Apply();
+  EXPECT_EQ(Texts(e), (std::vector<std::string>{"one", "two"}));
+  EXPECT_EQ(e.CursorPar, e.FirstPar->Next);
+  snapshot->Apply();  // applying again gives back what the first application replaced
+  EXPECT_EQ(Texts(e), (std::vector<std::string>{"changed", "two"}));
+}
+
+TEST(UndoKinds, StackAppliesStepsBetweenTheHostsCalls) {
+  TWPRTFText e;
+  e.EditOptions |= wpActivateUndo;
+  BuildDoc(e, {"ab", "cd"});
+  int changes = 0;
+  e.OnUndoChange = [&](void*, TWPUndoStack* stack) {
+    EXPECT_TRUE(stack->CanRedo());  // reported after the step has changed sides
+    ++changes;
+  };
+  e.SaveUndo(e.FirstPar, 6, 0);
+  e.FirstPar->Align = 2;
+  e.SelStartPar = e.SelEndPar = e.FirstPar;
+  e.FirstPar->FirstLine->Flags |= lfSelectMarkA;
+  e.GetUndoStack()->Undo();  // the stack itself, not the engine's Undo
+  EXPECT_EQ(e.FirstPar->Align, 0);
+  EXPECT_EQ(e.SelStartPar, nullptr);
+  EXPECT_FALSE(e.FirstPar->FirstLine->Flags & lfSelectMarkA);
+  EXPECT_EQ(changes, 1);
+  e.OnUndoChange = nullptr;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -173,6 +174,56 @@ TEST_F(EndToEnd, PageFieldsPrintTheirNumbers) {
   std::string out;
   ASSERT_EQ(RunCommand("pdftotext -f 2 -l 2 '" + pdf + "' -", out), 0) << out;
   EXPECT_EQ(TextLines(out), std::vector<std::string>{"Page 2 of 3"});
+}
+
+// A header or footer is laid out once for the document, but its page fields show the page each copy
+// of it is printed on; a centred footer stays centred around its text as printed.
+TEST_F(EndToEnd, PageFieldsInHeadersAndFootersPrintEachPage) {
+  const std::string fields = R"(Page {\field{\*\fldinst PAGE}{\fldrslt 9}} of {\field{\*\fldinst NUMPAGES}{\fldrslt 9}})";
+  const std::string body = R"(A\par\page B\par\page C\par})";
+  struct Case {
+    const char* name;
+    std::string group;
+    std::string bodyLine;  // the body's line on page 1, which the header comes before or the footer after
+    bool before;
+  };
+  const std::vector<Case> cases = {
+      {"header", R"({\header \pard )" + fields + R"(\par})", "A", true},
+      {"footer", R"({\footer \pard\qc )" + fields + R"(\par})", "A", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string rtf = R"({\rtf1\ansi\deff0{\fonttbl{\f0 Arial;}})" + c.group + body;
+    const std::string pdf = Convert(rtf, {wpCompressFlate, wpEncodeNone, wpUseTrueTypeFonts}, c.name, ".rtf");
+    std::string out;
+    EXPECT_EQ(RunCommand("qpdf --check '" + pdf + "'", out), 0) << out;
+    const char* bodyLines[] = {"A", "B", "C"};
+    for (int page = 1; page <= 3; ++page) {
+      SCOPED_TRACE(page);
+      ASSERT_EQ(RunCommand("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + pdf +
+                               "' -",
+                           out),
+                0)
+          << out;
+      const std::string field = "Page " + std::to_string(page) + " of 3";
+      const std::string line = bodyLines[page - 1];
+      EXPECT_EQ(TextLines(out), c.before ? (std::vector<std::string>{field, line})
+                                         : (std::vector<std::string>{line, field}));
+    }
+    if (c.before) continue;
+    // The centred footer of page 2: its words span an equal distance either side of the sheet's
+    // middle (the default margins are equal), as they would had the numbers been measured wide.
+    ASSERT_EQ(RunCommand("pdftotext -bbox -f 2 -l 2 '" + pdf + "' -", out), 0) << out;
+    double left = 1e9, right = -1e9;
+    const std::regex word(R"re(<word xMin="([0-9.]+)" yMin="[0-9.]+" xMax="([0-9.]+)" yMax="[0-9.]+">([^<]*)</word>)re");
+    for (std::sregex_iterator it(out.begin(), out.end(), word), end; it != end; ++it) {
+      if ((*it)[3] == "B") continue;
+      left = std::min(left, std::stod((*it)[1]));
+      right = std::max(right, std::stod((*it)[2]));
+    }
+    ASSERT_LT(left, right) << out;
+    EXPECT_NEAR((left + right) / 2, 306.0, 1.5) << out;
+  }
 }
 
 // A copy of a loaded engine is a whole document of its own: exported, it gives the original's text.
