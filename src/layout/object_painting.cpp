@@ -87,8 +87,14 @@ void TWPRTFTextPaint::PaintPositionedObjects(TWPPaintRegion* region, bool all) {
   const int32_t originX = ScreenToLayout(PaintOriginX), originY = ScreenToLayout(PaintOriginY);
   const int32_t areaLeft = ScreenToLayout(XPageOffset);
 
+  // Walking the whole object list for every page would cost a document of many fields and
+  // pages dearly; without a met anchor or an earlier painted object there is nothing to find.
+  if (ObjectWindows.empty() && !placedObjectsPainted_) {
+    ObjectsPainted = true;
+    return;
+  }
   std::vector<PTTextObj> placed;
-  if (!Objects->CollectKind(placed, 1)) return;
+  Objects->CollectKind(placed, 1);
   // The lines met these anchors; sorted once, so a page with many anchors is no search per object.
   std::vector<TTextObj*> met(ObjectWindows);
   std::sort(met.begin(), met.end());
@@ -102,6 +108,7 @@ void TWPRTFTextPaint::PaintPositionedObjects(TWPPaintRegion* region, bool all) {
     if (!all && !allOpaque && !transparent) continue;
 
     obj->Painted = 1;
+    placedObjectsPainted_ = true;
     obj->PaintRect[0] = areaLeft + MulDiv(obj->RelX, resX, 1440);
     obj->PaintRect[1] = obj->ParTop + MulDiv(obj->RelY, resY, 1440);
     obj->PaintRect[2] = MulDiv(obj->Width, resX, 1440);

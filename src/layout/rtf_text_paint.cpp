@@ -243,6 +243,7 @@ void TWPRTFTextPaint::Clear() {
   FreePageBuffers();
   CurrentAttr = TAttr{};
   ObjectWindows.clear();
+  placedObjectsPainted_ = false;
   for (auto& entry : Header->ColorTable) entry.Used = false;
   TWPRTFTextIo::Clear();
   if (OnAfterReformat) OnAfterReformat(HostComponent);

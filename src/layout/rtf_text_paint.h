@@ -330,6 +330,9 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
   static std::vector<TCharRef> ParagraphChars(PTParagraph par);
 
   TCanvas* canvas_ = nullptr;
+  // A placed object was painted since the document was cleared: only then can one that no
+  // painted line met still be in view, so pages of other documents skip the object list.
+  bool placedObjectsPainted_ = false;
   std::vector<TWPPageBackgroundBuffer> pageBuffers_;
   uint32_t pageBufferUseId_ = 0;
 };
