@@ -10,6 +10,7 @@
 #include "model/text_header.h"
 #include "model/text_objects.h"
 #include "model/wp_object.h"
+#include "platform/form_controls.h"
 #include "platform/win_math.h"
 
 namespace kelvra {
@@ -79,9 +80,11 @@ void PassPositionedItem(TWPRTFTextPaint& e, TTextObj& obj, const TRect& rect) {
 }  // namespace
 
 void TWPRTFTextPaint::PaintPositionedObjects(TWPPaintRegion* region, bool all) {
-  if (Loading || !Objects) return;
-  if (OnBeforePaint) OnBeforePaint(HostComponent);
   const bool printing = PaintFlags & pfPrinting;
+  // Held back whenever the lines are.
+  if (Loading || !Objects || (PaintFlags & pfOff) || UpdateLockByte || (NoPainting && !printing) || PaintSuspended)
+    return;
+  if (OnBeforePaint) OnBeforePaint(HostComponent);
   const bool allOpaque = ViewOptions & wpNoTransparentFloatingObjects;
   const int32_t resX = ResX(*this), resY = ResY(*this);
   const int32_t originX = ScreenToLayout(PaintOriginX), originY = ScreenToLayout(PaintOriginY);
@@ -216,7 +219,8 @@ void TWPRTFTextPaint::DrawObject(TCanvas* canvas, const TRect& clip, const TRect
       if (TDeviceContext* dc = canvas->Handle()) dc->SetTextAlign(TA_LEFT);
       object.PlaceWindow();
       object.Engine = this;
-      const bool fillsFirst = object.Transparent;
+      // A control shown in its own window does not cover the whole box either.
+      const bool fillsFirst = object.Transparent || object.GetControl();
       const bool backgrounds = HasBackgroundPainter();
       // The strips of the box above and below the object itself.
       auto fillStrips = [&](const TRect& box, bool withBrush) {
@@ -231,6 +235,8 @@ void TWPRTFTextPaint::DrawObject(TCanvas* canvas, const TRect& clip, const TRect
       if (fillsFirst) fillStrips(r, false);
       TObjectDrawState state;
       state.PaintFlags = PaintFlags;
+      // A printed page has no windows to show controls in: every object draws itself.
+      state.DirectDrawing = printing;
       DrawEmbeddedObject(object, state);
       if (!object.Transparent) fillStrips(clip, true);
     }
@@ -350,6 +356,8 @@ bool TWPRTFTextPaint::PlaceObjectWindow(TTextObj* obj) {
 void TWPRTFTextPaint::RepaintObject(TWPObject* obj) {
   TCanvas* canvas = Canvas();
   if (!canvas || !HostComponent || !obj || !Objects) return;
+  // An object changed while a document is read or painting is held waits for the next paint.
+  if (Loading || (PaintFlags & pfOff) || UpdateLockByte || NoPainting || PaintSuspended) return;
   PTTextObj entry = Objects->FindByObject(obj);
   if (!entry || entry->Obj.get() != obj) return;
   TDeviceContext* dc = canvas->Handle();
@@ -364,9 +372,24 @@ void TWPRTFTextPaint::RepaintObject(TWPObject* obj) {
 }
 
 void TWPRTFTextPaint::UpdateObjectControls() {
-  // Only objects that wrap a window control would be shown again here, and no object class of
-  // this system wraps one: they all paint themselves with the text.
   ObjectsPainted = false;
+  if (!Objects || !Canvas()) return;
+  // Objects whose control is shown in a window of the host are asked to show it again where
+  // their text now is.
+  for (TWPListItem* i = Objects->FirstItem(); i; i = i->Next) {
+    TTextObj& entry = TWPObjReferenceList::PayloadOf(i);
+    const std::shared_ptr<TWPObject> object = entry.Obj;
+    if (!object) continue;
+    const TControl* control = object->GetControl();
+    if (!control || !control->Visible || !control->HasParent()) continue;
+    TRestore<TTextObj*> link(object->TextObject, &entry);
+    TRestore<TCanvas*> canvas(object->PaintCanvas, Canvas());
+    try {
+      object->Display();
+    } catch (...) {
+      // A control that cannot be shown again stays where it was.
+    }
+  }
 }
 
 }  // namespace kelvra

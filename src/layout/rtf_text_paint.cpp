@@ -220,6 +220,7 @@ void TWPRTFTextPaint::SetScreenResMode(TWPScreenResMode mode) {
   InitCanvasMetrics();
   ReformatAll();
   RequestRepaint();
+  UpdateObjectControls();
 }
 
 void TWPRTFTextPaint::CheckFormatState(TEnginePaintFlags flags) {
@@ -246,6 +247,7 @@ void TWPRTFTextPaint::Clear() {
   placedObjectsPainted_ = false;
   for (auto& entry : Header->ColorTable) entry.Used = false;
   TWPRTFTextIo::Clear();
+  UpdateObjectControls();
   if (OnAfterReformat) OnAfterReformat(HostComponent);
 }
 

@@ -13,7 +13,8 @@
 #include "platform/exceptions.h"
 #include "platform/file_names.h"
 #include "platform/pictures/bitmap.h"
-#include "platform/pictures/bitmap_device.h"
+#include "platform/form_controls.h"
+#include "platform/raster_device.h"
 #include "platform/streams.h"
 #include "platform/text.h"
 #include "platform/win_math.h"
@@ -248,20 +249,35 @@ std::unique_ptr<TBitmap> TWPObject::GetBitmap(const char*& data, int64_t& size) 
   int32_t h = MulDiv(HeightTW(), 96, 1440);
   if (w <= 0 || h <= 0) return nullptr;
   const int64_t pixels = int64_t{w} * h;
-  if (pixels > ObjectBitmapMaxPixels || w > kMaxPictureSide || h > kMaxPictureSide) {
+  if (pixels > ObjectBitmapMaxPixels || w > kMaxRasterSide || h > kMaxRasterSide) {
     // The document chose the size: draw at a reduced scale instead of allocating it.
     double scale = std::sqrt(static_cast<double>(ObjectBitmapMaxPixels) / static_cast<double>(pixels));
-    scale = std::min({scale, double(kMaxPictureSide) / w, double(kMaxPictureSide) / h});
+    scale = std::min({scale, double(kMaxRasterSide) / w, double(kMaxRasterSide) / h});
     w = std::max(1, static_cast<int32_t>(w * scale));
     h = std::max(1, static_cast<int32_t>(h * scale));
   }
-  auto bitmap = std::make_unique<TBitmap>(w, h);
-  bitmap->SetPixelFormat(TPixelFormat::pf24bit);
-  TBitmapDevice device(*bitmap);
+  // A raster surface, so that what objects draw beside fills and pictures (text, lines,
+  // shapes) reaches the bitmap too. The font is the object's, as the painter gives it to an
+  // object that draws on the page, scaled with the bitmap when the size was reduced.
+  TRasterDevice device(w, h);
   TCanvas canvas(&device);
+  int32_t points = Font.Size();
+  if (points <= 0) points = 10;
+  canvas.Font = Font;
+  canvas.Font.PixelsPerInch = 96;
+  const int32_t nominal = MulDiv(WidthTW(), 96, 1440);
+  // Glyphs far taller than the bitmap show nothing more, but would cost their whole size.
+  const int32_t pixelHeight = MulDiv(MulDiv(points, 96, 72), w, nominal > 0 ? nominal : w);
+  canvas.Font.Height = -std::clamp(pixelHeight, 1, std::min(2 * h, 4096));
   PaintTo(canvas, TRect{0, 0, w, h});
+  auto bitmap = std::make_unique<TBitmap>();
+  device.ToBitmap(*bitmap);
   return bitmap;
 }
+
+void TWPObject::SetControl(std::unique_ptr<TControl>) {}
+
+void TWPObject::SetValue(const std::string&, const std::string& value) { SetText(value); }
 
 void TWPObject::PaintTo(TCanvas& canvas, const TRect& rect) {
   TRestore<TCanvas*> keepCanvas(PaintCanvas, &canvas);

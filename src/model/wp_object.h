@@ -19,6 +19,7 @@ class TWPRTFText;
 class TWPCustomTextReader;
 class TStream;
 class TBitmap;
+class TControl;
 
 // Asked before the object list frees an object; clearing canFree keeps the object, which then
 // stays with whoever holds another reference to it.
@@ -142,8 +143,12 @@ class TWPObject : public TWPObjectBase {
   virtual void SaveForHTML(const std::string&) {}
   virtual void WriteHTML(TStream&, const std::string&) {}
   virtual void ReadRTFPictureData(TStream*) {}
-  // A bitmap of the object at 96 pixels per inch (nullptr for a size of 0 or less); data and
-  // size stay empty unless the object has raw data the PDF takes as it is (JPEG).
+  // The window control the object wraps (form elements only): the object owns it.
+  virtual void SetControl(std::unique_ptr<TControl> control);
+  virtual TControl* GetControl() const { return nullptr; }
+  // A bitmap of the object at 96 pixels per inch (nullptr for a size of 0 or less), drawn with
+  // the object's font at that resolution; data and size stay empty unless the object has raw
+  // data the PDF takes as it is (JPEG).
   virtual std::unique_ptr<TBitmap> GetBitmap(const char*& data, int64_t& size);
   // Draws on a foreign canvas: PaintCanvas, PaintRect and the PaintTo flag are restored after.
   virtual void PaintTo(TCanvas& canvas, const TRect& rect);
@@ -153,7 +158,8 @@ class TWPObject : public TWPObjectBase {
   virtual void WriteProperties(TStream& stream);
   // False when the block was short or broken (what was read stays).
   virtual bool ReadProperties(TStream& stream);
-  virtual void SetValue(const std::string& value) { SetText(value); }
+  // A form's value for the object (caption: what a check box shows beside its box).
+  virtual void SetValue(const std::string& caption, const std::string& value);
   virtual void LoadFromStream(TStream&) {}
   virtual void SaveToStream(TStream&) {}
   virtual std::string GetFileFilter() { return {}; }

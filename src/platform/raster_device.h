@@ -18,6 +18,9 @@ typedef struct _cairo_font_face cairo_font_face_t;
 
 namespace kelvra {
 
+// The widest and tallest surface cairo makes; a larger one fails to be made.
+constexpr int32_t kMaxRasterSide = 32767;
+
 class TRasterDevice final : public TMeasuringDevice, public TPolyFillDevice {
  public:
   // A white surface of width x height pixels (EInvalidGraphic beyond the picture limits).

@@ -8,6 +8,7 @@
 #include "model/engine_texts.h"
 #include "model/object_registry.h"
 #include "platform/pictures/metafile_player.h"
+#include "readers/form_objects.h"
 #include "readers/text_reader.h"
 #include "platform/streams.h"
 #include "platform/text.h"
@@ -323,9 +324,8 @@ void StartPictureObjectUnits() {
   static bool started = false;
   if (started) return;
   started = true;
-  StartObjectUnit();
-  RegisterObjectClass<TWPOImage>("TWPOImage");
-  for (const char* ext : {".BMP", ".WMF", ".EMF"}) RegisterObjectExtension("TWPOImage", ext);
+  // The picture class starts with the form objects that share its unit; JPEG pictures after.
+  StartFormObjectUnit();
   RegisterObjectClass<TWPOJpgImage>("TWPOJpgImage");
   for (const char* ext : {".JPG", ".JPEG"}) RegisterObjectExtension("TWPOJpgImage", ext);
 }

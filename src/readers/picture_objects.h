@@ -76,8 +76,9 @@ class TWPOJpgImage : public TWPOImage {
   bool HasJPEG = false;
 };
 
-// Registers TWPOImage (by name and for ".BMP", ".WMF", ".EMF") and TWPOJpgImage (by name and
-// for ".JPG", ".JPEG"); later calls do nothing.
+// Starts the object units in their order: the form objects (TWPOImage among them, by name and
+// for ".BMP", ".WMF", ".EMF"; TWPOMemo for ".TXT"), then TWPOJpgImage (by name and for ".JPG",
+// ".JPEG"); later calls do nothing.
 void StartPictureObjectUnits();
 
 }  // namespace kelvra

@@ -18,6 +18,7 @@
 #include "platform/pictures/bitmap.h"
 #include "platform/recording_device.h"
 #include "platform/win_math.h"
+#include "readers/form_objects.h"
 #include "readers/reader_classes.h"
 #include "test_support.h"
 
@@ -420,6 +421,40 @@ TEST_F(ObjectDrawing, WindowHooksNeedCanvasAndObject) {
   TTextObj* elsewhere = bare.Objects->AddObject(std::make_shared<TCountingObject>());
   EXPECT_FALSE(bare.PlaceObjectWindow(elsewhere));
   EXPECT_FALSE(bare.GetObjectScreenRect(elsewhere));
+}
+
+TEST_F(ObjectDrawing, FormControlsDrawInPrintAndShowOnScreen) {
+  auto edit = std::make_shared<TWPOEdit>();
+  edit->SetText("abc");
+  TTextObj* entry = engine.Objects->AddObject(edit);
+  engine.HostComponent = this;
+  const TRect r{10, 20, 131, 41};
+  engine.PaintFlags = pfPrinting;
+  engine.DrawObject(&canvas, r, r, r.Width(), r.Height(), entry);
+  EXPECT_FALSE(edit->Control()->Visible);  // a printed page shows no control
+  EXPECT_GT(device.Count("ExtTextOut"), 0u);
+  // On screen the control is shown over the object instead.
+  engine.PaintFlags = 0;
+  device.Clear();
+  engine.DrawObject(&canvas, r, r, r.Width(), r.Height(), entry);
+  EXPECT_TRUE(edit->Control()->Visible);
+  EXPECT_EQ(edit->Control()->Left, 10);
+  EXPECT_EQ(edit->Control()->Top, 20);
+  EXPECT_EQ(device.Count("ExtTextOut"), 0u);
+
+  // After scrolling, shown controls follow their text; hidden ones stay hidden.
+  auto hidden = std::make_shared<TWPOEdit>();
+  TTextObj* other = engine.Objects->AddObject(hidden);
+  hidden->Engine = &engine;
+  engine.VertScrollOffset = 5;
+  engine.ObjectsPainted = true;
+  engine.UpdateObjectControls();
+  EXPECT_FALSE(engine.ObjectsPainted);
+  EXPECT_EQ(edit->Control()->Top, 15);
+  EXPECT_FALSE(hidden->Control()->Visible);
+  EXPECT_EQ(edit->TextObject, nullptr);
+  EXPECT_EQ(other->Painted, 0);
+  engine.HostComponent = nullptr;
 }
 
 TEST_F(PositionedObjects, HostPlacesLinkedObjectsSoTheyPaint) {

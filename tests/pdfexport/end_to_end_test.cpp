@@ -310,6 +310,68 @@ TEST_F(EndToEnd, PictureAtItsParagraphIsOnItsPage) {
   EXPECT_NEAR(bottom + 1, 216, 2);
 }
 
+// The pixels of a binary PPM (P6) file, 0x00RRGGBB each; empty when the file is not one.
+std::vector<uint32_t> PpmPixels(const std::string& bytes) {
+  std::istringstream in(bytes);
+  std::string magic;
+  int w = 0, h = 0, max = 0;
+  in >> magic >> w >> h >> max;
+  in.get();
+  if (magic != "P6" || w <= 0 || h <= 0 || max != 255) return {};
+  std::vector<uint32_t> pixels;
+  for (int i = 0; i < w * h; ++i) {
+    unsigned char rgb[3];
+    if (!in.read(reinterpret_cast<char*>(rgb), 3)) return {};
+    pixels.push_back(uint32_t{rgb[0]} << 16 | uint32_t{rgb[1]} << 8 | rgb[2]);
+  }
+  return pixels;
+}
+
+// An HTML page that shows a text file as an image: the file becomes a memo object, which reaches
+// the PDF as a picture of its lines.
+TEST_F(EndToEnd, LinkedTextFileShowsAsPictureOfItsLines) {
+  WriteFile(dir_.file("notes.txt"), "Memo line\r\nSecond line\r\n");
+  const std::string html = "<html><body><p>Before</p><p><img src=\"notes.txt\"></p>"
+                           "<p>After</p></body></html>";
+  const std::string pdf = Convert(html, {wpCompressFlate, wpEncodeNone, wpUseTrueTypeFonts}, "memo", ".html");
+  std::string out;
+  EXPECT_EQ(RunCommand("qpdf --check '" + pdf + "'", out), 0) << out;
+  ASSERT_EQ(RunCommand("pdfimages -list '" + pdf + "'", out), 0) << out;
+  const std::vector<std::string> rows = TextLines(out);
+  ASSERT_EQ(rows.size(), 3u) << out;  // two header lines, one image
+  std::istringstream row(rows[2]);
+  std::string page, num, type;
+  int width = 0, height = 0;
+  row >> page >> num >> type >> width >> height;
+  EXPECT_EQ(type, "image") << rows[2];
+  // A memo's natural size, 1001 x 721 twips, at 96 pixels per inch.
+  EXPECT_EQ(width, 67) << rows[2];
+  EXPECT_EQ(height, 48) << rows[2];
+
+  // The picture holds the memo's text: dark glyph pixels on the white of the memo.
+  ASSERT_EQ(RunCommand("pdfimages '" + pdf + "' '" + dir_.file("img") + "'", out), 0) << out;
+  const std::vector<uint32_t> pixels = PpmPixels(ReadFile(dir_.file("img-000.ppm")));
+  ASSERT_EQ(pixels.size(), 67u * 48u);
+  size_t dark = 0, white = 0;
+  for (uint32_t p : pixels) {
+    if (p == 0xFFFFFF) ++white;
+    else if (((p >> 16) & 0xFF) < 100 && ((p >> 8) & 0xFF) < 100 && (p & 0xFF) < 100) ++dark;
+  }
+  EXPECT_GT(dark, 40u);
+  EXPECT_GT(white, pixels.size() / 2);
+
+  // The page itself, rendered by another reader, shows the picture as well.
+  ASSERT_EQ(RunCommand("mutool draw -q -r 72 -c rgb -F pnm -o '" + dir_.file("page.ppm") + "' '" + pdf + "' 1", out), 0)
+      << out;
+  const std::vector<uint32_t> page1 = PpmPixels(ReadFile(dir_.file("page.ppm")));
+  ASSERT_FALSE(page1.empty()) << ReadFile(dir_.file("page.ppm")).substr(0, 40) << out;
+  EXPECT_GT(std::count_if(page1.begin(), page1.end(), [](uint32_t p) { return p != 0xFFFFFF; }), 200);
+
+  // The lines are a picture, not text; the paragraphs around it are text.
+  ASSERT_EQ(RunCommand("pdftotext '" + pdf + "' -", out), 0) << out;
+  EXPECT_EQ(TextLines(out), (std::vector<std::string>{"Before", "After"}));
+}
+
 // A file that cannot be written is an error for the caller, and nothing is left under its name.
 TEST_F(EndToEnd, UnwritableOutputFails) {
   const std::string input = dir_.file("in.txt");
