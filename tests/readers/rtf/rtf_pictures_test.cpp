@@ -10,6 +10,7 @@
 #include "model/object_registry.h"
 #include "model/text_objects.h"
 #include "platform/streams.h"
+#include "readers/form_objects.h"
 #include "readers/picture_objects.h"
 #include "readers/reader_classes.h"
 #include "readers/rtf/rtf_corpus.h"
@@ -164,6 +165,40 @@ TEST(RtfPictures, NativeObjectThenItsAlternatePictureGiveOneObject) {
     EXPECT_EQ(d.Text.front(), 'a');
     EXPECT_EQ(d.Text.back(), 'b');
   }
+}
+
+// Form objects arrive as native objects with their properties and data; a control object is
+// never shared by its name; a linked text file becomes a memo.
+TEST(RtfPictures, NativeFormObjects) {
+  StartReaderUnits();
+  TWPOCheckBox box;
+  box.ObjName = "Agree";
+  box.SetText("I agree");
+  box.SetChecked(true);
+  TMemoryStream boxData;
+  WriteObjectStream(box, boxData);
+  LoadedDoc doc = Load(Doc("{\\*\\zedozed " + Hex(boxData.Data()) + "}{\\*\\zedozed " + Hex(boxData.Data()) + "}"));
+  ASSERT_EQ(doc.Text, "##");
+  EXPECT_NE(doc.Pictures[0].Obj, doc.Pictures[1].Obj);
+  auto* read = dynamic_cast<TWPOCheckBox*>(doc.Pictures[0].Obj);
+  ASSERT_TRUE(read);
+  EXPECT_TRUE(read->Checked());
+  EXPECT_EQ(read->Text(), "I agree");
+
+  TWPOMemo memo;
+  memo.Control()->SetLines({"one", "two"});
+  TMemoryStream memoData;
+  WriteObjectStream(memo, memoData);
+  LoadedDoc memoDoc = Load(Doc("a{\\*\\zedozed " + Hex(memoData.Data()) + "}b"));
+  ASSERT_EQ(memoDoc.Text, "a#b");
+  auto* readMemo = dynamic_cast<TWPOMemo*>(memoDoc.Pictures[0].Obj);
+  ASSERT_TRUE(readMemo);
+  EXPECT_EQ(readMemo->Control()->Lines(), (std::vector<std::string>{"one", "two"}));
+
+  LoadedDoc linked = Load(Doc("{\\*\\picfile \"notes.txt\"}"));
+  ASSERT_EQ(linked.Pictures.size(), 1u);
+  EXPECT_EQ(linked.Pictures[0].Obj->ClassName(), "TWPOMemo");
+  EXPECT_EQ(linked.Pictures[0].Obj->StreamName, "notes.txt");
 }
 
 TEST(RtfPictures, UnregisteredKindsAndShapeResultsInsertNothing) {
