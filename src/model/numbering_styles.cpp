@@ -298,6 +298,8 @@ using TLevelRow = std::array<TWPRTFNumberingStyle*, NumberLevels + 1>;  // index
 }  // namespace
 
 void TWPRTFNumberingStyleCollection::Renumber(PTParagraph first, PTParagraph newEmptyPar) {
+  // The pass follows edits of the numbering; what the number texts remembered may be out of date.
+  ForgetParentLevels();
   // One row of nine levels per outline group. The rows are kept only for groups that exist: a
   // document may give a style any group number, and a table up to the highest group would grow
   // with that number rather than with the document.
@@ -375,29 +377,139 @@ void TWPRTFNumberingStyleCollection::NumberText(const TParagraph& par, TWPRTFNum
   text = style->FormatNumber(par.NumberValue);
   if (style->Group == 0 || !style->UsePrev || par.NumLevel < 2 || par.NumLevel > NumberLevels) return;
   CacheGroupLevels(style->Group);
-  auto inCache = [&](int32_t number) {
-    for (int level = 1; level <= NumberLevels; ++level)
-      if (LevelCache[static_cast<size_t>(level)] && LevelCache[static_cast<size_t>(level)]->Number == number)
-        return true;
-    return false;
-  };
-  int32_t w = par.NumLevel - 1;
-  const TParagraph* p = &par;
-  // Walk back to the nearest paragraph of each parent level and put its number in front.
-  while (p && w > 0) {
-    if (!LevelCache[static_cast<size_t>(w)]) {
-      --w;
-      continue;
+  PrefixParentLevels(par, style->Group, text);
+}
+
+namespace {
+
+constexpr int64_t kNoStyle = INT64_MIN;  // a level of the cache that holds no style
+// Walks up to this long run as they always did; longer ones go through a memo.
+constexpr size_t kShortWalk = 64;
+// Memos kept at once: one per group and chain that a caller interleaves (the body, a header).
+constexpr size_t kParentMemos = 4;
+
+// The group's level cache as the parent walk reads it.
+class TParentLevels {
+ public:
+  explicit TParentLevels(const std::array<TWPRTFNumberingStyle*, NumberLevels + 1>& cache) {
+    for (int32_t level = 0; level <= NumberLevels; ++level) {
+      const TWPRTFNumberingStyle* s = level > 0 ? cache[static_cast<size_t>(level)] : nullptr;
+      Numbers[static_cast<size_t>(level)] = s ? s->Number : kNoStyle;
+      // A level without a style is passed over for the next higher one.
+      lowered_[static_cast<size_t>(level)] = (level == 0 || s) ? level : lowered_[static_cast<size_t>(level - 1)];
     }
-    if (p->Number != 0 && p->NumLevel >= 1 && p->NumLevel <= w) {
-      w = p->NumLevel;
-      if (TWPRTFNumberingStyle* parent = LevelCache[static_cast<size_t>(w)]; parent && inCache(p->Number)) {
-        text = parent->FormatNumber(p->NumberValue) + text;
-        --w;
+  }
+  // The level the walk seeks when it seeks level w.
+  int32_t Lower(int32_t w) const { return w <= 0 ? 0 : lowered_[static_cast<size_t>(w)]; }
+  // A numbered paragraph at level 1..w stops the walk that seeks w.
+  static bool Stops(const TParagraph& p, int32_t w) { return p.Number != 0 && p.NumLevel >= 1 && p.NumLevel <= w; }
+  // A stopping paragraph gives its number when its level holds a style and its own number is one
+  // of the group's levels; any other lowers the sought level to its own.
+  bool Gives(const TParagraph& p) const {
+    if (Numbers[p.NumLevel] == kNoStyle) return false;
+    for (size_t level = 1; level <= NumberLevels; ++level)
+      if (Numbers[level] == p.Number) return true;
+    return false;
+  }
+
+  std::array<int64_t, NumberLevels + 1> Numbers{};
+
+ private:
+  std::array<int32_t, NumberLevels + 1> lowered_{};
+};
+
+}  // namespace
+
+uint64_t TWPRTFNumberingStyleCollection::StoreKey() const {
+  // Making or freeing a paragraph changes one of the two; the memos hold only while neither does.
+  return Engine ? (uint64_t{Engine->StoreGeneration} << 32) | Engine->ParCounter : 0;
+}
+
+void TWPRTFNumberingStyleCollection::PrefixParentLevels(const TParagraph& par, int32_t group, std::string& text) {
+  // The walk goes back from the paragraph to the nearest paragraph of each parent level and puts
+  // its number in front. Without a parent at some level it would go back to the start of the
+  // document for every paragraph; a memo of where an earlier paragraph's walk stood cuts it short.
+  const TParentLevels levels(LevelCache);
+  const uint64_t key = StoreKey();
+  std::erase_if(parentMemos_, [key](const TParentMemo& m) { return m.StoreKey != key; });
+  const auto memoAt = [&](const TParagraph* p) -> TParentMemo* {
+    for (TParentMemo& m : parentMemos_)
+      if (m.At == p && m.AtId == p->UniqueId && m.Group == group && m.LevelNumbers == levels.Numbers) return &m;
+    return nullptr;
+  };
+
+  // A short walk as is.
+  std::string prefix;
+  int32_t w = levels.Lower(par.NumLevel - 1);
+  const TParagraph* p = &par;
+  TParentMemo* memo = nullptr;
+  walked_.clear();
+  while (p && w > 0 && walked_.size() < kShortWalk) {
+    if ((memo = memoAt(p))) break;
+    walked_.push_back(p);
+    if (TParentLevels::Stops(*p, w)) {
+      const int32_t level = p->NumLevel;
+      if (levels.Gives(*p)) {
+        prefix = LevelCache[static_cast<size_t>(level)]->FormatNumber(p->NumberValue) + prefix;
+        w = levels.Lower(level - 1);
+      } else {
+        w = levels.Lower(level);
       }
     }
     p = p->Prev;
   }
+  if (!memo && (!p || w == 0)) {
+    text = prefix + text;
+    return;
+  }
+
+  // A long one: on back to a memo or the start, then forward again to this paragraph, carrying
+  // for every sought level where the walk would stop. The memo then stands at this paragraph.
+  while (p && !memo) {
+    if ((memo = memoAt(p))) break;
+    walked_.push_back(p);
+    p = p->Prev;
+  }
+  if (!memo) {
+    if (parentMemos_.size() < kParentMemos) {
+      memo = &parentMemos_.emplace_back();
+    } else {
+      memo = &*std::min_element(parentMemos_.begin(), parentMemos_.end(),
+                                [](const TParentMemo& a, const TParentMemo& b) { return a.LastUse < b.LastUse; });
+      *memo = TParentMemo{};
+    }
+    memo->Group = group;
+    memo->LevelNumbers = levels.Numbers;
+    memo->StoreKey = key;
+  }
+  for (auto it = walked_.rbegin(); it != walked_.rend(); ++it) {
+    const TParagraph& q = **it;
+    if (q.Number == 0 || q.NumLevel < 1 || q.NumLevel > NumberLevels) continue;
+    const int32_t level = q.NumLevel;
+    const bool gives = levels.Gives(q);
+    // Downwards, so that Parent[level] is still the one before q when a deeper level reads it.
+    for (int32_t sought = NumberLevels; sought >= 1; --sought) {
+      if (levels.Lower(sought) < level) continue;  // q does not stop this walk
+      const auto i = static_cast<size_t>(sought);
+      const auto from = static_cast<size_t>(level);
+      memo->Parent[i] = gives ? &q : memo->Parent[from];
+      memo->ParentLevel[i] = gives ? static_cast<uint8_t>(level) : memo->ParentLevel[from];
+    }
+  }
+  memo->At = &par;
+  memo->AtId = par.UniqueId;
+  memo->LastUse = ++memoUses_;
+
+  // The paragraph itself stops no walk below its own level, so its entries are those of the walk.
+  prefix.clear();
+  for (w = levels.Lower(par.NumLevel - 1); w > 0;) {
+    const TParagraph* q = memo->Parent[static_cast<size_t>(w)];
+    if (!q) break;
+    const int32_t level = memo->ParentLevel[static_cast<size_t>(w)];
+    prefix = LevelCache[static_cast<size_t>(level)]->FormatNumber(q->NumberValue) + prefix;
+    w = levels.Lower(level - 1);
+  }
+  text = prefix + text;
 }
 
 // ---- outline levels ----

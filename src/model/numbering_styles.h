@@ -123,6 +123,10 @@ class TWPRTFNumberingStyleCollection {
   // The number text of a paragraph and its style (nullptr for an unnumbered paragraph or a
   // missing style); outline styles with UsePrev are prefixed by the numbers of the parent levels.
   void NumberText(const TParagraph& par, TWPRTFNumberingStyle*& style, std::string& text);
+  // Drops what NumberText remembers about earlier paragraphs. Needed only after a paragraph's
+  // Number or NumLevel changed, or paragraphs were relinked, without a renumbering pass or a
+  // paragraph being made or freed (each of which drops it anyway).
+  void ForgetParentLevels() { parentMemos_.clear(); }
 
   TWPRTFText* Engine;
   // Styles of the group last cached by CacheGroupLevels, at index 1..9 (index 0 unused); valid
@@ -130,8 +134,28 @@ class TWPRTFNumberingStyleCollection {
   std::array<TWPRTFNumberingStyle*, NumberLevels + 1> LevelCache{};
 
  private:
+  // Where the parent-level walk of NumberText stood after an earlier paragraph of one group: for
+  // each sought level, the nearest paragraph the walk would take its number from. A later
+  // paragraph walks back only as far as that paragraph instead of to the start of the document,
+  // so numbering every paragraph of a long outline stays linear.
+  struct TParentMemo {
+    int32_t Group = 0;
+    std::array<int64_t, NumberLevels + 1> LevelNumbers{};  // the group's level cache it was built with
+    uint64_t StoreKey = 0;              // the engine's store state it was built in
+    const TParagraph* At = nullptr;
+    uint32_t AtId = 0;
+    std::array<const TParagraph*, NumberLevels + 1> Parent{};  // by sought level 1..9
+    std::array<uint8_t, NumberLevels + 1> ParentLevel{};        // the level Parent was taken at
+    uint64_t LastUse = 0;
+  };
+  void PrefixParentLevels(const TParagraph& par, int32_t group, std::string& text);
+  uint64_t StoreKey() const;
+
   int32_t DefaultIndent() const;
   std::vector<std::unique_ptr<TWPRTFNumberingStyle>> styles_;
+  std::vector<TParentMemo> parentMemos_;
+  std::vector<const TParagraph*> walked_;  // scratch of PrefixParentLevels
+  uint64_t memoUses_ = 0;
 };
 
 // Outline levels: Level is 0 at the top and more negative deeper.

@@ -4,9 +4,11 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 #include <tuple>
 
 #include "layout/layout_engine_fixture.h"
+#include "model/numbering_styles.h"
 #include "platform/win_math.h"
 
 namespace kelvra {
@@ -454,6 +456,43 @@ TEST_F(Drivers, FormattingTimeGrowsLinearlyWithTheDocument) {
   // Linear work gives about 8; quadratic work about 64. Leave room for a noisy machine.
   EXPECT_LT(large, small * 24 + 0.05) << small << " " << large;
   EXPECT_GT(engine.PageCount, 100);
+}
+
+TEST_F(Drivers, NumberedOutlineFormatsInLinearTime) {
+  constexpr int kSmall = 2000;
+  // Entries at level 2 that show their parents' numbers, with no level-1 paragraph anywhere:
+  // every number text looks back for a parent that is not there.
+  engine.NumberStyles->FindStyle(-1, 2)->UsePrev = true;
+  const auto number = static_cast<int16_t>(engine.NumberStyles->FindStyle(-1, 1)->Number);
+  const auto outline = [&](int paragraphs) {
+    engine.FreeAllParagraphs(false);
+    for (int i = 0; i < paragraphs; ++i) {
+      PTParagraph p = Append("An entry of the outline");
+      p->Flags |= pfNeedReformat;
+      p->Number = number;
+      p->NumLevel = 2;
+    }
+    engine.CursorPar = engine.FirstPar;
+    engine.CursorLine = engine.FirstPar->FirstLine;
+  };
+  const auto best = [&](int paragraphs) {
+    double t = 1e9;
+    for (int run = 0; run < 3; ++run) {
+      outline(paragraphs);
+      t = std::min(t, TimeReformat());
+    }
+    return t;
+  };
+  outline(kSmall);
+  TimeReformat();  // fonts measured once
+  const double small = best(kSmall);
+  const double large = best(kSmall * 10);
+  // Linear work gives about 10; quadratic work over 100. Leave room for a noisy machine.
+  EXPECT_LT(large, small * 40 + 0.02) << small << " " << large;
+  TWPRTFNumberingStyle* style = nullptr;
+  std::string text;
+  engine.GetNumberText(TWPRTFText::LastParagraph(engine.FirstPar), style, text);
+  EXPECT_EQ(text, "MF.");  // the 20000th in letters, and no parent
 }
 
 TEST_F(Drivers, NothingHappensWhileSuspended) {

@@ -85,6 +85,38 @@ TEST(EngineNumbering, OutlineGroupWithParentNumbers) {
   EXPECT_EQ(NumberText(e, item), "I.A.1.");
 }
 
+TEST(EngineNumbering, ParentNumbersFollowParagraphsMadeAndFreed) {
+  // Parents lie far back; a parent made or freed between two number texts shows at once.
+  TWPRTFText e;
+  const int16_t level1 = static_cast<int16_t>(e.NumberStyles->FindStyle(-1, 1)->Number);
+  e.NumberStyles->FindStyle(-1, 2)->UsePrev = true;
+  PTParagraph middle = nullptr;
+  for (int i = 0; i < 200; ++i) {
+    PTParagraph par = AddPar(e, "plain", 0);
+    if (i == 100) middle = par;
+  }
+  std::vector<PTParagraph> items;
+  for (int i = 0; i < 3; ++i) items.push_back(AddPar(e, "Item", level1, 2));
+  e.UpdateNumbering();
+  EXPECT_EQ(NumberText(e, items[0]), "A.");
+  EXPECT_EQ(NumberText(e, items[2]), "C.");
+  PTParagraph chapter = middle;
+  e.InsertParagraph(chapter, 8);
+  chapter->Number = level1;
+  chapter->NumLevel = 1;
+  chapter->NumberValue = 4;
+  EXPECT_EQ(NumberText(e, items[2]), "IV.C.");
+  EXPECT_EQ(NumberText(e, items[1]), "IV.B.");
+  e.FreeParagraph(chapter);
+  EXPECT_EQ(NumberText(e, items[2]), "C.");
+  // After an edit of the levels alone, forgetting is what the caller does (the pass does it too).
+  middle->Number = level1;
+  middle->NumLevel = 1;
+  middle->NumberValue = 2;
+  e.NumberStyles->ForgetParentLevels();
+  EXPECT_EQ(NumberText(e, items[1]), "II.B.");
+}
+
 TEST(EngineNumbering, NumberingEventReplacesThePass) {
   TWPRTFText e;
   int calls = 0;

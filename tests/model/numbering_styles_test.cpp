@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <memory>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -323,6 +327,179 @@ TEST_F(Renumbering, DecimalLevelsReadAsOneNumber) {
   own.NumberText(*chain.First()->Next->Next->Next->Next->Next, style, none);
   EXPECT_EQ(none, "");
   EXPECT_EQ(style, nullptr);
+}
+
+// An outline group for the parent-number tests: decimal levels 1, 2, 3 and 5 (none at 4), each
+// prefixed by its parents; a second style at level 2 that is not the group's; and a one-level
+// group of its own (roman) that interrupts it.
+class ParentNumbers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (int level : {1, 2, 3, 5}) {
+      TWPRTFNumberingStyle* s = styles.FindOrAddGroupLevel(4, level);
+      s->Style = wp_1;
+      s->TextA = ".";
+      s->UsePrev = true;
+    }
+    TWPRTFNumberingStyle& second = styles.Add();
+    second.Group = 4;
+    second.LevelInGroup = 2;
+    second.Style = wp_a;
+    second.TextA = ")";
+    second.UsePrev = true;
+    TWPRTFNumberingStyle* other = styles.FindOrAddGroupLevel(5, 1);
+    other->Style = wp_lg_i;
+    other->TextA = ".";
+    group4 = static_cast<int16_t>(styles.Items(0).Number);
+    secondAt2 = static_cast<int16_t>(second.Number);
+    group5 = static_cast<int16_t>(other->Number);
+  }
+
+  // Builds a chain from tokens: "N" level N of the group, "rN" with the restart flag, "hN" hidden,
+  // "cN" in a table cell, "eN" empty (not counted), "dN" the second style, "fN" the other group,
+  // "0" unnumbered; with padding, 70 unnumbered paragraphs follow each, so that every parent
+  // lies far back. Returns the numbered-or-not paragraphs of the tokens.
+  std::vector<PTParagraph> Build(Chain& chain, const std::string& tokens, bool padded) {
+    std::vector<PTParagraph> pars;
+    std::istringstream in(tokens);
+    for (std::string t; in >> t;) {
+      const char kind = std::isdigit(static_cast<unsigned char>(t[0])) ? ' ' : t[0];
+      const int level = std::stoi(kind == ' ' ? t : t.substr(1));
+      const int16_t number = level == 0 ? 0 : kind == 'd' ? secondAt2 : kind == 'f' ? group5 : group4;
+      PTParagraph par = chain.Add(kind == 'e' ? "" : "x", number, static_cast<uint8_t>(level));
+      if (kind == 'r') par->Flags |= pfRestartNumbering;
+      if (kind == 'h') par->Flags |= pfHidden | pfOutlineHidden;
+      if (kind == 'c') par->Flags |= pfTableCell | pfCellHasNext;
+      pars.push_back(par);
+      if (padded)
+        for (int i = 0; i < 70; ++i) chain.Add("plain", 0);
+    }
+    return pars;
+  }
+
+  std::string Text(const TParagraph& par) {
+    TWPRTFNumberingStyle* style = nullptr;
+    std::string text;
+    styles.NumberText(par, style, text);
+    return text.empty() ? "-" : text;
+  }
+
+  TWPRTFNumberingStyleCollection styles{nullptr};
+  int16_t group4 = 0, secondAt2 = 0, group5 = 0;
+};
+
+TEST_F(ParentNumbers, TextsOfTrickyShapesInAnyOrder) {
+  struct Case {
+    const char* tokens;
+    const char* texts;
+  };
+  const Case cases[] = {
+      // Levels without a parent show only the parents there are.
+      {"2 2 3 3 2", "1. 2. 2.1. 2.2. 3."},
+      {"r1 3 3", "1. 1.1. 1.2."},
+      // The restart flag starts the group again.
+      {"1 2 r1 2 3", "1. 1.1. 1. 1.1. 1.1.1."},
+      // Mixed levels; level 4 has no style, so level 5 takes its parents from level 3 up.
+      {"1 3 5 2 5 1 5", "1. 1.1. 1.1.1. 1.1. 1.1.1. 2. 2.1."},
+      // Hidden paragraphs and table cells count and give their numbers like any other.
+      {"1 h2 c2 c3 2", "1. 1.1. 1.2. 1.2.1. 1.3."},
+      // Another group's paragraph at a higher level hides the parents below its level.
+      {"1 2 f1 3 2", "1. 1.1. I. 1.1. 1.2."},
+      // An empty paragraph keeps the number it had (none yet); unnumbered ones end nothing.
+      {"1 0 e2 2", "1. - 1.0. 1.1."},
+      // A paragraph of a style that is not the group's level gives no number as a parent.
+      {"1 d2 3", "1. 1.a) 1.1."},
+  };
+  for (const Case& c : cases) {
+    for (bool padded : {false, true}) {
+      Chain chain;
+      const std::vector<PTParagraph> pars = Build(chain, c.tokens, padded);
+      styles.Renumber(chain.First(), nullptr);
+      std::string forward, backward;
+      for (PTParagraph par : pars) forward += (forward.empty() ? "" : " ") + Text(*par);
+      for (auto it = pars.rbegin(); it != pars.rend(); ++it)
+        backward = Text(**it) + (backward.empty() ? "" : " ") + backward;
+      EXPECT_EQ(forward, c.texts) << c.tokens << (padded ? " padded" : "");
+      EXPECT_EQ(backward, c.texts) << c.tokens << (padded ? " padded, backwards" : " backwards");
+    }
+  }
+}
+
+TEST_F(ParentNumbers, AGroupThatLosesALevelIsReadAfresh) {
+  Chain chain;
+  const std::vector<PTParagraph> pars = Build(chain, "1 3 2 5", true);
+  styles.Renumber(chain.First(), nullptr);
+  EXPECT_EQ(Text(*pars[3]), "1.1.1.");
+  // The group loses level 2: the level-2 paragraph now stops the walk without giving its number.
+  styles.FindOrAddGroupLevel(4, 2)->LevelInGroup = 7;
+  styles.FindStyle(secondAt2, 0)->LevelInGroup = 8;
+  EXPECT_EQ(Text(*pars[3]), "1.1.");
+}
+
+// The walk as written: back from the paragraph to the nearest paragraph of each parent level.
+std::string WalkedText(TWPRTFNumberingStyleCollection& styles, const TParagraph& par) {
+  TWPRTFNumberingStyle* style = styles.GetStyleOfParagraph(par);
+  if (par.Number == 0 || !style) return par.Number == 0 ? "" : std::to_string(par.NumberValue) + ".";
+  std::string text = style->FormatNumber(par.NumberValue);
+  if (style->Group == 0 || !style->UsePrev || par.NumLevel < 2 || par.NumLevel > 9) return text;
+  styles.CacheGroupLevels(style->Group);
+  const auto& cache = styles.LevelCache;
+  const auto inCache = [&](int32_t number) {
+    return std::any_of(cache.begin() + 1, cache.end(), [&](auto* s) { return s && s->Number == number; });
+  };
+  int32_t w = par.NumLevel - 1;
+  for (const TParagraph* p = &par; p && w > 0;) {
+    if (!cache[w]) {
+      --w;
+      continue;
+    }
+    if (p->Number != 0 && p->NumLevel >= 1 && p->NumLevel <= w) {
+      w = p->NumLevel;
+      if (cache[w] && inCache(p->Number)) text = cache[w--]->FormatNumber(p->NumberValue) + text;
+    }
+    p = p->Prev;
+  }
+  return text;
+}
+
+TEST_F(ParentNumbers, LongDocumentsGiveTheTextsOfTheWalk) {
+  // Long stretches without a level 1 or 2 paragraph, other groups and unnumbered paragraphs
+  // between, asked for in document order, backwards, at random and again after renumbering.
+  std::mt19937 random(7);
+  Chain chain;
+  std::vector<PTParagraph> pars;
+  for (int stretch = 0; stretch < 12; ++stretch) {
+    const int top = 1 + static_cast<int>(random() % 4);  // the highest level of this stretch
+    const int length = 20 + static_cast<int>(random() % 300);
+    for (int i = 0; i < length; ++i) {
+      const unsigned roll = random() % 20;
+      const int level = top + static_cast<int>(random() % 3);
+      const int16_t number = roll == 0 ? 0 : roll == 1 ? group5 : roll == 2 ? secondAt2 : group4;
+      pars.push_back(chain.Add(roll == 3 ? "" : "x", number, static_cast<uint8_t>(std::min(level, 9))));
+      if (roll == 4) pars.back()->Flags |= pfRestartNumbering;
+    }
+  }
+  auto check = [&](const std::vector<PTParagraph>& order, const char* how) {
+    int wrong = 0;
+    for (PTParagraph par : order)
+      if (Text(*par) != (WalkedText(styles, *par).empty() ? "-" : WalkedText(styles, *par)) && ++wrong < 5)
+        ADD_FAILURE() << how << " paragraph " << (std::find(pars.begin(), pars.end(), par) - pars.begin());
+  };
+  styles.Renumber(chain.First(), nullptr);
+  check(pars, "forward");
+  check(std::vector<PTParagraph>(pars.rbegin(), pars.rend()), "backward");
+  std::vector<PTParagraph> shuffled = pars;
+  std::shuffle(shuffled.begin(), shuffled.end(), random);
+  check(shuffled, "shuffled");
+  // The group's level 3 moves to level 7: the group's levels are read afresh.
+  TWPRTFNumberingStyle* third = styles.FindOrAddGroupLevel(4, 3);
+  third->LevelInGroup = 7;
+  check(shuffled, "restyled");
+  third->LevelInGroup = 3;
+  // Levels change, the pass runs again: nothing remembered from before may show.
+  for (size_t i = 0; i < pars.size(); i += 7) pars[i]->NumLevel = static_cast<uint8_t>(1 + i % 5);
+  styles.Renumber(chain.First(), nullptr);
+  check(shuffled, "renumbered");
 }
 
 TEST(OutlineLevels, UpAndDown) {
