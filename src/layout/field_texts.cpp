@@ -72,16 +72,6 @@ void BindObjectPaintHooks(TWPRTFTextPaint& engine) {
     item.RawData = nullptr;
     item.RawSize = 0;
   };
-  // Without a draw callback the object draws itself into the rectangle.
-  engine.PaintHooks.DrawObject = [&engine](TTextObj& obj, TCanvas& canvas, const TRect& rect) {
-    TWPObject* object = obj.Obj.get();
-    if (!object || object->PaintSkip) return;
-    TTextObj* previous = object->TextObject;
-    object->TextObject = &obj;
-    object->Engine = &engine;
-    object->PaintTo(canvas, rect);
-    object->TextObject = previous;
-  };
 }
 
 void MeasureEmbeddedObject(TWPRTFTextPaint& engine, TTextObj& obj, TAttr& attr, PTParagraph par, PTLine line,

@@ -96,8 +96,6 @@ struct TLinePaintHooks {
   // finishing hook runs on every path out of the call.
   std::function<void(TTextObj& obj, TPaintItem& item)> PrepareObjectItem;
   std::function<void(TTextObj& obj, TPaintItem& item)> FinishObjectItem;
-  // Draws an inline object on the canvas.
-  std::function<void(TTextObj& obj, TCanvas& canvas, const TRect& rect)> DrawObject;
 };
 
 // One run of characters as the painter built it.

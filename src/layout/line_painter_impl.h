@@ -20,6 +20,10 @@ struct TLineEdges {
 TLineEdges GetLineEdges(TWPRTFTextPaint& engine, PTParagraph par, PTLine line);
 
 std::unique_ptr<TLinePaintSink> MakeItemPaintSink(TWPRTFTextPaint& engine);
+// Completes an object item (bitmap, raw data, picture, print mark) through the engine's hooks,
+// passes it to the draw callback and frees what was made for the call.
+void PassObjectItem(TWPRTFTextPaint& engine, TTextObj& obj, TRect rect, const char* text, int32_t count,
+                    const int32_t* advances);
 std::unique_ptr<TLinePaintSink> MakeCanvasPaintSink(TWPRTFTextPaint& engine);
 
 // The canvas path's text output with per-character advances and the hot-text effects.

@@ -68,9 +68,9 @@ class TCanvasPaintSink final : public TLinePaintSink {
     canvas->MoveTo(rect.Right, y);
   }
 
-  void Object(const TPaintRun&, TTextObj& obj, const TRect& rect, PTParagraph, PTLine, int32_t) override {
-    TCanvas* canvas = engine_.Canvas();
-    if (canvas && engine_.PaintHooks.DrawObject) engine_.PaintHooks.DrawObject(obj, *canvas, rect);
+  void Object(const TPaintRun& run, TTextObj& obj, const TRect& rect, PTParagraph, PTLine, int32_t) override {
+    // The run's box around the object gets the run's background.
+    if (TCanvas* canvas = engine_.Canvas()) engine_.DrawObject(canvas, run.Rect, rect, rect.Width(), rect.Height(), &obj);
   }
 
   void BorderPiece(const TBorderPiece& p, TAttr*, PTParagraph, PTLine) override {

@@ -117,21 +117,7 @@ class TItemPaintSink final : public TLinePaintSink {
     item_.ObjectWidth = MulDivScreen(obj.Width);
     item_.ObjectHeight = MulDivScreen(obj.Height);
     item_.ItemFlags |= pifObjectData | pifFontName;
-    const TLinePaintHooks& hooks = engine_.PaintHooks;
-    // Graphic and TextObject are links for the call only; the hook frees what it made.
-    struct TAfter {
-      TWPRTFTextPaint& engine;
-      TTextObj& obj;
-      ~TAfter() {
-        TPaintItem& item = engine.PaintItem;
-        item.Graphic = nullptr;
-        item.TextObject = nullptr;
-        if (engine.PaintHooks.FinishObjectItem) engine.PaintHooks.FinishObjectItem(obj, item);
-      }
-    } after{engine_, obj};
-    if (hooks.PrepareObjectItem) hooks.PrepareObjectItem(obj, item_);
-    TRect r = rect;
-    Call(r, run.Text, run.Count, run.Advances);
+    PassObjectItem(engine_, obj, rect, run.Text, run.Count, run.Advances);
   }
 
   void BorderPiece(const TBorderPiece& p, TAttr* attr, PTParagraph par, PTLine line) override {
@@ -215,6 +201,24 @@ class TItemPaintSink final : public TLinePaintSink {
 };
 
 }  // namespace
+
+void PassObjectItem(TWPRTFTextPaint& engine, TTextObj& obj, TRect rect, const char* text, int32_t count,
+                    const int32_t* advances) {
+  // Graphic and TextObject are links for the call only; the hook frees what it made and puts
+  // the print mark the receiver left back into the object, also when the receiver throws.
+  struct TAfter {
+    TWPRTFTextPaint& engine;
+    TTextObj& obj;
+    ~TAfter() {
+      TPaintItem& item = engine.PaintItem;
+      item.Graphic = nullptr;
+      item.TextObject = nullptr;
+      if (engine.PaintHooks.FinishObjectItem) engine.PaintHooks.FinishObjectItem(obj, item);
+    }
+  } after{engine, obj};
+  if (engine.PaintHooks.PrepareObjectItem) engine.PaintHooks.PrepareObjectItem(obj, engine.PaintItem);
+  if (engine.DrawCallback) engine.DrawCallback(&engine, engine.PaintItem, rect, text, count, advances);
+}
 
 std::unique_ptr<TLinePaintSink> MakeItemPaintSink(TWPRTFTextPaint& engine) {
   return std::make_unique<TItemPaintSink>(engine);

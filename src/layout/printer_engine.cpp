@@ -183,7 +183,8 @@ bool TPagePainter::PaintPageContents(int32_t pageIndex) {
     lastPar = par;
     lastLine = line;
   }
-  // Objects placed on the page have their own painter, which the page calls once it exists.
+  // Objects placed at their paragraph float over the lines, so they come after them.
+  e_.PaintPositionedObjects(nullptr, true);
 
   TWPSpecialTextProperty* footer = e_.GetHeaderFooterForPage(lastPar, lastLine, pageIndex, 1, isLast);
   if (PaintsItem(footer, pageIndex, lastPage, wprFooter)) {

@@ -220,6 +220,7 @@ void TWPRTFTextPaint::SetScreenResMode(TWPScreenResMode mode) {
   InitCanvasMetrics();
   ReformatAll();
   RequestRepaint();
+  UpdateObjectControls();
 }
 
 void TWPRTFTextPaint::CheckFormatState(TEnginePaintFlags flags) {
@@ -243,8 +244,10 @@ void TWPRTFTextPaint::Clear() {
   FreePageBuffers();
   CurrentAttr = TAttr{};
   ObjectWindows.clear();
+  placedObjectsPainted_ = false;
   for (auto& entry : Header->ColorTable) entry.Used = false;
   TWPRTFTextIo::Clear();
+  UpdateObjectControls();
   if (OnAfterReformat) OnAfterReformat(HostComponent);
 }
 

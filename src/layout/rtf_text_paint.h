@@ -40,6 +40,7 @@ enum TWPViewOption : uint32_t {
   wpShowInvisibleText = 0x8,
   wpUseAbsoluteFontHeight = 0x10,
   wpShowReferenceObjects = 0x20,  // references show their codes, not their texts
+  wpNoTransparentFloatingObjects = 0x40,  // objects placed at their paragraph are all drawn opaque
 };
 using TWPViewOptions = uint32_t;
 
@@ -58,6 +59,13 @@ struct TWPPageBackgroundBuffer {
   uint32_t UseId = 0;
   int32_t FirstPage = 0, LastPage = 0;  // page index + 1
   bool Stale = true;
+};
+
+// A clip region of the on-screen painter: its bounds and the rectangles (screen pixels) cut out
+// of it for opaque objects placed over the text, which the lines then leave alone.
+struct TWPPaintRegion {
+  TRect Bounds;
+  std::vector<TRect> CutOut;
 };
 
 // OnMeasureChar: lets the host scale a measured font (Ignore false to apply).
@@ -205,6 +213,32 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
   uint8_t Transparent = 0;
   bool WatermarkView = false;
   TLinePaintHooks PaintHooks;
+
+  // ---- objects placed at their paragraph, embedded objects, backgrounds (object_painting.cpp) ----
+  // Paints the objects placed at their paragraph: the page printer calls it after the body lines
+  // (no region, all); an on-screen painter before the lines with its region and after them
+  // again, then with all only when it used no region (only transparent objects are redrawn).
+  void PaintPositionedObjects(TWPPaintRegion* region, bool all);
+  // Draws one embedded object into objectRect (cut to width x height) on canvas; clip is the
+  // box whose rest around the object an opaque object fills. An object that throws while it
+  // draws is taken out of its text object and painting goes on.
+  void DrawObject(TCanvas* canvas, const TRect& clip, const TRect& objectRect, int32_t width, int32_t height,
+                  TTextObj* obj);
+  // The background behind text and objects: the watermark page buffer, else the tiled
+  // background picture. True when the rectangle was painted, or background painting is off.
+  bool PaintBackground(TCanvas* canvas, const TRect& rect, int32_t xOffset, int32_t yOffset, PTParagraph par,
+                       PTLine line) override;
+  bool GetObjectScreenRect(TTextObj* obj) override;
+  bool PlaceObjectWindow(TTextObj* obj) override;
+  void RepaintObject(TWPObject* obj) override;
+  void UpdateObjectControls();
+
+  TDeviceBitmap BackgroundImage;  // the host's background picture, tiled behind the text
+  bool ZoomBackground = false;    // the tiles follow the zoom
+  bool BackgroundScrollX = false, BackgroundScrollY = false;  // the tiles move with the text
+  bool DrawObjectsFirst = false;  // opaque placed objects are drawn before the lines
+  bool ObjectsPainted = false;
+  TWPNotifyEvent OnBeforePaint;
   // ---- line breaking and justification (line_breaking.cpp) ----
   // result: 0 nothing to do, 1 line contents changed, 2 a line height changed, 3 the paragraph's
   // height or line count changed (computed only with compare).
@@ -274,6 +308,8 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
   std::function<bool()> HeightCheckHook;
 
  private:
+  // One placed object drawn on the canvas, over its background unless it lets the text show.
+  void PaintPositionedObject(TTextObj& obj, const TRect& r);
   void FillWidthTable(TCharWidthTable& table, const TAttr& attr);
   void MarkDoubleByte(PTLine line, int32_t index, int32_t charset);
   // The face each width table was measured for, beside the tables: the font index alone does
@@ -294,6 +330,9 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
   static std::vector<TCharRef> ParagraphChars(PTParagraph par);
 
   TCanvas* canvas_ = nullptr;
+  // A placed object was painted since the document was cleared: only then can one that no
+  // painted line met still be in view, so pages of other documents skip the object list.
+  bool placedObjectsPainted_ = false;
   std::vector<TWPPageBackgroundBuffer> pageBuffers_;
   uint32_t pageBufferUseId_ = 0;
 };

@@ -258,6 +258,58 @@ TEST_F(EndToEnd, CopiedEngineExportsTheSameText) {
   EXPECT_NE(b.find("Pages:           2\n"), std::string::npos) << b;
 }
 
+// A picture placed at a paragraph of the second page (an inch square, two inches right of the
+// left margin and one below the top margin) is an image on that page, drawn where it was placed.
+TEST_F(EndToEnd, PictureAtItsParagraphIsOnItsPage) {
+  rich_.LoadFromFile(FixturePath("positioned_picture.rtf"));
+  const std::string pdf = dir_.file("placed.pdf");
+  TWPPDFExport exp;
+  exp.Source = &rich_;
+  exp.Filename = pdf;
+  exp.Print();
+  std::string out;
+  ASSERT_EQ(RunCommand("qpdf --check '" + pdf + "'", out), 0) << out;
+  ASSERT_EQ(RunCommand("pdfimages -list '" + pdf + "'", out), 0) << out;
+  const std::vector<std::string> rows = TextLines(out);
+  ASSERT_EQ(rows.size(), 3u) << out;  // two heading lines, one image
+  std::istringstream row(rows[2]);
+  int page = 0, num = 0, width = 0, height = 0;
+  std::string type;
+  row >> page >> num >> type >> width >> height;
+  EXPECT_EQ(page, 2) << rows[2];
+  EXPECT_EQ(width, 4) << rows[2];
+  EXPECT_EQ(height, 4) << rows[2];
+  ASSERT_EQ(RunCommand("pdftotext -f 2 -l 2 '" + pdf + "' -", out), 0) << out;
+  EXPECT_NE(out.find("and text after it."), std::string::npos) << out;
+
+  // Rendered at 72 dpi the red square covers (216, 144) to (288, 216).
+  const std::string ppm = dir_.file("page.ppm");
+  ASSERT_EQ(RunCommand("mutool draw -q -r 72 -o '" + ppm + "' '" + pdf + "' 2", out), 0) << out;
+  const std::string image = ReadFile(ppm);
+  std::istringstream header(image);
+  std::string magic;
+  int w = 0, h = 0, maxValue = 0;
+  header >> magic >> w >> h >> maxValue;
+  ASSERT_EQ(magic, "P6");
+  const size_t start = static_cast<size_t>(header.tellg()) + 1;
+  ASSERT_GE(image.size(), start + static_cast<size_t>(w) * h * 3);
+  int left = w, top = h, right = -1, bottom = -1;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const auto* p = reinterpret_cast<const unsigned char*>(image.data() + start + (static_cast<size_t>(y) * w + x) * 3);
+      if (p[0] > 200 && p[1] < 60 && p[2] < 60) {
+        left = std::min(left, x);
+        top = std::min(top, y);
+        right = std::max(right, x);
+        bottom = std::max(bottom, y);
+      }
+    }
+  EXPECT_NEAR(left, 216, 2);
+  EXPECT_NEAR(top, 144, 2);
+  EXPECT_NEAR(right + 1, 288, 2);
+  EXPECT_NEAR(bottom + 1, 216, 2);
+}
+
 // The pixels of a binary PPM (P6) file, 0x00RRGGBB each; empty when the file is not one.
 std::vector<uint32_t> PpmPixels(const std::string& bytes) {
   std::istringstream in(bytes);
