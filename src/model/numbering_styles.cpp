@@ -320,9 +320,24 @@ void TWPRTFNumberingStyleCollection::Renumber(PTParagraph first, PTParagraph new
     for (int32_t level = std::max(fromLevel, 1); level <= NumberLevels; ++level)
       if (TWPRTFNumberingStyle* s = it->second[static_cast<size_t>(level)]) s->Counter = 0;
   };
-  auto resetSimple = [&](const TWPRTFNumberingStyle* except) {
-    for (TWPRTFNumberingStyle* s : simple)
-      if (s != except) s->Counter = 0;
+  // Simple lists restart each other at every counted paragraph. Resetting every other list's
+  // counter each time would cost the number of lists per paragraph; instead a counter is valid
+  // only while it carries the current reset stamp, and a reset takes a new stamp.
+  std::unordered_map<const TWPRTFNumberingStyle*, uint64_t> simpleStamp;
+  for (const TWPRTFNumberingStyle* s : simple) simpleStamp[s] = 0;
+  uint64_t stamp = 0;
+  auto simpleCounter = [&](TWPRTFNumberingStyle* s) -> int32_t& {
+    uint64_t& own = simpleStamp[s];
+    if (own != stamp) {
+      own = stamp;
+      s->Counter = 0;
+    }
+    return s->Counter;
+  };
+  auto resetSimple = [&](TWPRTFNumberingStyle* except) {
+    const int32_t kept = except ? simpleCounter(except) : 0;
+    ++stamp;
+    if (except) simpleCounter(except) = kept;
   };
 
   int32_t missingCounter = 0;
@@ -347,8 +362,9 @@ void TWPRTFNumberingStyleCollection::Renumber(PTParagraph first, PTParagraph new
       // An empty paragraph counts only while it is the one the editor's last break left.
       if (!((line && line->Len > 0) || par == newEmptyPar)) continue;
       if (s->Style != wp_none && s->Style != wp_bullet) resetSimple(s);  // another list interrupts this one
-      s->Counter = par->NumberStart > 0 ? par->NumberStart : s->Counter + 1;
-      par->NumberValue = static_cast<uint16_t>(s->Counter);
+      int32_t& counter = simpleCounter(s);
+      counter = par->NumberStart > 0 ? par->NumberStart : counter + 1;
+      par->NumberValue = static_cast<uint16_t>(counter);
       inSimpleList = true;
       continue;
     }
@@ -362,6 +378,7 @@ void TWPRTFNumberingStyleCollection::Renumber(PTParagraph first, PTParagraph new
     if (s->Counter < INT32_MAX) ++s->Counter;
     par->NumberValue = static_cast<uint16_t>(s->Counter);
   }
+  for (TWPRTFNumberingStyle* s : simple) simpleCounter(s);  // the counters the pass leaves
 }
 
 void TWPRTFNumberingStyleCollection::NumberText(const TParagraph& par, TWPRTFNumberingStyle*& style,

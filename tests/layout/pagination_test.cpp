@@ -442,21 +442,19 @@ TEST_F(Drivers, OnlyFlaggedParagraphsAreBrokenAgain) {
 }
 
 TEST_F(Drivers, FormattingTimeGrowsLinearlyWithTheDocument) {
-  // The best of several runs filters out other processes sharing the machine.
-  const auto best = [&](int paragraphs) {
-    double t = 1e9;
-    for (int run = 0; run < 5; ++run) {
-      Document(paragraphs);
-      t = std::min(t, TimeReformat());
-    }
-    return t;
-  };
-  Document(1000);
+  // Small and large runs alternate and the best of each counts, so other processes sharing the
+  // machine slow both alike instead of only one of them.
+  Document(500);
   TimeReformat();  // fonts measured once
-  const double small = best(1000);
-  const double large = best(4000);
-  // Linear work gives about 4; quadratic work about 16. Leave room for a noisy machine.
-  EXPECT_LT(large, small * 9 + 0.05) << small << " " << large;
+  double small = 1e9, large = 1e9;
+  for (int round = 0; round < 5; ++round) {
+    Document(500);
+    small = std::min(small, TimeReformat());
+    Document(4000);
+    large = std::min(large, TimeReformat());
+  }
+  // Linear work gives about 8; quadratic work about 64. Leave room for a noisy machine.
+  EXPECT_LT(large, small * 24 + 0.05) << small << " " << large;
   EXPECT_GT(engine.PageCount, 100);
 }
 

@@ -209,6 +209,33 @@ TEST_F(Renumbering, UnnumberedParagraphRestartsTheList) {
   EXPECT_EQ(Run(chain), (std::vector<int>{1, 2, 0, 1}));
 }
 
+TEST_F(Renumbering, ManyListsInterruptEachOtherAndLeaveTheirCounters) {
+  std::vector<int16_t> lists;
+  for (int i = 0; i < 300; ++i) {
+    TWPRTFNumberingStyle& s = styles.Add();
+    s.Style = wp_1;
+    lists.push_back(static_cast<int16_t>(s.Number));
+  }
+  Chain chain;
+  std::vector<int> expected;
+  for (int16_t list : lists) {
+    // Two entries, a bullet (which interrupts nothing), the list again: 1, 2, -, 3.
+    for (int16_t number : {list, list, int16_t{1}, list}) chain.Add("x", number);
+    for (int value : {1, 2, 1, 3}) expected.push_back(value);
+  }
+  chain.Add("x", lists[0]);  // interrupted by every other list since
+  chain.Add("x", lists[0]);
+  chain.Add("x", lists[5])->NumberStart = 7;
+  chain.Add("plain", 0);
+  chain.Add("x", lists[5]);
+  for (int value : {1, 2, 7, 0, 1}) expected.push_back(value);
+  EXPECT_EQ(Run(chain), expected);
+  // Only the list that counted last keeps its count; every other was reset.
+  for (size_t i = 0; i < lists.size(); ++i)
+    EXPECT_EQ(styles.FindStyle(lists[i], 0)->Counter, i == 5 ? 1 : 0) << i;
+  EXPECT_EQ(styles.FindStyle(1, 0)->Counter, 0);
+}
+
 TEST_F(Renumbering, NumberStartSetsTheCount) {
   Chain chain;
   chain.Add("x", 6);

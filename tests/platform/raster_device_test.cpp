@@ -172,6 +172,10 @@ TEST(MetafileBitmap, APictureBecomesItsPixels) {
   auto big = MetafileToBitmap(wmf, 60000, 30000);
   EXPECT_LE(int64_t{big->Width()} * big->Height(), kMaxMetafileBitmapPixels);
   EXPECT_NEAR(double(big->Width()) / big->Height(), 2.0, 0.01);
+  // A long thin picture stays within the raster surface's side.
+  auto wide = MetafileToBitmap(wmf, 50000, 10);
+  EXPECT_LE(wide->Width(), kMaxRasterSide);
+  EXPECT_GE(wide->Height(), 1);
 }
 
 // Damaged metafiles played onto pixels: nothing may crash, hang or read outside the data.

@@ -13,10 +13,12 @@ std::unique_ptr<TBitmap> MetafileToBitmap(const TMetafile& metafile, int32_t wid
   if (width <= 0) width = metafile.Width();
   if (height <= 0) height = metafile.Height();
   if (width <= 0 || height <= 0) return std::make_unique<TBitmap>();
+  // The raster surface is smaller than the largest picture a file may declare.
+  constexpr int32_t maxSide = std::min(kMaxPictureSide, kMaxRasterSide);
   const double pixels = static_cast<double>(width) * height;
-  if (pixels > kMaxMetafileBitmapPixels || width > kMaxPictureSide || height > kMaxPictureSide) {
-    const double f = std::min({std::sqrt(kMaxMetafileBitmapPixels / pixels), double(kMaxPictureSide) / width,
-                               double(kMaxPictureSide) / height});
+  if (pixels > kMaxMetafileBitmapPixels || width > maxSide || height > maxSide) {
+    const double f = std::min({std::sqrt(kMaxMetafileBitmapPixels / pixels), double(maxSide) / width,
+                               double(maxSide) / height});
     width = std::max(1, static_cast<int32_t>(width * f));
     height = std::max(1, static_cast<int32_t>(height * f));
   }

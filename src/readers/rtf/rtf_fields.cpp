@@ -115,6 +115,7 @@ void TWPRtfReader::ResetStructureState() {
   FInHeaderFooter = false;
   FHFRange = 0;
   FHFChain = nullptr;
+  FHFDepth = -1;
   FSpecialRanges = false;
   FInstruction.clear();
   FQuoted = FEscape = false;
@@ -242,6 +243,8 @@ bool TWPRtfReader::BeginStructureDestination(int32_t id, int32_t value, uint8_t&
       TextInserted = false;
       FHFChain = par;
       FHFRange = range;
+      FHFDepth = GroupDepth();
+      FHFIsHeader = header;
       FInHeaderFooter = true;
       FState = header ? rdsHeader : rdsFooter;
       return true;

@@ -253,6 +253,10 @@ class TWPRtfReader : public TWPTextReader, protected TRtfScanner, public TRTFPic
   bool FInHeaderFooter = false;
   uint8_t FHFRange = 0;
   PTParagraph FHFChain = nullptr;
+  // The group that opened the header or footer: closing it ends the text whatever state a later
+  // keyword of the same group left behind.
+  int32_t FHFDepth = -1;
+  bool FHFIsHeader = false;
   bool FSpecialRanges = false;
 
   // Field state.

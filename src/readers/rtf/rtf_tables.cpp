@@ -336,6 +336,9 @@ uint8_t TWPRtfReader::PushGroup() {
 
 void TWPRtfReader::BeforeGroupRestore(const TRtfGroup& closing) {
   TRtfScanner::BeforeGroupRestore(closing);
+  // A skipped destination keyword inside a header group replaces the group's state; the text
+  // still belongs to the header and must be handed over, not left holding the body's cursor.
+  if (FInHeaderFooter && GroupDepth() <= FHFDepth) EndHeaderFooter(FHFIsHeader);
   if (!FInStylesheet) return;
   --FStyleLevel;
   if (FStyleLevel == 1) {

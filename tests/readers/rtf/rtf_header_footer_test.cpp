@@ -100,6 +100,9 @@ TEST(RtfHeaders, TextGoesIntoItsOwnChainByRange) {
       {"second section's header ignored", "{\\rtf1{\\header One}A\\sect{\\header Two}B}", wpraOnAllPages, wpIsHeader,
        "One"},
       {"unclosed header is finished", "{\\rtf1 Body{\\header Open", wpraOnAllPages, wpIsHeader, "Open"},
+      // A brace lost before "footer" turns it into a skipped keyword of the header's own group.
+      {"header with a stray footer keyword", "{\\rtf1{\\header Head\\par \\footer Foot\\par}Body}",
+       wpraOnAllPages, wpIsHeader, "Head"},
   };
   for (const Case& c : cases) {
     const HFDoc d = LoadHF(c.rtf);
