@@ -86,6 +86,26 @@ void TWPRTFTextPaint::SetLineRects(TLinePaintContext& c, int32_t xOffset, PTLine
   c.TextRect.Right = c.RightArea.Left = c.RightArea.Right - ((line->Flags & lfPastRightEdge) ? 0 : e.RightIndent);
 }
 
+TWPRTFTextPaint::TRowSpan TWPRTFTextPaint::RowSpanOf(PTParagraph cell) {
+  TRowSpanMemo& memo = rowSpanMemo_;
+  // Records freed since then may have been reused at the same address.
+  if (memo.Cell && memo.Generation == StoreGeneration) {
+    if (cell == memo.Cell) return memo.Row;
+    // The next cell ends where the previous one's walk ended; it starts there too unless it
+    // begins a row of its own.
+    if (cell == memo.Cell->Next && (memo.Cell->Flags & pfCellHasNext)) {
+      if (!(cell->Flags & pfCellNotFirst)) memo.Row.First = cell;
+      memo.Cell = cell;
+      return memo.Row;
+    }
+  }
+  TRowSpan row{cell, cell};
+  while ((row.First->Flags & pfCellNotFirst) && row.First->Prev) row.First = row.First->Prev;
+  while ((row.Last->Flags & pfCellHasNext) && row.Last->Next) row.Last = row.Last->Next;
+  memo = TRowSpanMemo{StoreGeneration, cell, row};
+  return row;
+}
+
 void TWPRTFTextPaint::PaintLine(PTParagraph par, PTLine line) {
   if (!par || !line) return;
   const bool printing = PaintFlags & pfPrinting;
@@ -101,15 +121,13 @@ void TWPRTFTextPaint::PaintLine(PTParagraph par, PTLine line) {
   TLinePaintContext c{};
   c.Flags = 7;
   if (par->Flags & pfTableCell) {
-    PTParagraph first = par;
-    while ((first->Flags & pfCellNotFirst) && first->Prev) first = first->Prev;
+    const TRowSpan row = RowSpanOf(par);
+    PTParagraph first = row.First;
     if (line == par->FirstLine && !line->PageBottomGap && (first->Flags & pfCellHasNext) && first->FirstLine)
       line->PageBottomGap = first->FirstLine->PageBottomGap;
     PTParagraph before = first->Prev;
     c.CellFirstRow = !before || !(before->Flags & pfTableCell) || RowStartsPage(first);
-    PTParagraph last = par;
-    while ((last->Flags & pfCellHasNext) && last->Next) last = last->Next;
-    PTParagraph after = last->Next;
+    PTParagraph after = row.Last->Next;
     c.CellLastRow = !after || !(after->Flags & pfTableCell) || RowStartsPage(after);
   }
 

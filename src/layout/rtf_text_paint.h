@@ -306,6 +306,21 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
   std::function<bool()> HeightCheckHook;
 
  private:
+  // The first and last cell of par's row. Cells are painted in order, so the row found for the
+  // previous cell serves the next one of the same row; walking the row for every cell line made
+  // a wide row quadratic.
+  struct TRowSpan {
+    PTParagraph First = nullptr;
+    PTParagraph Last = nullptr;
+  };
+  TRowSpan RowSpanOf(PTParagraph cell);
+  struct TRowSpanMemo {
+    uint32_t Generation = 0;
+    PTParagraph Cell = nullptr;
+    TRowSpan Row;
+  };
+  TRowSpanMemo rowSpanMemo_;
+
   // One placed object drawn on the canvas, over its background unless it lets the text show.
   void PaintPositionedObject(TTextObj& obj, const TRect& r);
   void FillWidthTable(TCharWidthTable& table, const TAttr& attr);

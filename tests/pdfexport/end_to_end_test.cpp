@@ -304,58 +304,6 @@ TEST_F(EndToEnd, CopiedEngineExportsTheSameText) {
   EXPECT_NE(b.find("Pages:           2\n"), std::string::npos) << b;
 }
 
-// A picture placed at a paragraph of the second page (an inch square, two inches right of the
-// left margin and one below the top margin) is an image on that page, drawn where it was placed.
-TEST_F(EndToEnd, PictureAtItsParagraphIsOnItsPage) {
-  rich_.LoadFromFile(FixturePath("positioned_picture.rtf"));
-  const std::string pdf = dir_.file("placed.pdf");
-  TWPPDFExport exp;
-  exp.Source = &rich_;
-  exp.Filename = pdf;
-  exp.Print();
-  std::string out;
-  ASSERT_EQ(RunCommand("qpdf --check '" + pdf + "'", out), 0) << out;
-  ASSERT_EQ(RunCommand("pdfimages -list '" + pdf + "'", out), 0) << out;
-  const std::vector<std::string> rows = TextLines(out);
-  ASSERT_EQ(rows.size(), 3u) << out;  // two heading lines, one image
-  std::istringstream row(rows[2]);
-  int page = 0, num = 0, width = 0, height = 0;
-  std::string type;
-  row >> page >> num >> type >> width >> height;
-  EXPECT_EQ(page, 2) << rows[2];
-  EXPECT_EQ(width, 4) << rows[2];
-  EXPECT_EQ(height, 4) << rows[2];
-  ASSERT_EQ(RunCommand("pdftotext -f 2 -l 2 '" + pdf + "' -", out), 0) << out;
-  EXPECT_NE(out.find("and text after it."), std::string::npos) << out;
-
-  // Rendered at 72 dpi the red square covers (216, 144) to (288, 216).
-  const std::string ppm = dir_.file("page.ppm");
-  ASSERT_EQ(RunCommand("mutool draw -q -r 72 -o '" + ppm + "' '" + pdf + "' 2", out), 0) << out;
-  const std::string image = ReadFile(ppm);
-  std::istringstream header(image);
-  std::string magic;
-  int w = 0, h = 0, maxValue = 0;
-  header >> magic >> w >> h >> maxValue;
-  ASSERT_EQ(magic, "P6");
-  const size_t start = static_cast<size_t>(header.tellg()) + 1;
-  ASSERT_GE(image.size(), start + static_cast<size_t>(w) * h * 3);
-  int left = w, top = h, right = -1, bottom = -1;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const auto* p = reinterpret_cast<const unsigned char*>(image.data() + start + (static_cast<size_t>(y) * w + x) * 3);
-      if (p[0] > 200 && p[1] < 60 && p[2] < 60) {
-        left = std::min(left, x);
-        top = std::min(top, y);
-        right = std::max(right, x);
-        bottom = std::max(bottom, y);
-      }
-    }
-  EXPECT_NEAR(left, 216, 2);
-  EXPECT_NEAR(top, 144, 2);
-  EXPECT_NEAR(right + 1, 288, 2);
-  EXPECT_NEAR(bottom + 1, 216, 2);
-}
-
 // The pixels of a binary PPM (P6) file, 0x00RRGGBB each; empty when the file is not one.
 std::vector<uint32_t> PpmPixels(const std::string& bytes) {
   std::istringstream in(bytes);
@@ -416,6 +364,88 @@ TEST_F(EndToEnd, LinkedTextFileShowsAsPictureOfItsLines) {
   // The lines are a picture, not text; the paragraphs around it are text.
   ASSERT_EQ(RunCommand("pdftotext '" + pdf + "' -", out), 0) << out;
   EXPECT_EQ(TextLines(out), (std::vector<std::string>{"Before", "After"}));
+}
+
+// The box of the red pixels of a page rendered at 72 dpi (a letter page, 612 points wide):
+// left, top, right, bottom, the last two exclusive; all -1 without red.
+std::vector<int> RedBox(const std::string& pdf, int page, const std::string& ppm) {
+  std::string out;
+  if (RunCommand("mutool draw -q -r 72 -c rgb -F pnm -o '" + ppm + "' '" + pdf + "' " + std::to_string(page), out) != 0)
+    return {-1, -1, -1, -1};
+  const std::vector<uint32_t> pixels = PpmPixels(ReadFile(ppm));
+  constexpr int kWidth = 612;
+  int left = kWidth, top = 1 << 20, right = -1, bottom = -1;
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    const uint32_t p = pixels[i];
+    if (((p >> 16) & 0xFF) < 200 || ((p >> 8) & 0xFF) > 60 || (p & 0xFF) > 60) continue;
+    const int x = static_cast<int>(i % kWidth), y = static_cast<int>(i / kWidth);
+    left = std::min(left, x);
+    top = std::min(top, y);
+    right = std::max(right, x + 1);
+    bottom = std::max(bottom, y + 1);
+  }
+  if (right < 0) return {-1, -1, -1, -1};
+  return {left, top, right, bottom};
+}
+
+// A picture placed at a paragraph of the second page (an inch square, two inches right of the
+// left margin and one below the top margin) is an image on that page, drawn where it was placed.
+TEST_F(EndToEnd, PictureAtItsParagraphIsOnItsPage) {
+  rich_.LoadFromFile(FixturePath("positioned_picture.rtf"));
+  const std::string pdf = dir_.file("placed.pdf");
+  TWPPDFExport exp;
+  exp.Source = &rich_;
+  exp.Filename = pdf;
+  exp.Print();
+  std::string out;
+  ASSERT_EQ(RunCommand("qpdf --check '" + pdf + "'", out), 0) << out;
+  ASSERT_EQ(RunCommand("pdfimages -list '" + pdf + "'", out), 0) << out;
+  const std::vector<std::string> rows = TextLines(out);
+  ASSERT_EQ(rows.size(), 3u) << out;  // two heading lines, one image
+  std::istringstream row(rows[2]);
+  int page = 0, num = 0, width = 0, height = 0;
+  std::string type;
+  row >> page >> num >> type >> width >> height;
+  EXPECT_EQ(page, 2) << rows[2];
+  EXPECT_EQ(width, 4) << rows[2];
+  EXPECT_EQ(height, 4) << rows[2];
+  ASSERT_EQ(RunCommand("pdftotext -f 2 -l 2 '" + pdf + "' -", out), 0) << out;
+  EXPECT_NE(out.find("and text after it."), std::string::npos) << out;
+
+  const std::vector<int> box = RedBox(pdf, 2, dir_.file("page.ppm"));
+  EXPECT_NEAR(box[0], 216, 2);
+  EXPECT_NEAR(box[1], 144, 2);
+  EXPECT_NEAR(box[2], 288, 2);
+  EXPECT_NEAR(box[3], 216, 2);
+}
+
+// An HTML picture aligned right floats at the right edge of the text area, beside its paragraph.
+TEST_F(EndToEnd, RightAlignedHtmlPictureIsAtTheRightMargin) {
+  // A 4 x 4 red bitmap file.
+  std::string bmp = "BM";
+  auto le = [&bmp](uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) bmp += static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  le(54 + 48, 4);
+  le(0, 4);
+  le(54, 4);
+  for (uint32_t v : {40u, 4u, 4u}) le(v, 4);
+  le(1, 2);
+  le(24, 2);
+  for (int i = 0; i < 6; ++i) le(0, 4);
+  for (int i = 0; i < 16; ++i) bmp += std::string("\x00\x00\xFF", 3);
+  WriteFile(dir_.file("red.bmp"), bmp);
+  const std::string html = "<html><body><p><img src=\"red.bmp\" width=\"96\" height=\"96\" align=\"right\">"
+                           "Text beside the picture</p></body></html>";
+  const std::string pdf = Convert(html, {wpCompressFlate, wpEncodeNone, wpUseTrueTypeFonts}, "aligned", ".html");
+  std::string out;
+  ASSERT_EQ(RunCommand("pdfimages -list '" + pdf + "'", out), 0) << out;
+  ASSERT_EQ(TextLines(out).size(), 3u) << out;
+  const TTextHeader& h = rich_.Header();
+  const std::vector<int> box = RedBox(pdf, 1, dir_.file("page.ppm"));
+  EXPECT_NEAR(box[2], (h.PageWidth() - h.RightMargin()) / 20, 2);
+  EXPECT_NEAR(box[2] - box[0], 72, 2);
+  EXPECT_NEAR(box[1], h.TopMargin() / 20, 2);
 }
 
 // A file that cannot be written is an error for the caller, and nothing is left under its name.
