@@ -5,6 +5,7 @@
 #include "model/numbering_styles.h"
 #include "model/text_header.h"
 #include "model/text_objects.h"
+#include "platform/scoped_value.h"
 #include "platform/win_math.h"
 
 namespace kelvra {
@@ -15,20 +16,6 @@ constexpr int32_t kRunBufferSize = 300;
 constexpr size_t kNumberTextMax = 128;
 
 bool Has(uint32_t flags, TOneWrtStyle s) { return (flags & Bit(s)) != 0; }
-
-// Restores a value on every path out of a scope.
-template <class T>
-class TKeep {
- public:
-  TKeep(T& ref, T value) : ref_(ref), saved_(ref) { ref_ = value; }
-  ~TKeep() { ref_ = saved_; }
-  TKeep(const TKeep&) = delete;
-  TKeep& operator=(const TKeep&) = delete;
-
- private:
-  T& ref_;
-  T saved_;
-};
 
 // The page-start flag of a line.
 bool StartsPage(PTLine line) { return line && (line->Flags & lfAutoPageBreak); }
@@ -267,7 +254,7 @@ void TLinePainter::PaintLabel() {
   TAttr* attr = par_->FirstLine && par_->FirstLine->Len > 0 && par_->FirstLine->Attrs ? &par_->FirstLine->Attrs[0]
                                                                                       : &par_->EndAttr;
   {
-    TKeep<bool> field(engine_.FieldTextMode, true);
+    TRestore<bool> field(engine_.FieldTextMode, true);
     engine_.SelectPaintFont(attr, par_, 0, line_);
   }
   SetRunBrush(nullptr, false);
@@ -282,7 +269,7 @@ void TLinePainter::PaintBackgrounds() {
   TRect left = c_.LeftArea;
   left.Right += c_.AlignOffset;
   TRect right = c_.RightArea;
-  TKeep<bool> noSpecial(noSpecialBrush_, true);
+  TRestore<bool> noSpecial(noSpecialBrush_, true);
   if ((par_->BrdLines & brdOn) && !inCell_) {
     // The paragraph colour stays inside the border box.
     auto fill = [this](TRect r) {
@@ -330,7 +317,7 @@ void TLinePainter::PaintRuns() {
     // Asked before the number's font is selected: measuring the reserve may select fonts itself.
     const int32_t reserved = engine_.GetNumberingWidth(par_, line_);
     {
-      TKeep<bool> number(engine_.NumberTextMode, true);
+      TRestore<bool> number(engine_.NumberTextMode, true);
       engine_.SelectPaintFont(first, par_, 0, line_);
     }
     TCanvas* canvas = engine_.Canvas();
@@ -504,7 +491,7 @@ void TLinePainter::PaintObjectCode(TPaintRun& run, int32_t index) {
   std::string fieldText;
   if (engine_.PaintHooks.GetFieldText && engine_.PaintHooks.GetFieldText(*obj, fieldText)) {
     {
-      TKeep<bool> field(engine_.FieldTextMode, true);
+      TRestore<bool> field(engine_.FieldTextMode, true);
       engine_.SelectPaintFont(&a, par_, index, line_);
     }
     SetRunBrush(&a, false);

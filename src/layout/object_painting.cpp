@@ -11,24 +11,11 @@
 #include "model/text_objects.h"
 #include "model/wp_object.h"
 #include "platform/form_controls.h"
+#include "platform/scoped_value.h"
 #include "platform/win_math.h"
 
 namespace kelvra {
 namespace {
-
-// Restores a value on every path out of a scope.
-template <class T>
-class TRestore {
- public:
-  TRestore(T& ref, T value) : ref_(ref), saved_(ref) { ref_ = value; }
-  ~TRestore() { ref_ = saved_; }
-  TRestore(const TRestore&) = delete;
-  TRestore& operator=(const TRestore&) = delete;
-
- private:
-  T& ref_;
-  T saved_;
-};
 
 int32_t ResX(const TWPRTFTextPaint& e) { return e.Header->ResX > 0 ? e.Header->ResX : (e.ScreenPPI > 0 ? e.ScreenPPI : 96); }
 int32_t ResY(const TWPRTFTextPaint& e) { return e.Header->ResY > 0 ? e.Header->ResY : (e.ScreenPPI > 0 ? e.ScreenPPI : 96); }

@@ -9,6 +9,7 @@
 #include "layout/rtf_text_paint.h"
 #include "model/header_footers.h"
 #include "model/text_header.h"
+#include "platform/scoped_value.h"
 #include "platform/win_math.h"
 
 namespace kelvra {
@@ -35,19 +36,6 @@ int32_t ChainBottom(PTParagraph chain) {
   const PTLine line = TWPRTFText::LastLine(last);
   return line ? line->Y + line->Height + line->ExtraBelow : 0;
 }
-
-template <class T>
-class Restore {
- public:
-  Restore(T& ref, T value) : ref_(ref), saved_(ref) { ref = value; }
-  ~Restore() { ref_ = saved_; }
-  Restore(const Restore&) = delete;
-  Restore& operator=(const Restore&) = delete;
-
- private:
-  T& ref_;
-  T saved_;
-};
 
 // One cell of the table row being placed.
 struct CellEntry {
@@ -593,7 +581,7 @@ int32_t TWPRTFTextPaint::CalcTotalTextHeight(PTParagraph chain) {
     const bool centre = (FormatOptions & wpfCenterOnPageVert) && (LayoutMode & 0x3);
     int64_t r = 0;
     for (int pass = 0; pass < 2; ++pass) {
-      Restore<uint8_t> running(PaginationRunning, 1);
+      TRestore<uint8_t> running(PaginationRunning, 1);
       if (!hfPass) {
         if (OnPaginate) OnPaginate(this, 1);
         if (HeaderFooters)
@@ -643,7 +631,7 @@ void TWPRTFTextPaint::Reformat(int mode) {
   if (Loading || !Canvas() || (PaintFlags & pfOff) || HostUpdateLocked) return;
   SelectFontMetrics(&CurrentAttr);
   if (!Busy) {
-    Restore<uint8_t> busy(Busy, 1);
+    TRestore<uint8_t> busy(Busy, 1);
     if (WordWrap == 1 && !(PaintFlags & pfNoWindowWidth)) HorzScrollOffset = 0;
     UpdateTextArea(0);
     Header->SortTabStops();
@@ -664,7 +652,7 @@ void TWPRTFTextPaint::ReformatAll() {
   SelectFontMetrics(&CurrentAttr);
   FormattedWidth = TextWidth;
   {
-    Restore<uint8_t> busy(Busy, 1);
+    TRestore<uint8_t> busy(Busy, 1);
     for (PTParagraph p = FirstPar; p; p = p->Next) {
       p->Flags |= pfNeedReformat;
       MeasureParagraph(p);
@@ -732,7 +720,7 @@ void TWPRTFTextPaint::ReformatWithProgress(uint8_t measure) {
     }
     if (measure == 1 && floating) {
       {
-        Restore<uint8_t> lifted(PaginationHold, 0);
+        TRestore<uint8_t> lifted(PaginationHold, 0);
         CalcTotalTextHeight(PTParagraph{nullptr});
       }
       for (PTParagraph p = FirstPar; p; p = p->Next) p->Flags |= pfNeedReformat;
@@ -769,7 +757,7 @@ void TWPRTFTextPaint::FormatHeaderFooters() {
 
 int32_t TWPRTFTextPaint::FormatHeaderFooter(PTParagraph chain) {
   if (Loading || !chain) return 0;
-  Restore<uint8_t> formatting(HeaderFooterFormatting, 1);
+  TRestore<uint8_t> formatting(HeaderFooterFormatting, 1);
   for (PTParagraph p = chain; p; p = p->Next) {
     MeasureParagraph(p);
     uint8_t result = 0;
@@ -782,7 +770,7 @@ int32_t TWPRTFTextPaint::FormatHeaderFooter(PTParagraph chain) {
 void TWPRTFTextPaint::PaginateAll() {
   if (Canvas()) UpdateResolution();
   Header->Changed();
-  Restore<uint8_t> lifted(PaginationHold, 0);
+  TRestore<uint8_t> lifted(PaginationHold, 0);
   if (HeaderFooters)
     for (int i = 0; i < HeaderFooters->Count(); ++i)
       if (PTParagraph chain = HeaderFooters->Items(i)->Paragraphs) CalcTotalTextHeight(chain);

@@ -10,26 +10,12 @@
 #include "model/text_header.h"
 #include "layout/field_texts.h"
 #include "model/wp_object.h"
+#include "platform/scoped_value.h"
 #include "platform/win_math.h"
 
 namespace kelvra {
 
 namespace {
-
-// Restores a value when the scope ends, also on failure.
-template <class T>
-class TKeep {
- public:
-  TKeep(T& ref, T value) : ref_(ref), saved_(ref) { ref_ = value; }
-  ~TKeep() { ref_ = saved_; }
-  TKeep(const TKeep&) = delete;
-  TKeep& operator=(const TKeep&) = delete;
-  T Saved() const { return saved_; }
-
- private:
-  T& ref_;
-  T saved_;
-};
 
 // Absolute character offset of the cursor: every character once, every paragraph end once.
 int32_t CursorOffset(const TWPRTFText& engine) {
@@ -203,7 +189,7 @@ void TWPCustomRtfEdit::Clear() {
   TWPRTFTextInput& engine = *engine_;
   uint8_t wasHeld = 0;
   {
-    TKeep<uint8_t> hold(engine.PaintHold, 1);
+    TRestore<uint8_t> hold(engine.PaintHold, 1);
     wasHeld = hold.Saved();
     try {
       engine.Clear();
@@ -305,7 +291,7 @@ void TWPCustomRtfEdit::SetModified(bool value) {
   if (value == engine_->Modified) return;
   engine_->Modified = value;
   if (OnChangeModified && !inModifiedEvent_) {
-    TKeep<bool> guard(inModifiedEvent_, true);
+    TRestore<bool> guard(inModifiedEvent_, true);
     OnChangeModified();
   }
 }
@@ -340,7 +326,7 @@ void TWPCustomRtfEdit::LoadObjectResource(std::shared_ptr<TWPObject>& obj, bool&
   if (TWPLinkedObject* linked = LinkedObjectOf(obj.get()); linked && !linked->Loaded() && !linked->StreamName().empty()) {
     if (OnTextObjectLoadStreamEvent) {
       if (!inLoadStreamEvent_) {
-        TKeep<bool> guard(inLoadStreamEvent_, true);
+        TRestore<bool> guard(inLoadStreamEvent_, true);
         bool loaded = false;
         OnTextObjectLoadStreamEvent(obj.get(), linked->StreamName(), wobChecking, loaded);
         if (loaded) linked->SetLoaded(true);
@@ -401,7 +387,7 @@ void TWPCustomRtfEdit::SetScreenResMode(TWPScreenResMode value) {
   TWPRTFTextInput& engine = *engine_;
   if (value == engine.GetScreenResMode()) return;
   {
-    TKeep<uint8_t> hold(engine.PaintHold, 1);
+    TRestore<uint8_t> hold(engine.PaintHold, 1);
     engine.ResetCharWidths();
     engine.SetScreenResMode(value);
     engine.UpdateTextArea(0);

@@ -12,6 +12,7 @@
 #include "model/text_objects.h"
 #include "platform/code_pages.h"
 #include "platform/text.h"
+#include "platform/scoped_value.h"
 #include "platform/win_math.h"
 
 namespace kelvra {
@@ -21,20 +22,6 @@ constexpr uint32_t kAttachmentFlags = pfMergeFirst | pfMergeLast;
 constexpr uint32_t kHiddenParagraph = pfHidden | pfOutlineHidden;
 
 bool Has(uint32_t flags, TOneWrtStyle s) { return (flags & Bit(s)) != 0; }
-
-// Restores a value on every path out of a scope.
-template <class T>
-class TRestore {
- public:
-  TRestore(T& ref, T value) : ref_(ref), saved_(ref) { ref_ = value; }
-  ~TRestore() { ref_ = saved_; }
-  TRestore(const TRestore&) = delete;
-  TRestore& operator=(const TRestore&) = delete;
-
- private:
-  T& ref_;
-  T saved_;
-};
 
 }  // namespace
 

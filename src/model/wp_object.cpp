@@ -15,6 +15,7 @@
 #include "platform/pictures/bitmap.h"
 #include "platform/form_controls.h"
 #include "platform/raster_device.h"
+#include "platform/scoped_value.h"
 #include "platform/streams.h"
 #include "platform/text.h"
 #include "platform/win_math.h"
@@ -22,20 +23,6 @@
 namespace kelvra {
 
 namespace {
-
-// Restores a value on every exit.
-template <class T>
-class TRestore {
- public:
-  TRestore(T& ref, T value) : ref_(ref), old_(ref) { ref_ = value; }
-  ~TRestore() { ref_ = old_; }
-  TRestore(const TRestore&) = delete;
-  TRestore& operator=(const TRestore&) = delete;
-
- private:
-  T& ref_;
-  T old_;
-};
 
 bool IntValue(const TPropValue& v, int32_t& out) {
   if (!v.IsInteger() || v.Int < INT32_MIN || v.Int > INT32_MAX) return false;
