@@ -84,12 +84,17 @@ void TPdfVectorDevice::Paint(bool fill, bool stroke) {
   }
 }
 
+void TPdfVectorDevice::Pt(double x, double y) {
+  Num(x);
+  out_ += ' ';
+  Num(y);
+  out_ += ' ';
+}
+
 void TPdfVectorDevice::Path(const std::vector<PointPt>& points, bool close) {
   for (size_t i = 0; i < points.size(); ++i) {
-    Num(points[i].x);
-    out_ += ' ';
-    Num(points[i].y);
-    out_ += i == 0 ? " m\n" : " l\n";
+    Pt(points[i].x, points[i].y);
+    out_ += i == 0 ? "m\n" : "l\n";
   }
   if (close) out_ += "h\n";
 }
@@ -97,18 +102,12 @@ void TPdfVectorDevice::Path(const std::vector<PointPt>& points, bool close) {
 void TPdfVectorDevice::EllipsePath(double l, double t, double r, double b) {
   const double cx = (l + r) / 2, cy = (t + b) / 2, rx = (r - l) / 2, ry = (b - t) / 2;
   const double kx = rx * kKappa, ky = ry * kKappa;
-  auto pt = [&](double x, double y) {
-    Num(x);
-    out_ += ' ';
-    Num(y);
-    out_ += ' ';
-  };
-  pt(cx + rx, cy);
+  Pt(cx + rx, cy);
   out_ += "m\n";
-  pt(cx + rx, cy + ky), pt(cx + kx, cy + ry), pt(cx, cy + ry), out_ += "c\n";
-  pt(cx - kx, cy + ry), pt(cx - rx, cy + ky), pt(cx - rx, cy), out_ += "c\n";
-  pt(cx - rx, cy - ky), pt(cx - kx, cy - ry), pt(cx, cy - ry), out_ += "c\n";
-  pt(cx + kx, cy - ry), pt(cx + rx, cy - ky), pt(cx + rx, cy), out_ += "c\nh\n";
+  Pt(cx + rx, cy + ky), Pt(cx + kx, cy + ry), Pt(cx, cy + ry), out_ += "c\n";
+  Pt(cx - kx, cy + ry), Pt(cx - rx, cy + ky), Pt(cx - rx, cy), out_ += "c\n";
+  Pt(cx - rx, cy - ky), Pt(cx - kx, cy - ry), Pt(cx, cy - ry), out_ += "c\n";
+  Pt(cx + kx, cy - ry), Pt(cx + rx, cy - ky), Pt(cx + rx, cy), out_ += "c\nh\n";
 }
 
 void TPdfVectorDevice::RoundRectPath(double l, double t, double r, double b, double rx, double ry) {
@@ -118,21 +117,15 @@ void TPdfVectorDevice::RoundRectPath(double l, double t, double r, double b, dou
   rx *= sx;
   ry *= sy;
   const double kx = rx * kKappa, ky = ry * kKappa;
-  auto pt = [&](double x, double y) {
-    Num(x);
-    out_ += ' ';
-    Num(y);
-    out_ += ' ';
-  };
-  pt(l + rx, t), out_ += "m\n";
-  pt(r - rx, t), out_ += "l\n";
-  pt(r - rx + kx, t), pt(r, t + ry - ky), pt(r, t + ry), out_ += "c\n";
-  pt(r, b - ry), out_ += "l\n";
-  pt(r, b - ry + ky), pt(r - rx + kx, b), pt(r - rx, b), out_ += "c\n";
-  pt(l + rx, b), out_ += "l\n";
-  pt(l + rx - kx, b), pt(l, b - ry + ky), pt(l, b - ry), out_ += "c\n";
-  pt(l, t + ry), out_ += "l\n";
-  pt(l, t + ry - ky), pt(l + rx - kx, t), pt(l + rx, t), out_ += "c\nh\n";
+  Pt(l + rx, t), out_ += "m\n";
+  Pt(r - rx, t), out_ += "l\n";
+  Pt(r - rx + kx, t), Pt(r, t + ry - ky), Pt(r, t + ry), out_ += "c\n";
+  Pt(r, b - ry), out_ += "l\n";
+  Pt(r, b - ry + ky), Pt(r - rx + kx, b), Pt(r - rx, b), out_ += "c\n";
+  Pt(l + rx, b), out_ += "l\n";
+  Pt(l + rx - kx, b), Pt(l, b - ry + ky), Pt(l, b - ry), out_ += "c\n";
+  Pt(l, t + ry), out_ += "l\n";
+  Pt(l, t + ry - ky), Pt(l + rx - kx, t), Pt(l + rx, t), out_ += "c\nh\n";
 }
 
 // Hatched brushes: lines across the shape's box in the brush colour, clipped to the path the

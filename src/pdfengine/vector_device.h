@@ -58,6 +58,8 @@ class TPdfVectorDevice final : public TMeasuringDevice, public TPolyFillDevice {
   void EllipsePath(double l, double t, double r, double b);
   void RoundRectPath(double l, double t, double r, double b, double rx, double ry);
   void Num(double v);
+  // A point as "x y ", ready for its path operator.
+  void Pt(double x, double y);
   void Color(TColor c, const char* op);
   void Hatch(double l, double t, double r, double b, TBrushStyle style, TColor color, bool winding = false);
 

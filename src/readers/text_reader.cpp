@@ -252,17 +252,7 @@ TTextObj* TWPTextReader::InsertTextObject(int32_t type, int32_t number, int32_t&
     code = TextCodeObjectStart;
     obj->StartTagSet = 1;
   }
-  CurrentAttr.Id = static_cast<uint32_t>(id);
-  CurrentAttr.Flags |= Bit(afsIsObject);
-  try {
-    InsertObjectChar(code);
-  } catch (...) {
-    CurrentAttr.Id = 0;
-    CurrentAttr.Flags &= ~Bit(afsIsObject);
-    throw;
-  }
-  CurrentAttr.Id = 0;
-  CurrentAttr.Flags &= ~Bit(afsIsObject);
+  WithObjectAttr(id, [&] { InsertObjectChar(code); });
   return obj;
 }
 

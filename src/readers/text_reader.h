@@ -72,6 +72,23 @@ class TWPCustomTextReader : public TPersistent {
   PTParagraph FooterChain = nullptr;
 
  protected:
+  // Runs insert while the current attribute marks the object id, so the code it inserts refers
+  // to the object; the attribute is plain text again afterwards, also when insert throws.
+  template <class Insert>
+  void WithObjectAttr(int32_t id, Insert&& insert) {
+    struct TPlainAgain {
+      TAttr& attr;
+      ~TPlainAgain() {
+        attr.Id = 0;
+        attr.Flags &= ~Bit(afsIsObject);
+      }
+    };
+    CurrentAttr.Id = static_cast<uint32_t>(id);
+    CurrentAttr.Flags |= Bit(afsIsObject);
+    const TPlainAgain plain{CurrentAttr};
+    insert();
+  }
+
   // The read buffer.
   static constexpr int kBufferSize = 8192;
   std::array<uint8_t, kBufferSize> Buffer{};

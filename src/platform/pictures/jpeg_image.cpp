@@ -200,28 +200,37 @@ bool Compress(EncodeSession& s, int32_t width, int32_t height, const uint8_t* rg
   return true;
 }
 
-}  // namespace
-
-bool ReadJpegInfo(std::string_view data, TJPEGInfo& info, std::string& error) {
+// Reads the header of data into the session; the error text when there is none to read.
+bool OpenJpeg(Session& s, std::string_view data, std::string& error) {
   if (data.empty()) {
     error = "Empty JPEG data";
     return false;
   }
-  Session s;
-  if (!ReadHeader(s, data)) {
-    error = s.err.message;
-    return false;
-  }
-  info = {};
-  info.Width = static_cast<int32_t>(s.cinfo.image_width);
-  info.Height = static_cast<int32_t>(s.cinfo.image_height);
-  info.Components = s.cinfo.num_components;
-  info.ColorSpace = SpaceOf(s.cinfo.jpeg_color_space);
-  info.Progressive = s.cinfo.progressive_mode;
-  info.AdobeInverted = s.cinfo.saw_Adobe_marker &&
+  if (ReadHeader(s, data)) return true;
+  error = s.err.message;
+  return false;
+}
+
+TJPEGInfo InfoOf(const jpeg_decompress_struct& cinfo) {
+  TJPEGInfo info;
+  info.Width = static_cast<int32_t>(cinfo.image_width);
+  info.Height = static_cast<int32_t>(cinfo.image_height);
+  info.Components = cinfo.num_components;
+  info.ColorSpace = SpaceOf(cinfo.jpeg_color_space);
+  info.Progressive = cinfo.progressive_mode;
+  info.AdobeInverted = cinfo.saw_Adobe_marker &&
                        (info.ColorSpace == TJPEGColorSpace::CMYK || info.ColorSpace == TJPEGColorSpace::YCCK);
-  info.BitsPerComponent = s.cinfo.data_precision;
-  info.Arithmetic = s.cinfo.arith_code;
+  info.BitsPerComponent = cinfo.data_precision;
+  info.Arithmetic = cinfo.arith_code;
+  return info;
+}
+
+}  // namespace
+
+bool ReadJpegInfo(std::string_view data, TJPEGInfo& info, std::string& error) {
+  Session s;
+  if (!OpenJpeg(s, data, error)) return false;
+  info = InfoOf(s.cinfo);
   return true;
 }
 
@@ -240,23 +249,9 @@ bool EncodeJpeg(int32_t width, int32_t height, const uint8_t* rgb, int quality, 
 }
 
 bool DecodeJpeg(std::string_view data, TBitmap& out, std::string& error, TJPEGInfo* info, int64_t maxPixels) {
-  if (data.empty()) {
-    error = "Empty JPEG data";
-    return false;
-  }
   Session s;
-  if (!ReadHeader(s, data)) {
-    error = s.err.message;
-    return false;
-  }
-  TJPEGInfo meta;
-  meta.Width = static_cast<int32_t>(s.cinfo.image_width);
-  meta.Height = static_cast<int32_t>(s.cinfo.image_height);
-  meta.Components = s.cinfo.num_components;
-  meta.ColorSpace = SpaceOf(s.cinfo.jpeg_color_space);
-  meta.Progressive = s.cinfo.progressive_mode;
-  meta.AdobeInverted = s.cinfo.saw_Adobe_marker &&
-                       (meta.ColorSpace == TJPEGColorSpace::CMYK || meta.ColorSpace == TJPEGColorSpace::YCCK);
+  if (!OpenJpeg(s, data, error)) return false;
+  TJPEGInfo meta = InfoOf(s.cinfo);
   std::vector<uint8_t> rgb;
   try {
     CheckPictureSize(meta.Width, meta.Height, maxPixels);

@@ -19,8 +19,8 @@ struct TJPEGInfo {
   bool Progressive = false;
   bool AdobeInverted = false;  // CMYK stored inverted, as Adobe's writers do
   int Warnings = 0;            // recoverable flaws in the data, kept off the terminal
-  int BitsPerComponent = 8;    // ReadJpegInfo only
-  bool Arithmetic = false;     // arithmetic coding (ReadJpegInfo only)
+  int BitsPerComponent = 8;
+  bool Arithmetic = false;     // arithmetic coding
 };
 
 // The header of JPEG data, without decoding the pixels.

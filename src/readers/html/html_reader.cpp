@@ -235,11 +235,7 @@ void TWPXMLTextReader::LeaveElement(TFrame& frame) {
     CurrentAttr.Flags &= ~Bit(afsHidden);
   }
   if (frame.BookmarkId != 0) {
-    CurrentAttr.Id = static_cast<uint32_t>(frame.BookmarkId);
-    CurrentAttr.Flags |= Bit(afsIsObject);
-    InsertObjectChar(TextCodeObjectEnd);
-    CurrentAttr.Id = 0;
-    CurrentAttr.Flags &= ~Bit(afsIsObject);
+    WithObjectAttr(frame.BookmarkId, [&] { InsertObjectChar(TextCodeObjectEnd); });
   }
   if (frame.RowFlag) {
     CurrentPar->Flags &= ~static_cast<uint32_t>(pfCellHasNext);
@@ -471,17 +467,7 @@ void TWPXMLTextReader::InsertElementObject(TFrame& frame, std::string className,
   }
   // A placed object needs its anchor in the text as much as an inline one: layout and painting
   // find objects only through their codes.
-  CurrentAttr.Id = static_cast<uint32_t>(id);
-  CurrentAttr.Flags |= Bit(afsIsObject);
-  try {
-    InsertChar(TextCodeObject);
-  } catch (...) {
-    CurrentAttr.Id = 0;
-    CurrentAttr.Flags &= ~Bit(afsIsObject);
-    throw;
-  }
-  CurrentAttr.Id = 0;
-  CurrentAttr.Flags &= ~Bit(afsIsObject);
+  WithObjectAttr(id, [&] { InsertChar(TextCodeObject); });
 }
 
 void RegisterXMLTextReader() {

@@ -641,18 +641,7 @@ void TWPRtfReader::ReadField() {
   field->FieldName = name;
   field->FieldMask = mask;
   Engine->Objects->AddObject(field);
-  const int32_t id = Engine->Objects->CurrentId();
-  CurrentAttr.Id = static_cast<uint32_t>(id);
-  CurrentAttr.Flags |= Bit(afsIsObject);
-  try {
-    InsertObjectChar(TextCodeObject);
-  } catch (...) {
-    CurrentAttr.Id = 0;
-    CurrentAttr.Flags &= ~Bit(afsIsObject);
-    throw;
-  }
-  CurrentAttr.Id = 0;
-  CurrentAttr.Flags &= ~Bit(afsIsObject);
+  WithObjectAttr(Engine->Objects->CurrentId(), [&] { InsertObjectChar(TextCodeObject); });
 }
 
 }  // namespace kelvra

@@ -7,6 +7,7 @@
 #include "model/text_objects.h"
 #include "platform/exceptions.h"
 #include "platform/file_names.h"
+#include "platform/scoped_value.h"
 #include "platform/streams.h"
 #include "platform/win_math.h"
 #include "readers/picture_objects.h"
@@ -150,16 +151,11 @@ void TWPRtfReader::FinishPicture() {
 }
 
 void TWPRtfReader::InsertObjectCode(int32_t id) {
-  const TAttr saved = CurrentAttr;
-  CurrentAttr.Id = static_cast<uint32_t>(id);
-  CurrentAttr.Flags |= Bit(afsIsObject);
-  try {
-    InsertRtfChar(TextCodeObject);
-  } catch (...) {
-    CurrentAttr = saved;
-    throw;
-  }
-  CurrentAttr = saved;
+  TAttr marked = CurrentAttr;
+  marked.Id = static_cast<uint32_t>(id);
+  marked.Flags |= Bit(afsIsObject);
+  const TRestore<TAttr> keep(CurrentAttr, marked);
+  InsertRtfChar(TextCodeObject);
 }
 
 std::shared_ptr<TWPObject> TWPRtfReader::CreatePictureObject(const std::string& className) {
