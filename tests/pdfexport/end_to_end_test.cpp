@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <filesystem>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -116,6 +118,34 @@ TEST_F(EndToEnd, PlainTextInEveryMode) {
     else  // an embedded font is named for the face that stands in for Arial
       EXPECT_NE(font.find(embedded ? "LiberationSans" : "Arial"), std::string::npos) << font;
   }
+}
+
+// Three names of one face, one of them in a Central European character set: the font file is
+// embedded once, with one font dictionary per encoding.
+TEST_F(EndToEnd, EachFontFileIsEmbeddedOnce) {
+  const std::string rtf =
+      "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\fswiss Helvetica;}{\\f2\\fswiss\\fcharset238 Arial;}}"
+      "\\f0\\fs24 First line in Arial.\\par\\f1 Second line in Helvetica.\\par\\f2 Third line \\'b9\\'e8\\par}";
+  const std::string pdf = Convert(rtf, {wpCompressFlate, wpEncodeNone, wpEmbedTrueTypeFonts}, "fonts", ".rtf");
+  std::string out;
+  ASSERT_EQ(RunCommand("qpdf --check '" + pdf + "'", out), 0) << out;
+  EXPECT_LE(std::filesystem::file_size(pdf), 500u * 1024);
+  ASSERT_EQ(RunCommand("qpdf --json '" + pdf + "'", out), 0);
+  std::set<std::string> programs;
+  const std::regex fontFile("\"/FontFile2\": \"([0-9]+) 0 R\"");
+  for (std::sregex_iterator it(out.begin(), out.end(), fontFile), end; it != end; ++it) programs.insert((*it)[1]);
+  EXPECT_EQ(programs.size(), 1u) << out.substr(0, 2000);
+  size_t streams = 0;
+  for (size_t at = out.find("\"/Length1\""); at != std::string::npos; at = out.find("\"/Length1\"", at + 1)) ++streams;
+  EXPECT_EQ(streams, 1u);
+  ASSERT_EQ(RunCommand("pdffonts '" + pdf + "'", out), 0) << out;
+  std::vector<std::string> lines = TextLines(out);
+  ASSERT_EQ(lines.size(), 4u) << out;
+  EXPECT_NE(lines[2].find("LiberationSans"), std::string::npos) << out;
+  EXPECT_NE(lines[3].find("LiberationSans"), std::string::npos) << out;
+  EXPECT_NE(lines[2].find("WinAnsi"), lines[3].find("WinAnsi")) << "one dictionary per encoding\n" << out;
+  ASSERT_EQ(RunCommand("pdftotext -enc UTF-8 '" + pdf + "' -", out), 0) << out;
+  EXPECT_NE(out.find("Third line \xC4\x85\xC4\x8D"), std::string::npos) << out;
 }
 
 TEST_F(EndToEnd, EmptyFileIsOneLetterPage) {
