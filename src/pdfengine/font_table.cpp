@@ -148,7 +148,8 @@ TFontUse TFontTable::Use(const TTextRunItem& run) {
     }
     if (font) {
       auto it = trueType_.find(font);
-      entry = it != trueType_.end() ? it->second : trueType_.emplace(font, TrueTypeEntry(*font, run.FontName)).first->second;
+      entry = it != trueType_.end() ? it->second
+                                    : trueType_.emplace(font, TrueTypeEntry(*font, run.FontName)).first->second;
     }
   }
   if (!entry) {
@@ -199,7 +200,8 @@ void TFontTable::WriteProgram(TProgram& program) {
     std::vector<bool> seen;
     for (const TEntry* e : program.Users) {
       for (unsigned b = 32; b < 256; ++b) {
-        const bool keep = program.Embedding == TEmbedding::SubsetCodePage ? !e->Encoding.Glyph[b].empty() : e->Used.test(b);
+        const bool keep =
+            program.Embedding == TEmbedding::SubsetCodePage ? !e->Encoding.Glyph[b].empty() : e->Used.test(b);
         if (!keep) continue;
         const auto byte = static_cast<uint8_t>(b);
         if (uint32_t gid = e->TrueType->GlyphForByte(byte)) {
@@ -216,7 +218,8 @@ void TFontTable::WriteProgram(TProgram& program) {
   const std::string bytes = FontProgram(face, program.Embedding, glyphs, unicodes);
   if (bytes.empty()) return;  // could not be made: its users are referenced instead
   program.BaseName = PlainName(face.PostScriptName().empty() ? face.FamilyName() : face.PostScriptName());
-  if (program.Embedding != TEmbedding::Whole) program.BaseName = SubsetTag(program.BaseName, glyphs) + "+" + program.BaseName;
+  if (program.Embedding != TEmbedding::Whole)
+    program.BaseName = SubsetTag(program.BaseName, glyphs) + "+" + program.BaseName;
   program.Object = writer_.Reserve();
   writer_.Stream(program.Object, " /Length1 " + Int(static_cast<int64_t>(bytes.size())), bytes,
                  "font " + program.BaseName + " program");

@@ -305,6 +305,10 @@ bool TFontResolver::Match(const std::string& family, bool bold, bool italic, std
   return ok;
 }
 
+bool TFontResolver::AddFontDirectory(const std::string& dir) {
+  return FcConfigAppFontAddDir(config_, reinterpret_cast<const FcChar8*>(dir.c_str())) == FcTrue;
+}
+
 const TFontFace& TFontResolver::OpenFace(const std::string& path, int faceIndex) {
   auto key = std::make_pair(path, faceIndex);
   auto it = faces_.find(key);

@@ -193,6 +193,8 @@ class TFontResolver {
   const TResolvedFont& Resolve(const TFontRequest& request);
   // A face by file, opened once.
   const TFontFace& OpenFace(const std::string& path, int faceIndex = 0);
+  // Faces of one more folder become resolvable by their names (a test's own fonts).
+  bool AddFontDirectory(const std::string& dir);
 
   // The family our alias table gives a face name ("Arial" -> "Liberation Sans"), or the name.
   static std::string AliasFamily(const std::string& faceName);
