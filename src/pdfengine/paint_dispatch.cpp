@@ -45,6 +45,7 @@ void TPaintDispatch::Dispatch(TPaintSink& sink, const TPaintItem& item, const TW
       run.Rect = r;
       run.BaselineY = item.TextY;
       run.Chars = std::string_view(chars ? chars : "", static_cast<size_t>(count));
+      run.FirstChar = item.FirstChar;
       if (advances) {
         run.Advances = std::span<const int32_t>(advances, static_cast<size_t>(count));
       } else if (item.Tag == PaintItemTagWidths && item.RawData) {
@@ -105,6 +106,7 @@ void TPaintDispatch::Dispatch(TPaintSink& sink, const TPaintItem& item, const TW
       l.Shading = SolidOrNone(item.BackColor);
       l.LineText = BoundedText(item.LineText, 1 << 16);
       l.InHeaderFooter = item.InHeaderFooter != 0;
+      l.Paragraph = item.Paragraph;
       sink.LineStart(l);
       break;
     }

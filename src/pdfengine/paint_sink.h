@@ -17,6 +17,7 @@ struct TTextRunItem {
   TWPPDFRect Rect{};
   int32_t BaselineY = 0;
   std::string_view Chars;          // the run's bytes (Windows code-page text)
+  int32_t FirstChar = 0;           // index in its line of the run's first character
   std::span<const int32_t> Advances;  // one per character, or empty: the font's own widths
   bool DrawsNoGlyph = false;       // a tab run
   bool TextBox = false;            // a text not taken from the line
@@ -53,6 +54,7 @@ struct TLineStartItem {
   TColor Shading = clNone;     // RGB, or clNone for none
   std::string_view LineText;   // the line's characters
   bool InHeaderFooter = false;
+  const void* Paragraph = nullptr;  // tells the lines of one paragraph apart from others
 };
 
 struct TLineEndItem {

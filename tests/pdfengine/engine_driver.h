@@ -125,7 +125,7 @@ class TEngineDriver {
             std::vector<int32_t> advances = {}, int32_t style = 0, int32_t color = 0, int32_t charset = 0,
             int32_t back = PaintItemNoColor, bool tab = false) {
     item_.Kind = pikTextRun;
-    item_.Options = back == PaintItemNoColor ? pioClipped : pioOpaqueClipped;
+    item_.Options = textBox_ ? pioTextBox : back == PaintItemNoColor ? pioClipped : pioOpaqueClipped;
     item_.Style = style;
     item_.Size = heightPx * 72 / 96;
     item_.FontHeight = heightPx;
@@ -143,6 +143,13 @@ class TEngineDriver {
     TWPPDFRect r{x, baseline - heightPx, x + width, baseline + heightPx / 4};
     _WPPDF_WPTEXEC(handle_, &item_, &r, chars.c_str(), static_cast<int32_t>(chars.size()),
                    advances.empty() ? nullptr : advances.data());
+  }
+  // A text not taken from the line (a number text, a field text), passed as the painter's text
+  // boxes are.
+  void TextBox(int32_t x, int32_t baseline, const std::string& chars, int32_t heightPx = 16) {
+    textBox_ = true;
+    Text(x, baseline, chars, "Arial", heightPx);
+    textBox_ = false;
   }
   void Underline(int32_t y, const TWPPDFRect& r) {
     item_.Kind = pikUnderline;
@@ -183,6 +190,7 @@ class TEngineDriver {
   }
   TWPPDFHandle handle_;
   TPaintItem item_;
+  bool textBox_ = false;
 };
 
 }  // namespace kelvra::test

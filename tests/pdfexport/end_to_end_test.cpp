@@ -148,6 +148,31 @@ TEST_F(EndToEnd, EachFontFileIsEmbeddedOnce) {
   EXPECT_NE(out.find("Third line \xC4\x85\xC4\x8D"), std::string::npos) << out;
 }
 
+// A Cyrillic heading that wraps onto three lines: its outline entry is titled by the whole
+// paragraph, in its own character set.
+TEST_F(EndToEnd, OutlineTitlesAreTheWholeHeadingInItsCharacterSet) {
+  const std::string input = dir_.file("heading.rtf");
+  WriteFile(input,
+            R"({\rtf1\ansi{\fonttbl{\f0\fswiss\fcharset204 Arial;}{\f1\fswiss Arial;}})"
+            R"(\f0\fs72\toc \'cf\'f0\'e8\'e2\'e5\'f2 \'ec\'e8\'f0 and a heading long enough to wrap onto more lines\par)"
+            R"(\f1\fs24 Body text.\par})");
+  rich_.LoadFromFile(input);
+  const std::string pdf = dir_.file("heading.pdf");
+  TWPPDFExport exp;
+  exp.Source = &rich_;
+  exp.Filename = pdf;
+  exp.CreateOutlines = true;
+  exp.Print();
+  std::string out;
+  ASSERT_EQ(RunCommand("pdftotext '" + pdf + "' -", out), 0) << out;
+  ASSERT_GE(TextLines(out).size(), 3u) << "the heading wraps\n" << out;
+  ASSERT_EQ(RunCommand("mutool show '" + pdf + "' outline", out), 0) << out;
+  EXPECT_NE(out.find("\"\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xD0\xBC\xD0\xB8\xD1\x80 and a heading long "
+                     "enough to wrap onto more lines\""),
+            std::string::npos)
+      << out;
+}
+
 TEST_F(EndToEnd, EmptyFileIsOneLetterPage) {
   const std::string pdf = Convert("", {wpCompressFlate, wpEncodeNone, wpUseTrueTypeFonts}, "empty");
   std::string out;
