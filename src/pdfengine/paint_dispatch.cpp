@@ -52,6 +52,8 @@ void TPaintDispatch::Dispatch(TPaintSink& sink, const TPaintItem& item, const TW
         run.Advances = std::span<const int32_t>(static_cast<const int32_t*>(item.RawData), static_cast<size_t>(count));
       }
       run.TextBox = item.Options == pioTextBox;
+      // Text runs are output clipped (4 and 6), and so are texts put into a box.
+      run.Clipped = (item.Options & pioClipped) != 0;
       run.DrawsNoGlyph = !run.TextBox && item.TabOrPositioned == 1;
       size_t nameLength = strnlen(item.FontName, PaintItemFontNameSize);
       run.FontName = std::string_view(item.FontName, nameLength);

@@ -21,6 +21,7 @@ struct TTextRunItem {
   std::span<const int32_t> Advances;  // one per character, or empty: the font's own widths
   bool DrawsNoGlyph = false;       // a tab run
   bool TextBox = false;            // a text not taken from the line
+  bool Clipped = false;            // nothing of it may show outside Rect
   std::string_view FontName;
   int32_t Charset = 0;
   int32_t Style = 0;               // pis* bits

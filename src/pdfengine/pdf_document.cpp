@@ -135,6 +135,7 @@ void TPdfDocument::StartPage() {
   page->Object = writer_->Reserve();
   page->Resources = std::make_unique<TResources>(*this);
   page->Content = std::make_unique<TContentWriter>(*page->Resources, g);
+  page->Content->SetTextClipping(settings_.ClipText);
   if (havePageRecord_ && pageRecord_.CreateThumbnail) {
     try {
       page->Thumbnail = std::make_unique<TThumbnail>(page->WidthPt * g.XRes / 72, page->HeightPt * g.YRes / 72,
@@ -194,6 +195,7 @@ void TPdfDocument::StartTemplate(const TWPPDFActionRecord& record) {
   t->Object = writer_->Reserve();
   t->Resources = std::make_unique<TResources>(*this);
   t->Content = std::make_unique<TContentWriter>(*t->Resources, g, false);
+  t->Content->SetTextClipping(settings_.ClipText);
   template_ = std::move(t);
 }
 

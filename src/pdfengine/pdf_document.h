@@ -30,6 +30,7 @@ struct TDocumentSettings {
   int PageMode = pwUseNone;
   int ZoomMode = pwZoomDefault;
   bool AutoLinks = false;
+  bool ClipText = true;  // runs are clipped to their rectangles where their item asks for it
   int32_t Encryption = 0;  // wpEncryptFile and the permission bits
   TImageSettings Images;
   // Used while the document begins, then wiped.

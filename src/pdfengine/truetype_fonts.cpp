@@ -111,6 +111,7 @@ TEmbedding ChooseEmbedding(int fontMode, const TResolvedFont& font, const std::v
 
 TFontEncoding TrueTypeEncoding(const TResolvedFont& font) {
   TFontEncoding enc;
+  enc.InkKnown = true;
   int upem = font.Face().UnitsPerEm() > 0 ? font.Face().UnitsPerEm() : 1000;
   bool wingdings = LowerCase(font.RequestedName()).find("wingding") != std::string::npos ||
                    LowerCase(font.Face().FamilyName()).find("wingding") != std::string::npos;
@@ -124,6 +125,9 @@ TFontEncoding TrueTypeEncoding(const TResolvedFont& font) {
     if (!gid || !u || u == 0x7F) continue;
     enc.Unicode[b] = u;
     enc.Width[b] = static_cast<int>(static_cast<int64_t>(font.AdvanceUnits(byte)) * 1000 / upem);
+    FT_Face face = font.Face().Handle();
+    if (face && FT_Load_Glyph(face, gid, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) == 0) enc.Ink[b] = LoadedGlyphInk(face);
+    else enc.InkKnown = false;
     char name[16];
     std::snprintf(name, sizeof name, u > 0xFFFF ? "u%05X" : "uni%04X", static_cast<unsigned>(u));
     enc.Glyph[b] = name;

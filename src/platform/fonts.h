@@ -111,6 +111,12 @@ class TFontFace {
   int unicodeCmap_ = -1, symbolCmap_ = -1, macCmap_ = -1;
 };
 
+// How a style the face lacks is drawn, as the platform's font engine makes it: bold strokes the
+// outline with this fraction of the em (so it grows by half of it on every side) and widens
+// every advance by one device pixel; italic slants the glyphs by this shear (tan 12 degrees).
+constexpr double kSimulatedBoldStroke = 1.0 / 24;
+constexpr double kSimulatedItalicShear = 0.2126;
+
 // A face chosen for one request, with the byte-to-glyph rule of its character set. Symbol fonts
 // (character set 2, and "Symbol", "Wingdings", "Webdings" whatever was asked) look a byte up in
 // the (3,0) cmap at 0xF000 + byte, then in (1,0), then in the Unicode cmap with the byte; text

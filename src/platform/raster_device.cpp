@@ -396,7 +396,7 @@ bool TRasterDevice::DrawText(int32_t x, int32_t y, uint32_t options, const TRect
     cairo_set_font_face(cr_, FontFace(font));
     cairo_matrix_t m;
     // Italic asked of an upright face is slanted, as the system simulates it.
-    cairo_matrix_init(&m, em, 0, font.SimulatedItalic() ? -0.2 * em : 0, em, 0, 0);
+    cairo_matrix_init(&m, em, 0, font.SimulatedItalic() ? -kSimulatedItalicShear * em : 0, em, 0, 0);
     cairo_set_font_matrix(cr_, &m);
     cairo_font_options_t* fo = cairo_font_options_create();
     cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_NONE);
@@ -414,7 +414,7 @@ bool TRasterDevice::DrawText(int32_t x, int32_t y, uint32_t options, const TRect
     SetColor(TextColor());
     cairo_glyph_path(cr_, glyphs.data(), static_cast<int>(glyphs.size()));
     if (font.SimulatedBold()) {
-      cairo_set_line_width(cr_, std::max(0.5, em / 30));
+      cairo_set_line_width(cr_, em * kSimulatedBoldStroke);
       cairo_fill_preserve(cr_);
       cairo_stroke(cr_);
     } else {

@@ -2,6 +2,7 @@
 // Drives the PDF engine library through its C entry points the way the export does, with a
 // paint item that is filled per kind and never cleared, and runs the PDF readers on the result.
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -37,6 +38,14 @@ inline std::string Quote(const std::string& s) {
   std::string q = "'";
   for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return q + "'";
+}
+
+// qpdf finds nothing wrong with the file.
+inline void ExpectClean(const std::string& file, const std::string& password = "") {
+  std::string pw = password.empty() ? "" : " --password=" + Quote(password);
+  TToolResult check = RunTool("qpdf --check" + pw + " " + Quote(file));
+  EXPECT_EQ(check.Status, 0) << check.Output;
+  EXPECT_NE(check.Output.find("No syntax or stream encoding errors"), std::string::npos) << check.Output;
 }
 
 // The built module loaded by its file name, with its entry points resolved.
@@ -139,7 +148,8 @@ class TEngineDriver {
     item_.Charset = charset;
     int32_t width = 0;
     for (int32_t a : advances) width += a;
-    if (advances.empty()) width = static_cast<int32_t>(chars.size()) * heightPx / 2;
+    // Without advances the glyphs take the font's widths: a box that surely holds them.
+    if (advances.empty()) width = static_cast<int32_t>(chars.size()) * heightPx;
     TWPPDFRect r{x, baseline - heightPx, x + width, baseline + heightPx / 4};
     _WPPDF_WPTEXEC(handle_, &item_, &r, chars.c_str(), static_cast<int32_t>(chars.size()),
                    advances.empty() ? nullptr : advances.data());

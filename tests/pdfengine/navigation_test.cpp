@@ -27,12 +27,6 @@ int32_t Outline(TEngineDriver& d, int32_t kind, int32_t levelOrParent, const std
   return d.Action(wpacOutline, 0, &r);
 }
 
-void ExpectClean(const std::string& file, const std::string& password = "") {
-  std::string pw = password.empty() ? "" : " --password=" + Quote(password);
-  TToolResult check = RunTool("qpdf --check" + pw + " " + Quote(file));
-  EXPECT_EQ(check.Status, 0) << check.Output;
-  EXPECT_NE(check.Output.find("No syntax or stream encoding errors"), std::string::npos) << check.Output;
-}
 
 TEST(PdfNavigation, LinksGoToTheirUrisAndDestinations) {
   TempDir dir;
