@@ -111,6 +111,18 @@ bool TRasterDevice::Begin() {
     cairo_rectangle(cr_, clip->Left, clip->Top, clip->Width(), clip->Height());
     cairo_clip(cr_);
   }
+  for (const auto& path : DeviceClipPaths()) {
+    const TPoint* p = path->Points.data();
+    for (int32_t count : path->Counts) {
+      for (int32_t k = 0; k < count; ++k, ++p) {
+        if (k == 0) cairo_move_to(cr_, p->X, p->Y);
+        else cairo_line_to(cr_, p->X, p->Y);
+      }
+      if (count > 0) cairo_close_path(cr_);
+    }
+    cairo_set_fill_rule(cr_, path->Winding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_clip(cr_);
+  }
   return true;
 }
 
