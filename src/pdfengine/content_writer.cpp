@@ -38,13 +38,17 @@ void TContentWriter::FillRect(double left, double top, double right, double bott
   out_ += " re f\n";
 }
 
-double TContentWriter::FontSizePt(int32_t fontHeight, int32_t size) const {
-  double pt = fontHeight > 0 ? fontHeight * 72.0 / geometry_.YRes : size > 0 ? size : 10;
+double TContentWriter::FontSizePt(int32_t fontHeight, int32_t size, int32_t style) const {
+  // The point size, as measuring used it, unless the height is not that size's whole pixels
+  // (a sub- or superscript, a zoom): then the height the painter set.
+  const bool sizeHolds = size > 0 && !(style & (pisSubscript | pisSuperscript)) &&
+                         (fontHeight <= 0 || fontHeight == std::lround(size * geometry_.YRes / 72.0));
+  double pt = sizeHolds ? size : fontHeight > 0 ? fontHeight * 72.0 / geometry_.YRes : size > 0 ? size : 10;
   return std::clamp(pt, 0.5, 1600.0);
 }
 
 TContentWriter::TRunFont TContentWriter::ResolveFont(const TTextRunItem& run) {
-  return TRunFont{resources_.UseFont(run), FontSizePt(run.FontHeight, run.Size)};
+  return TRunFont{resources_.UseFont(run), FontSizePt(run.FontHeight, run.Size, run.Style)};
 }
 
 double TContentWriter::OffsetPx(const TTextRunItem& run, size_t index) {
@@ -221,7 +225,7 @@ void TContentWriter::TextRun(const TTextRunItem& run) {
 }
 
 void TContentWriter::Underline(const TUnderlineItem& u) {
-  double sizePx = FontSizePt(u.FontHeight, u.Size) * geometry_.YRes / 72.0;
+  double sizePx = FontSizePt(u.FontHeight, u.Size, 0) * geometry_.YRes / 72.0;
   double thickness = std::max(1.0, sizePx * 0.05);
   SetFill(u.Color);
   FillRect(u.Rect.Left, u.Y, u.Rect.Right, u.Y + thickness);

@@ -51,7 +51,7 @@ class TContentWriter final : public TPaintSink {
  private:
   void SetFill(TColor rgb);
   void FillRect(double left, double top, double right, double bottom);  // device pixels
-  double FontSizePt(int32_t fontHeight, int32_t size) const;
+  double FontSizePt(int32_t fontHeight, int32_t size, int32_t style) const;
   struct TRunFont {
     TFontUse Use;
     double SizePt;

@@ -179,7 +179,8 @@ struct TTextMetric {
 // its own. resolution is the device's pixels per inch (the digitised aspect).
 TTextMetric ComputeTextMetric(const TResolvedFont& font, const TFontScale& scale, int32_t resolution,
                               bool underline = false, bool strikeOut = false);
-// Advance widths of bytes 0-255: unhinted advances, rounded per character at the scale.
+// Advance widths of bytes 0-255: unhinted advances, rounded per character at the scale; a bold
+// the face lacks adds one device pixel to each.
 void ComputeCharWidths(const TResolvedFont& font, const TFontScale& scale, int32_t widths[256]);
 
 class TFontResolver {

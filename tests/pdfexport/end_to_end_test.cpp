@@ -173,6 +173,28 @@ TEST_F(EndToEnd, OutlineTitlesAreTheWholeHeadingInItsCharacterSet) {
       << out;
 }
 
+// Text is set at its point size, not at the whole pixels of its height (10 pt is 13 pixels at
+// 96 dpi, which would be 9.75 pt); a superscript keeps the height the painter gave it. Calibri
+// is measured with its metric twin and still named Calibri when fonts are referenced.
+TEST_F(EndToEnd, TextIsSetAtItsPointSize) {
+  const std::string rtf =
+      R"({\rtf1\ansi{\fonttbl{\f0\fswiss Arial;}{\f1\fswiss Calibri;}})"
+      R"(\f0\fs20 Ten point text\par\fs22 Eleven point text{\super 2}\par\f1\fs22 Calibri text\par})";
+  const std::string pdf = Convert(rtf, {wpCompressFlate, wpEncodeNone, wpUseTrueTypeFonts}, "sizes", ".rtf");
+  std::string out;
+  ASSERT_EQ(RunCommand("mutool draw -q -F stext -o - '" + pdf + "' 1", out), 0) << out;
+  const std::regex font("<font name=\"([^\"]+)\" size=\"([0-9.]+)\">");
+  std::vector<std::pair<std::string, std::string>> fonts;
+  for (std::sregex_iterator it(out.begin(), out.end(), font), end; it != end; ++it)
+    fonts.emplace_back((*it)[1], (*it)[2]);
+  ASSERT_GE(fonts.size(), 4u) << out;
+  EXPECT_EQ(fonts[0].second, "10") << out;
+  EXPECT_EQ(fonts[1].second, "11") << out;
+  EXPECT_NE(fonts[2].second, "11") << "superscript\n" << out;
+  EXPECT_EQ(fonts[3].second, "11") << out;
+  EXPECT_NE(fonts[3].first.find("Calibri"), std::string::npos) << out;
+}
+
 TEST_F(EndToEnd, EmptyFileIsOneLetterPage) {
   const std::string pdf = Convert("", {wpCompressFlate, wpEncodeNone, wpUseTrueTypeFonts}, "empty");
   std::string out;
@@ -216,6 +238,8 @@ TEST_F(EndToEnd, WordPadBulletsReachThePdf) {
   std::vector<std::string> lines;
   for (std::string line : TextLines(out)) {
     line.erase(0, line.find_first_not_of(' '));
+    // The blanks -layout puts for the gap after the bullet depend on the font's widths.
+    line = std::regex_replace(line, std::regex(" +"), " ");
     lines.push_back(line);
   }
   EXPECT_EQ(lines, (std::vector<std::string>{"\u2022 One", "\u2022 Two", "Done"}));
