@@ -100,7 +100,8 @@ bool Playback::CountRecord() {
 }
 
 bool Playback::Spend(size_t points) {
-  points_ += static_cast<int64_t>(points);
+  // A device redraws the clip outlines for each thing drawn, so they count every time.
+  points_ += static_cast<int64_t>(points) + st.clipPoints;
   if (points_ > limits_.MaxPoints) stopped = true;
   return !stopped;
 }
@@ -548,10 +549,15 @@ void Playback::ClipFigures(const std::vector<std::vector<PointD>>& figures, int 
     dc_.IntersectClipRect(0, 0, 0, 0);
     return;
   }
-  dc_.IntersectClipPolygons(pts.data(), counts.data(), static_cast<int32_t>(counts.size()), winding ? WINDING : ALTERNATE);
+  dc_.IntersectClipPolygons(pts.data(), counts.data(), static_cast<int32_t>(counts.size()),
+                            winding ? WINDING : ALTERNATE);
+  st.clipPoints += static_cast<int64_t>(pts.size());
 }
 
-void Playback::ResetClip() { dc_.SelectClipRect(hadClip_ ? &initialClip_ : nullptr); }
+void Playback::ResetClip() {
+  dc_.SelectClipRect(hadClip_ ? &initialClip_ : nullptr);
+  st.clipPoints = 0;
+}
 
 void Playback::BeginPath() {
   path_.clear();

@@ -65,6 +65,7 @@ struct DcState {
   uint32_t textAlign = 0;
   bool clockwise = false;
   PointD pos;  // current position, logical
+  int64_t clipPoints = 0;  // points of the clip outlines in force: every drawing call costs them again
 };
 
 enum class ArcKind { Arc, ArcTo, Chord, Pie };
