@@ -17,6 +17,9 @@
 #include "app/conversion_loop.h"
 #include "app/warning_form.h"
 #include "app_test_support.h"
+#include "layout/unit_startup.h"
+#include "model/engine_defaults.h"
+#include "model/reference_printer.h"
 #include "platform/exceptions.h"
 
 namespace kelvra::test {
@@ -68,6 +71,18 @@ TEST_F(MainWindowTest, WindowHasItsCaptionPagesMenusAndHints) {
   QStringList popup;
   for (QAction* a : w->PopupMenu1->actions()) popup << (a->isSeparator() ? QStringLiteral("-") : a->text());
   EXPECT_EQ(popup, (QStringList{"Add Files", "-", "Delete Selected", "Delete All", "-", "Generate Files"}));
+}
+
+// The test program starts the units as the program body does; windows made afterwards start
+// nothing again, and their host measures against the 600-dpi reference device from the start.
+TEST_F(MainWindowTest, UnitsStartOnceAndTheHostMeasuresOnTheReferenceDevice) {
+  auto first = MakeWindow();
+  auto second = MakeWindow();
+  EXPECT_EQ(UnitStartupCount(), 1);
+  EXPECT_TRUE(EngineDefaults().Started);
+  EXPECT_TRUE(second->Rich().HandleAllocated());
+  ASSERT_TRUE(ReferencePrinter().DC);
+  EXPECT_EQ(ReferencePrinter().XPixelsPerInch, 600);
 }
 
 TEST_F(MainWindowTest, StatusBarShowsTheHintOfTheButtonUnderTheMouse) {
