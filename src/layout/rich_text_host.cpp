@@ -477,6 +477,8 @@ void ConfigureConverterHost(TWPRichText& rich, TWPCustomStyleCollection* styles)
   header.DefaultTopMargin = header.DefaultBottomMargin = 1440;
   header.DefaultMarginHeader = header.DefaultMarginFooter = 720;
   header.DefaultLandscape = false;
+  header.DefaultDefaultTabstop = 254;
+  header.DefaultMarginMirror = false;
   header.SetLandscape(false);
   header.SetPageWidth(12240);
   header.SetPageHeight(15840);
