@@ -31,8 +31,8 @@
 #include "app/progress_form.h"
 #include "app/prompts.h"
 #include "app/warning_form.h"
-#include "readers/reader_classes.h"
 #include "app/window_placement.h"
+#include "layout/unit_startup.h"
 #include "platform/file_names.h"
 
 namespace kelvra::app {
@@ -174,8 +174,9 @@ TfrmMain::TfrmMain(TMainWindowParts parts)
   programFolder_ = ExtractFilePath(parts.programPath);
   settingsFile_ = ChooseSettingsFile(parts.programPath,
                                      FileNameBytes(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)));
-  // Readers and object kinds are registered before the first file is loaded.
-  StartReaderUnits();
+  // The program body started the units already; a window made without it (a test) starts them
+  // here, before the host measures anything.
+  StartUnits();
   ConfigureConverterHost(*Rich_, styles_.get());
   exportPDF_->Source = Rich_.get();
   ApplyConverterExportDefaults(*exportPDF_);
