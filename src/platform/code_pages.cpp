@@ -1,6 +1,8 @@
 #include "platform/code_pages.h"
 
+#include <algorithm>
 #include <array>
+#include <map>
 
 namespace kelvra {
 namespace {
@@ -388,13 +390,45 @@ char16_t CodePageToUnicode(int codePage, uint8_t byte) {
   return (*table)[byte - 0x80];
 }
 
+namespace {
+
+// The upper half of a code page sorted by character, for lookups from Unicode: text that arrives
+// as Unicode asks for every one of its characters, often in several code pages.
+struct TReverseEntry {
+  char16_t Unicode;
+  uint8_t Byte;
+};
+using TReverseTable = std::array<TReverseEntry, 128>;
+
+TReverseTable Reversed(const std::array<char16_t, 128>& upper) {
+  TReverseTable table{};
+  for (int i = 0; i < 128; ++i) table[static_cast<size_t>(i)] = {upper[static_cast<size_t>(i)], static_cast<uint8_t>(0x80 + i)};
+  // A character twice in a code page gives its first byte.
+  std::stable_sort(table.begin(), table.end(),
+                   [](const TReverseEntry& a, const TReverseEntry& b) { return a.Unicode < b.Unicode; });
+  return table;
+}
+
+const TReverseTable& ReverseTable(const std::array<char16_t, 128>* upper) {
+  static const std::map<const std::array<char16_t, 128>*, TReverseTable> tables = [] {
+    std::map<const std::array<char16_t, 128>*, TReverseTable> all;
+    for (int codePage : {874, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258, 28592, 28595, 28597, 28603, 28605})
+      all.emplace(UpperTable(codePage), Reversed(*UpperTable(codePage)));
+    return all;
+  }();
+  return tables.at(upper);
+}
+
+}  // namespace
+
 int UnicodeToCodePage(int codePage, char32_t ch) {
   if (ch < 0x80) return static_cast<int>(ch);
-  const auto* table = UpperTable(codePage);
-  if (!table) table = &kUpper1252;
-  for (int i = 0; i < 128; ++i)
-    if ((*table)[i] == ch) return 0x80 + i;
-  return -1;
+  const auto* upper = UpperTable(codePage);
+  if (!upper) upper = &kUpper1252;
+  const TReverseTable& table = ReverseTable(upper);
+  const auto it = std::lower_bound(table.begin(), table.end(), ch,
+                                   [](const TReverseEntry& e, char32_t c) { return char32_t{e.Unicode} < c; });
+  return it != table.end() && it->Unicode == ch ? it->Byte : -1;
 }
 
 char32_t SymbolFaceToUnicode(uint8_t byte) {

@@ -62,6 +62,13 @@ std::string FirstQuotedString(std::string_view raw) {
   return out;
 }
 
+// "0", "-0", "0.0": a number that is zero and has no unit.
+bool IsBareZero(std::string_view value) {
+  if (!value.empty() && (value.front() == '-' || value.front() == '+')) value.remove_prefix(1);
+  if (value.find('0') == std::string_view::npos) return false;
+  return std::all_of(value.begin(), value.end(), [](char c) { return c == '0' || c == '.'; });
+}
+
 // Font sizes are whole points in a byte; 0 would be no size at all.
 int32_t FontSizeInRange(int64_t points) { return static_cast<int32_t>(std::clamp<int64_t>(points, 1, 255)); }
 
@@ -285,7 +292,11 @@ void TWPCSSInterface::ParseCSSDeclaration(std::string_view d, uint8_t& otherSet,
       } else {
         const bool points = entry.ValueKind == cssvPoints;
         double x;
-        if (unit == "in") {
+        if (IsBareZero(value)) {
+          // CSS writes a zero length without a unit ("margin-left:0"); any other bare number
+          // stays unread.
+          x = 0;
+        } else if (unit == "in") {
           x = n * (points ? 72 : 1440);
         } else if (unit == "cm") {
           x = n * (points ? 72 : 1440) / 2.54;

@@ -18,6 +18,7 @@
 #include "platform/file_names.h"
 #include "platform/text.h"
 #include "platform/win_math.h"
+#include "readers/code_page_chars.h"
 #include "readers/reader_classes.h"
 #include "readers/rtf_text_io.h"
 #include "readers/style_collection.h"
@@ -169,8 +170,19 @@ void TWPXMLTextReader::InsertUnicodeChar(char32_t ch) {
     return;
   }
   if ((ch >= 0x200B && ch <= 0x200F) || (ch >= 0x202A && ch <= 0x202E) || ch == 0x2060 || ch == 0xFEFF) return;
-  const int byte = UnicodeToCodePage(1252, ch);
-  InsertChar(byte >= 0 ? static_cast<uint8_t>(byte) : '?');
+  const std::optional<TCodePageChar> stored = CodePageCharFor(*Header, CurrentAttr.Font, ch);
+  if (!stored) {
+    InsertChar('?');
+    return;
+  }
+  if (stored->FontIndex == CurrentAttr.Font) {
+    InsertChar(stored->Byte);
+    return;
+  }
+  const uint8_t font = CurrentAttr.Font;
+  CurrentAttr.Font = static_cast<uint8_t>(stored->FontIndex);
+  InsertChar(stored->Byte);
+  CurrentAttr.Font = font;
 }
 
 void TWPXMLTextReader::InsertChar(uint8_t ch) {
@@ -309,12 +321,14 @@ void TWPXMLTextReader::LeaveElement(TFrame& frame) {
   if (frame.State.TableId > 0) {
     if (frame.State.TableBorder) CurrentPar->BrdLines = brdOn | brdBox;
     if (frame.Node->IsName("table")) {
-      // Every table is followed by a paragraph of its own, which takes no cell's shading.
+      // Every table is followed by a paragraph of its own, which takes no cell's shading or label.
       NewParagraph();
       CurrentPar->Flags = 0;
       CurrentPar->BrdLines = 0;
       CurrentPar->Color = 0;
       CurrentPar->Shading = 0;
+      CurrentPar->Number = 0;
+      CurrentPar->NumLevel = 0;
       TextInserted = false;
     }
   }
@@ -373,6 +387,9 @@ void TWPXMLTextReader::StartCell(TFrame& frame) {
   TParagraph& par = *CurrentPar;
   par.Flags |= pfTableCell | pfCellHasNext;
   par.Color = 0;
+  // A cell is no list item, even where a table follows one.
+  par.Number = 0;
+  par.NumLevel = 0;
   TCellInfo& cell = Engine->GetCellInfo(&par);
   // A cell outside any counted row (a cell directly in its table) takes the row as one cell.
   const int32_t count = std::max(CellCount, 1);

@@ -145,6 +145,13 @@ void TWPCustomXMLInterface::Parse() {
         rawTextNext_ = false;
         i = RawTextEnd(i);
         Flush(TokenKind::Text, start, i - start);
+        if (buf[i] != 0) {
+          // Its end tag closes it whatever follows the name ("</script >"): a script left open
+          // would take the rest of the page with it.
+          while (buf[i] != 0 && buf[i] != '>') ++i;
+          HandleEndTag("script");
+          if (buf[i] == '>') ++i;
+        }
         start = i;
       }
       continue;
