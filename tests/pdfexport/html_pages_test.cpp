@@ -2,9 +2,6 @@
 // judged by what other programs read in the PDFs: the words of the corpus pages against the text
 // another converter gives, and small pages that each show one thing the reader must get right.
 #include <gtest/gtest.h>
-#include <unicode/normalizer2.h>
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
 
 #include <algorithm>
 #include <cmath>
@@ -14,60 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "corpus_words.h"
 #include "fake_engine_support.h"
 #include "page_pixels.h"
 #include "platform/jpeg_fixtures.h"
 
 namespace kelvra::test {
 namespace {
-
-using TWords = std::map<std::string, int>;
-
-// The words of a text as a multiset: runs of letters, digits and '_' after NFKC normalisation,
-// with regard to case.
-TWords Words(const std::string& utf8) {
-  UErrorCode status = U_ZERO_ERROR;
-  const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(status);
-  EXPECT_TRUE(U_SUCCESS(status));
-  const icu::UnicodeString text = nfkc->normalize(icu::UnicodeString::fromUTF8(utf8), status);
-  EXPECT_TRUE(U_SUCCESS(status));
-  TWords words;
-  icu::UnicodeString word;
-  auto flush = [&] {
-    if (word.isEmpty()) return;
-    std::string w;
-    word.toUTF8String(w);
-    ++words[w];
-    word.remove();
-  };
-  for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1)) {
-    const UChar32 c = text.char32At(i);
-    const bool inWord = c == '_' || (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_N_MASK)) != 0;
-    if (inWord) {
-      word.append(c);
-    } else {
-      flush();
-    }
-  }
-  flush();
-  return words;
-}
-
-// How many of the words of a are found in b, counted with their multiplicity.
-int Common(const TWords& a, const TWords& b) {
-  int common = 0;
-  for (const auto& [word, count] : a) {
-    const auto it = b.find(word);
-    if (it != b.end()) common += std::min(count, it->second);
-  }
-  return common;
-}
-
-int Total(const TWords& words) {
-  int total = 0;
-  for (const auto& [word, count] : words) total += count;
-  return total;
-}
 
 // Converts the files in one harness run into dir; each PDF's text by name, empty when it failed.
 std::map<std::string, std::string> ConvertAndRead(const std::vector<std::string>& files, const std::string& dir) {
@@ -83,12 +33,6 @@ std::map<std::string, std::string> ConvertAndRead(const std::vector<std::string>
     texts[stem] = text;
   }
   return texts;
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 TEST(HtmlPages, CorpusPagesKeepTheirWords) {
