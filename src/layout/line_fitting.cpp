@@ -293,6 +293,7 @@ std::vector<TLineFit> FitParagraph(TFitText& text, const TFitLineGeometry& first
       fit.JustifyRest = spread.Rest;
     }
     lines.push_back(fit);
+    if (intrusion) intrusion->LineDone(lineIndex, fit.Tallest);
     start += st.n;
     if (start >= text.Count) {
       if (endsWithBreak) {

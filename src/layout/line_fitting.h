@@ -46,10 +46,13 @@ struct TFitLineGeometry {
 
 // Called with the tallest character height of the line so far; answers the width that anchored
 // objects take from the line (left intrusion plus right reduction). Only consulted when set.
+// LineDone tells it where each line ended (its tallest character), before the next line is
+// fitted: the next line's band starts below it.
 class TFitIntrusion {
  public:
   virtual ~TFitIntrusion() = default;
   virtual int32_t Intrusion(int32_t lineIndex, int32_t tallest) = 0;
+  virtual void LineDone(int32_t /*lineIndex*/, int32_t /*tallest*/) {}
 };
 
 struct TFitRules {

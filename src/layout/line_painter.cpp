@@ -105,6 +105,10 @@ void TWPRTFTextPaint::PaintLine(PTParagraph par, PTLine line) {
   const int32_t bottom = top + line->ExtraAbove + line->Height + line->ExtraBelow;
   if (!(PaintFlags & pfNoWindowBounds) && !printing && (bottom < 0 || top > WindowHeight)) return;
 
+  // Fields show their texts now (a page number, not the widest one formatting reserved): the
+  // line's widths, tabs and spaces follow them before anything is placed.
+  if (par->Flags & pfHasMeasuredField) RemeasureFieldObjects(par, line);
+
   TLinePaintContext c{};
   c.Flags = 7;
   if (par->Flags & pfTableCell) {
@@ -234,6 +238,7 @@ void TLinePainter::Paint() {
   work_ = c_.TextRect;
 
   sink_->LineStart(c_, par_, line_);
+  if (printing_ && line_ == par_->FirstLine && (par_->Flags & pfHasAnchor)) CollectPlacedObjects();
   PaintLabel();
   PaintBackgrounds();
   PaintNumberText();
@@ -244,6 +249,23 @@ void TLinePainter::Paint() {
                      false);
   if (!(printing_ && (engine_.PrintOptions & wpIgnoreBorders))) PaintBorders();
   sink_->LineEnd(work_, par_, line_);
+}
+
+void TLinePainter::CollectPlacedObjects() {
+  // An object placed at its paragraph stands at the paragraph's top, wherever its anchor is: it
+  // belongs to the page that holds the first line, and to no later page the paragraph runs on.
+  if (!engine_.Objects) return;
+  std::vector<TTextObj*>& met = engine_.ObjectWindows;
+  for (PTLine l = par_->FirstLine; l; l = l->Next) {
+    if (!l->Attrs || !l->Text) continue;
+    for (int32_t i = 0; i < l->Len; ++i) {
+      if (!Has(l->Attrs[i].Flags, afsIsObject) || l->Text[i] != TextCodeObject) continue;
+      TTextObj* obj = engine_.Objects->FindObjectById(static_cast<int32_t>(l->Attrs[i].Id));
+      if (!obj || (obj->Kind != 1 && obj->Kind != 2)) continue;
+      obj->ParTop = line_->Y;
+      if (obj->Kind == 1 && std::find(met.begin(), met.end(), obj) == met.end()) met.push_back(obj);
+    }
+  }
 }
 
 void TLinePainter::PaintLabel() {
@@ -469,6 +491,8 @@ void TLinePainter::PaintObjectCode(TPaintRun& run, int32_t index) {
   TTextObj* obj = engine_.Objects ? engine_.Objects->FindObjectById(static_cast<int32_t>(a.Id)) : nullptr;
   if (!obj) return;  // painted as nothing; only its advance is used
   if (obj->Kind == 1 || obj->Kind == 2) {
+    // A printed page met its paragraph's placed objects with the first line already.
+    if (printing_) return;
     obj->ParTop = par_->FirstLine ? par_->FirstLine->Y : 0;
     if (obj->Kind == 1 && std::find(engine_.ObjectWindows.begin(), engine_.ObjectWindows.end(), obj) ==
                               engine_.ObjectWindows.end())

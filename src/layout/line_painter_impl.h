@@ -38,6 +38,8 @@ class TLinePainter {
  private:
   friend class TBorderPainter;
 
+  // A printed page lists the objects placed at a paragraph whose first line it holds.
+  void CollectPlacedObjects();
   void PaintLabel();
   void PaintBackgrounds();
   void PaintNumberText();

@@ -178,7 +178,11 @@ bool TPagePainter::PaintPageContents(int32_t pageIndex) {
   PTParagraph par = first;
   PTParagraph lastPar = first;
   PTLine lastLine = firstLine;
+  // Every line is painted on the page pagination gave it, the first one too: a page that
+  // pagination left without lines of its own paints none of the next page's.
+  const int32_t pageMark = std::min<int32_t>(pageIndex, 0xFFFF);  // the 16-bit mark the lines keep
   for (PTLine line = firstLine; line; line = e_.GetNextLineOfPage(par, line, pageIndex)) {
+    if (line->Page != pageMark) continue;
     e_.PaintLine(par, line);
     lastPar = par;
     lastLine = line;
@@ -233,7 +237,8 @@ bool TWPPrinterEngine::PaintPageToCanvas(TCanvas* canvas, const TRect& rect, int
   job.PageHeight = h.PageHeight();
   job.TopMargin = h.TopMargin();
   job.BottomMargin = h.BottomMargin();
-  if (OnMeasurePage) OnMeasurePage(Host, pageIndex, job.PageHeight, job.TopMargin, job.BottomMargin);
+  // The engine's page-measure event, the one pagination asks: the page is painted as it was laid out.
+  if (e.OnMeasurePage) e.OnMeasurePage(Host, pageIndex, job.PageHeight, job.TopMargin, job.BottomMargin);
 
   const int32_t savedZoom = e.Zooming;
   const int32_t savedHorzOffset = e.HorzScrollOffset;

@@ -152,7 +152,7 @@ TEST_F(PrinterEngineTest, RectangleAndPhysicalOffsetsMoveTheOrigin) {
 }
 
 TEST_F(PrinterEngineTest, MeasuredPageMarginsMoveTheBody) {
-  printer.OnMeasurePage = [](void*, int, int32_t&, int32_t& top, int32_t&) { top = 2880; };
+  engine.OnMeasurePage = [](void*, int32_t, int32_t&, int32_t& top, int32_t&) { top = 2880; };
   ASSERT_TRUE(Export(0));
   ASSERT_FALSE(painted.empty());
   EXPECT_EQ(painted[0].OriginY, MulDiv(2880, 9600, 1440) / 100);
