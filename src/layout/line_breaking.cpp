@@ -116,6 +116,12 @@ int32_t TWPRTFTextPaint::GetRightEdge(PTParagraph par, bool noPadding) {
   return x;
 }
 
+int32_t TWPRTFTextPaint::MarginSlack(PTParagraph par) {
+  // Cell edges come from the text width in twips, so they lose nothing.
+  if ((PaintFlags & kUnlimitedWidth) || IsCell(par)) return 0;
+  return std::max(0, MulDiv(TextWidthTwips, ResX(*this), 1440) - TextWidth);
+}
+
 int32_t TWPRTFTextPaint::GetLeftIndent(PTParagraph par, PTLine line) {
   if ((PaintFlags & kUnlimitedWidth) || !par) return 0;
   int32_t twips = par->IndentLeft;
@@ -203,6 +209,7 @@ TFitTabs BuildTabs(TWPRTFTextPaint& e, PTParagraph par, bool firstLine, int32_t 
   tabs.DefaultWidth = MulDiv(h.DefaultTabstop(), resX, 1440);
   if (firstLine && par->IndentFirst < 0) tabs.Hanging = MulDiv(par->IndentLeft, resX, 1440);
   tabs.RightLimit = right - leftEdge;
+  tabs.MarginSlack = e.MarginSlack(par);
   tabs.DontIgnoreTabsInRightMargin = e.DontIgnoreTabsInRightMargin;
   tabs.DecimalChar = static_cast<uint8_t>(h.DecimalTabChar ? h.DecimalTabChar : EngineDefaults().DecimalTabChar);
   return tabs;

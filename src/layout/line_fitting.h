@@ -25,6 +25,10 @@ struct TFitTabs {
   int32_t DefaultWidth = 0;        // the default grid; 0 = none
   int32_t Hanging = -1;            // the hanging stop of a first line with a negative first indent
   int32_t RightLimit = 0x3FFFFFFF; // right edge minus the right indent
+  // How far the page's right margin lies beyond the right edge (the text width keeps two screen
+  // pixels off the margin): a stop up to the margin still counts, and text a right or decimal
+  // stop aligns there does not wrap.
+  int32_t MarginSlack = 0;
   bool DontIgnoreTabsInRightMargin = false;
   uint8_t DecimalChar = '.';
 };

@@ -151,13 +151,17 @@ void TWPRTFTextPaint::PaintLine(PTParagraph par, PTLine line) {
     SelectFontMetrics(&CurrentAttr);
     if (CurrentWidthTable) {
       const TCharWidthTable& t = *CurrentWidthTable;
-      const int32_t tab = Header->DevDefaultTabstop;
+      // Tabs go to the paragraph's stops as line breaking measures them (x from the left edge).
+      const int64_t origin = GetNumberingWidth(par, line) + GetLeftIndent(par, line);
       int64_t x = 0;
       for (int32_t i = 0; i < line->Len; ++i) {
         TAttr& a = c.TempAttrs[static_cast<size_t>(i)];
         const uint8_t ch = line->Text[i];
         int32_t w = t.Widths[ch];
-        if (ch == TextCodeTab) w = tab > 0 ? static_cast<int32_t>(tab - x % tab) : 0;
+        if (ch == TextCodeTab) {
+          const int32_t from = static_cast<int32_t>(std::min<int64_t>(origin + x, INT32_MAX / 2));
+          w = std::max(GetNextTabStop(par, line, from, i) - from, 0);
+        }
         a.Width = static_cast<uint16_t>(std::clamp(w, 0, 0xFFFF));
         a.Ascent = static_cast<uint16_t>(std::clamp(t.Ascent, 0, 0xFFFF));
         a.Height = static_cast<uint16_t>(std::clamp(t.LineHeight, 0, 0xFFFF));
@@ -205,6 +209,7 @@ TLinePainter::TLinePainter(TWPRTFTextPaint& engine, PTParagraph par, PTLine line
   attrs_ = line_->Attrs ? line_->Attrs : (c_.TempAttrs.empty() ? nullptr : c_.TempAttrs.data());
   currentAttr_ = attrs_;
   edges_ = GetLineEdges(engine_, par_, line_);
+  runRight_ = c_.TextRect.Right + engine_.MarginSlack(par_);
 }
 
 void TLinePainter::Paint() {
@@ -444,7 +449,7 @@ void TLinePainter::PaintRuns() {
     }
     run.X = c_.TextRect.Left + c_.AlignOffset + x_;
     run.Y = y;
-    const int32_t right = static_cast<int32_t>(std::min<int64_t>(run.X + total, c_.TextRect.Right));
+    const int32_t right = static_cast<int32_t>(std::min<int64_t>(run.X + total, runRight_));
     run.Rect = Rect(run.X, c_.TextRect.Top, right, c_.TextRect.Bottom);
 
     const bool objectCode =
@@ -528,7 +533,7 @@ void TLinePainter::PaintObjectCode(TPaintRun& run, int32_t index) {
     obj->PaintRect[3] = c_.TextRect.Height();
     obj->Painted = 1;
     TRect box = run.Rect;
-    box.Right = std::min(run.X + a.Width, c_.TextRect.Right);
+    box.Right = std::min(run.X + a.Width, runRight_);
     PaintTextBox(box, 0, fieldText, &a, false);
     return;
   }

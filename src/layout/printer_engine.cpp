@@ -306,8 +306,9 @@ bool TWPPrinterEngine::PaintPageToCanvas(TCanvas* canvas, const TRect& rect, int
         job.DevTopMargin = MulDiv(job.TopMargin, job.PaintResY, 1440);
         job.DevTextWidth = MulDiv(h.PageWidth() - h.LeftMargin() - h.RightMargin(), job.PaintResX, 1440);
       }
+      // The stored sheet, whatever height the page-measure event gave this page.
       PageDeviceRect = TRect{0, 0, MulDiv(h.PageWidth(), job.PaintResX, 1440),
-                             MulDiv(job.PageHeight, job.PaintResY, 1440)};
+                             MulDiv(h.PageHeight(), job.PaintResY, 1440)};
       const bool sheet = mode & pmWholeSheet;
       const int32_t textWidth = h.PageWidth() - h.LeftMargin() - h.RightMargin();
       const int32_t bodyTwips = job.PageHeight - job.TopMargin - job.BottomMargin;
@@ -319,7 +320,7 @@ bool TWPPrinterEngine::PaintPageToCanvas(TCanvas* canvas, const TRect& rect, int
         if ((mode & pmFitWidth) && (mode & pmFitHeight)) zoom = std::min(zx, zy);
         else if (mode & pmFitHeight) zoom = zy;
         else if (mode & pmFitWidth) zoom = zx;
-        else zoom = std::min(zx, zy);
+        // Zoom 0 without a fit bit stays 0 and becomes 100 below.
       }
       if (zoom < 1) zoom = 100;
       job.Zoom = zoom;

@@ -259,6 +259,9 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
   void JustifyLines(PTParagraph par, PTLine only);
   int32_t GetLeftEdge(PTParagraph par, bool noPadding);
   int32_t GetRightEdge(PTParagraph par, bool noPadding);
+  // How far the page's right margin lies right of the paragraph's right edge: the text width
+  // keeps two screen pixels off the margin. 0 in table cells and without a right edge.
+  int32_t MarginSlack(PTParagraph par);
   int32_t GetLeftIndent(PTParagraph par, PTLine line);
   int32_t GetRightIndent(PTParagraph par);
   int32_t GetObjectIndent(PTParagraph par, PTLine line);
