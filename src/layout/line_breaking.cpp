@@ -809,8 +809,10 @@ int32_t TWPRTFTextPaint::GetLineTextWidth(PTLine line) {
 
 int32_t TWPRTFTextPaint::GetFreeLineWidth(PTParagraph par, PTLine line) {
   if (!par) return 0;
-  int32_t free = GetRightEdge(par, true) - GetLeftEdge(par, false) - GetLineTextWidth(line) - GetRightIndent(par) -
-                 GetLeftIndent(par, line) - GetNumberingWidth(par, line);
+  // Aligned text reaches the margin, as text a right tab aligns does: a right-aligned line ends
+  // at the margin and a centred one sits between the margins, not two pixels short of them.
+  int32_t free = GetRightEdge(par, true) + MarginSlack(par) - GetLeftEdge(par, false) - GetLineTextWidth(line) -
+                 GetRightIndent(par) - GetLeftIndent(par, line) - GetNumberingWidth(par, line);
   if (((par->BrdLines & brdOn) || IsCell(par)) && par->BrdSpace) free -= MulDiv(par->BrdSpace * 72, ResX(*this), 1440);
   else if (IsCell(par) && par->Align == 2) free -= MulDiv(72, ResX(*this), 1440);
   return free;

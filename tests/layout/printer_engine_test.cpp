@@ -141,6 +141,15 @@ TEST_F(PrinterEngineTest, PagePastTheLastPaintsNothing) {
   engine.Loading = 0;
 }
 
+// A page start that answers a line of the next page (a page without lines of its own) paints
+// none of it: every line is painted once, on its own page.
+TEST_F(PrinterEngineTest, LinesOfAnotherPageAreNotPainted) {
+  engine.FirstPar->FirstLine->Page = 1;
+  engine.FirstPar->FirstLine->Next->Page = 1;
+  ASSERT_TRUE(Export(0));
+  EXPECT_TRUE(Texts().empty());
+}
+
 TEST_F(PrinterEngineTest, RectangleAndPhysicalOffsetsMoveTheOrigin) {
   printer.PhysicalOffsetX = 144;
   printer.PhysicalOffsetY = 288;
