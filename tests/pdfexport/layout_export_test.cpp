@@ -220,8 +220,8 @@ TEST_F(LayoutExport, PictureTallerThanThePageIsDrawnOnce) {
   EXPECT_NE(out.find("\n   1     0 image"), std::string::npos) << out;
   ASSERT_EQ(RunCommand("pdfinfo '" + pdf + "'", out), 0) << out;
   EXPECT_NE(out.find("Pages:           2\n"), std::string::npos) << out;
-  const Line* after = FindLine(Lines(pdf), 2, "After");
-  EXPECT_NE(after, nullptr);
+  const std::vector<Line> lines = Lines(pdf);
+  EXPECT_NE(FindLine(lines, 2, "After"), nullptr);
 }
 
 // The A4 header of a word processor: a centre stop and a right stop at (or just inside) the right
@@ -235,7 +235,8 @@ TEST_F(LayoutExport, RightTabUpToTheMarginAlignsTheHeaderPageNumber) {
         "\\margt1134\\margb1134{\\header\\pard\\tqc\\tx4819\\tqr\\tx" + std::to_string(stop) +
         " Left\\tab Centre\\tab Page {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}\\par}\\pard Body\\par}";
     const std::string pdf = ExportText(rtf, "a4-" + std::to_string(stop), ".rtf");
-    const Line* header = FindLine(Lines(pdf), 1, "Left");
+    const std::vector<Line> lines = Lines(pdf);
+    const Line* header = FindLine(lines, 1, "Left");
     ASSERT_NE(header, nullptr);
     ASSERT_EQ(header->words, (std::vector<std::string>{"Left", "Centre", "Page", "1"}));
     EXPECT_NEAR(header->boxes[3].x1, margin - (9638 - stop) / 20.0, 1.0);
