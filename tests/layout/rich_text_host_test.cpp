@@ -143,6 +143,8 @@ TEST_F(RichTextHostTest, LayoutModeOutsideTheEnumerationIsNormal) {
 }
 
 TEST_F(RichTextHostTest, UpdateBracketDefersTheReformatToItsOutermostEnd) {
+  // The configured host has its window; without one the bracket's end has to make it.
+  rich.DestroyWnd();
   ASSERT_FALSE(rich.HandleAllocated());
   engine().FirstPar->Flags |= pfNeedReformat;
   EXPECT_EQ(rich.BeginUpdate(), 1);
@@ -154,12 +156,27 @@ TEST_F(RichTextHostTest, UpdateBracketDefersTheReformatToItsOutermostEnd) {
   EXPECT_FALSE(rich.HandleAllocated());
   EXPECT_TRUE(engine().FirstPar->Flags & pfNeedReformat);
   EXPECT_TRUE(engine().PaintFlags & pfOff);
+  EXPECT_EQ(engine().UpdateLockByte, 1);  // the engine's own lock holds its painting back too
   EXPECT_EQ(rich.EndUpdate(), 0);
+  EXPECT_EQ(engine().UpdateLockByte, 0);
   EXPECT_TRUE(rich.HandleAllocated());
   EXPECT_FALSE(engine().FirstPar->Flags & pfNeedReformat);
   EXPECT_FALSE(engine().PaintFlags & pfOff);
   EXPECT_EQ(engine().PaintHold, 0);
   EXPECT_EQ(rich.PaintSuspendCount(), 0);
+}
+
+// The host's events can be assigned and are called: the change notices and the file name.
+TEST_F(RichTextHostTest, HostEventsAreCalled) {
+  std::vector<std::string> calls;
+  rich.OnChange = [&calls] { calls.push_back("change"); };
+  rich.OnChangeModified = [&calls] { calls.push_back("modified"); };
+  rich.OnChangeLastFilename = [&calls] { calls.push_back("name"); };
+  rich.SetModified(false);
+  rich.Changed();          // modified, then the change event
+  rich.SetModified(false);
+  rich.SetLastFilename("x.rtf");
+  EXPECT_EQ(calls, (std::vector<std::string>{"change", "modified", "name"}));
 }
 
 TEST_F(RichTextHostTest, UnbalancedEndUpdateDoesNotBreakTheNextBracket) {
