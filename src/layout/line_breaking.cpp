@@ -193,6 +193,9 @@ bool TWPRTFTextPaint::GetObjectIntrusion(PTParagraph par, int32_t y, int32_t& ri
 
 namespace {
 
+// The paragraph's stops, measured from its left edge. In a table cell that edge is the cell's
+// (and in a bordered paragraph the border's): RTF writers place a cell's tabs relative to the
+// cell, so measured from the text area's edge every cell tab would shift or fall away.
 TFitTabs BuildTabs(TWPRTFTextPaint& e, PTParagraph par, bool firstLine, int32_t leftEdge, int32_t right) {
   TFitTabs tabs;
   const int32_t resX = ResX(e);
