@@ -279,6 +279,28 @@ TEST_F(LineBreaking, PlacedObjectNarrowsOnlyTheLinesBesideIt) {
   }
 }
 
+// An object placed at one paragraph and reaching down beside the next narrows that one's lines
+// too; the text flows around it, not over it.
+TEST_F(LineBreaking, PlacedObjectOfAnEarlierParagraphNarrowsTheNextOne) {
+  engine.TextWidthTwips = 1500;
+  TTextObj* obj = engine.Objects->AddObject(std::make_shared<TWPObject>());
+  obj->Kind = 1;
+  obj->Width = 450;
+  obj->Height = 600;  // 40 units: the first line of its paragraph and the next paragraph's first two
+  PTParagraph first = Append(std::string(1, char(TextCodeObject)) + "aa");
+  first->FirstLine->Attrs[0].Flags |= Bit(afsIsObject);
+  first->FirstLine->Attrs[0].Id = static_cast<uint32_t>(engine.Objects->CurrentId());
+  first->FirstLine->Attrs[0].Width = 1;
+  first->Flags |= pfHasAnchor;
+  PTParagraph next = Append("aa bb cc dd ee ff gg hh ii");
+  next->FirstLine->Y = 20;
+  uint8_t result = 0;
+  engine.FormatParagraph(first, false, result);
+  engine.FormatParagraph(next, false, result);
+  EXPECT_EQ(Texts(next), (std::vector<std::string>{"aa bb ", "cc dd ", "ee ff gg ", "hh ii"}));
+  EXPECT_EQ(engine.GetObjectIndent(next, next->FirstLine), MulDiv(500, 96, 1440));
+}
+
 TEST_F(LineBreaking, ShadeColor) {
   engine.Header->ColorTable[3] = {100, 200, 0, true};
   EXPECT_EQ(engine.ShadeColor(3, 100), static_cast<TColor>(100 | (200 << 8)));
