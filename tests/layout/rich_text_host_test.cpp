@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "model/character_attr.h"
 #include "model/engine_defaults.h"
@@ -298,10 +299,24 @@ TEST(LinkedFiles, FoundInTheDocumentsFolderWithTheObjectsSizeHandedOver) {
   EXPECT_TRUE(LoadLinkedObject(obj, "", dir.path().string() + "/"));
   EXPECT_TRUE(obj.Loaded());
   EXPECT_EQ(obj.LoadedFrom, dir.file("pic.bmp"));
-  EXPECT_EQ(obj.WidthTW(), 2880);  // not given: the natural width
+  EXPECT_EQ(obj.WidthTW(), 1000);  // not given: what keeps the 2:1 natural aspect beside the given height
   EXPECT_EQ(obj.HeightTW(), 500);  // given: kept
-  EXPECT_EQ(obj.entry_.Width, 2880);
+  EXPECT_EQ(obj.entry_.Width, 1000);
   EXPECT_EQ(obj.entry_.Height, 500);
+
+  // The natural size is 2880 x 1440.
+  struct Case {
+    int32_t width, height, expectedWidth, expectedHeight;
+  };
+  for (const Case& c : std::vector<Case>{{0, 0, 2880, 1440}, {720, 0, 720, 360}, {0, 2880, 5760, 2880},
+                                         {100, 100, 100, 100}}) {
+    TTestLinkedObject sized("pic.bmp");
+    sized.SetWidthTW(c.width);
+    sized.SetHeightTW(c.height);
+    EXPECT_TRUE(LoadLinkedObject(sized, "", dir.path().string() + "/"));
+    EXPECT_EQ(sized.WidthTW(), c.expectedWidth) << c.width << " x " << c.height;
+    EXPECT_EQ(sized.HeightTW(), c.expectedHeight) << c.width << " x " << c.height;
+  }
 }
 
 TEST(LinkedFiles, SearchOrderAndLinuxRules) {
@@ -364,8 +379,8 @@ TEST(LinkedFiles, HostLoadsAnObjectsFileFromTheLoadedDocumentsFolder) {
   host.GetEngine()->PrepareObjects();
   EXPECT_EQ(host.LastObject.lock(), obj);
   EXPECT_EQ(obj->LoadedFrom, dir.file("pic.bmp"));
-  EXPECT_EQ(obj->WidthTW(), 2880);
-  EXPECT_EQ(entry->Width, 2880);
+  EXPECT_EQ(obj->WidthTW(), 1000);  // the natural 2:1 aspect beside the given height
+  EXPECT_EQ(entry->Width, 1000);
   EXPECT_EQ(entry->Height, 500);
 
   host.Clear();
