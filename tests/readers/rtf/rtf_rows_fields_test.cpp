@@ -85,6 +85,23 @@ TEST(RtfRows, ThreeEqualCells) {
   EXPECT_EQ(table->Number2, textWidth - 3000);
 }
 
+TEST(RtfRows, PageBreaksAndRightIndentsInARow) {
+  // A page break in the second cell, with text before it or not, starts the row on a new page
+  // and splits no cell; a cell keeps a right indent that a group around its text set.
+  for (const char* second : {"b\\page c", "\\page bc"}) {
+    const Doc d = LoadDoc(std::string("{\\rtf1 x\\par\\trowd\\cellx1000\\cellx2000\\pard\\intbl a\\cell ") + second +
+                          "\\cell\\row\\pard after}");
+    const auto pars = d.Pars();
+    ASSERT_EQ(pars.size(), 4u) << second;
+    EXPECT_EQ(Doc::Text(pars[1]), "a") << second;
+    EXPECT_TRUE(pars[1]->Flags & pfPageBreakBefore) << second;
+    EXPECT_EQ(Doc::Text(pars[2]), "bc") << second;
+    EXPECT_FALSE(pars[2]->Flags & pfPageBreakBefore) << second;
+  }
+  const Doc d = LoadDoc("{\\rtf1\\trowd\\cellx1000\\pard\\intbl{\\ri300 a}\\cell\\row\\pard after}");
+  EXPECT_EQ(d.Pars()[0]->IndentRight, 300);
+}
+
 TEST(RtfRows, EdgeCasesOfTheRowDefinition) {
   // A merged cell's text continues in the cell before it.
   {
