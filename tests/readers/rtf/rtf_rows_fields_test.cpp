@@ -202,6 +202,7 @@ TEST(RtfFields, DroppedAndKeptResults) {
     std::string text;
   } cases[] = {
       {"TOC result kept", "{\\rtf1 a{\\field{\\*\\fldinst TOC \\\\o}{\\fldrslt toc}}b}", "atocb"},
+      {"edited TOC result kept once", "{\\rtf1 a{\\field\\fldedit{\\*\\fldinst TOC \\\\o}{\\fldrslt toc}}b}", "atocb"},
       {"REF result kept", "{\\rtf1 a{\\field{\\*\\fldinst REF mark}{\\fldrslt ref}}b}", "arefb"},
       {"document property", "{\\rtf1 a{\\field{\\*\\fldinst AUTHOR \\\\* MERGEFORMAT}{\\fldrslt Cynthia}}b}", "aCynthiab"},
       {"sequence number", "{\\rtf1 a{\\field{\\*\\fldinst SEQ Table \\\\* ARABIC}{\\fldrslt 3}}b}", "a3b"},
@@ -297,6 +298,18 @@ TEST(RtfFields, IncludedPictureIsALinkedPicture) {
   // IMPORT does the same; a name with no object class inserts nothing.
   EXPECT_EQ(Doc::Text(LoadDoc("{\\rtf1 a{\\field{\\*\\fldinst IMPORT x.bmp}{\\fldrslt }}b}").e->FirstPar).size(), 3u);
   EXPECT_EQ(Doc::Text(LoadDoc("{\\rtf1 a{\\field{\\*\\fldinst IMPORT x.gif}{\\fldrslt }}b}").e->FirstPar), "ab");
+  // The picture stored in the result stands for the file: one picture, the stored one, also when
+  // the writer marked the field edited.
+  const std::string stored = "{\\pict\\wbmpfile\\picwgoal100\\pichgoal100 424d}";
+  for (const char* edited : {"", "\\fldedit"}) {
+    const Doc r = LoadDoc(std::string("{\\rtf1 a{\\field") + edited + "{\\*\\fldinst INCLUDEPICTURE \"x.jpg\"}{\\fldrslt " +
+                          stored + "}}b}");
+    const std::string rt = Doc::Text(r.e->FirstPar);
+    ASSERT_EQ(rt.size(), 3u) << edited;
+    TTextObj* shown = r.e->Objects->FindObjectById(static_cast<int32_t>(Doc::Attrs(r.e->FirstPar)[1].Id));
+    ASSERT_TRUE(shown && shown->Obj) << edited;
+    EXPECT_EQ(shown->Obj->StreamName, "") << edited;
+  }
 }
 
 TEST(RtfFields, PictureInAFieldResultAtAnInsertPointIsAutomaticText) {
