@@ -11,13 +11,19 @@
 #include <string>
 #include <vector>
 
-#include "corpus_words.h"
 #include "fake_engine_support.h"
 #include "page_pixels.h"
 #include "platform/jpeg_fixtures.h"
+#include "word_recall.h"
 
 namespace kelvra::test {
 namespace {
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
 
 // Converts the files in one harness run into dir; each PDF's text by name, empty when it failed.
 std::map<std::string, std::string> ConvertAndRead(const std::vector<std::string>& files, const std::string& dir) {
@@ -66,12 +72,11 @@ TEST(HtmlPages, CorpusPagesKeepTheirWords) {
 
   std::vector<double> recalls, precisions;
   for (const auto& [name, text] : texts) {
-    const TWords reference = Words(ReadFile(CorpusPath("reference-text/html/" + name + ".txt")));
-    if (Total(reference) < 20) continue;
-    const TWords ours = Words(text);
-    const int common = Common(reference, ours);
-    const double recall = static_cast<double>(common) / Total(reference);
-    const double precision = Total(ours) ? static_cast<double>(common) / Total(ours) : 0.0;
+    const std::map<std::string, int> reference = WordCounts(ReadFile(CorpusPath("reference-text/html/" + name + ".txt")));
+    if (WordTotal(reference) < 20) continue;
+    const std::map<std::string, int> ours = WordCounts(text);
+    const double recall = WordRecall(reference, ours);
+    const double precision = WordTotal(ours) ? WordRecall(ours, reference) : 0.0;
     recalls.push_back(recall);
     precisions.push_back(precision);
     std::printf("  %-45s recall %.3f precision %.3f\n", name.c_str(), recall, precision);
@@ -90,7 +95,8 @@ TEST(HtmlPages, CorpusPagesKeepTheirWords) {
   // A line break between two words parts them: no "oftheir", every "their" of the page.
   const std::string& table = texts.at("htmldoc-table-long");
   EXPECT_EQ(table.find("oftheir"), std::string::npos);
-  EXPECT_EQ(Words(table)["their"], Words(ReadFile(CorpusPath("reference-text/html/htmldoc-table-long.txt")))["their"]);
+  EXPECT_EQ(WordCounts(table)["their"],
+            WordCounts(ReadFile(CorpusPath("reference-text/html/htmldoc-table-long.txt")))["their"]);
 }
 
 // The words of a PDF's text with their boxes, as pdftotext -bbox gives them.
