@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -105,6 +106,8 @@ TEST(HtmlPages, CorpusPagesKeepTheirWords) {
     }
   }
   ASSERT_GE(recalls.size(), 20u);
+  std::printf("  median recall %.3f, median precision %.3f over %zu pages\n", Median(recalls), Median(precisions),
+              recalls.size());
   EXPECT_GE(Median(recalls), 0.95);
   EXPECT_GE(Median(precisions), 0.95);
 
