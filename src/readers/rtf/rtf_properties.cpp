@@ -183,7 +183,7 @@ bool TWPRtfReader::ApplyParagraphProperty(int32_t id, int32_t parameter) {
     case rprShading:
       if (FInTable) return true;  // the cell's shading
       both([&](TParagraph& p) {
-        p.Shading = static_cast<uint8_t>(std::clamp(parameter / 100, int32_t{0}, int32_t{255}));
+        p.Shading = RtfShadingPercent(parameter);
         p.Color = 0;
       });
       mark(pakShading);

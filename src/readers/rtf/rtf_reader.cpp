@@ -131,6 +131,7 @@ int TWPRtfReader::ReadFromStream(TStream& stream, PTParagraph& first) {
   FHeaderHasText = false;
   FFooterHasText = false;
   Status = 0;
+  StopReason.clear();
   PendingChar = 0;
   if (!Header || !Engine) throw EWPEngineModeError(GetVCLString(meWrongArgumentError));
 
@@ -182,6 +183,7 @@ int TWPRtfReader::ReadFromStream(TStream& stream, PTParagraph& first) {
     first = CurrentPar;
 
     ReadRtf();
+    StopReason = TruncationReason();
   } catch (...) {
     SyncStreamPosition();
     AbandonHeaderFooter();
@@ -200,7 +202,8 @@ int TWPRtfReader::ReadFromStream(TStream& stream, PTParagraph& first) {
   Engine->EndProgress();
   SyncStreamPosition();
   if (attachedHere) Stream = nullptr;
-  if (takesPageSize) Header->PageBlock = PageCopy;
+  // Hostile page numbers stop here, before layout sees them.
+  if (takesPageSize) Header->PageBlock = ClampedPageGeometry(PageCopy);
   return Status;
 }
 

@@ -66,6 +66,13 @@ enum TRtfResult : uint8_t {
   rrStop = 7,            // a zero byte, a broken hexadecimal escape
 };
 
+// Why the byte loop ended before the end of the input (TRtfScanner::TruncationReason).
+inline constexpr std::string_view kRtfStopZeroByte = "a zero byte ends the text";
+inline constexpr std::string_view kRtfStopBrokenHex = "a broken hexadecimal escape ends the text";
+inline constexpr std::string_view kRtfStopTooDeep = "groups nested too deep end the text";
+inline constexpr std::string_view kRtfStopExtraBrace = "a closing brace too many ends the text";
+inline constexpr std::string_view kRtfStopAfterEnd = "text after the document's closing brace is not read";
+
 // A control word as read after its backslash.
 struct TRtfControlWord {
   static constexpr int kMaxLetters = 29;  // further letters are read and dropped
@@ -88,6 +95,9 @@ class TRtfScanner {
   // that ended the loop (0 at the end of the input or the document).
   uint8_t ReadRtf();
 
+  // Why the last ReadRtf stopped before the end of its input, leaving text unread; empty when
+  // it read everything (or dropped nothing but blanks and zero bytes after the document).
+  std::string_view TruncationReason() const { return FTruncation; }
   uint8_t State() const { return FState; }
   int32_t GroupDepth() const { return FDepth; }
   bool IsInDestination(uint8_t state) const { return FGroups.Contains(state); }
@@ -164,6 +174,7 @@ class TRtfScanner {
   bool FRtfCodeMode = false;
   int FRtfCodeMatched = 0;
   TRtfGroupStack FGroups;
+  std::string_view FTruncation;
 
   // Flags the groups save, and flags of the handlers.
   bool FTabSetBegun = false;
@@ -185,6 +196,8 @@ class TRtfScanner {
   uint8_t HandleBackslashLiteral();
   void SkipEscapeInShape();
   uint8_t HandleRtfCodeByte(uint8_t b);
+  // Called at the document's closing brace: notes when more than blanks and zero bytes follow.
+  void NoteUnreadTail();
 };
 
 }  // namespace kelvra
