@@ -47,8 +47,8 @@ class TListFiles final : public ConversionFileList {
  public:
   explicit TListFiles(QListWidget& list) : list_(list) {}
   int Count() const override { return list_.count(); }
-  std::string First() const override { return FileNameBytes(list_.item(0)->text()); }
-  void DeleteFirst() override { delete list_.takeItem(0); }
+  std::string Item(int index) const override { return FileNameBytes(list_.item(index)->text()); }
+  void Delete(int index) override { delete list_.takeItem(index); }
 
  private:
   QListWidget& list_;
