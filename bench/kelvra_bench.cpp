@@ -7,7 +7,7 @@
 //                [--encode none|ascii85|hex]
 //                [--fonts truetype|embed|symbols|base14|subset-charsets|subset-used]
 //                [--encrypt] [--user PW] [--owner PW] [--allow print,copy,edit,forms]
-//                [--outlines] [--thumbnails] [--engine LIBRARY] FILE...
+//                [--outlines] [--thumbnails] [--engine LIBRARY] [--report-startups] FILE...
 //   kelvra-bench --growth [--out DIR] [other flags]
 //
 // Output: FILE<TAB>milliseconds<TAB>pages<TAB>bytes (or FILE<TAB>error<TAB>message) per file,
@@ -17,6 +17,7 @@
 // neither the file itself nor a PDF written earlier in the run; a file counts as converted only
 // when its PDF file was written. --engine loads another PDF engine library than the one beside
 // the harness (a test double, say).
+// --report-startups also prints unit_startups=N (how often the units' start-up ran) before it.
 // --growth converts generated plain-text documents of 1, 10, 100 and 1000 pages instead and
 // reports how time and memory grow with them.
 #include <sys/resource.h>
@@ -37,12 +38,12 @@
 #include <vector>
 
 #include "layout/rich_text_host.h"
+#include "layout/unit_startup.h"
 #include "model/reference_printer.h"
 #include "pdfexport/engine_library.h"
 #include "pdfexport/pdf_export.h"
 #include "pdfexport/run_outputs.h"
 #include "platform/file_names.h"
-#include "readers/reader_classes.h"
 #include "readers/style_collection.h"
 
 namespace kelvra::bench {
@@ -59,6 +60,7 @@ struct TOptions {
   bool Thumbnails = false;
   bool Growth = false;
   std::string Engine;  // the PDF engine library; empty: the one beside the harness
+  bool ReportStartups = false;
   std::vector<std::string> Files;
 };
 
@@ -67,7 +69,7 @@ void Usage() {
       "usage: kelvra-bench [--out DIR] [--compress none|runlength|deflate|fastdeflate] "
       "[--encode none|ascii85|hex] [--fonts truetype|embed|symbols|base14|subset-charsets|subset-used] "
       "[--encrypt] [--user PW] [--owner PW] [--allow print,copy,edit,forms] [--outlines] [--thumbnails] "
-      "[--engine LIBRARY] FILE...\n       kelvra-bench --growth [--out DIR] [flags]\n",
+      "[--engine LIBRARY] [--report-startups] FILE...\n       kelvra-bench --growth [--out DIR] [flags]\n",
       stderr);
 }
 
@@ -146,6 +148,8 @@ bool ParseArguments(int argc, char** argv, TOptions& o) {
       const auto v = value();
       if (!v) return bad("--engine needs a library");
       o.Engine = std::string(*v);
+    } else if (arg == "--report-startups") {
+      o.ReportStartups = true;
     } else if (arg == "--help" || arg == "-h") {
       Usage();
       std::exit(0);
@@ -327,7 +331,8 @@ int RunGrowth(const TOptions& o) {
 int Run(int argc, char** argv) {
   TOptions o;
   if (!ParseArguments(argc, argv, o)) return 2;
-  StartReaderUnits();
+  // As in the converter: the units start once, before the host exists.
+  StartUnits();
   // The library lies beside this program, as it does beside the converter.
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   PDFEngineLibraryName = o.Engine.empty() ? ExtractFilePath(self) + WPPDFLibraryName : o.Engine;
@@ -342,6 +347,7 @@ int Run(int argc, char** argv) {
       if (!r.Ok) status = 1;
       PrintResult(file, r);
     }
+    if (o.ReportStartups) std::printf("unit_startups=%d\n", UnitStartupCount());
     std::printf("peak_rss_kb=%ld\n", PeakRssKb());
   }
   ReleaseReferencePrinter();
