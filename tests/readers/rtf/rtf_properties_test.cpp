@@ -234,10 +234,13 @@ TEST(RtfProperties, LineGridOfTheOwnWriter) {
 TEST(RtfProperties, HostileParametersLoadSafely) {
   auto e = LoadRtf(R"({\rtf1\li99999999\sb-99999999\tx-5\tx2147483647\brdrw9999\cf-3\cb99999\f-1)"
                    R"(\paperw-5\deftab0 x\par)"
+                   // A right tab is measured against the page before it is clamped.
+                   R"(\paperw2147483647\margl-2147483647\margr-2147483647\tqr\tx100 z\par)"
                    // A level count taken from a parameter and counted on by the list levels.
                    R"({\*\listtable{\list\pnlvl2147483647{\listlevel}{\listlevel}}}y\par})");
   EXPECT_TRUE(ParOf(*e, "x"));
   EXPECT_TRUE(ParOf(*e, "y"));
+  EXPECT_TRUE(ParOf(*e, "z"));
 }
 
 // The page a document asks for reaches the page settings only within what layout can use.
