@@ -14,7 +14,7 @@
 // then peak_rss_kb=N. A file whose reader stopped early on malformed input (its PDF holds the
 // part before that point) gets FILE<TAB>warning<TAB>reason before its result line. Exit status
 // 1 when any file failed, 2 for a bad command line. A file is converted only when its PDF names
-// neither the file itself nor a PDF written earlier in the run; a file counts as converted only
+// neither a file of the run nor a PDF written earlier in the run; a file counts as converted only
 // when its PDF file was written. --engine loads another PDF engine library than the one beside
 // the harness (a test double, say).
 // --report-startups also prints unit_startups=N (how often the units' start-up ran) before it.
@@ -203,6 +203,9 @@ class TConverter {
     export_.Source = &rich_;
   }
 
+  // A file of the run: no other file's PDF may replace it.
+  void Listed(const std::string& input) { outputs_.Listed(input); }
+
   TResult Convert(const std::string& input, const std::string& output) {
     TResult r;
     if (const std::string conflict = outputs_.Conflict(input, output); !conflict.empty()) {
@@ -342,6 +345,7 @@ int Run(int argc, char** argv) {
     status = RunGrowth(o);
   } else {
     TConverter converter(o);
+    for (const std::string& file : o.Files) converter.Listed(file);
     for (const std::string& file : o.Files) {
       const TResult r = converter.Convert(file, OutputName(file, o.OutDir));
       if (!r.Ok) status = 1;

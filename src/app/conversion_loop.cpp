@@ -46,6 +46,7 @@ void TConversionLoop::ConvertAll(const TOutputChoice& choice) {
   const int count = files_.Count();
   ui_.ShowProgress(count);
   TRunOutputs outputs;
+  for (int i = 0; i < count; ++i) outputs.Listed(files_.Item(i));
   int kept = 0;  // files left listed at the front, not converted
   for (int i = 0; i < count && files_.Count() > kept; ++i) {
     ui_.ProcessMessages();

@@ -76,8 +76,8 @@ class TConversionLoop {
   // One run. A failure of the export or of clearing the host, and a failure of the system while
   // a file is read (out of memory, a read error), end the run at once: the dialogs are closed
   // and the exception goes on to the caller, who shows it. The file being converted and all
-  // later ones stay listed. A file whose PDF would replace the file itself, or a PDF written
-  // earlier in the run, is not converted: a message says why and it stays listed.
+  // later ones stay listed. A file whose PDF would replace the file itself, another listed file,
+  // or a PDF written earlier in the run, is not converted: a message says why and it stays listed.
   void Run();
 
  private:

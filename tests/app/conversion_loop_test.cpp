@@ -294,6 +294,18 @@ TEST_F(ConversionLoopTest, SecondInputOfOneOutputIsNotConverted) {
   }
 }
 
+// A listed file is no PDF of another listed file, whichever comes first.
+TEST_F(ConversionLoopTest, ListedFileIsNotReplacedByAnotherFilesPdf) {
+  files.files = {"/docs/x.txt", "/docs/x.PDF", "/docs/b.rtf"};
+  Run();
+  EXPECT_EQ(exporter.printed, std::vector<std::string>{"/docs/b.PDF"});
+  EXPECT_EQ(files.files, (std::deque<std::string>{"/docs/x.txt", "/docs/x.PDF"}));
+  ASSERT_EQ(ui.messages.size(), 2u);
+  EXPECT_EQ(ui.messages[0],
+            "/docs/x.txt was not converted: its PDF file /docs/x.PDF is /docs/x.PDF, an input of this run.");
+  EXPECT_EQ(ui.messages[1], "/docs/x.PDF was not converted: its PDF file /docs/x.PDF is the file itself.");
+}
+
 TEST_F(ConversionLoopTest, SystemFailureWhileReadingEndsTheRun) {
   host.unreadable.insert("/docs/b.rtf");
   try {

@@ -110,6 +110,16 @@ TEST(Bench, NoInputOrEarlierOutputIsOverwritten) {
   EXPECT_EQ(lines[2], inOut + "\terror\tnot converted: its PDF file " + inOut + " is the file itself");
   EXPECT_NE(text(out.file("same.PDF")).find("First same."), std::string::npos);
   EXPECT_EQ(ReadFile(inOut), "Already in the output folder.\r\n");
+
+  // Another file of the run, listed before or after the one whose PDF it would be.
+  const std::string x = dir.file("x.txt");
+  WriteFile(x, "Would replace x.PDF.\r\n");
+  EXPECT_EQ(RunCommand(Bench() + " " + Quoted(x) + " " + Quoted(self), output), 1) << output;
+  lines = Lines(output);
+  ASSERT_EQ(lines.size(), 3u) << output;
+  EXPECT_EQ(lines[0], x + "\terror\tnot converted: its PDF file " + self + " is " + self + ", an input of this run");
+  EXPECT_EQ(lines[1].rfind(self + "\terror\t", 0), 0u) << lines[1];
+  EXPECT_EQ(ReadFile(self), "Named like its output.\r\n");
 }
 
 // A file counts as converted only when its PDF file is there: a library that writes nothing
