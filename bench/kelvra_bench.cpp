@@ -7,15 +7,21 @@
 //                [--encode none|ascii85|hex]
 //                [--fonts truetype|embed|symbols|base14|subset-charsets|subset-used]
 //                [--encrypt] [--user PW] [--owner PW] [--allow print,copy,edit,forms]
-//                [--outlines] [--thumbnails] [--report-startups] FILE...
+//                [--outlines] [--thumbnails] [--engine LIBRARY] [--report-startups] FILE...
 //   kelvra-bench --growth [--out DIR] [other flags]
 //
 // Output: FILE<TAB>milliseconds<TAB>pages<TAB>bytes (or FILE<TAB>error<TAB>message) per file,
-// then peak_rss_kb=N. Exit status 1 when any file failed, 2 for a bad command line.
+// then peak_rss_kb=N. A file whose reader stopped early on malformed input (its PDF holds the
+// part before that point) gets FILE<TAB>warning<TAB>reason before its result line. Exit status
+// 1 when any file failed, 2 for a bad command line. A file is converted only when its PDF names
+// neither a file of the run nor a PDF written earlier in the run; a file counts as converted only
+// when its PDF file was written. --engine loads another PDF engine library than the one beside
+// the harness (a test double, say).
 // --report-startups also prints unit_startups=N (how often the units' start-up ran) before it.
 // --growth converts generated plain-text documents of 1, 10, 100 and 1000 pages instead and
 // reports how time and memory grow with them.
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -36,6 +42,7 @@
 #include "model/reference_printer.h"
 #include "pdfexport/engine_library.h"
 #include "pdfexport/pdf_export.h"
+#include "pdfexport/run_outputs.h"
 #include "platform/file_names.h"
 #include "readers/style_collection.h"
 
@@ -52,6 +59,7 @@ struct TOptions {
   bool Outlines = false;
   bool Thumbnails = false;
   bool Growth = false;
+  std::string Engine;  // the PDF engine library; empty: the one beside the harness
   bool ReportStartups = false;
   std::vector<std::string> Files;
 };
@@ -61,7 +69,7 @@ void Usage() {
       "usage: kelvra-bench [--out DIR] [--compress none|runlength|deflate|fastdeflate] "
       "[--encode none|ascii85|hex] [--fonts truetype|embed|symbols|base14|subset-charsets|subset-used] "
       "[--encrypt] [--user PW] [--owner PW] [--allow print,copy,edit,forms] [--outlines] [--thumbnails] "
-      "[--report-startups] FILE...\n       kelvra-bench --growth [--out DIR] [flags]\n",
+      "[--engine LIBRARY] [--report-startups] FILE...\n       kelvra-bench --growth [--out DIR] [flags]\n",
       stderr);
 }
 
@@ -136,6 +144,10 @@ bool ParseArguments(int argc, char** argv, TOptions& o) {
       o.Thumbnails = true;
     } else if (arg == "--growth") {
       o.Growth = true;
+    } else if (arg == "--engine") {
+      const auto v = value();
+      if (!v) return bad("--engine needs a library");
+      o.Engine = std::string(*v);
     } else if (arg == "--report-startups") {
       o.ReportStartups = true;
     } else if (arg == "--help" || arg == "-h") {
@@ -167,6 +179,7 @@ std::string OutputName(const std::string& input, const std::optional<std::string
 struct TResult {
   bool Ok = false;
   std::string Message;
+  std::string Warning;  // why the reader stopped before the end of the input
   double Milliseconds = 0;
   int32_t Pages = 0;
   uintmax_t Bytes = 0;
@@ -190,12 +203,21 @@ class TConverter {
     export_.Source = &rich_;
   }
 
+  // A file of the run: no other file's PDF may replace it.
+  void Listed(const std::string& input) { outputs_.Listed(input); }
+
   TResult Convert(const std::string& input, const std::string& output) {
     TResult r;
+    if (const std::string conflict = outputs_.Conflict(input, output); !conflict.empty()) {
+      r.Message = "not converted: " + conflict;
+      return r;
+    }
     const auto start = std::chrono::steady_clock::now();
+    const std::optional<TFileStamp> before = Stamp(output);
     try {
       rich_.Clear();
       rich_.LoadFromFile(input);
+      r.Warning = rich_.GetEngine()->LoadStopReason;
       export_.Filename = output;
       export_.Print();
       r.Pages = std::max<int32_t>(1, rich_.GetEngine()->GetPageCount());
@@ -204,16 +226,40 @@ class TConverter {
       r.Message = e.what();
     }
     r.Milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    std::error_code ec;
-    if (r.Ok) r.Bytes = std::filesystem::file_size(output, ec);
     rich_.Clear();
+    if (!r.Ok) return r;
+    // Success is a PDF file on disk, not an export that raised nothing: a library may write
+    // nothing, and a file from before the run is not this conversion's output.
+    const std::optional<TFileStamp> after = Stamp(output);
+    if (!after || after == before) {
+      r.Ok = false;
+      r.Message = "no PDF file was written: " + output;
+      return r;
+    }
+    r.Bytes = after->Size;
+    outputs_.Written(input, output);
     return r;
   }
 
  private:
+  // What tells one version of a regular file from another.
+  struct TFileStamp {
+    uint64_t Device, Inode;
+    int64_t ModifiedNs;
+    uintmax_t Size;
+    bool operator==(const TFileStamp&) const = default;
+  };
+  static std::optional<TFileStamp> Stamp(const std::string& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return TFileStamp{st.st_dev, st.st_ino, int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec,
+                      static_cast<uintmax_t>(st.st_size)};
+  }
+
   TWPStyleCollection styles_;
   TWPRichText rich_;
   TWPPDFExport export_;
+  TRunOutputs outputs_;
 };
 
 // A plain-text document of about pages Letter pages of prose lines.
@@ -238,6 +284,7 @@ std::string GeneratedText(int pages) {
 }
 
 void PrintResult(const std::string& file, const TResult& r) {
+  if (!r.Warning.empty()) std::printf("%s\twarning\t%s\n", file.c_str(), r.Warning.c_str());
   if (r.Ok)
     std::printf("%s\t%.0f\t%d\t%ju\n", file.c_str(), r.Milliseconds, r.Pages, r.Bytes);
   else
@@ -291,13 +338,14 @@ int Run(int argc, char** argv) {
   StartUnits();
   // The library lies beside this program, as it does beside the converter.
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  PDFEngineLibraryName = ExtractFilePath(self) + WPPDFLibraryName;
+  PDFEngineLibraryName = o.Engine.empty() ? ExtractFilePath(self) + WPPDFLibraryName : o.Engine;
 
   int status = 0;
   if (o.Growth) {
     status = RunGrowth(o);
   } else {
     TConverter converter(o);
+    for (const std::string& file : o.Files) converter.Listed(file);
     for (const std::string& file : o.Files) {
       const TResult r = converter.Convert(file, OutputName(file, o.OutDir));
       if (!r.Ok) status = 1;

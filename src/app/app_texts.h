@@ -26,6 +26,10 @@ inline constexpr std::string_view kTerminatedByUser = "PDF File Generation Termi
 inline constexpr std::string_view kCouldNotOpenFile = "Could Not open File ";
 inline constexpr std::string_view kFileMayBeOpen = " The file may be open in another program";
 inline constexpr std::string_view kConnectToInternet = "Make sure you are connected to the internet then press ok.";
+// A file the run leaves alone, followed by why: "<file> was not converted: <reason>."
+inline constexpr std::string_view kNotConverted = " was not converted: ";
+// A file the system failed to read, followed by the file and the system's reason.
+inline constexpr std::string_view kCouldNotRead = "Could not read ";
 inline constexpr std::string_view kOperationLoading = "Loading File";
 inline constexpr std::string_view kOperationBuilding = "Building PDF File";
 

@@ -15,13 +15,14 @@ struct TOutputChoice {
   std::string Folder;
 };
 
-// The list of input files, worked on from its first item.
+// The list of input files, worked on from its first item; files the run must not convert stay
+// at the front.
 class ConversionFileList {
  public:
   virtual ~ConversionFileList() = default;
   virtual int Count() const = 0;
-  virtual std::string First() const = 0;
-  virtual void DeleteFirst() = 0;
+  virtual std::string Item(int index) const = 0;
+  virtual void Delete(int index) = 0;
 };
 
 // The output-method dialog, the progress window and the message box.
@@ -72,13 +73,16 @@ class TConversionLoop {
                   std::string programFolder)
       : files_(files), ui_(ui), host_(host), export_(exporter), programFolder_(std::move(programFolder)) {}
 
-  // One run. A failure of the export or of clearing the host ends the run at once: the dialogs
-  // are closed and the exception goes on to the caller, who shows it. The file being converted
-  // and all later ones stay listed.
+  // One run. A failure of the export or of clearing the host, and a failure of the system while
+  // a file is read (out of memory, a read error), end the run at once: the dialogs are closed
+  // and the exception goes on to the caller, who shows it. The file being converted and all
+  // later ones stay listed. A file whose PDF would replace the file itself, another listed file,
+  // or a PDF written earlier in the run, is not converted: a message says why and it stays listed.
   void Run();
 
  private:
   void ConvertAll(const TOutputChoice& choice);
+  void LoadFile(const std::string& file);
 
   ConversionFileList& files_;
   ConversionUi& ui_;

@@ -55,8 +55,8 @@ class TListFiles final : public ConversionFileList {
  public:
   explicit TListFiles(QListWidget& list) : list_(list) {}
   int Count() const override { return list_.count(); }
-  std::string First() const override { return ListedFileName(*list_.item(0)); }
-  void DeleteFirst() override { delete list_.takeItem(0); }
+  std::string Item(int index) const override { return ListedFileName(*list_.item(index)); }
+  void Delete(int index) override { delete list_.takeItem(index); }
 
  private:
   QListWidget& list_;

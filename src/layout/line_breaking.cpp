@@ -893,6 +893,9 @@ int32_t TWPRTFTextPaint::GetHeightAbove(PTParagraph par, PTLine line, bool withG
 
 TColor TWPRTFTextPaint::ShadeColor(int32_t index, int32_t percent) const {
   const ColorTableEntry& c = Header->ColorTable[static_cast<size_t>(std::clamp(index, 0, kColorTableSize - 1))];
+  // More than full shading is full shading: a larger share would leave the byte range and read
+  // as a system colour.
+  percent = std::clamp(percent, int32_t{0}, int32_t{100});
   auto shade = [percent](int32_t v) { return 255 - MulDiv(percent, 255 - v, 100); };
   return static_cast<TColor>(shade(c.Red) | (shade(c.Green) << 8) | (shade(c.Blue) << 16));
 }

@@ -70,7 +70,7 @@ void TWPRTFText::AllocLineAttrs(PTLine line, int32_t n) {
 }
 
 void TWPRTFText::InsertLine(PTLine& line, int32_t n) {
-  const int32_t capacity = ClampCapacity(n < 8 ? 8 : n + 4);
+  const int32_t capacity = ClampCapacity(n < 8 ? 8 : ClampCapacity(n) + 4);
   PTLine added = AllocLine();
   try {
     AllocLineText(added, capacity);
@@ -96,7 +96,7 @@ bool TWPRTFText::SetLineCapacity(PTLine line, int32_t n) {
   if (!line) return false;
   // At least room for the terminating 0, and even as the buffers have always been.
   if (n < 2) n = 2;
-  n = ClampCapacity((n + 1) & ~1);
+  n = ClampCapacity((ClampCapacity(n) + 1) & ~1);
   const int32_t old = line->Capacity;
   line->Text = static_cast<uint8_t*>(ResizeBlock(line->Text, static_cast<size_t>(n)));
   if (n > old) std::memset(line->Text + old, 0, static_cast<size_t>(n - old));

@@ -32,7 +32,26 @@ constexpr int32_t kFreeTabKey = 0xFFFFFF;
 // would come back as black.
 constexpr int32_t kLastAllocatableColor = 254;
 
+// Both values 0 or more, and together at most available, reduced in proportion.
+void ClampPair(int32_t& first, int32_t& second, int32_t available) {
+  first = std::max(first, int32_t{0});
+  second = std::max(second, int32_t{0});
+  const int64_t sum = int64_t{first} + second;
+  if (sum <= available) return;
+  first = static_cast<int32_t>(int64_t{first} * available / sum);
+  second = available - first;
+}
+
 }  // namespace
+
+TPageBlock ClampedPageGeometry(TPageBlock page) {
+  page.Width = std::clamp(page.Width, kMinPageSide, kMaxPageSide);
+  page.Height = std::clamp(page.Height, kMinPageSide, kMaxPageSide);
+  ClampPair(page.Left, page.Right, page.Width - kMinTextAreaSide);
+  ClampPair(page.Top, page.Bottom, page.Height - kMinTextAreaSide);
+  ClampPair(page.MarginHeader, page.MarginFooter, page.Height - kMinTextAreaSide);
+  return page;
+}
 
 TTextHeader::TTextHeader() {
   for (int i = 0; i < kTabTableSize; ++i) TabOrder[static_cast<size_t>(i)] = i;

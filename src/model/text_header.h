@@ -65,6 +65,17 @@ struct TPageBlock {
 };
 static_assert(std::is_trivially_copyable_v<TPageBlock>, "the page block is copied as one block");
 
+// Page geometry a document may ask for. Beyond these, layout has nothing sensible to do: pages
+// would repeat their text, lose it, or overflow the arithmetic of device units.
+constexpr int32_t kMinPageSide = 720;      // half an inch
+constexpr int32_t kMaxPageSide = 31680;    // 22 inches
+constexpr int32_t kMinTextAreaSide = 720;  // text area left between the margins, each way
+
+// A page block read from a document, made safe for layout: page sides kept within
+// kMinPageSide..kMaxPageSide, margins and header and footer distances made 0 or more, each
+// pair reduced in proportion where it would leave less than kMinTextAreaSide of the page.
+TPageBlock ClampedPageGeometry(TPageBlock page);
+
 struct ColorTableEntry {
   uint8_t Red;
   uint8_t Green;

@@ -2,7 +2,9 @@
 
 #include <string.h>
 
+#include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "platform/exceptions.h"
 
@@ -56,9 +58,27 @@ void TEngineInstance::Message(int32_t value, const std::string& text) noexcept {
   if (callback_) callback_(component_, wpcbMessage, value, text.c_str());
 }
 
+void TEngineInstance::Fail(const std::exception& failure) noexcept {
+  failed_ = true;
+  try {
+    if (const auto* system = dynamic_cast<const EOSError*>(&failure)) {
+      Message(system->ErrorCode, std::strerror(system->ErrorCode));
+    } else if (dynamic_cast<const std::bad_alloc*>(&failure)) {
+      Message(ENOMEM, std::strerror(ENOMEM));
+    } else {
+      Message(0, std::string("PDF engine: ") + failure.what());
+    }
+  } catch (...) {
+    // Without memory for the text the document is still marked failed.
+  }
+}
+
 void TEngineInstance::Fail(const std::string& message) noexcept {
   failed_ = true;
-  Message(1, "PDF engine: " + message);
+  try {
+    Message(0, "PDF engine: " + message);
+  } catch (...) {
+  }
 }
 
 TDocumentSettings TEngineInstance::Settings() const {
@@ -112,7 +132,7 @@ int32_t TEngineInstance::BeginDoc(const char* fileName) {
     doc_ = std::make_unique<TPdfDocument>(settings, BoundedString(fileName), *random_, *clock_);
   } catch (const std::exception& e) {
     doc_.reset();
-    Fail(e.what());
+    Fail(e);
     return 1;
   }
   if (havePendingPage_) doc_->SetPageRecord(pendingPage_);

@@ -28,7 +28,11 @@ class TEngineInstance {
   std::string StrProp(int32_t id) const;
 
   // The entry points' one reaction to a failure: the document is marked failed (later items
-  // are ignored, ending it reports the failure) and the message goes to the callback.
+  // are ignored, ending it reports the failure) and the failure goes to the message callback.
+  // When the system refused (a full disk, a missing folder, out of memory) the message carries
+  // the system's error number and its reason, which the export adds to its own message after
+  // the file's name; otherwise 0 and the library's description.
+  void Fail(const std::exception& failure) noexcept;
   void Fail(const std::string& message) noexcept;
   bool Failed() const { return failed_; }
   void Message(int32_t value, const std::string& text) noexcept;

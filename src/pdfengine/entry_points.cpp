@@ -20,7 +20,7 @@ Result Guarded(TWPPDFHandle handle, Result onFailure, Body body) noexcept {
   try {
     return body(*instance);
   } catch (const std::exception& e) {
-    instance->Fail(e.what());
+    instance->Fail(e);
   } catch (...) {
     instance->Fail("unexpected failure");
   }

@@ -13,10 +13,10 @@
 namespace kelvra::pdf {
 
 TOutputFile::TOutputFile(const std::string& target, TRandomSource& random) {
-  if (target.empty()) throw EFOpenError("Cannot create file \"\". No file name");
+  if (target.empty()) throw EOSError(ENOENT, "Cannot create file \"\". No file name");
   struct stat st {};
   if (::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    throw EFOpenError("Cannot create file \"" + target + "\". It is a folder");
+    throw EOSError(EISDIR, "Cannot create file \"" + target + "\". " + std::strerror(EISDIR));
   }
   int lastError = 0;
   for (int attempt = 0; attempt < 16; ++attempt) {
@@ -36,7 +36,7 @@ TOutputFile::TOutputFile(const std::string& target, TRandomSource& random) {
     lastError = errno;
     if (lastError != EEXIST) break;
   }
-  throw EFOpenError("Cannot create file \"" + target + "\". " + std::strerror(lastError));
+  throw EOSError(lastError, "Cannot create file \"" + target + "\". " + std::strerror(lastError));
 }
 
 TOutputFile::~TOutputFile() { Discard(); }
@@ -58,7 +58,7 @@ void TOutputFile::Commit(const std::string& finalName) {
   if (!ok) {
     ::unlink(temp_.c_str());
     done_ = true;
-    throw EFOpenError("Cannot create file \"" + finalName + "\". " + std::strerror(err));
+    throw EOSError(err, "Cannot create file \"" + finalName + "\". " + std::strerror(err));
   }
   done_ = true;
 }

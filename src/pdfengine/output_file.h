@@ -10,7 +10,7 @@ namespace kelvra::pdf {
 
 class TOutputFile {
  public:
-  // Creates the temporary file beside `target`; raises EFOpenError when that is not possible.
+  // Creates the temporary file beside `target`; raises EOSError when that is not possible.
   TOutputFile(const std::string& target, TRandomSource& random);
   ~TOutputFile();  // removes the temporary file unless it was committed; never throws
   TOutputFile(const TOutputFile&) = delete;
@@ -18,8 +18,8 @@ class TOutputFile {
 
   int Fd() const { return fd_; }
   const std::string& TempName() const { return temp_; }
-  // Flushes, closes and renames the temporary file to `finalName`; raises on failure (the
-  // temporary file is then removed).
+  // Flushes, closes and renames the temporary file to `finalName`; raises EOSError on failure
+  // (the temporary file is then removed).
   void Commit(const std::string& finalName);
   // Closes and removes the temporary file.
   void Discard() noexcept;

@@ -29,9 +29,9 @@ void TPlFile::Flush() {
     ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      int err = errno;
+      const int err = n < 0 ? errno : EIO;
       buffer_.clear();
-      Fail(std::string("cannot write: ") + std::strerror(n < 0 ? err : EIO));
+      throw EOSError(err, Name() + ": cannot write: " + std::strerror(err));
     }
     done += static_cast<size_t>(n);
   }

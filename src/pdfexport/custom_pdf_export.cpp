@@ -85,7 +85,9 @@ void PDFEngineEvent(void* component, int32_t kind, int32_t value, const char* te
   try {
     switch (kind) {
       case wpcbMessage:
-        if (self->OnError) self->OnError(self, value, text ? std::string(text) : std::string());
+        // A failing step names the reason the library gave last.
+        self->EngineReason = text ? std::string(text) : std::string();
+        if (self->OnError) self->OnError(self, value, self->EngineReason);
         break;
       case wpcbInputPageCount:
         self->InputPageCount = value;
@@ -234,6 +236,13 @@ void TWPCustomPDFExport::SendProperties() {
 // ---------------------------------------------------------------------------------------------
 // Document
 
+std::string TWPCustomPDFExport::FailureText(std::string_view what, const std::string& file) const {
+  std::string text(what);
+  if (!file.empty()) text += " " + file;
+  if (!EngineReason.empty()) text += (file.empty() ? " " : ": ") + EngineReason;
+  return text;
+}
+
 void TWPCustomPDFExport::BeginDoc() {
   ExportFailed = false;
   InputPageCount = 0;
@@ -259,13 +268,15 @@ void TWPCustomPDFExport::BeginDoc() {
 
   const bool toFile = !OutputStream && !InMemoryMode;
   const std::string outputName = Filename;  // an event may change Filename; the name is taken now
+  DocumentFile = toFile ? outputName : std::string();
+  EngineReason.clear();
   if (BeforeBeginDoc) BeforeBeginDoc(this);
 
   SendProperties();
   if (SendAction(EngineHandle, wpacBeginDoc, 0, toFile ? const_cast<char*>(outputName.c_str()) : nullptr) !=
       0) {
     ExportFailed = true;
-    throw Exception("Error in BeginDoc!");
+    throw Exception(FailureText("Error in BeginDoc!", DocumentFile));
   }
 
   AbortRequested = false;
@@ -311,7 +322,7 @@ void TWPCustomPDFExport::EndDoc() {
   Attempt(failure, [&] {
     const int32_t ended = SendAction(EngineHandle, wpacEndDoc, 0, nullptr);
     UpdateReferenceDC(false);
-    if (ended != 0) throw Exception("Error in EndDoc!");
+    if (ended != 0) throw Exception(FailureText("Error in EndDoc!", DocumentFile));
   });
   Attempt(failure, [&] {
     if (!OutputStream) return;
@@ -324,7 +335,7 @@ void TWPCustomPDFExport::EndDoc() {
   Attempt(failure, [&] {
     if (!Filename.empty() && PDFReadMode == wpdfStandard &&
         SendAction(EngineHandle, wpacSave, 0, const_cast<char*>(Filename.c_str())) != 0)
-      throw Exception("The PDF file could not be written: " + Filename);
+      throw Exception(FailureText("The PDF file could not be written:", Filename));
   });
   // Whatever failed above, the document is released and the component is idle again: a
   // component left begun would add the next document's pages to this one.
@@ -415,7 +426,7 @@ void TWPCustomPDFExport::ClosePage(int32_t code) {
   InPage = false;
   const int32_t closed = SendAction(EngineHandle, code, 0, nullptr);
   if (failure) std::rethrow_exception(failure);
-  if (code == wpacEndPage && closed != 0) throw Exception("Error in EndPage!");
+  if (code == wpacEndPage && closed != 0) throw Exception(FailureText("Error in EndPage!", DocumentFile));
 }
 
 // ---------------------------------------------------------------------------------------------

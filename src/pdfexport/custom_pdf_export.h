@@ -188,6 +188,9 @@ class TWPCustomPDFExport {
   void FreeMetafileCanvas();
   void ClosePage(int32_t code);
   void CallWithActionHandle(const TWPPDFNotifyEvent& event);
+  // The text of a failed step ("Error in EndDoc!"), then the output file and the reason the
+  // library gave: "Error in EndDoc! /out/a.PDF: No space left on device".
+  std::string FailureText(std::string_view what, const std::string& file) const;
 
   TWPJPEGQuality JPEGQuality_ = wpNoJPEG;
   TWPDevModes Modes_ = wpClipRectSupport;
@@ -197,6 +200,8 @@ class TWPCustomPDFExport {
   int BegunDocuments = 0;
   void* AttachedModule = nullptr;
   TStream* OutputStream = nullptr;
+  std::string DocumentFile;  // the output file of the begun document (empty: none or in memory)
+  std::string EngineReason;  // the last message the library reported for this document
   std::unique_ptr<TDeviceContext> ReferenceDC;  // the printer pages are measured for; nullptr = screen
   std::unique_ptr<TDisplayListDevice> MetafileDevice;
   std::unique_ptr<TCanvas> MetafileCanvas;

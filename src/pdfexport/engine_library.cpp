@@ -68,7 +68,11 @@ void LoadPDFEngineModule(const std::string& name) {
   EngineLibraryState& s = State();
   if (s.module) return;
   s.module = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!s.module) throw Exception(PDFEngineNotFoundMessage(name));
+  if (!s.module) {
+    // The loader's own words tell a missing file from a broken one or a lack of memory.
+    const char* reason = ::dlerror();
+    throw Exception(PDFEngineNotFoundMessage(name) + (reason ? std::string(" ") + reason : std::string()));
+  }
   if (!ResolvePDFEngineEntryPoints()) {
     ::dlclose(s.module);
     s.module = nullptr;

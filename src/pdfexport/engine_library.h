@@ -30,7 +30,8 @@ int PDFEngineAttachCount();
 const TWPPDFEntryPoints& PDFEngine();
 
 // Loads the library by name when it is not loaded and resolves the entry points; raises
-// "was not found" or "is not compatible" (the library is then unloaded again).
+// "was not found" followed by what the system loader said, or "is not compatible" (the library
+// is then unloaded again).
 void LoadPDFEngineModule(const std::string& name);
 // Resolves the entry points of the loaded module again; true when the seven required ones exist.
 bool ResolvePDFEngineEntryPoints();

@@ -1,6 +1,7 @@
 #pragma once
 // The failure hierarchy: every failure is an exception carrying a message text, and handlers
 // catch them all alike through the base class.
+#include <cstring>
 #include <exception>
 #include <string>
 
@@ -31,6 +32,16 @@ class EFOpenError : public Exception {
 class EStreamError : public Exception {
  public:
   using Exception::Exception;
+};
+
+// The system refused an operation: out of memory, a read or write error, a full disk. Such a
+// failure is never a fault of the document being read or written. The message is the system's
+// reason unless the thrower names the file it concerns.
+class EOSError : public Exception {
+ public:
+  explicit EOSError(int errorCode) : Exception(std::strerror(errorCode)), ErrorCode(errorCode) {}
+  EOSError(int errorCode, std::string message) : Exception(std::move(message)), ErrorCode(errorCode) {}
+  int ErrorCode;
 };
 
 // A text that is not a valid number or colour.

@@ -122,7 +122,9 @@ int64_t TFileStream::Read(void* buffer, int64_t count) {
   while (done < count) {
     const ssize_t n = ::read(fd_, out + done, static_cast<size_t>(count - done));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    // A read error is no end of the file: what follows it would silently be missing.
+    if (n < 0) throw EOSError(errno);
+    if (n == 0) break;
     done += n;
   }
   return done;

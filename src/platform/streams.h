@@ -73,6 +73,7 @@ class TFileStream final : public TStream {
   // and for anything that is not a regular file when opened for reading.
   TFileStream(const std::string& fileName, uint32_t mode);
   ~TFileStream() override;
+  // Raises EOSError when the system reports a read error.
   int64_t Read(void* buffer, int64_t count) override;
   int64_t Write(const void* buffer, int64_t count) override;
   int64_t Seek(int64_t offset, TSeekOrigin origin) override;

@@ -1,8 +1,10 @@
 #include "readers/rtf_text_io.h"
 
+#include <cerrno>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <new>
 
 #include "model/engine_texts.h"
 #include "model/id_lists.h"
@@ -210,17 +212,32 @@ void TWPRTFTextIo::RestoreTextFromRTF(TStream* stream) {
 
 void TWPRTFTextIo::LoadFromStream(TStream& stream, std::string&) {
   LoadStatus = 5;
-  StartReaderUnits();
-  const std::string name = ChooseReaderName(stream, LoadExtension, TextLoadFormat, *DefaultReaderWriter());
-  std::unique_ptr<TWPCustomTextReader> reader = CreateReader(name);
+  LoadStopReason.clear();
   try {
-    ReadFromReader(&stream, reader.get());
-    LoadStatus = reader->Status;
-  } catch (...) {
-    // A failure inside a reader ends the load quietly; ReadFromReader has cleared the document.
+    StartReaderUnits();
+    const std::string name = ChooseReaderName(stream, LoadExtension, TextLoadFormat, *DefaultReaderWriter());
+    std::unique_ptr<TWPCustomTextReader> reader = CreateReader(name);
+    try {
+      ReadFromReader(&stream, reader.get());
+      LoadStatus = reader->Status;
+      LoadStopReason = reader->StopReason;
+    } catch (const EOSError&) {
+      throw;
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (...) {
+      // A fault of the document ends the load quietly; ReadFromReader has cleared the document.
+      LoadStatus = 5;
+    }
+  } catch (const std::bad_alloc&) {
+    // The system's failures are not the document's: the load fails instead of leaving an empty
+    // document that would pass for the file's content.
     LoadStatus = 5;
+    throw EOSError(ENOMEM);
+  } catch (const EOSError&) {
+    LoadStatus = 5;
+    throw;
   }
-  reader.reset();
 }
 
 void TWPRTFTextIo::ReadFromReader(TStream* stream, TWPCustomTextReader* reader) {

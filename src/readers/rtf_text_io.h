@@ -36,6 +36,9 @@ class TWPRTFTextIo : public TWPRTFText {
   // Appends a character, or with 12 or 13 a paragraph taking the given record's properties.
   void AppendChar(const TAttr& attr, uint8_t ch, const TParagraph* par) override;
   void Clear() override;
+  // Chooses a reader and reads the stream into the document. A fault of the document inside the
+  // reader ends the load quietly (LoadStatus 5, the document cleared); a failure of the system
+  // (out of memory, a read error) clears the document too but raises EOSError.
   void LoadFromStream(TStream& stream, std::string& resultText) override;
   void DefineProperties(TFiler& filer) override;
   TWPCustomStyleCollection* HostStyleCollection() const override { return StyleCollection; }
@@ -112,6 +115,9 @@ class TWPRTFTextIo : public TWPRTFText {
   std::string LoadExtension;   // upper-cased extension with its dot while a file loads
   std::string DocumentFolder;  // folder of the file loaded last, with its trailing delimiter
   uint8_t LoadStatus = 0;      // 0 read; 5 the reader failed or could not be created; 6 see ReadFromReader
+  // Why the last load's reader stopped before the end of its input (the document is then the
+  // part before that point); empty when it read everything or the load failed.
+  std::string LoadStopReason;
   uint8_t Pasting = 0;
   uint8_t IgnoreBordersFlag = 0;
   TWPAfterReadHook AfterReadHook;

@@ -65,6 +65,12 @@ int TWPTextReader::FillBuffer() {
   return Buffer[static_cast<size_t>(BufferIndex++)];
 }
 
+void TWPTextReader::NoteTextAfterZeroByte() {
+  int c = ReadByte();
+  while (c == 0) c = ReadByte();
+  if (c > 0) StopReason = "a zero byte ends the text";
+}
+
 void TWPTextReader::UnreadByte() {
   if (BufferIndex > 0) --BufferIndex;
   else if (Stream) Stream->Seek(-1, TSeekOrigin::soCurrent);
@@ -193,6 +199,7 @@ int TWPTextReader::ReadFromStream(TStream& stream, PTParagraph& first) {
   return WithStatus(Status, 3, [&] {
     PendingChar = 0;
     Status = 0;
+    StopReason.clear();
     afterCR_ = false;
     if (!Header || !Engine) throw EWPEngineModeError(GetVCLString(meWrongArgumentError));
     if (!Stream) AttachStream(&stream);
@@ -205,6 +212,7 @@ int TWPTextReader::ReadFromStream(TStream& stream, PTParagraph& first) {
       int64_t reported = 0;
       for (;;) {
         const int ch = ReadByte();
+        if (ch == 0) NoteTextAfterZeroByte();
         if (ch < 1) break;
         if (step > 0) {
           const int64_t pos = BufferStreamPos + BufferIndex;

@@ -57,6 +57,9 @@ class TWPCustomTextReader : public TPersistent {
     int32_t ParCount = 0;
   } SavedCursor;
   uint8_t Status = 0;
+  // Why the read ended before the end of the input, leaving text unread (a fault of the
+  // document that the reader tolerates); empty when it read everything.
+  std::string StopReason;
   // The attribute every inserted character receives.
   TAttr CurrentAttr{};
   TTextHeader* Header = nullptr;
@@ -140,6 +143,8 @@ class TWPTextReader : public TWPCustomTextReader {
 
  private:
   int FillBuffer();
+  // A zero byte ends plain text: notes it when anything but more zero bytes follows.
+  void NoteTextAfterZeroByte();
   // Plain text: a line feed right after a carriage return belongs to that line end.
   bool afterCR_ = false;
 };

@@ -125,6 +125,9 @@ TEST_F(ConversionExportTest, MissingLibraryEndsTheRunWithItsMessage) {
   w->SpeedButton3->click();
   ASSERT_EQ(prompts_.errors.size(), 1u);
   EXPECT_NE(prompts_.errors[0].find("was not found"), std::string::npos) << prompts_.errors[0];
+  // What the system loader said follows.
+  EXPECT_NE(prompts_.errors[0].find("cannot open shared object file: No such file or directory"), std::string::npos)
+      << prompts_.errors[0];
   EXPECT_EQ(w->FileList->count(), 2);
   EXPECT_TRUE(w->findChildren<QDialog*>(QStringLiteral("frmProgress")).isEmpty());
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <set>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "platform/exceptions.h"
+#include "platform/file_names.h"
 #include "test_support.h"
 
 namespace kelvra::app {
@@ -21,8 +24,8 @@ class FakeFiles : public ConversionFileList {
  public:
   explicit FakeFiles(std::deque<std::string> files) : files(std::move(files)) {}
   int Count() const override { return static_cast<int>(files.size()); }
-  std::string First() const override { return files.front(); }
-  void DeleteFirst() override { files.pop_front(); }
+  std::string Item(int index) const override { return files.at(static_cast<size_t>(index)); }
+  void Delete(int index) override { files.erase(files.begin() + index); }
   std::deque<std::string> files;
 };
 
@@ -76,9 +79,11 @@ class FakeHost : public ConversionHost {
   void LoadFromFile(const std::string& fileName) override {
     log.push_back("load " + fileName);
     if (locked.count(fileName)) throw EFOpenError("Cannot open file \"" + fileName + "\"");
+    if (unreadable.count(fileName)) throw EOSError(ENOMEM);
   }
   Log& log;
   std::set<std::string> locked;
+  std::set<std::string> unreadable;  // the system fails while reading them
   bool failClear = false;
 };
 
@@ -231,6 +236,90 @@ TEST_F(ConversionLoopTest, ExportFailureEndsTheRunAndKeepsTheRemainingFiles) {
     EXPECT_FALSE(ui.progressShown);
     EXPECT_FALSE(ui.animating);
   }
+}
+
+TEST_F(ConversionLoopTest, InputNamedLikeItsOutputIsNotConverted) {
+  test::TempDir out;
+  const std::string inFolder = out.file("x.PDF");
+  const struct {
+    std::deque<std::string> files;
+    TOutputChoice choice;
+    std::string refused;
+  } cases[] = {
+      {{"/docs/x.PDF", "/docs/b.rtf"}, {true, TOutputMethod::SameAsInputFile, ""}, "/docs/x.PDF"},
+      {{inFolder, "/docs/b.rtf"}, {true, TOutputMethod::OutputToOneFolder, out.path().string()}, inFolder},
+      // The same file under another spelling.
+      {{inFolder, "/docs/b.rtf"}, {true, TOutputMethod::OutputToOneFolder, out.path().string() + "/."}, inFolder},
+  };
+  for (const auto& c : cases) {
+    files.files = c.files;
+    exporter.printed.clear();
+    ui.messages.clear();
+    ui.choice = c.choice;
+    Run();
+    // The file stays listed and the run goes on with the next one.
+    EXPECT_EQ(files.files, std::deque<std::string>{c.refused});
+    ASSERT_EQ(exporter.printed.size(), 1u);
+    EXPECT_EQ(ExtractFileName(exporter.printed[0]), "b.PDF");
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].rfind(c.refused + " was not converted: its PDF file ", 0), 0u) << ui.messages[0];
+    EXPECT_NE(ui.messages[0].find("is the file itself"), std::string::npos) << ui.messages[0];
+    EXPECT_FALSE(ui.dialogs);
+  }
+}
+
+TEST_F(ConversionLoopTest, SecondInputOfOneOutputIsNotConverted) {
+  test::TempDir out;
+  const struct {
+    std::deque<std::string> files;
+    TOutputChoice choice;
+  } cases[] = {
+      {{"/d1/same.rtf", "/d2/same.html", "/d1/other.txt"}, {true, TOutputMethod::OutputToOneFolder, out.path().string()}},
+      {{"/d1/same.rtf", "/d1/same.html", "/d1/other.txt"}, {true, TOutputMethod::SameAsInputFile, ""}},
+  };
+  for (const auto& c : cases) {
+    files.files = c.files;
+    exporter.printed.clear();
+    ui.messages.clear();
+    ui.choice = c.choice;
+    Run();
+    ASSERT_EQ(exporter.printed.size(), 2u);
+    EXPECT_EQ(ExtractFileName(exporter.printed[0]), "same.PDF");
+    EXPECT_EQ(ExtractFileName(exporter.printed[1]), "other.PDF");
+    EXPECT_EQ(files.files, std::deque<std::string>{c.files[1]});
+    // The message names both inputs.
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0], c.files[1] + " was not converted: its PDF file " + exporter.printed[0] +
+                                  " was already written for " + c.files[0] + " in this run.");
+  }
+}
+
+// A listed file is no PDF of another listed file, whichever comes first.
+TEST_F(ConversionLoopTest, ListedFileIsNotReplacedByAnotherFilesPdf) {
+  files.files = {"/docs/x.txt", "/docs/x.PDF", "/docs/b.rtf"};
+  Run();
+  EXPECT_EQ(exporter.printed, std::vector<std::string>{"/docs/b.PDF"});
+  EXPECT_EQ(files.files, (std::deque<std::string>{"/docs/x.txt", "/docs/x.PDF"}));
+  ASSERT_EQ(ui.messages.size(), 2u);
+  EXPECT_EQ(ui.messages[0],
+            "/docs/x.txt was not converted: its PDF file /docs/x.PDF is /docs/x.PDF, an input of this run.");
+  EXPECT_EQ(ui.messages[1], "/docs/x.PDF was not converted: its PDF file /docs/x.PDF is the file itself.");
+}
+
+TEST_F(ConversionLoopTest, SystemFailureWhileReadingEndsTheRun) {
+  host.unreadable.insert("/docs/b.rtf");
+  try {
+    Run();
+    ADD_FAILURE() << "the failure must reach the caller";
+  } catch (const EOSError& e) {
+    EXPECT_EQ(std::string(e.what()), "Could not read /docs/b.rtf: " + std::string(std::strerror(ENOMEM)));
+  }
+  // Nothing was exported for it: the file and the rest stay listed, the dialogs are gone.
+  EXPECT_EQ(exporter.printed, std::vector<std::string>{"/docs/a.PDF"});
+  EXPECT_EQ(files.files, (std::deque<std::string>{"/docs/b.rtf", "/docs/c.htm"}));
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_FALSE(ui.dialogs);
+  EXPECT_FALSE(ui.animating);
 }
 
 TEST_F(ConversionLoopTest, ClearFailureEndsTheRun) {

@@ -59,7 +59,7 @@ TEST(StoreCapacity, InsertLineAndSetLineCapacity) {
     int32_t n;
     uint16_t capacity;
   };
-  for (Case c : {Case{0, 8}, Case{7, 8}, Case{8, 12}, Case{200, 204}, Case{70000, 0xFFFE}}) {
+  for (Case c : {Case{0, 8}, Case{7, 8}, Case{8, 12}, Case{200, 204}, Case{70000, 0xFFFE}, Case{INT32_MAX, 0xFFFE}}) {
     PTLine line = nullptr;
     e.InsertLine(line, c.n);
     EXPECT_EQ(line->Capacity, c.capacity) << "n = " << c.n;
@@ -85,6 +85,10 @@ TEST(StoreCapacity, InsertLineAndSetLineCapacity) {
   EXPECT_EQ(LineText(line), "abcde");
   EXPECT_EQ(line->Text[5], 0);
   EXPECT_FALSE(e.SetLineCapacity(nullptr, 10));
+  // A capacity asked beyond the 16-bit field saturates without overflowing on the way.
+  e.SetLineCapacity(line, INT32_MAX);
+  EXPECT_EQ(line->Capacity, 0xFFFE);
+  EXPECT_EQ(LineText(line), "abcde");
   e.FreeLineBuffers(line);
   EXPECT_EQ(line->Capacity, 0);
   delete line;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <algorithm>
 #include <climits>
 #include <string>
@@ -426,6 +428,41 @@ TEST(TextHeader, HugeValuesDoNotOverflow) {
   h.UpdateTabDeviceValues();
   h.UpdateDeviceValues();
   SUCCEED();
+}
+
+// Page geometry from a document: sides within half an inch and 22 inches; margins and header
+// and footer distances 0 or more, each pair reduced in proportion to leave half an inch.
+TEST(TextHeader, ClampedPageGeometry) {
+  struct Case {
+    const char* what;
+    TPageBlock in;
+    TPageBlock out;
+  };
+  const TPageBlock letter{12240, 15840, 1880, 1880, 1440, 1440, 720, 720, 720, false, false, false, false};
+  auto with = [&](auto change) {
+    TPageBlock b = letter;
+    change(b);
+    return b;
+  };
+  const Case cases[] = {
+      {"an ordinary page stays", letter, letter},
+      {"sides", with([](TPageBlock& b) { b.Width = -2147483647; b.Height = INT32_MAX; }),
+       with([](TPageBlock& b) { b.Width = 720; b.Height = 31680; b.Left = 0; b.Right = 0; })},
+      {"negative margins", with([](TPageBlock& b) { b.Top = -1000000; b.Bottom = INT32_MIN; b.Right = -2147483647; }),
+       with([](TPageBlock& b) { b.Top = 0; b.Bottom = 0; b.Right = 0; })},
+      {"margins too wide, in proportion", with([](TPageBlock& b) { b.Left = 30000; b.Right = 10000; }),
+       with([](TPageBlock& b) { b.Left = 8640; b.Right = 2880; })},
+      {"huge margins do not overflow", with([](TPageBlock& b) { b.Top = INT32_MAX; b.Bottom = INT32_MAX; }),
+       with([](TPageBlock& b) { b.Top = 7560; b.Bottom = 7560; })},
+      {"header and footer distances", with([](TPageBlock& b) { b.MarginHeader = -5; b.MarginFooter = 99999; }),
+       with([](TPageBlock& b) { b.MarginHeader = 0; b.MarginFooter = 15120; })},
+  };
+  for (const Case& c : cases) {
+    const TPageBlock got = ClampedPageGeometry(c.in);
+    EXPECT_EQ(std::memcmp(&got, &c.out, sizeof got), 0)
+        << c.what << ": " << got.Width << "x" << got.Height << " L" << got.Left << " R" << got.Right << " T" << got.Top
+        << " B" << got.Bottom << " H" << got.MarginHeader << " F" << got.MarginFooter;
+  }
 }
 
 }  // namespace

@@ -25,7 +25,12 @@ TEST_F(EngineBinding, MissingLibraryIsReportedByNameAndTriedAgain) {
       exp.BeginDoc();
       FAIL() << "BeginDoc without the library";
     } catch (const Exception& e) {
-      EXPECT_STREQ(e.what(), "DLL \"rAVU200V.DLL\" was not found. PDF Export is not possible.");
+      // The text, then what the loader said.
+      EXPECT_EQ(std::string(e.what()).rfind("DLL \"rAVU200V.DLL\" was not found. PDF Export is not possible. ", 0), 0u)
+          << e.what();
+      EXPECT_NE(std::string(e.what()).find("rAVU200V.DLL: cannot open shared object file: No such file or directory"),
+                std::string::npos)
+          << e.what();
     }
     EXPECT_EQ(PDFEngineModule(), nullptr);
     EXPECT_EQ(PDFEngineAttachCount(), 0);

@@ -83,11 +83,13 @@ class FakeEngineTest : public ::testing::Test {
     ::setenv("KELVRA_FAKE_PDF_LOG", log_.c_str(), 1);
     ::unsetenv("KELVRA_FAKE_PDF_FAIL");
     ::unsetenv("KELVRA_FAKE_PDF_EVENTS");
+    ::unsetenv("KELVRA_FAKE_PDF_REASON");
   }
   void TearDown() override {
     ::unsetenv("KELVRA_FAKE_PDF_LOG");
     ::unsetenv("KELVRA_FAKE_PDF_FAIL");
     ::unsetenv("KELVRA_FAKE_PDF_EVENTS");
+    ::unsetenv("KELVRA_FAKE_PDF_REASON");
     EXPECT_TRUE(FinalizePDFEngineUnit()) << "a component is still attached";
     PDFEngineLibraryName = savedName_;
   }

@@ -8,6 +8,8 @@
 //   KELVRA_FAKE_PDF_FAIL    "init": WPPDF_Initialize returns nil; "begin": action 4533 fails;
 //                           "endpage", "enddoc", "save": action 4536, 4534 or 4538 fails
 //   KELVRA_FAKE_PDF_EVENTS  set: action 4533 calls the engine callback with kinds 1, 2 and 3
+//   KELVRA_FAKE_PDF_REASON  set: a failing action first reports this text through the callback
+//                           (kind 1, value 28), as the library reports the system's reason
 //
 // Built three times: complete, without WPPDF_ProcessPDF (FAKE_OMIT_PROCESSPDF) and without
 // _WPPDF_WPTEXEC (FAKE_OMIT_WPTEXEC). Kept as .cc so the test program's source glob skips it.
@@ -196,6 +198,9 @@ __attribute__((visibility("default"))) int32_t WPPDF_Action(TWPPDFHandle handle,
   if (code == wpacSave && Knob("KELVRA_FAKE_PDF_FAIL", "save")) result = 1;
   if (code == wpacOutline && inst) result = ++inst->nextOutline;
   Record(line + (result ? " -> " + std::to_string(result) : ""));
+  const char* reason = std::getenv("KELVRA_FAKE_PDF_REASON");
+  if (result && code != wpacOutline && reason && inst && inst->callback)
+    inst->callback(inst->component, wpcbMessage, 28, reason);
   if (code == wpacBeginDoc && inst && inst->callback && std::getenv("KELVRA_FAKE_PDF_EVENTS")) {
     inst->callback(inst->component, wpcbMessage, 42, "fake message");
     inst->callback(inst->component, wpcbInputPageCount, 3, nullptr);

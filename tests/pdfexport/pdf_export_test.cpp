@@ -180,26 +180,35 @@ TEST_F(DocumentExport, FailureWhilePaintingPageTwoKeepsThePagesAndReachesTheCall
   EXPECT_EQ(engine().DrawCallback, nullptr);
 }
 
-// A library that cannot end the page or the document, or write the file, fails the export.
+// A library that cannot begin or end the page or the document, or write the file, fails the
+// export; the message names the step, the file and the reason the library gave.
 TEST_F(DocumentExport, LibraryFailuresAtTheEndAreFailures) {
   struct Case {
     const char* knob;
     const char* message;
+    const char* reason;
   };
-  for (const Case& c : {Case{"endpage", "Error in EndPage!"}, Case{"enddoc", "Error in EndDoc!"},
-                        Case{"save", "The PDF file could not be written: "}}) {
+  const std::string file = exp_->Filename;
+  for (const Case& c : {Case{"begin", "Error in BeginDoc!", nullptr}, Case{"endpage", "Error in EndPage!", nullptr},
+                        Case{"enddoc", "Error in EndDoc!", nullptr}, Case{"save", "The PDF file could not be written:", nullptr},
+                        Case{"begin", "Error in BeginDoc!", "Permission denied"},
+                        Case{"endpage", "Error in EndPage!", "No space left on device"},
+                        Case{"enddoc", "Error in EndDoc!", "No space left on device"},
+                        Case{"save", "The PDF file could not be written:", "Read-only file system"}}) {
     SCOPED_TRACE(c.knob);
     ::setenv("KELVRA_FAKE_PDF_FAIL", c.knob, 1);
+    if (c.reason) ::setenv("KELVRA_FAKE_PDF_REASON", c.reason, 1);
     try {
       exp_->Print();
       ADD_FAILURE() << "no exception";
     } catch (const Exception& e) {
-      EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
+      EXPECT_EQ(std::string(e.what()), std::string(c.message) + " " + file + (c.reason ? std::string(": ") + c.reason : ""));
     }
+    ::unsetenv("KELVRA_FAKE_PDF_REASON");
     EXPECT_TRUE(exp_->HasExportFailed());
     EXPECT_FALSE(exp_->IsBegun());
-    // The document is released all the same.
-    EXPECT_EQ(Count(Calls(), "Action 4539"), 1u);
+    // A begun document is released all the same.
+    EXPECT_EQ(Count(Calls(), "Action 4539"), std::string_view(c.knob) == "begin" ? 0u : 1u);
   }
   ::unsetenv("KELVRA_FAKE_PDF_FAIL");
   EXPECT_NO_THROW(exp_->Print());

@@ -1,6 +1,8 @@
 // The load operation: reader choice, failure semantics and what a load leaves behind.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -16,6 +18,8 @@
 
 namespace kelvra {
 namespace {
+
+using namespace std::string_literals;
 
 TEST(ReaderChoice, ExtensionFormatAndContent) {
   StartReaderUnits();
@@ -81,11 +85,13 @@ TEST(ReaderChoice, SniffingStartsAtTheStreamPosition) {
   EXPECT_EQ(stream.Position(), 4);
 }
 
-// Fake readers: one that fails halfway, one whose class yields no object.
+// Fake readers: one that fails halfway ('!' is a fault of the document, '#' runs out of memory),
+// one whose class yields no object.
 class TFailingReader final : public TWPTextReader {
  public:
   bool HandleByte(uint8_t ch) override {
     if (ch == '!') throw std::runtime_error("broken input");
+    if (ch == '#') throw std::bad_alloc();
     return TWPTextReader::HandleByte(ch);
   }
 };
@@ -114,6 +120,59 @@ TEST(Load, EmptyStreamGivesOneEmptyParagraph) {
   EXPECT_EQ(Texts(e), std::vector<std::string>{""});
   EXPECT_TRUE(e.IsEmpty());
   EXPECT_EQ(e.CursorPar, e.FirstPar);
+}
+
+// The system's failures are not the document's: the load fails instead of leaving an empty
+// document that would pass for the file. LoadStatus keeps its value for a failed read.
+TEST(Load, SystemFailuresRaiseInsteadOfLeavingAnEmptyDocument) {
+  RegisterFakes();
+  TWPRTFTextIo e;
+  e.TextLoadFormat = "TFailingReader";
+  TMemoryStream stream("first\r\nsecond#third");
+  try {
+    e.LoadFromStream(stream);
+    FAIL() << "no exception";
+  } catch (const EOSError& ex) {
+    EXPECT_EQ(ex.ErrorCode, ENOMEM);
+  }
+  EXPECT_EQ(e.LoadStatus, 5);
+  EXPECT_EQ(Texts(e), std::vector<std::string>{""});
+  EXPECT_EQ(e.Loading, 0);
+
+  // A read error of the file (reading this process's memory from address 0 fails so).
+  TWPRTFTextIo f;
+  try {
+    f.LoadFromFile("/proc/self/mem");
+    FAIL() << "no exception";
+  } catch (const EOSError& ex) {
+    EXPECT_EQ(ex.ErrorCode, EIO);
+  }
+  EXPECT_EQ(f.LoadStatus, 5);
+  EXPECT_TRUE(f.IsEmpty());
+}
+
+// Malformed input that a reader tolerates: the document is the part before it, LoadStatus says
+// the read finished, and LoadStopReason says why the rest is missing.
+TEST(Load, StopReasonOfAPartialDocument) {
+  const struct {
+    std::string format, bytes, reason;
+    std::vector<std::string> texts;
+  } cases[] = {
+      {"RTF", "{\\rtf1 a\\par b\0c}"s, "a zero byte ends the text", {"a", "b"}},
+      {"RTF", "{\\rtf1 a}}", "a closing brace too many ends the text", {"a"}},
+      {"RTF", "{\\rtf1 a}\r\n", "", {"a"}},
+      {"ANSI", "a\r\nb\0\0c"s, "a zero byte ends the text", {"a", "b"}},
+      {"ANSI", "a\r\nb\0\0"s, "", {"a", "b"}},
+  };
+  for (const auto& c : cases) {
+    TWPRTFTextIo e;
+    e.TextLoadFormat = c.format;
+    TMemoryStream stream(c.bytes);
+    e.LoadFromStream(stream);
+    EXPECT_EQ(e.LoadStatus, 0) << c.bytes;
+    EXPECT_EQ(e.LoadStopReason, c.reason) << c.bytes;
+    EXPECT_EQ(Texts(e), c.texts) << c.bytes;
+  }
 }
 
 TEST(Load, UnregisteredFormatRaisesClassNotFound) {

@@ -190,7 +190,7 @@ bool TWPRtfReader::ApplyParagraphProperty(int32_t id, int32_t parameter) {
     case rprShading:
       if (FInTable) return true;  // the cell's shading
       both([&](TParagraph& p) {
-        p.Shading = static_cast<uint8_t>(std::clamp(parameter / 100, int32_t{0}, int32_t{255}));
+        p.Shading = RtfShadingPercent(parameter);
         // The shading percentage of a pattern colour named just before: writers put the two
         // keywords in either order.
         if (!FPatternColorSet) p.Color = 0;
@@ -447,9 +447,11 @@ void TWPRtfReader::AddTab(int32_t position) {
     // A right tab near the right margin stays where the document puts it, unrounded, and one
     // just past the margin moves onto it: layout keeps stops up to the margin, so a right-aligned
     // page number lands exactly there (moved some twips inside, as once, it stood off the margin).
-    const int32_t textWidth = (PageCopy.Landscape ? PageCopy.Height : PageCopy.Width) - PageCopy.Left - PageCopy.Right;
-    if (std::abs(static_cast<int64_t>(textWidth) - position) <= 57) {
-      position = std::min(position, textWidth);
+    // The page is not clamped yet while the document is read: the sum may leave 32 bits.
+    const int64_t textWidth =
+        int64_t{PageCopy.Landscape ? PageCopy.Height : PageCopy.Width} - PageCopy.Left - PageCopy.Right;
+    if (std::abs(textWidth - position) <= 57) {
+      position = static_cast<int32_t>(std::min<int64_t>(position, textWidth));
       Header->NoTabRounding = true;
     }
   }

@@ -133,6 +133,7 @@ int TWPRtfReader::ReadFromStream(TStream& stream, PTParagraph& first) {
   FHeaderHasText = false;
   FFooterHasText = false;
   Status = 0;
+  StopReason.clear();
   PendingChar = 0;
   if (!Header || !Engine) throw EWPEngineModeError(GetVCLString(meWrongArgumentError));
 
@@ -184,6 +185,7 @@ int TWPRtfReader::ReadFromStream(TStream& stream, PTParagraph& first) {
     first = CurrentPar;
 
     ReadRtf();
+    StopReason = TruncationReason();
     // Every group is closed by now; a header still open could not be ended by one.
     if (FInHeaderFooter) EndHeaderFooter(FHFIsHeader);
   } catch (...) {
@@ -204,7 +206,8 @@ int TWPRtfReader::ReadFromStream(TStream& stream, PTParagraph& first) {
   Engine->EndProgress();
   SyncStreamPosition();
   if (attachedHere) Stream = nullptr;
-  if (takesPageSize) Header->PageBlock = PageCopy;
+  // Hostile page numbers stop here, before layout sees them.
+  if (takesPageSize) Header->PageBlock = ClampedPageGeometry(PageCopy);
   return Status;
 }
 

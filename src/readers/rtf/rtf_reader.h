@@ -7,6 +7,7 @@
 // ApplyProperty (property ids), BeginDestination (destination ids), DestinationText (text of
 // their destinations), EndDestination and the group hooks, falling back to the scanner for the
 // ids they do not take.
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <map>
@@ -26,6 +27,12 @@
 namespace kelvra {
 
 class TWPRTFNumberingStyle;
+
+// The percentage a "shading" parameter (hundredths of a percent) gives a paragraph or a cell;
+// nothing shades more than fully.
+inline uint8_t RtfShadingPercent(int32_t parameter) {
+  return static_cast<uint8_t>(std::clamp(parameter, int32_t{0}, int32_t{10000}) / 100);
+}
 
 class TWPRtfReader : public TWPTextReader, protected TRtfScanner, public TRTFPictureSource {
  public:

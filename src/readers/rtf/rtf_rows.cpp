@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "model/id_lists.h"
 #include "model/rtf_text.h"
@@ -128,7 +129,7 @@ bool TWPRtfReader::ApplyCellDefinition(int32_t id, int32_t parameter) {
       return true;
     }
     case rprShading:
-      cell.Shading = static_cast<uint8_t>(std::clamp(parameter / 100, int32_t{0}, int32_t{255}));
+      cell.Shading = RtfShadingPercent(parameter);
       return true;
     case rprCellVAlign:
       cell.VAlign = static_cast<uint8_t>(parameter == 1 || parameter == 2 ? parameter : 0);
@@ -261,7 +262,7 @@ bool TWPRtfReader::ApplyStructureProperty(int32_t id, int32_t parameter) {
       return true;
     case rprClmrg:
       if (!FInTable || FBoundaries < 1) return true;
-      ++FCells[static_cast<size_t>(FBoundaries - 1)].Merge;
+      if (int32_t& merge = FCells[static_cast<size_t>(FBoundaries - 1)].Merge; merge < std::numeric_limits<int32_t>::max()) ++merge;
       --FBoundaries;
       FCellCount = FBoundaries;
       return true;

@@ -28,6 +28,7 @@ bool InsertsDirectly(uint8_t state) {
 
 uint8_t TRtfScanner::ReadRtf() {
   uint8_t result = rrContinue;
+  FTruncation = {};
   for (;;) {
     const int c = NextByte();
     if (c < 0) break;
@@ -40,7 +41,7 @@ uint8_t TRtfScanner::ReadRtf() {
         SkipEscapeInShape();
         continue;
       }
-      if (b == '{') ++FShapeBraces;
+      if (b == '{' && FShapeBraces < std::numeric_limits<int32_t>::max()) ++FShapeBraces;
       if (b == '}') --FShapeBraces;
       if (FShapeBraces >= 0) continue;
       FShapeBraces = 0;
@@ -61,6 +62,7 @@ uint8_t TRtfScanner::ReadRtf() {
       switch (b) {
         case 0:
           result = rrStop;  // nothing after a zero byte is read
+          FTruncation = kRtfStopZeroByte;
           break;
         case 9:
           // A tab byte in document text is a tab, as "\tab" is; elsewhere it is white space.
@@ -89,6 +91,7 @@ uint8_t TRtfScanner::ReadRtf() {
           if (FHexWaiting) {
             if (!IsHexDigit(b)) {
               result = rrStop;  // a broken hexadecimal escape ends the read here
+              FTruncation = kRtfStopBrokenHex;
               break;
             }
             FHexValue = static_cast<uint8_t>(FHexValue * 16 + HexValue(b));
@@ -109,8 +112,13 @@ uint8_t TRtfScanner::ReadRtf() {
     if (result != rrContinue) break;
     // Anything after the document's closing brace is not read. A fragment without the "rtf"
     // group around it (as pandoc writes) is a series of groups: all of them are read.
-    if (FDepth == 0 && FOpened && FRtfDocument) break;
+    if (FDepth == 0 && FOpened && FRtfDocument) {
+      NoteUnreadTail();
+      break;
+    }
   }
+  if (result == rrTooDeep) FTruncation = kRtfStopTooDeep;
+  if (result == rrStackUnderflow) FTruncation = kRtfStopExtraBrace;
 
   // Groups still open when the input ends are closed as their closing braces would close them,
   // so an open header, footer or picture is finished and nothing stays half-built.
@@ -119,6 +127,13 @@ uint8_t TRtfScanner::ReadRtf() {
     PopGroup();
   }
   return result;
+}
+
+void TRtfScanner::NoteUnreadTail() {
+  int c = NextByte();
+  while (c == 0 || c == ' ' || c == '\t' || c == '\r' || c == '\n') c = NextByte();
+  if (c < 0) return;
+  FTruncation = c == '}' ? kRtfStopExtraBrace : kRtfStopAfterEnd;
 }
 
 uint8_t TRtfScanner::HandleRtfCodeByte(uint8_t b) {

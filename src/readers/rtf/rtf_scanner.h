@@ -66,6 +66,13 @@ enum TRtfResult : uint8_t {
   rrStop = 7,            // a zero byte, a broken hexadecimal escape
 };
 
+// Why the byte loop ended before the end of the input (TRtfScanner::TruncationReason).
+inline constexpr std::string_view kRtfStopZeroByte = "a zero byte ends the text";
+inline constexpr std::string_view kRtfStopBrokenHex = "a broken hexadecimal escape ends the text";
+inline constexpr std::string_view kRtfStopTooDeep = "groups nested too deep end the text";
+inline constexpr std::string_view kRtfStopExtraBrace = "a closing brace too many ends the text";
+inline constexpr std::string_view kRtfStopAfterEnd = "text after the document's closing brace is not read";
+
 // True for the states whose text is document text: the body, headers and footers, shape and
 // field results.
 constexpr bool HoldsDocumentText(uint8_t state) {
@@ -95,6 +102,9 @@ class TRtfScanner {
   // that ended the loop (0 at the end of the input or the document).
   uint8_t ReadRtf();
 
+  // Why the last ReadRtf stopped before the end of its input, leaving text unread; empty when
+  // it read everything (or dropped nothing but blanks and zero bytes after the document).
+  std::string_view TruncationReason() const { return FTruncation; }
   uint8_t State() const { return FState; }
   int32_t GroupDepth() const { return FDepth; }
   bool IsInDestination(uint8_t state) const { return FGroups.Contains(state); }
@@ -180,6 +190,7 @@ class TRtfScanner {
   uint8_t FUnicodeCount = 1;  // "uc": characters of fallback text after each "u"
   int FFallbackLeft = 0;      // fallback characters still to pass over
   TRtfGroupStack FGroups;
+  std::string_view FTruncation;
 
   // Flags the groups save, and flags of the handlers.
   bool FTabSetBegun = false;
@@ -201,6 +212,8 @@ class TRtfScanner {
   uint8_t HandleBackslashLiteral();
   void SkipEscapeInShape();
   uint8_t HandleRtfCodeByte(uint8_t b);
+  // Called at the document's closing brace: notes when more than blanks and zero bytes follow.
+  void NoteUnreadTail();
   // True (and one fewer left) while the fallback text of a Unicode escape is passed over: a byte,
   // a hexadecimal escape or a control word each count as one character.
   bool SkipFallback() {

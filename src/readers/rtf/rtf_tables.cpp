@@ -2,6 +2,7 @@
 // document's tables, and stylesheet entries resolved along their based-on chains.
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "model/attr_kinds.h"
@@ -112,7 +113,7 @@ void TWPRtfReader::EndColorEntry() {
     if (FRed == 255 && FGreen == 255 && FBlue == 255) FWhite[static_cast<size_t>(index)] = true;
     Header->ColorTable[static_cast<size_t>(index)].Used = true;
   }
-  ++FColorCount;
+  if (FColorCount < std::numeric_limits<int32_t>::max()) ++FColorCount;
   FRed = FGreen = FBlue = 0;
   ColorMap[0] = 0;
 }
@@ -313,7 +314,8 @@ uint8_t TWPRtfReader::BeginDestination(int32_t id, int32_t value) {
         FNumDef = {};
         FSectionNumbering = true;
         FInListTable = true;
-        ++FNumLevel;
+        // "pnlvl" may have left any number here; the count saturates instead of overflowing.
+        if (FNumLevel < std::numeric_limits<int32_t>::max()) ++FNumLevel;
       }
       break;
     case rdstListoverridetable:

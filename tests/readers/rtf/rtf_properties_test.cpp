@@ -233,8 +233,40 @@ TEST(RtfProperties, LineGridOfTheOwnWriter) {
 
 TEST(RtfProperties, HostileParametersLoadSafely) {
   auto e = LoadRtf(R"({\rtf1\li99999999\sb-99999999\tx-5\tx2147483647\brdrw9999\cf-3\cb99999\f-1)"
-                   R"(\paperw-5\deftab0 x\par})");
+                   R"(\paperw-5\deftab0 x\par)"
+                   // A right tab is measured against the page before it is clamped.
+                   R"(\paperw2147483647\margl-2147483647\margr-2147483647\tqr\tx100 z\par)"
+                   // A level count taken from a parameter and counted on by the list levels.
+                   R"({\*\listtable{\list\pnlvl2147483647{\listlevel}{\listlevel}}}y\par})");
   EXPECT_TRUE(ParOf(*e, "x"));
+  EXPECT_TRUE(ParOf(*e, "y"));
+  EXPECT_TRUE(ParOf(*e, "z"));
+}
+
+// The page a document asks for reaches the page settings only within what layout can use.
+TEST(RtfProperties, HostilePageGeometryIsClamped) {
+  auto e = LoadRtf(R"({\rtf1\paperh-2147483647\margr-2147483647\margt-1000000\margb-1000000\margl99999)"
+                   R"(\headery-5 x\par})");
+  const TPageBlock& page = e->Header->PageBlock;
+  EXPECT_EQ(page.Width, 12240);
+  EXPECT_EQ(page.Height, kMinPageSide);
+  EXPECT_EQ(page.Left, 12240 - kMinTextAreaSide);
+  EXPECT_EQ(page.Right, 0);
+  EXPECT_EQ(page.Top, 0);
+  EXPECT_EQ(page.Bottom, 0);
+  EXPECT_EQ(page.MarginHeader, kMinHeaderFooterMargin);  // then raised to the settings' own minimum
+}
+
+// "shading" is in hundredths of a percent; beyond 100 % it is full shading, for a paragraph and
+// for a table cell.
+TEST(RtfProperties, ShadingAboveAHundredPercentIsFull) {
+  auto e = LoadRtf(R"({\rtf1{\colortbl;\red0\green0\blue255;}\pard\shading5000\cbpat1 half\par)"
+                   R"(\pard\shading20000\cbpat1 double\par\pard\shading-300 negative\par)"
+                   R"(\trowd\shading30000\clcbpat1\cellx2000\intbl cell\cell\row})");
+  EXPECT_EQ(ParOf(*e, "half")->Shading, 50);
+  EXPECT_EQ(ParOf(*e, "double")->Shading, 100);
+  EXPECT_EQ(ParOf(*e, "negative")->Shading, 0);
+  EXPECT_EQ(ParOf(*e, "cell")->Shading, 100);
 }
 
 }  // namespace

@@ -73,6 +73,31 @@ TEST(RtfScanner, SnippetsToText) {
   }
 }
 
+// Malformed input ends the read and keeps the text before it; the scanner says why, so a caller
+// can tell that the document it got is partial. Nothing but blanks and zero bytes after the
+// document's end, or the end of the input inside a group, is no reason.
+TEST(RtfScanner, StopReasons) {
+  const struct {
+    std::string rtf;
+    std::string_view reason;
+  } cases[] = {
+      {"{\\rtf1 a\\par b}", ""},
+      {"{\\rtf1 a}\r\n\0\0 \t"s, ""},
+      {"{\\rtf1 a", ""},
+      {"{\\rtf1 a\0b}"s, kRtfStopZeroByte},
+      {"{\\rtf1 a\\'4 b}", kRtfStopBrokenHex},
+      {"{\\rtf1 a" + std::string(TRtfGroupStack::kMaxDepth + 1, '{') + "b", kRtfStopTooDeep},
+      {"}{\\rtf1 a}", kRtfStopExtraBrace},
+      {"{\\rtf1 a}\r\n}}{\\rtf1 b}", kRtfStopExtraBrace},
+      {"{\\rtf1 a}tail", kRtfStopAfterEnd},
+  };
+  for (const auto& c : cases) {
+    RecordingScanner scanner(c.rtf);
+    scanner.ReadRtf();
+    EXPECT_EQ(scanner.TruncationReason(), c.reason) << c.rtf;
+  }
+}
+
 TEST(RtfScanner, BoldSwitchesByParameter) {
   RecordingScanner scanner("{\\rtf1 \\b x\\b0 y\\b1 z\\b7 w{\\i q}r}");
   scanner.ReadRtf();
