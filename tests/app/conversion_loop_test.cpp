@@ -241,21 +241,27 @@ TEST_F(ConversionLoopTest, ExportFailureEndsTheRunAndKeepsTheRemainingFiles) {
 TEST_F(ConversionLoopTest, InputNamedLikeItsOutputIsNotConverted) {
   test::TempDir out;
   const std::string inFolder = out.file("x.PDF");
-  const struct {
+  struct Case {
     std::deque<std::string> files;
-    TOutputChoice choice;
+    TOutputMethod method;
+    std::string folder;
     std::string refused;
-  } cases[] = {
-      {{"/docs/x.PDF", "/docs/b.rtf"}, {true, TOutputMethod::SameAsInputFile, ""}, "/docs/x.PDF"},
-      {{inFolder, "/docs/b.rtf"}, {true, TOutputMethod::OutputToOneFolder, out.path().string()}, inFolder},
-      // The same file under another spelling.
-      {{inFolder, "/docs/b.rtf"}, {true, TOutputMethod::OutputToOneFolder, out.path().string() + "/."}, inFolder},
   };
+  const std::vector<Case> cases = {
+      {{"/docs/x.PDF", "/docs/b.rtf"}, TOutputMethod::SameAsInputFile, "", "/docs/x.PDF"},
+      {{inFolder, "/docs/b.rtf"}, TOutputMethod::OutputToOneFolder, out.path().string(), inFolder},
+      // The same file under another spelling.
+      {{inFolder, "/docs/b.rtf"}, TOutputMethod::OutputToOneFolder, out.path().string() + "/.", inFolder},
+  };
+
   for (const auto& c : cases) {
     files.files = c.files;
     exporter.printed.clear();
     ui.messages.clear();
-    ui.choice = c.choice;
+    ui.choice = TOutputChoice{};
+    ui.choice.Ok = true;
+    ui.choice.Method = c.method;
+    ui.choice.Folder = c.folder;
     Run();
     // The file stays listed and the run goes on with the next one.
     EXPECT_EQ(files.files, std::deque<std::string>{c.refused});
