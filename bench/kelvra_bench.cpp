@@ -8,12 +8,15 @@
 //                [--fonts truetype|embed|symbols|base14|subset-charsets|subset-used]
 //                [--encrypt] [--user PW] [--owner PW] [--allow print,copy,edit,forms]
 //                [--outlines] [--thumbnails] FILE...
-//   kelvra-bench --growth [--out DIR] [other flags]
+//   kelvra-bench --growth [--shape NAME|all] [--size N] [--repeat N] [--out DIR] [other flags]
 //
 // Output: FILE<TAB>milliseconds<TAB>pages<TAB>bytes (or FILE<TAB>error<TAB>message) per file,
 // then peak_rss_kb=N. Exit status 1 when any file failed, 2 for a bad command line.
 // --growth converts generated plain-text documents of 1, 10, 100 and 1000 pages instead and
-// reports how time and memory grow with them.
+// reports how time and memory grow with them. With --shape it converts generated documents of
+// that shape (growth_shapes.h) at two sizes, the shape's own smaller size or --size N and ten
+// times that, each --repeat times in alternation, and reports the best time of each size and
+// their ratio.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -30,6 +33,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/growth_shapes.h"
 #include "layout/rich_text_host.h"
 #include "model/reference_printer.h"
 #include "pdfexport/engine_library.h"
@@ -51,6 +55,9 @@ struct TOptions {
   bool Outlines = false;
   bool Thumbnails = false;
   bool Growth = false;
+  std::string Shape;  // empty: the plain-text growth series
+  int Size = 0;       // 0: the shape's own smaller size
+  int Repeat = 1;
   std::vector<std::string> Files;
 };
 
@@ -59,7 +66,7 @@ void Usage() {
       "usage: kelvra-bench [--out DIR] [--compress none|runlength|deflate|fastdeflate] "
       "[--encode none|ascii85|hex] [--fonts truetype|embed|symbols|base14|subset-charsets|subset-used] "
       "[--encrypt] [--user PW] [--owner PW] [--allow print,copy,edit,forms] [--outlines] [--thumbnails] "
-      "FILE...\n       kelvra-bench --growth [--out DIR] [flags]\n",
+      "FILE...\n       kelvra-bench --growth [--shape NAME|all] [--size N] [--repeat N] [--out DIR] [flags]\n",
       stderr);
 }
 
@@ -134,6 +141,15 @@ bool ParseArguments(int argc, char** argv, TOptions& o) {
       o.Thumbnails = true;
     } else if (arg == "--growth") {
       o.Growth = true;
+    } else if (arg == "--shape") {
+      const auto v = value();
+      if (!v || (*v != "all" && !FindGrowthShape(*v))) return bad("unknown --shape value");
+      o.Shape = std::string(*v);
+    } else if (arg == "--size" || arg == "--repeat") {
+      const auto v = value();
+      const int n = v ? std::atoi(std::string(*v).c_str()) : 0;
+      if (n <= 0 || n > 10000000) return bad(std::string(arg) + " needs a positive number");
+      (arg == "--size" ? o.Size : o.Repeat) = n;
     } else if (arg == "--help" || arg == "-h") {
       Usage();
       std::exit(0);
@@ -144,6 +160,7 @@ bool ParseArguments(int argc, char** argv, TOptions& o) {
     }
   }
   if (o.Files.empty() && !o.Growth) return bad("no input files");
+  if (!o.Shape.empty() && !o.Growth) return bad("--shape goes with --growth");
   if (o.OutDir && !std::filesystem::is_directory(*o.OutDir)) return bad("the output folder does not exist");
   return true;
 }
@@ -212,27 +229,6 @@ class TConverter {
   TWPPDFExport export_;
 };
 
-// A plain-text document of about pages Letter pages of prose lines.
-std::string GeneratedText(int pages) {
-  static constexpr std::string_view kWords[] = {"converter", "page",   "line",  "paragraph", "the",   "of",
-                                                "document",  "fox",    "quick", "brown",     "jumps", "over",
-                                                "lazy",      "dog",    "text",  "measured",  "font",  "and"};
-  // About 40 lines of 80 characters a page at the converter's page and font.
-  std::string text;
-  unsigned seed = 12345;
-  const int lines = pages * 48;
-  for (int l = 0; l < lines; ++l) {
-    std::string line;
-    while (line.size() < 72) {
-      seed = seed * 1103515245u + 12345u;
-      line += kWords[(seed >> 16) % std::size(kWords)];
-      line += ' ';
-    }
-    text += line + "\r\n";
-  }
-  return text;
-}
-
 void PrintResult(const std::string& file, const TResult& r) {
   if (r.Ok)
     std::printf("%s\t%.0f\t%d\t%ju\n", file.c_str(), r.Milliseconds, r.Pages, r.Bytes);
@@ -241,26 +237,22 @@ void PrintResult(const std::string& file, const TResult& r) {
   std::fflush(stdout);
 }
 
-int RunGrowth(const TOptions& o) {
-  const std::filesystem::path folder =
-      o.OutDir ? std::filesystem::path(*o.OutDir)
-               : std::filesystem::temp_directory_path() / ("kelvra-bench-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder);
-  TConverter converter(o);
+// Writes a generated document; false (after saying so) when it cannot.
+bool WriteGenerated(const std::string& path, const std::string& bytes) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  const bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  if (f && std::fclose(f) != 0) return false;
+  if (!ok) std::printf("%s\terror\tcannot write the generated document\n", path.c_str());
+  return ok;
+}
+
+// The plain-text series: 1, 10, 100 and 1000 pages.
+bool RunTextSeries(TConverter& converter, const std::filesystem::path& folder) {
   bool failed = false;
   std::vector<std::pair<int, TResult>> results;
   for (int pages : {1, 10, 100, 1000}) {
     const std::string input = (folder / ("growth-" + std::to_string(pages) + ".txt")).string();
-    {
-      FILE* f = std::fopen(input.c_str(), "wb");
-      if (!f) {
-        std::printf("%s\terror\tcannot write the generated document\n", input.c_str());
-        return 1;
-      }
-      const std::string text = GeneratedText(pages);
-      std::fwrite(text.data(), 1, text.size(), f);
-      std::fclose(f);
-    }
+    if (!WriteGenerated(input, GeneratedText(pages))) return false;
     const TResult r = converter.Convert(input, OutputName(input, folder.string()));
     failed |= !r.Ok;
     PrintResult(input, r);
@@ -275,9 +267,56 @@ int RunGrowth(const TOptions& o) {
       std::printf("growth\t%d->%d pages\ttime x%.1f\n", results[i - 1].first, results[i].first,
                   b.Milliseconds / a.Milliseconds);
   }
+  return !failed;
+}
+
+// One shape at its two sizes, converted in alternation so that a machine busy for a while slows
+// both alike; the best time of each size counts.
+bool RunShape(TConverter& converter, const std::filesystem::path& folder, const TGrowthShape& shape,
+              const TOptions& o) {
+  const int sizes[2] = {o.Size > 0 ? o.Size : shape.SmallSize, (o.Size > 0 ? o.Size : shape.SmallSize) * 10};
+  std::string inputs[2];
+  for (int i = 0; i < 2; ++i) {
+    inputs[i] = (folder / ("growth-" + std::string(shape.Name) + "-" + std::to_string(sizes[i]) +
+                           std::string(shape.Extension)))
+                    .string();
+    if (!WriteGenerated(inputs[i], shape.Make(sizes[i]))) return false;
+  }
+  TResult best[2];
+  for (int run = 0; run < o.Repeat; ++run)
+    for (int i = 0; i < 2; ++i) {
+      const TResult r = converter.Convert(inputs[i], OutputName(inputs[i], folder.string()));
+      if (!r.Ok) {
+        PrintResult(inputs[i], r);
+        return false;
+      }
+      if (run == 0 || r.Milliseconds < best[i].Milliseconds) best[i] = r;
+    }
+  for (int i = 0; i < 2; ++i)
+    std::printf("growth\tshape=%s\t%s=%d\tms=%.0f\tpages=%d\n", std::string(shape.Name).c_str(),
+                std::string(shape.Unit).c_str(), sizes[i], best[i].Milliseconds, best[i].Pages);
+  std::printf("growth\tshape=%s\ttime x%.1f\n", std::string(shape.Name).c_str(),
+              best[1].Milliseconds / std::max(best[0].Milliseconds, 0.001));
+  std::fflush(stdout);
+  return true;
+}
+
+int RunGrowth(const TOptions& o) {
+  const std::filesystem::path folder =
+      o.OutDir ? std::filesystem::path(*o.OutDir)
+               : std::filesystem::temp_directory_path() / ("kelvra-bench-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  TConverter converter(o);
+  bool ok = true;
+  if (o.Shape.empty()) {
+    ok = RunTextSeries(converter, folder);
+  } else {
+    for (const TGrowthShape& shape : GrowthShapes())
+      if (o.Shape == "all" || o.Shape == shape.Name) ok &= RunShape(converter, folder, shape, o);
+  }
   if (!o.OutDir) std::filesystem::remove_all(folder);
   std::printf("peak_rss_kb=%ld\n", PeakRssKb());
-  return failed ? 1 : 0;
+  return ok ? 0 : 1;
 }
 
 int Run(int argc, char** argv) {
