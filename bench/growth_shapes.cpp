@@ -42,7 +42,7 @@ std::string HeaderDocument(int paragraphs) {
       "\\pard Page {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}} of {\\field{\\*\\fldinst NUMPAGES}{\\fldrslt 1}}\\par}\n";
   rtf += "{\\header" + numbering;
   rtf += "{\\footer" + numbering;
-  for (int i = 0; i < paragraphs; ++i) rtf += "\\pard " + prose.Words(200) + "\\par\n";
+  for (int i = 0; i < paragraphs; ++i) rtf += "\\pard " + prose.Words(60) + "\\par\n";
   return rtf + "}";
 }
 
@@ -82,8 +82,7 @@ std::string TocDocument(int entries) {
   return rtf + "}";
 }
 
-// A style sheet in which every style is based on the one before it, and paragraphs that use
-// styles from all along the chain.
+// A style sheet in which every style is based on the one before it, and a paragraph in each.
 std::string StyleChainDocument(int styles) {
   TProse prose;
   std::string rtf(kRtfHead);
@@ -92,12 +91,11 @@ std::string StyleChainDocument(int styles) {
     rtf += "{\\s" + Num(i) + "\\sbasedon" + Num(i - 1) + "\\fs" + Num(16 + i % 12) + (i % 3 == 0 ? "\\b" : "") +
            "\\li" + Num(i % 7 * 20) + " Style " + Num(i) + ";}\n";
   rtf += "}\n";
-  const int step = styles > 100 ? styles / 100 : 1;
-  for (int i = 0; i < styles; i += step) rtf += "\\pard\\plain\\s" + Num(i) + " " + prose.Words(120) + "\\par\n";
+  for (int i = 0; i < styles; ++i) rtf += "\\pard\\plain\\s" + Num(i) + " " + prose.Words(60) + "\\par\n";
   return rtf + "}";
 }
 
-// An HTML style block of one class rule per selector, and paragraphs of those classes.
+// An HTML style block of one class rule per selector, and a paragraph of each class.
 std::string CssBlockDocument(int selectors) {
   TProse prose;
   std::string html = "<html><head><style><!--\n";
@@ -107,8 +105,8 @@ std::string CssBlockDocument(int selectors) {
     html += "p.c" + Num(i) + " {color:#" + colour + "; margin-left:" + Num(i % 9) + "pt}\n";
   }
   html += "--></style></head><body>\n";
-  for (int i = 0; i < selectors; i += 10)
-    html += "<p class=\"c" + Num(i) + "\">" + prose.Words(80) + "</p>\n";
+  for (int i = 0; i < selectors; ++i)
+    html += "<p class=\"c" + Num(i) + "\">" + prose.Words(60) + "</p>\n";
   return html + "</body></html>\n";
 }
 
@@ -182,15 +180,15 @@ std::string GeneratedText(int pages) {
 const std::vector<TGrowthShape>& GrowthShapes() {
   static const std::vector<TGrowthShape> shapes{
       {"text", ".txt", "pages", 100, GeneratedText},
-      {"header", ".rtf", "paragraphs", 2000, HeaderDocument},
-      {"bookmarks", ".rtf", "bookmarks", 2000, BookmarkDocument},
-      {"anchors", ".html", "anchors", 2000, AnchorDocument},
-      {"toc", ".rtf", "entries", 40, TocDocument},
-      {"styles", ".rtf", "styles", 2000, StyleChainDocument},
-      {"cssblock", ".html", "selectors", 1000, CssBlockDocument},
-      {"lists", ".rtf", "definitions", 2000, ListDocument},
-      {"objects", ".rtf", "objects", 4000, ObjectDocument},
-      {"table", ".html", "cells and rows", 400, TableDocument},
+      {"header", ".rtf", "paragraphs", 10000, HeaderDocument},
+      {"bookmarks", ".rtf", "bookmarks", 6000, BookmarkDocument},
+      {"anchors", ".html", "anchors", 5000, AnchorDocument},
+      {"toc", ".rtf", "entries", 100, TocDocument},
+      {"styles", ".rtf", "styles", 5000, StyleChainDocument},
+      {"cssblock", ".html", "selectors", 5000, CssBlockDocument},
+      {"lists", ".rtf", "definitions", 5000, ListDocument},
+      {"objects", ".rtf", "objects", 15000, ObjectDocument},
+      {"table", ".html", "cells and rows", 1500, TableDocument},
   };
   return shapes;
 }

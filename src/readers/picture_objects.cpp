@@ -281,38 +281,35 @@ std::string TWPOJpgImage::GetDataFormat() { return HasJPEG ? "JPG" : TWPOImage::
 
 std::unique_ptr<TBitmap> TWPOJpgImage::GetBitmap(const char*& data, int64_t& size) {
   std::unique_ptr<TBitmap> bitmap = TWPOImage::GetBitmap(data, size);
-  if (!JPEGData.empty()) {
-    data = JPEGData.data();
-    size = static_cast<int64_t>(JPEGData.size());
+  if (!JPEGData().empty()) {
+    data = JPEGData().data();
+    size = static_cast<int64_t>(JPEGData().size());
   }
   return bitmap;
 }
 
 void TWPOJpgImage::LoadFromStream(TStream& stream) {
   if (!SameText(DataType, "JPG") && !SameText(DataType, "JPEG")) {
-    JPEGData.clear();
+    jpegData_.reset();
     HasJPEG = false;
     TWPOImage::LoadFromStream(stream);
     return;
   }
   HasJPEG = true;
-  JPEGData = stream.ReadRest();
-  try {
-    TJPEGImage jpeg;
-    jpeg.LoadFromBytes(JPEGData);
-    picture_.Bitmap().Assign(jpeg);
-  } catch (...) {
+  jpegData_ = stream.ReadRestShared();
+  std::string error;
+  if (!DecodeJpeg(*jpegData_, picture_.Bitmap(), error)) {
     // Bytes that do not decode must not reach the PDF as a picture: the object is empty.
-    JPEGData.clear();
+    jpegData_.reset();
     HasJPEG = false;
     picture_.Clear();
-    throw;
+    throw EInvalidGraphic("JPEG error: " + error);
   }
 }
 
 void TWPOJpgImage::SaveToStream(TStream& stream) {
   if (SameText(DataType, "JPG") || SameText(DataType, "JPEG")) {
-    stream.WriteString(JPEGData);
+    stream.WriteString(JPEGData());
   } else {
     TWPOImage::SaveToStream(stream);
   }

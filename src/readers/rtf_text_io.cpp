@@ -75,6 +75,7 @@ TWPRTFTextIo::TWPRTFTextIo() {
 }
 
 void TWPRTFTextIo::Clear() {
+  LinkedFiles.Clear();
   SelectedFontIndex = -1;
   CursorPar = nullptr;
   CursorLine = nullptr;
@@ -210,6 +211,7 @@ void TWPRTFTextIo::RestoreTextFromRTF(TStream* stream) {
 
 void TWPRTFTextIo::LoadFromStream(TStream& stream, std::string&) {
   LoadStatus = 5;
+  LinkedFiles.Clear();
   StartReaderUnits();
   const std::string name = ChooseReaderName(stream, LoadExtension, TextLoadFormat, *DefaultReaderWriter());
   std::unique_ptr<TWPCustomTextReader> reader = CreateReader(name);

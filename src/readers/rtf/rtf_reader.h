@@ -123,6 +123,8 @@ class TWPRtfReader : public TWPTextReader, protected TRtfScanner, public TRTFPic
   void EndStyleEntry();
   void EndStylesheet();
   void ResolveStyleDef(TWPReadStyleDef& def);
+  // The entry an entry is based on; nullptr without one.
+  TWPReadStyleDef* BaseStyleDef(const TWPReadStyleDef& def) const;
   void FinishTables(PTParagraph first);
   void ResetTableState();
   // Paragraph keywords change the current paragraph too, except inside the stylesheet and in the
@@ -132,6 +134,10 @@ class TWPRtfReader : public TWPTextReader, protected TRtfScanner, public TRTFPic
 
   // Font state.
   std::unordered_map<int32_t, TFontMapEntry> FFontMap;
+  // By document font index, the RTF numbers whose entries added that face (and may still hold
+  // their added flag): a font table that names one face under thousands of numbers clears their
+  // flags without searching the whole map for each one.
+  std::array<std::vector<int32_t>, kFontTableSize> FFontsAdded;
   int32_t FFontNumber = 0;
   int32_t FFontCharset = -1;
   std::string FFontName;
