@@ -76,8 +76,9 @@ class TWPObjectLink final : public TWPLinkedObject {
 
 // Loads an object's linked file: the object counts as loaded from here on; the file found by
 // FindLinkedFile is taken from files (read there on its first use) into it, a failure ignored.
-// After a load a width or height of 0 takes the object's natural size, and its text object
-// takes the object's size. True when a file was loaded.
+// After a load a width or height of 0 takes the object's natural size, or the one that keeps its
+// aspect ratio beside a given other side; its text object takes the object's size. True when a
+// file was loaded.
 bool LoadLinkedObject(TWPLinkedObject& obj, const std::string& htmlFilePath, const std::string& documentFolder,
                       TFileCache& files);
 

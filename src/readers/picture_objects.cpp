@@ -298,6 +298,15 @@ void TWPOJpgImage::LoadFromStream(TStream& stream) {
   HasJPEG = true;
   jpegData_ = stream.ReadRestShared();
   std::string error;
+  TJPEGInfo info;
+  if (ReadJpegInfo(*jpegData_, info, error) && JpegPassesThrough(info) &&
+      int64_t{info.Width} * info.Height > kMaxPicturePixels) {
+    // Too large to decode: the picture keeps the JPEG for its size, and the PDF takes the bytes.
+    TJPEGImage jpeg;
+    jpeg.LoadFromBytes(*jpegData_);
+    picture_.SetGraphic(&jpeg);
+    return;
+  }
   if (!DecodeJpeg(*jpegData_, picture_.Bitmap(), error)) {
     // Bytes that do not decode must not reach the PDF as a picture: the object is empty.
     jpegData_.reset();
