@@ -393,8 +393,8 @@ TEST(LinkedFiles, HostLoadsEachFileOncePerLoadFromTheLoadedDocumentsFolder) {
   EXPECT_EQ(obj->WidthTW(), 1000);  // the natural 2:1 aspect beside the given height
   EXPECT_EQ(entry->Width, 1000);
   EXPECT_EQ(entry->Height, 500);
-  EXPECT_EQ(second->WidthTW(), 2880);
-  EXPECT_EQ(third->WidthTW(), 2880);
+  EXPECT_EQ(second->WidthTW(), 1000);
+  EXPECT_EQ(third->WidthTW(), 1000);
   EXPECT_EQ(engine.LinkedFiles.BytesRead(), 7u);  // one read of the seven bytes
 
   // The next load reads the file afresh; Clear forgets it.

@@ -67,6 +67,14 @@ int32_t TWPRtfReader::UseFont(int32_t number) {
   return it->second.Index;
 }
 
+void TWPRtfReader::KeepFace(int32_t index) {
+  if (index < 0 || index >= kFontTableSize) return;
+  std::vector<int32_t>& numbers = FFontsAdded[static_cast<size_t>(index)];
+  for (int32_t number : numbers)
+    if (auto it = FFontMap.find(number); it != FFontMap.end() && it->second.Index == index) it->second.Added = false;
+  numbers.clear();
+}
+
 void TWPRtfReader::EndFontEntry() {
   if (!(Header->LoadOptions & Bit(loIgnoreFonts))) {
     const std::string name = Trimmed(FFontName);
@@ -78,9 +86,7 @@ void TWPRtfReader::EndFontEntry() {
     } else {
       // Another RTF number already holds this face: its use keeps the face for both.
       FFontMap[FFontNumber] = {index, false};
-      for (int32_t number : FFontsAdded[static_cast<size_t>(index)])
-        if (TFontMapEntry& entry = FFontMap[number]; entry.Index == index) entry.Added = false;
-      FFontsAdded[static_cast<size_t>(index)].clear();
+      KeepFace(index);
     }
     // An entry for any character set takes the first one the document names for the face, 0
     // included: a later entry of the face in another character set then gets an entry of its
