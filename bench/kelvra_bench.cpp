@@ -18,10 +18,12 @@
 // that shape (growth_shapes.h) at two sizes, the shape's own smaller size or --size N and ten
 // times that, each --repeat times in alternation, and reports the best time of each size and
 // their ratio.
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -186,9 +188,18 @@ struct TResult {
   bool Ok = false;
   std::string Message;
   double Milliseconds = 0;
+  // The processor time the conversion took (every thread of the process): unlike the time on the
+  // clock it does not count the time other programs of a busy machine held the processors.
+  double CpuMilliseconds = 0;
   int32_t Pages = 0;
   uintmax_t Bytes = 0;
 };
+
+double ProcessCpuMilliseconds() {
+  timespec t{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 class TConverter {
  public:
@@ -211,6 +222,7 @@ class TConverter {
   TResult Convert(const std::string& input, const std::string& output) {
     TResult r;
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = ProcessCpuMilliseconds();
     try {
       rich_.Clear();
       rich_.LoadFromFile(input);
@@ -222,6 +234,7 @@ class TConverter {
       r.Message = e.what();
     }
     r.Milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    r.CpuMilliseconds = ProcessCpuMilliseconds() - cpuStart;
     std::error_code ec;
     if (r.Ok) r.Bytes = std::filesystem::file_size(output, ec);
     rich_.Clear();
@@ -287,21 +300,44 @@ bool RunShape(TConverter& converter, const std::filesystem::path& folder, const 
                     .string();
     if (!WriteGenerated(inputs[i], shape.Make(sizes[i]))) return false;
   }
+  // One conversion first that counts for nothing: the process's start-up work (fonts, units)
+  // must not make the smaller document look slow.
+  if (const TResult r = converter.Convert(inputs[0], OutputName(inputs[0], folder.string())); !r.Ok) {
+    PrintResult(inputs[0], r);
+    return false;
+  }
+  // A sample of the smaller size is ten conversions in a row, so that it spans about as long as
+  // one of the larger: a machine whose load comes and goes then weighs on both alike, where a
+  // short run would often fall into a quiet moment that a long one cannot.
   TResult best[2];
+  double bestCpu[2] = {0, 0};
   for (int run = 0; run < o.Repeat; ++run)
     for (int i = 0; i < 2; ++i) {
-      const TResult r = converter.Convert(inputs[i], OutputName(inputs[i], folder.string()));
-      if (!r.Ok) {
-        PrintResult(inputs[i], r);
-        return false;
+      const int times = i == 0 ? 10 : 1;
+      TResult sample;
+      for (int k = 0; k < times; ++k) {
+        // Every conversion starts from memory handed back to the system, as in a process of its
+        // own: otherwise the smaller document runs in memory the process kept from the one
+        // before, while the larger one needs more and pays for the system's fresh pages alone.
+        ::malloc_trim(0);
+        const TResult r = converter.Convert(inputs[i], OutputName(inputs[i], folder.string()));
+        if (!r.Ok) {
+          PrintResult(inputs[i], r);
+          return false;
+        }
+        sample.Pages = r.Pages;
+        sample.Milliseconds += r.Milliseconds / times;
+        sample.CpuMilliseconds += r.CpuMilliseconds / times;
       }
-      if (run == 0 || r.Milliseconds < best[i].Milliseconds) best[i] = r;
+      if (run == 0 || sample.Milliseconds < best[i].Milliseconds) best[i] = sample;
+      if (run == 0 || sample.CpuMilliseconds < bestCpu[i]) bestCpu[i] = sample.CpuMilliseconds;
     }
+  const std::string name(shape.Name);
   for (int i = 0; i < 2; ++i)
-    std::printf("growth\tshape=%s\t%s=%d\tms=%.0f\tpages=%d\n", std::string(shape.Name).c_str(),
-                std::string(shape.Unit).c_str(), sizes[i], best[i].Milliseconds, best[i].Pages);
-  std::printf("growth\tshape=%s\ttime x%.1f\n", std::string(shape.Name).c_str(),
-              best[1].Milliseconds / std::max(best[0].Milliseconds, 0.001));
+    std::printf("growth\tshape=%s\t%s=%d\tms=%.0f\tcpu_ms=%.0f\tpages=%d\n", name.c_str(),
+                std::string(shape.Unit).c_str(), sizes[i], best[i].Milliseconds, bestCpu[i], best[i].Pages);
+  std::printf("growth\tshape=%s\ttime x%.1f\tcpu x%.1f\n", name.c_str(),
+              best[1].Milliseconds / std::max(best[0].Milliseconds, 0.001), bestCpu[1] / std::max(bestCpu[0], 0.001));
   std::fflush(stdout);
   return true;
 }
