@@ -18,7 +18,6 @@
 // that shape (growth_shapes.h) at two sizes, the shape's own smaller size or --size N and ten
 // times that, each --repeat times in alternation, and reports the best time of each size and
 // their ratio.
-#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -300,12 +299,13 @@ bool RunShape(TConverter& converter, const std::filesystem::path& folder, const 
                     .string();
     if (!WriteGenerated(inputs[i], shape.Make(sizes[i]))) return false;
   }
-  // One conversion first that counts for nothing: the process's start-up work (fonts, units)
-  // must not make the smaller document look slow.
-  if (const TResult r = converter.Convert(inputs[0], OutputName(inputs[0], folder.string())); !r.Ok) {
-    PrintResult(inputs[0], r);
-    return false;
-  }
+  // One conversion of each size first that counts for nothing: the process's start-up work
+  // (fonts, units) must not make the smaller document look slow.
+  for (const std::string& input : inputs)
+    if (const TResult r = converter.Convert(input, OutputName(input, folder.string())); !r.Ok) {
+      PrintResult(input, r);
+      return false;
+    }
   // A sample of the smaller size is ten conversions in a row, so that it spans about as long as
   // one of the larger: a machine whose load comes and goes then weighs on both alike, where a
   // short run would often fall into a quiet moment that a long one cannot.
@@ -316,10 +316,6 @@ bool RunShape(TConverter& converter, const std::filesystem::path& folder, const 
       const int times = i == 0 ? 10 : 1;
       TResult sample;
       for (int k = 0; k < times; ++k) {
-        // Every conversion starts from memory handed back to the system, as in a process of its
-        // own: otherwise the smaller document runs in memory the process kept from the one
-        // before, while the larger one needs more and pays for the system's fresh pages alone.
-        ::malloc_trim(0);
         const TResult r = converter.Convert(inputs[i], OutputName(inputs[i], folder.string()));
         if (!r.Ok) {
           PrintResult(inputs[i], r);
