@@ -187,7 +187,7 @@ const std::vector<TGrowthShape>& GrowthShapes() {
       {"styles", ".rtf", "styles", 5000, StyleChainDocument},
       {"cssblock", ".html", "selectors", 5000, CssBlockDocument},
       {"lists", ".rtf", "definitions", 5000, ListDocument},
-      {"objects", ".rtf", "objects", 15000, ObjectDocument},
+      {"objects", ".rtf", "objects", 20000, ObjectDocument},
       {"table", ".html", "cells and rows", 1500, TableDocument},
   };
   return shapes;

@@ -39,6 +39,7 @@
 #include "layout/rich_text_host.h"
 #include "layout/unit_startup.h"
 #include "model/reference_printer.h"
+#include "platform/process_memory.h"
 #include "pdfexport/engine_library.h"
 #include "pdfexport/pdf_export.h"
 #include "platform/file_names.h"
@@ -359,7 +360,9 @@ int RunGrowth(const TOptions& o) {
 int Run(int argc, char** argv) {
   TOptions o;
   if (!ParseArguments(argc, argv, o)) return 2;
-  // As in the converter: the units start once, before the host exists.
+  // As in the converter: freed memory kept for the next document, and the units started once,
+  // before the host exists.
+  KeepFreedMemoryForNextDocuments();
   StartUnits();
   // The library lies beside this program, as it does beside the converter.
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
