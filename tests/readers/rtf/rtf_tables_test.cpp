@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "model/attr_kinds.h"
+#include "model/numbering_styles.h"
 #include "model/rtf_text.h"
+#include "model/style_base.h"
 #include "model/text_header.h"
 #include "platform/streams.h"
 #include "readers/reader_classes.h"
@@ -206,7 +208,7 @@ TEST(RtfStylesheet, BasedOnChainResolvesBaseFirst) {
   EXPECT_TRUE(a.Flags & Bit(afsItalic));
 }
 
-// The spec's resolution of one entry: its chain from the furthest base to itself, a loop ending
+// The plain resolution of one entry: its chain from the furthest base to itself, a loop ending
 // at the first entry met again, folded kind by kind.
 void FoldChain(const TWPRtfReader& reader, const TWPReadStyleDef& def, TParagraph& par, TAttr& attr,
                TWPParAttrKinds& parKinds, TWPCharAttrKinds& charKinds) {
@@ -280,6 +282,45 @@ TEST(RtfStylesheet, EveryEntryResolvesAsItsChainFolded) {
                          def->ResolvedAttr.Color, def->ResolvedAttr.BGColor));
     }
   }
+}
+
+// A style collection that keeps what the reader hands it.
+class TRecordingStyles : public TWPCustomStyleCollection {
+ public:
+  TWPCustomStyleCollectionItem* FindStyle(std::string_view) override { return nullptr; }
+  void ImportRTFStyle(TWPRTFText*, const TWPRTFStyleRecord& style, bool, bool) override { Records.push_back(style); }
+  void _InternUpdateStart(TWPRTFText*) override {}
+  void ApplyStyle(TParagraph*, int32_t) override {}
+  void NewParagraphStyle(TWPRTFText*, TParagraph*) override {}
+  void GetStyleNames(std::vector<std::string>&) override {}
+  void SaveStylesToStream(TStream&) override {}
+  void LoadStylesFromStream(TStream&) override {}
+  std::vector<TWPRTFStyleRecord> Records;
+};
+
+TEST(RtfStylesheet, EntriesKeepTheirNumbering) {
+  StartReaderUnits();
+  TRecordingStyles styles;
+  TWPRTFTextIo e;
+  e.StyleCollection = &styles;
+  e.TextLoadFormat = "RTF";
+  TMemoryStream stream(R"({\rtf1{\fonttbl{\f0 Arial;}{\f1 Symbol;}})"
+                       R"({\stylesheet{\s1{\*\pn\pnlvlblt\pnf1{\pntxtb\'b7}} Bullet;}{\s2{\*\pn\pnlvl3} Third;}{\s3 Plain;}})"
+                       R"(\s1 t\par})");
+  e.LoadFromStream(stream);
+  ASSERT_EQ(styles.Records.size(), 3u);
+  const TWPRTFStyleRecord& bullet = styles.Records[0];
+  EXPECT_EQ(bullet.Name, "Bullet");
+  EXPECT_EQ(bullet.NumberKind, wp_bullet);
+  EXPECT_EQ(bullet.NumberTextBefore, "\xb7");
+  EXPECT_EQ(bullet.NumberFontName, "Symbol");
+  EXPECT_NE(bullet.Paragraph.Number, 0);
+  EXPECT_EQ(styles.Records[1].Paragraph.NumLevel, 3);
+  EXPECT_EQ(styles.Records[2].NumberKind, 0);
+  // The paragraph differs from its style in the numbering the style gives.
+  PTParagraph t = ParOf(e, "t");
+  ASSERT_TRUE(t);
+  EXPECT_TRUE(t->StyleDiffers & Bit(pakNumber));
 }
 
 TEST(RtfStylesheet, StylesheetTextNeverReachesTheDocument) {
