@@ -8,7 +8,7 @@
 //                [--fonts truetype|embed|symbols|base14|subset-charsets|subset-used]
 //                [--encrypt] [--user PW] [--owner PW] [--allow print,copy,edit,forms]
 //                [--outlines] [--thumbnails] [--engine LIBRARY] [--report-startups] FILE...
-//   kelvra-bench --growth [--out DIR] [other flags]
+//   kelvra-bench --growth [--shape NAME|all] [--size N] [--repeat N] [--out DIR] [other flags]
 //
 // Output: FILE<TAB>milliseconds<TAB>pages<TAB>bytes (or FILE<TAB>error<TAB>message) per file,
 // then peak_rss_kb=N. A file whose reader stopped early on malformed input (its PDF holds the
@@ -19,12 +19,16 @@
 // the harness (a test double, say).
 // --report-startups also prints unit_startups=N (how often the units' start-up ran) before it.
 // --growth converts generated plain-text documents of 1, 10, 100 and 1000 pages instead and
-// reports how time and memory grow with them.
+// reports how time and memory grow with them. With --shape it converts generated documents of
+// that shape (growth_shapes.h) at two sizes, the shape's own smaller size or --size N and ten
+// times that, each --repeat times in alternation, and reports the best time of each size and
+// their ratio.
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,9 +41,11 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/growth_shapes.h"
 #include "layout/rich_text_host.h"
 #include "layout/unit_startup.h"
 #include "model/reference_printer.h"
+#include "platform/process_memory.h"
 #include "pdfexport/engine_library.h"
 #include "pdfexport/pdf_export.h"
 #include "pdfexport/run_outputs.h"
@@ -60,6 +66,9 @@ struct TOptions {
   bool Thumbnails = false;
   bool Growth = false;
   std::string Engine;  // the PDF engine library; empty: the one beside the harness
+  std::string Shape;  // empty: the plain-text growth series
+  int Size = 0;       // 0: the shape's own smaller size
+  int Repeat = 1;
   bool ReportStartups = false;
   std::vector<std::string> Files;
 };
@@ -69,7 +78,8 @@ void Usage() {
       "usage: kelvra-bench [--out DIR] [--compress none|runlength|deflate|fastdeflate] "
       "[--encode none|ascii85|hex] [--fonts truetype|embed|symbols|base14|subset-charsets|subset-used] "
       "[--encrypt] [--user PW] [--owner PW] [--allow print,copy,edit,forms] [--outlines] [--thumbnails] "
-      "[--engine LIBRARY] [--report-startups] FILE...\n       kelvra-bench --growth [--out DIR] [flags]\n",
+      "[--engine LIBRARY] [--report-startups] FILE...\n       kelvra-bench --growth [--shape NAME|all] [--size N] "
+      "[--repeat N] [--out DIR] [flags]\n",
       stderr);
 }
 
@@ -148,6 +158,15 @@ bool ParseArguments(int argc, char** argv, TOptions& o) {
       const auto v = value();
       if (!v) return bad("--engine needs a library");
       o.Engine = std::string(*v);
+    } else if (arg == "--shape") {
+      const auto v = value();
+      if (!v || (*v != "all" && !FindGrowthShape(*v))) return bad("unknown --shape value");
+      o.Shape = std::string(*v);
+    } else if (arg == "--size" || arg == "--repeat") {
+      const auto v = value();
+      const int n = v ? std::atoi(std::string(*v).c_str()) : 0;
+      if (n <= 0 || n > 10000000) return bad(std::string(arg) + " needs a positive number");
+      (arg == "--size" ? o.Size : o.Repeat) = n;
     } else if (arg == "--report-startups") {
       o.ReportStartups = true;
     } else if (arg == "--help" || arg == "-h") {
@@ -160,6 +179,7 @@ bool ParseArguments(int argc, char** argv, TOptions& o) {
     }
   }
   if (o.Files.empty() && !o.Growth) return bad("no input files");
+  if (!o.Shape.empty() && !o.Growth) return bad("--shape goes with --growth");
   if (o.OutDir && !std::filesystem::is_directory(*o.OutDir)) return bad("the output folder does not exist");
   return true;
 }
@@ -181,9 +201,18 @@ struct TResult {
   std::string Message;
   std::string Warning;  // why the reader stopped before the end of the input
   double Milliseconds = 0;
+  // The processor time the conversion took (every thread of the process): unlike the time on the
+  // clock it does not count the time other programs of a busy machine held the processors.
+  double CpuMilliseconds = 0;
   int32_t Pages = 0;
   uintmax_t Bytes = 0;
 };
+
+double ProcessCpuMilliseconds() {
+  timespec t{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 class TConverter {
  public:
@@ -214,6 +243,7 @@ class TConverter {
     }
     const auto start = std::chrono::steady_clock::now();
     const std::optional<TFileStamp> before = Stamp(output);
+    const double cpuStart = ProcessCpuMilliseconds();
     try {
       rich_.Clear();
       rich_.LoadFromFile(input);
@@ -226,6 +256,7 @@ class TConverter {
       r.Message = e.what();
     }
     r.Milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    r.CpuMilliseconds = ProcessCpuMilliseconds() - cpuStart;
     rich_.Clear();
     if (!r.Ok) return r;
     // Success is a PDF file on disk, not an export that raised nothing: a library may write
@@ -262,27 +293,6 @@ class TConverter {
   TRunOutputs outputs_;
 };
 
-// A plain-text document of about pages Letter pages of prose lines.
-std::string GeneratedText(int pages) {
-  static constexpr std::string_view kWords[] = {"converter", "page",   "line",  "paragraph", "the",   "of",
-                                                "document",  "fox",    "quick", "brown",     "jumps", "over",
-                                                "lazy",      "dog",    "text",  "measured",  "font",  "and"};
-  // About 40 lines of 80 characters a page at the converter's page and font.
-  std::string text;
-  unsigned seed = 12345;
-  const int lines = pages * 48;
-  for (int l = 0; l < lines; ++l) {
-    std::string line;
-    while (line.size() < 72) {
-      seed = seed * 1103515245u + 12345u;
-      line += kWords[(seed >> 16) % std::size(kWords)];
-      line += ' ';
-    }
-    text += line + "\r\n";
-  }
-  return text;
-}
-
 void PrintResult(const std::string& file, const TResult& r) {
   if (!r.Warning.empty()) std::printf("%s\twarning\t%s\n", file.c_str(), r.Warning.c_str());
   if (r.Ok)
@@ -292,26 +302,22 @@ void PrintResult(const std::string& file, const TResult& r) {
   std::fflush(stdout);
 }
 
-int RunGrowth(const TOptions& o) {
-  const std::filesystem::path folder =
-      o.OutDir ? std::filesystem::path(*o.OutDir)
-               : std::filesystem::temp_directory_path() / ("kelvra-bench-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder);
-  TConverter converter(o);
+// Writes a generated document; false (after saying so) when it cannot.
+bool WriteGenerated(const std::string& path, const std::string& bytes) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  const bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  if (f && std::fclose(f) != 0) return false;
+  if (!ok) std::printf("%s\terror\tcannot write the generated document\n", path.c_str());
+  return ok;
+}
+
+// The plain-text series: 1, 10, 100 and 1000 pages.
+bool RunTextSeries(TConverter& converter, const std::filesystem::path& folder) {
   bool failed = false;
   std::vector<std::pair<int, TResult>> results;
   for (int pages : {1, 10, 100, 1000}) {
     const std::string input = (folder / ("growth-" + std::to_string(pages) + ".txt")).string();
-    {
-      FILE* f = std::fopen(input.c_str(), "wb");
-      if (!f) {
-        std::printf("%s\terror\tcannot write the generated document\n", input.c_str());
-        return 1;
-      }
-      const std::string text = GeneratedText(pages);
-      std::fwrite(text.data(), 1, text.size(), f);
-      std::fclose(f);
-    }
+    if (!WriteGenerated(input, GeneratedText(pages))) return false;
     const TResult r = converter.Convert(input, OutputName(input, folder.string()));
     failed |= !r.Ok;
     PrintResult(input, r);
@@ -326,15 +332,84 @@ int RunGrowth(const TOptions& o) {
       std::printf("growth\t%d->%d pages\ttime x%.1f\n", results[i - 1].first, results[i].first,
                   b.Milliseconds / a.Milliseconds);
   }
+  return !failed;
+}
+
+// One shape at its two sizes, converted in alternation so that a machine busy for a while slows
+// both alike; the best time of each size counts.
+bool RunShape(TConverter& converter, const std::filesystem::path& folder, const TGrowthShape& shape,
+              const TOptions& o) {
+  const int sizes[2] = {o.Size > 0 ? o.Size : shape.SmallSize, (o.Size > 0 ? o.Size : shape.SmallSize) * 10};
+  std::string inputs[2];
+  for (int i = 0; i < 2; ++i) {
+    inputs[i] = (folder / ("growth-" + std::string(shape.Name) + "-" + std::to_string(sizes[i]) +
+                           std::string(shape.Extension)))
+                    .string();
+    if (!WriteGenerated(inputs[i], shape.Make(sizes[i]))) return false;
+  }
+  // One conversion of each size first that counts for nothing: the process's start-up work
+  // (fonts, units) must not make the smaller document look slow.
+  for (const std::string& input : inputs)
+    if (const TResult r = converter.Convert(input, OutputName(input, folder.string())); !r.Ok) {
+      PrintResult(input, r);
+      return false;
+    }
+  // A sample of the smaller size is ten conversions in a row, so that it spans about as long as
+  // one of the larger: a machine whose load comes and goes then weighs on both alike, where a
+  // short run would often fall into a quiet moment that a long one cannot.
+  TResult best[2];
+  double bestCpu[2] = {0, 0};
+  for (int run = 0; run < o.Repeat; ++run)
+    for (int i = 0; i < 2; ++i) {
+      const int times = i == 0 ? 10 : 1;
+      TResult sample;
+      for (int k = 0; k < times; ++k) {
+        const TResult r = converter.Convert(inputs[i], OutputName(inputs[i], folder.string()));
+        if (!r.Ok) {
+          PrintResult(inputs[i], r);
+          return false;
+        }
+        sample.Pages = r.Pages;
+        sample.Milliseconds += r.Milliseconds / times;
+        sample.CpuMilliseconds += r.CpuMilliseconds / times;
+      }
+      if (run == 0 || sample.Milliseconds < best[i].Milliseconds) best[i] = sample;
+      if (run == 0 || sample.CpuMilliseconds < bestCpu[i]) bestCpu[i] = sample.CpuMilliseconds;
+    }
+  const std::string name(shape.Name);
+  for (int i = 0; i < 2; ++i)
+    std::printf("growth\tshape=%s\t%s=%d\tms=%.0f\tcpu_ms=%.0f\tpages=%d\n", name.c_str(),
+                std::string(shape.Unit).c_str(), sizes[i], best[i].Milliseconds, bestCpu[i], best[i].Pages);
+  std::printf("growth\tshape=%s\ttime x%.1f\tcpu x%.1f\n", name.c_str(),
+              best[1].Milliseconds / std::max(best[0].Milliseconds, 0.001), bestCpu[1] / std::max(bestCpu[0], 0.001));
+  std::fflush(stdout);
+  return true;
+}
+
+int RunGrowth(const TOptions& o) {
+  const std::filesystem::path folder =
+      o.OutDir ? std::filesystem::path(*o.OutDir)
+               : std::filesystem::temp_directory_path() / ("kelvra-bench-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  TConverter converter(o);
+  bool ok = true;
+  if (o.Shape.empty()) {
+    ok = RunTextSeries(converter, folder);
+  } else {
+    for (const TGrowthShape& shape : GrowthShapes())
+      if (o.Shape == "all" || o.Shape == shape.Name) ok &= RunShape(converter, folder, shape, o);
+  }
   if (!o.OutDir) std::filesystem::remove_all(folder);
   std::printf("peak_rss_kb=%ld\n", PeakRssKb());
-  return failed ? 1 : 0;
+  return ok ? 0 : 1;
 }
 
 int Run(int argc, char** argv) {
   TOptions o;
   if (!ParseArguments(argc, argv, o)) return 2;
-  // As in the converter: the units start once, before the host exists.
+  // As in the converter: freed memory kept for the next document, and the units started once,
+  // before the host exists.
+  KeepFreedMemoryForNextDocuments();
   StartUnits();
   // The library lies beside this program, as it does beside the converter.
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();

@@ -7,8 +7,10 @@
 #include "app/app_texts.h"
 #include "app/main_form.h"
 #include "layout/unit_startup.h"
+#include "platform/process_memory.h"
 
 int main(int argc, char* argv[]) {
+  kelvra::KeepFreedMemoryForNextDocuments();
   // The units start before the application object and any window exist.
   kelvra::StartUnits();
   QApplication application(argc, argv);

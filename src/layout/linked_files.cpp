@@ -7,6 +7,8 @@
 #include <algorithm>
 
 #include "model/text_objects.h"
+#include "platform/file_cache.h"
+#include "platform/streams.h"
 #include "platform/win_math.h"
 
 namespace kelvra {
@@ -50,12 +52,16 @@ std::string FindLinkedFile(const std::string& name, const std::string& htmlFileP
   return {};
 }
 
-bool LoadLinkedObject(TWPLinkedObject& obj, const std::string& htmlFilePath, const std::string& documentFolder) {
+bool LoadLinkedObject(TWPLinkedObject& obj, const std::string& htmlFilePath, const std::string& documentFolder,
+                      TFileCache& files) {
   obj.SetLoaded(true);
   const std::string path = FindLinkedFile(obj.StreamName(), htmlFilePath, documentFolder);
   if (path.empty()) return false;
+  std::shared_ptr<const std::string> bytes = files.Read(path);
+  if (!bytes) return false;  // unreadable, or past what the document's linked files may take
   try {
-    obj.LoadFromFile(path);
+    TSharedBytesStream data(std::move(bytes));
+    obj.LoadFromFileData(path, data);
   } catch (...) {
     // A linked file that cannot be read leaves the object empty; the document still converts.
     return false;
@@ -82,7 +88,9 @@ bool LoadLinkedObject(TWPLinkedObject& obj, const std::string& htmlFilePath, con
 std::string TWPObjectLink::StreamName() const { return obj_->StreamName; }
 bool TWPObjectLink::Loaded() const { return obj_->Loaded; }
 void TWPObjectLink::SetLoaded(bool value) { obj_->Loaded = value; }
-void TWPObjectLink::LoadFromFile(const std::string& fileName) { obj_->LoadFromFile(fileName); }
+void TWPObjectLink::LoadFromFileData(const std::string& fileName, TStream& data) {
+  obj_->LoadFromFileData(fileName, data);
+}
 int32_t TWPObjectLink::WidthTW() const { return obj_->WidthTW(); }
 int32_t TWPObjectLink::HeightTW() const { return obj_->HeightTW(); }
 void TWPObjectLink::SetWidthTW(int32_t value) { obj_->SetWidthTW(value); }

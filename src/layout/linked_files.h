@@ -5,12 +5,16 @@
 // Documents written on Windows name such files with backslashes; here they become '/'. Only
 // regular files are offered to an object (never a device, a pipe or a folder: reading those can
 // block or never end), and a file larger than wpMaxLinkedFileSize is left alone, so a document
-// cannot make the converter read without bound.
+// cannot make the converter read without bound. Each file is read once per load, however often
+// the document names it, through the engine's cache of linked files (TWPRTFTextIo::LinkedFiles,
+// which holds at most wpMaxLinkedFilesRead bytes); a file past that budget counts as missing.
 #include <cstdint>
 #include <string>
 
 namespace kelvra {
 
+class TFileCache;
+class TStream;
 struct TTextObj;
 
 // 256 MiB: far above any picture a document links to, far below what would exhaust memory.
@@ -36,8 +40,8 @@ class TWPLinkedObject {
   virtual std::string StreamName() const = 0;
   virtual bool Loaded() const = 0;
   virtual void SetLoaded(bool value) = 0;
-  // Reads the file into the object; raises on failure.
-  virtual void LoadFromFile(const std::string& fileName) = 0;
+  // Reads the data of the linked file fileName into the object; raises on failure.
+  virtual void LoadFromFileData(const std::string& fileName, TStream& data) = 0;
   virtual int32_t WidthTW() const = 0;  // twips; 0 = not given
   virtual int32_t HeightTW() const = 0;
   virtual void SetWidthTW(int32_t value) = 0;
@@ -57,7 +61,7 @@ class TWPObjectLink final : public TWPLinkedObject {
   std::string StreamName() const override;
   bool Loaded() const override;
   void SetLoaded(bool value) override;
-  void LoadFromFile(const std::string& fileName) override;
+  void LoadFromFileData(const std::string& fileName, TStream& data) override;
   int32_t WidthTW() const override;
   int32_t HeightTW() const override;
   void SetWidthTW(int32_t value) override;
@@ -71,9 +75,11 @@ class TWPObjectLink final : public TWPLinkedObject {
 };
 
 // Loads an object's linked file: the object counts as loaded from here on; the file found by
-// FindLinkedFile is read into it, a failure ignored. After a read a width or height of 0 takes
-// the object's natural size, or the one that keeps its aspect ratio beside a given other side;
-// its text object takes the object's size. True when a file was read.
-bool LoadLinkedObject(TWPLinkedObject& obj, const std::string& htmlFilePath, const std::string& documentFolder);
+// FindLinkedFile is taken from files (read there on its first use) into it, a failure ignored.
+// After a load a width or height of 0 takes the object's natural size, or the one that keeps its
+// aspect ratio beside a given other side; its text object takes the object's size. True when a
+// file was loaded.
+bool LoadLinkedObject(TWPLinkedObject& obj, const std::string& htmlFilePath, const std::string& documentFolder,
+                      TFileCache& files);
 
 }  // namespace kelvra

@@ -573,16 +573,20 @@ int64_t Paginator::Run(bool& repeat) {
 // Pagination entry
 
 int32_t TWPRTFTextPaint::CalcTotalTextHeight(PTParagraph chain) {
-  // Any pagination request may change the page count: the last-page answer is recomputed on
-  // demand, so a batch's next document never sees the previous one's count.
-  ForgetLastPage();
-  ++StoreGeneration;
+  const bool hfPass = chain && chain != FirstPar;
+  if (!hfPass) {
+    // Any request to paginate the body may change its page count and page starts: the last-page
+    // answer and the page-start memo are worked out afresh on demand, so a batch's next document
+    // never sees the previous one's. A header or footer text is paginated apart from the body
+    // (once per painted page) and leaves both alone.
+    ForgetLastPage();
+    ++StoreGeneration;
+  }
   if (Loading || PaginationHold || (PaintFlags & pfOff) || UpdateLockByte) return 0;
   int32_t h;
   if (PaginationRunning || PaginationHold) {
     h = DeviceTotalHeight;
   } else {
-    const bool hfPass = chain && chain != FirstPar;
     if (!hfPass) chain = FirstPar;
     std::vector<int64_t> centring;
     const bool centre = (FormatOptions & wpfCenterOnPageVert) && (LayoutMode & 0x3);

@@ -335,7 +335,7 @@ void TWPCustomRtfEdit::LoadObjectResource(std::shared_ptr<TWPObject>& obj, bool&
         if (loaded) linked->SetLoaded(true);
       }
     } else {
-      LoadLinkedObject(*linked, engine_->HTMLFilePath, engine_->DocumentFolder);
+      LoadLinkedObject(*linked, engine_->HTMLFilePath, engine_->DocumentFolder, engine_->LinkedFiles);
     }
   }
   if (OnTextObjectCheckProperties) OnTextObjectCheckProperties(obj.get(), state);

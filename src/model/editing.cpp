@@ -55,6 +55,7 @@ int32_t TWPRTFText::ReplaceChars(PTParagraph par, PTLine line, int32_t pos, int3
     if (length > 0) std::memcpy(line->Text + pos, text, static_cast<size_t>(length));
     if (line->Attrs)
       for (int32_t i = 0; i < length; ++i) line->Attrs[pos + i] = entry;
+    if (length > 0 && (entry.Flags & Bit(afsIsObject))) ++TextGeneration;
     line->Len = static_cast<uint16_t>(line->Len + length - count);
   }
   line->Text[line->Len] = 0;
@@ -105,6 +106,7 @@ bool TWPRTFText::InsertChar(PTParagraph par, PTLine line, const TAttr& attr, uin
   line->Text[pos] = ch;
   line->Text[line->Len] = 0;
   if (line->Attrs) line->Attrs[pos] = attr;
+  if (attr.Flags & Bit(afsIsObject)) ++TextGeneration;
   line->Flags |= lfChanged;
   par->Flags |= pfNeedReformat;
   return true;
@@ -141,6 +143,7 @@ void TWPRTFText::InsertString(PTParagraph par, int32_t pos, const TAttr* attr, s
       for (int32_t i = 0; i <= length; ++i) added->Attrs[i] = entry;
     after = added;
   }
+  if (entry.Flags & Bit(afsIsObject)) ++TextGeneration;
   par->Flags |= pfNeedReformat;
 }
 

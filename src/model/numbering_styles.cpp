@@ -98,9 +98,52 @@ void TWPRTFNumberingStyle::Assign(const TWPRTFNumberingStyle& source) {
 
 // ---- the collection ----
 
+namespace {
+
+// What FindOrAddStyle compares exactly (the font without regard to case); indent and size are
+// compared on the candidates, and only when the caller gives them.
+std::string LookKey(TWPNumberStyle kind, bool usePrev, int32_t level, const std::string& textB,
+                    const std::string& textA, const std::string& font) {
+  std::string key = IntToStr(kind) + (usePrev ? "+" : "-") + IntToStr(level);
+  for (const std::string* text : {&textB, &textA}) key += '\x1f' + IntToStr(static_cast<int64_t>(text->size())) + ':' + *text;
+  return key + '\x1f' + UpperCase(font);
+}
+
+}  // namespace
+
+const TWPRTFNumberingStyleCollection::TLookupIndex& TWPRTFNumberingStyleCollection::Lookups() const {
+  TLookupIndex& index = lookups_;
+  if (!index.Valid || index.Indexed > styles_.size()) {
+    index = TLookupIndex{};
+    index.Valid = true;
+  }
+  for (; index.Indexed < styles_.size(); ++index.Indexed) {
+    TWPRTFNumberingStyle* s = styles_[index.Indexed].get();
+    index.Highest = std::max(index.Highest, s->Number);
+    index.ByNumber.try_emplace(s->Number, s);
+    if (s->Group == 1 && !index.FirstOfGroup1) index.FirstOfGroup1 = s;
+    if (s->Group != 0)
+      index.ByGroupLevel[{s->Group, s->LevelInGroup}].push_back(s);
+    else
+      index.ByLook[LookKey(s->Style, s->UsePrev, s->LevelInGroup, s->TextB, s->TextA, s->Font)].push_back(s);
+  }
+  return index;
+}
+
+TWPRTFNumberingStyle* TWPRTFNumberingStyleCollection::FirstInGroup(int32_t group, int32_t level) const {
+  for (int pass = 0; pass < 2; ++pass) {
+    const TLookupIndex& index = Lookups();
+    const auto it = index.ByGroupLevel.find({group, level});
+    if (it == index.ByGroupLevel.end() || it->second.empty()) return nullptr;
+    TWPRTFNumberingStyle* s = it->second.front();
+    if (s->Group == group && s->LevelInGroup == level) return s;
+    lookups_.Valid = false;  // moved to another group or level since it was indexed
+  }
+  return nullptr;
+}
+
 TWPRTFNumberingStyle& TWPRTFNumberingStyleCollection::Add() {
-  int32_t highest = 0;
-  for (const auto& s : styles_) highest = std::max(highest, s->Number);
+  const int32_t highest = styles_.empty() ? 0 : Lookups().Highest;
   auto style = std::make_unique<TWPRTFNumberingStyle>(*this);
   // A style of the highest possible number leaves no number above it; the new one then shares
   // the top number rather than wrapping to a negative one.
@@ -115,11 +158,13 @@ void TWPRTFNumberingStyleCollection::Delete(int index) {
   for (auto& cached : LevelCache)
     if (cached == gone) cached = nullptr;
   styles_.erase(styles_.begin() + index);
+  lookups_.Valid = false;
 }
 
 void TWPRTFNumberingStyleCollection::Assign(const TWPRTFNumberingStyleCollection& source) {
   if (&source == this) return;
   styles_.clear();
+  lookups_.Valid = false;
   LevelCache = {};
   for (const auto& s : source.styles_) {
     auto copy = std::make_unique<TWPRTFNumberingStyle>(*this);
@@ -131,20 +176,25 @@ void TWPRTFNumberingStyleCollection::Assign(const TWPRTFNumberingStyleCollection
 }
 
 TWPRTFNumberingStyle* TWPRTFNumberingStyleCollection::FindStyle(int32_t number, int32_t level) const {
-  TWPRTFNumberingStyle* found = nullptr;
   if (number < 0) {
-    for (const auto& s : styles_)
-      if (s->Group == 1 && (level <= 0 || s->LevelInGroup == level)) return s.get();
-    return nullptr;
-  }
-  for (const auto& s : styles_)
-    if (s->Number == number) {
-      found = s.get();
-      break;
+    if (level > 0) return FirstInGroup(1, level);
+    TWPRTFNumberingStyle* first = Lookups().FirstOfGroup1;
+    if (first && first->Group != 1) {
+      lookups_.Valid = false;
+      first = Lookups().FirstOfGroup1;
     }
+    return first;
+  }
+  TWPRTFNumberingStyle* found = nullptr;
+  for (int pass = 0; pass < 2 && !found; ++pass) {
+    const TLookupIndex& index = Lookups();
+    const auto it = index.ByNumber.find(number);
+    if (it == index.ByNumber.end()) break;
+    if (it->second->Number == number) found = it->second;
+    else lookups_.Valid = false;  // renumbered since it was indexed
+  }
   if (found && found->Group > 0 && level > 0 && found->LevelInGroup != level)
-    for (const auto& s : styles_)
-      if (s->Group == found->Group && s->LevelInGroup == level) return s.get();
+    if (TWPRTFNumberingStyle* s = FirstInGroup(found->Group, level)) return s;
   return found;
 }
 
@@ -152,11 +202,30 @@ int32_t TWPRTFNumberingStyleCollection::FindOrAddStyle(TWPNumberStyle kind, cons
                                                        const std::string& textA, const std::string& fontName,
                                                        int32_t indent, int32_t size, bool usePrev, int32_t group,
                                                        int32_t level) {
-  for (const auto& s : styles_) {
-    if (s->Style == kind && s->UsePrev == usePrev && s->Group == group && s->LevelInGroup == level &&
-        (indent <= 0 || s->Indent == indent) && (size <= 0 || s->Size == size) && s->TextA == textA &&
-        s->TextB == textB && SameText(s->Font, fontName))
-      return s->Number;
+  const std::string look = group != 0 ? std::string() : LookKey(kind, usePrev, level, textB, textA, fontName);
+  for (int pass = 0; pass < 2; ++pass) {
+    const TLookupIndex& index = Lookups();
+    const std::vector<TWPRTFNumberingStyle*>* candidates = nullptr;
+    if (group != 0) {
+      const auto it = index.ByGroupLevel.find({group, level});
+      if (it != index.ByGroupLevel.end()) candidates = &it->second;
+    } else {
+      const auto it = index.ByLook.find(look);
+      if (it != index.ByLook.end()) candidates = &it->second;
+    }
+    if (!candidates) break;
+    bool stale = false;
+    for (const TWPRTFNumberingStyle* s : *candidates) {
+      // A candidate no longer under the key it was indexed by was changed since.
+      stale |= group != 0 ? s->Group != group || s->LevelInGroup != level
+                          : s->Group != 0 || LookKey(s->Style, s->UsePrev, s->LevelInGroup, s->TextB, s->TextA, s->Font) != look;
+      if (s->Style == kind && s->UsePrev == usePrev && s->Group == group && s->LevelInGroup == level &&
+          (indent <= 0 || s->Indent == indent) && (size <= 0 || s->Size == size) && s->TextA == textA &&
+          s->TextB == textB && SameText(s->Font, fontName))
+        return s->Number;
+    }
+    if (!stale) break;
+    lookups_.Valid = false;
   }
   TWPRTFNumberingStyle& s = Add();
   s.Style = kind;
@@ -174,8 +243,7 @@ int32_t TWPRTFNumberingStyleCollection::FindOrAddStyle(TWPNumberStyle kind, cons
 TWPRTFNumberingStyle* TWPRTFNumberingStyleCollection::FindOrAddGroupLevel(int32_t group, int32_t level) {
   if (!InLevelRange(level)) level = NumberLevels;
   if (group <= 0) return nullptr;
-  for (const auto& s : styles_)
-    if (s->Group == group && s->LevelInGroup == level) return s.get();
+  if (TWPRTFNumberingStyle* s = FirstInGroup(group, level)) return s;
   TWPRTFNumberingStyle& s = Add();
   s.Group = group;
   s.LevelInGroup = level;
@@ -185,14 +253,20 @@ TWPRTFNumberingStyle* TWPRTFNumberingStyleCollection::FindOrAddGroupLevel(int32_
 int TWPRTFNumberingStyleCollection::CacheGroupLevels(int32_t group) {
   LevelCache = {};
   int filled = 0;
-  for (const auto& s : styles_) {
-    if (s->Group != group || !InLevelRange(s->LevelInGroup)) continue;
-    auto& cell = LevelCache[static_cast<size_t>(s->LevelInGroup)];
-    if (!cell) {
-      cell = s.get();
-      ++filled;
+  if (group == 0) {
+    // Simple-list styles are indexed by their look only; a level of theirs is rare enough to scan for.
+    for (const auto& s : styles_) {
+      if (s->Group != 0 || !InLevelRange(s->LevelInGroup)) continue;
+      auto& cell = LevelCache[static_cast<size_t>(s->LevelInGroup)];
+      if (!cell) {
+        cell = s.get();
+        ++filled;
+      }
     }
+    return filled;
   }
+  for (int32_t level = 1; level <= NumberLevels; ++level)
+    if ((LevelCache[static_cast<size_t>(level)] = FirstInGroup(group, level))) ++filled;
   return filled;
 }
 

@@ -5,8 +5,11 @@
 // the renumbering pass gives every numbered paragraph its NumberValue.
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "model/records.h"
@@ -91,7 +94,10 @@ class TWPRTFNumberingStyleCollection {
   TWPRTFNumberingStyle& Items(int index) const { return *styles_.at(static_cast<size_t>(index)); }
   TWPRTFNumberingStyle& GetItem(int index) const { return Items(index); }
   void Delete(int index);
-  void Clear() { styles_.clear(); }
+  void Clear() {
+    styles_.clear();
+    lookups_.Valid = false;
+  }
   // Replaces the styles by copies of source's (numbers kept).
   void Assign(const TWPRTFNumberingStyleCollection& source);
 
@@ -123,6 +129,9 @@ class TWPRTFNumberingStyleCollection {
   // The number text of a paragraph and its style (nullptr for an unnumbered paragraph or a
   // missing style); outline styles with UsePrev are prefixed by the numbers of the parent levels.
   void NumberText(const TParagraph& par, TWPRTFNumberingStyle*& style, std::string& text);
+  // Code that changes a style's number, group, level or (for a simple list) look in place says
+  // so here, so that the lookups see the change; lookups that meet a changed style notice it too.
+  void StylesChanged() { lookups_.Valid = false; }
   // Drops what NumberText remembers about earlier paragraphs. Needed only after a paragraph's
   // Number or NumLevel changed, or paragraphs were relinked, without a renumbering pass or a
   // paragraph being made or freed (each of which drops it anyway).
@@ -151,8 +160,29 @@ class TWPRTFNumberingStyleCollection {
   void PrefixParentLevels(const TParagraph& par, int32_t group, std::string& text);
   uint64_t StoreKey() const;
 
+  // The lookups by number, by group and level, and by look (FindOrAddStyle), so that a document
+  // of thousands of numbering definitions does not search the collection for each one. Styles
+  // enter the index when the first lookup after their addition meets them (whoever adds a style
+  // fills in its number, group, level and look first, as this collection's own operations do);
+  // removing styles rebuilds it, and so does an answer that no longer holds because a style's
+  // fields were changed in place. A look is indexed for simple-list styles only: readers rewrite
+  // the texts and font of outline levels as list tables define them, so styles of a group are
+  // compared as they stand, among the few of their group and level.
+  struct TLookupIndex {
+    bool Valid = false;
+    size_t Indexed = 0;  // styles_[0, Indexed) are in the index
+    int32_t Highest = 0;
+    TWPRTFNumberingStyle* FirstOfGroup1 = nullptr;
+    std::unordered_map<int32_t, TWPRTFNumberingStyle*> ByNumber;  // the first style of each number
+    std::map<std::pair<int32_t, int32_t>, std::vector<TWPRTFNumberingStyle*>> ByGroupLevel;  // Group != 0
+    std::unordered_map<std::string, std::vector<TWPRTFNumberingStyle*>> ByLook;             // Group == 0
+  };
+  const TLookupIndex& Lookups() const;
+  TWPRTFNumberingStyle* FirstInGroup(int32_t group, int32_t level) const;
+
   int32_t DefaultIndent() const;
   std::vector<std::unique_ptr<TWPRTFNumberingStyle>> styles_;
+  mutable TLookupIndex lookups_;
   std::vector<TParentMemo> parentMemos_;
   std::vector<const TParagraph*> walked_;  // scratch of PrefixParentLevels
   uint64_t memoUses_ = 0;

@@ -102,6 +102,7 @@ void TWPRTFText::PrepareObjects() {
     obj->TextObject = &entry;
     bool callAgain = false;
     if (OnPrepareObject) OnPrepareObject(entry.Obj, callAgain);
+    if (entry.Obj != obj) Objects->NamesChanged();  // the event replaced or removed the object
     obj->TextObject = previous;
     if (entry.Obj) entry.Obj->Prepared = !callAgain;
   }
@@ -163,7 +164,7 @@ void TWPRTFText::GetReferenceText(TTextObj* obj, PTParagraph par, std::string& t
     PTParagraph p = nullptr;
     PTLine l = nullptr;
     int32_t index = 0;
-    if (FindNextObjectCode(p, l, bookmarks, index) > 0 && l) {
+    if (FindFirstObjectCode(p, l, bookmarks, index) > 0 && l) {
       const int32_t page = l->Page + 1;
       text = FormatPageNumber(format, page).value_or(IntToStr(page));
       return;
@@ -205,6 +206,65 @@ int32_t TWPRTFText::FindNextObjectCode(PTParagraph& par, PTLine& line, const std
     i = 0;
   }
   return 0;
+}
+
+void TWPRTFText::BuildObjectCodeMemo() {
+  TObjectCodeMemo& memo = objectCodeMemo_;
+  memo.Spots.clear();
+  int64_t order = 0;
+  for (PTParagraph p = FirstPar; p; p = p->Next) {
+    int32_t offset = 0;
+    for (PTLine l = p->FirstLine; l; offset += l->Len, l = l->Next) {
+      if (!Walkable(l)) continue;
+      for (int32_t i = 0; i < l->Len; ++i) {
+        const uint8_t c = l->Text[i];
+        if ((c != TextCodeObject && c != TextCodeObjectStart) || !(l->Attrs[i].Flags & Bit(afsIsObject))) continue;
+        memo.Spots.try_emplace(static_cast<int32_t>(l->Attrs[i].Id), TCodeSpot{p, offset + i, order++});
+      }
+    }
+  }
+  memo.Valid = true;
+  memo.Generation = TextGeneration;
+  memo.First = FirstPar;
+}
+
+int32_t TWPRTFText::FindFirstObjectCode(PTParagraph& par, PTLine& line, const std::vector<int32_t>& ids,
+                                        int32_t& index) {
+  TObjectCodeMemo& memo = objectCodeMemo_;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (!memo.Valid || memo.Generation != TextGeneration || memo.First != FirstPar) BuildObjectCodeMemo();
+    const TCodeSpot* first = nullptr;
+    int32_t firstId = 0;
+    for (int32_t id : ids) {
+      const auto it = memo.Spots.find(id);
+      if (it != memo.Spots.end() && (!first || it->second.Order < first->Order)) {
+        first = &it->second;
+        firstId = id;
+      }
+    }
+    if (!first) return 0;
+    // Edits that keep every paragraph may still have moved or removed the code: the memo is
+    // trusted only where the text still holds it.
+    int32_t k = first->Offset;
+    PTLine l = first->Par->FirstLine;
+    while (l && k >= l->Len) {
+      k -= l->Len;
+      l = l->Next;
+    }
+    if (Walkable(l) && (l->Text[k] == TextCodeObject || l->Text[k] == TextCodeObjectStart) &&
+        (l->Attrs[k].Flags & Bit(afsIsObject)) && static_cast<int32_t>(l->Attrs[k].Id) == firstId) {
+      par = first->Par;
+      line = l;
+      index = k;
+      return firstId;
+    }
+    memo.Valid = false;
+  }
+  // The text changed in a way the memo cannot follow: the walk answers.
+  par = nullptr;
+  line = nullptr;
+  index = 0;
+  return FindNextObjectCode(par, line, ids, index);
 }
 
 PTAttr TWPRTFText::FindMatchingTag(bool forward, PTParagraph& par, int32_t id, int32_t& index, PTLine& line) {

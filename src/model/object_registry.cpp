@@ -2,6 +2,7 @@
 #include "model/object_registry.h"
 
 #include <filesystem>
+#include <unordered_set>
 #include <vector>
 
 #include "model/field_objects.h"
@@ -13,10 +14,11 @@ namespace kelvra {
 
 namespace {
 
-// Process-wide, as the unit keeps them: names whose creation failed once, and the
+// Process-wide, as the unit keeps them: names whose creation failed once (upper-cased, as they
+// are compared without regard to case; a set, since a document may name thousands), and the
 // ".EXT=ClassName" pairs in registration order.
 struct TObjectLists {
-  std::vector<std::string> FailedNames;
+  std::unordered_set<std::string> FailedNames;
   std::vector<std::string> Extensions;
 };
 TObjectLists& Lists() {
@@ -31,14 +33,14 @@ std::string Dotted(const std::string& extension) {
 }  // namespace
 
 std::shared_ptr<TWPObject> CreateObjectByClassName(const std::string& className) {
-  std::vector<std::string>& failed = Lists().FailedNames;
-  for (const std::string& name : failed)
-    if (SameText(name, className)) return nullptr;
+  std::unordered_set<std::string>& failed = Lists().FailedNames;
+  const std::string key = UpperCase(className);
+  if (failed.contains(key)) return nullptr;
   try {
     std::unique_ptr<TWPObject> obj = ObjectClassRegistry().Create(className);
     return std::shared_ptr<TWPObject>(std::move(obj));
   } catch (...) {
-    failed.push_back(className);
+    failed.insert(key);
     throw;
   }
 }

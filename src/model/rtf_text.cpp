@@ -271,6 +271,8 @@ void TWPRTFText::Clear() {
     Header->Reset();
     PrintHeaderMode = DefaultPrintHeaderMode;
     NameTable.clear();
+    nameIds_.clear();
+    nameIdsIndexed_ = 0;
   }
   Header->RichMemory = !PlainRequested;
   Header->ClearTabs();
@@ -361,15 +363,22 @@ int32_t TWPRTFText::ColorToIndex(TColor color) {
   return index;
 }
 
+int32_t TWPRTFText::FindNameId(const std::string& name) {
+  if (nameIdsIndexed_ > NameTable.size()) {
+    nameIds_.clear();
+    nameIdsIndexed_ = 0;
+  }
+  for (; nameIdsIndexed_ < NameTable.size(); ++nameIdsIndexed_)
+    nameIds_.try_emplace(NameTable[nameIdsIndexed_], static_cast<int32_t>(nameIdsIndexed_) + 1);
+  const auto it = nameIds_.find(LowerCase(name));
+  return it == nameIds_.end() ? 0 : it->second;
+}
+
 int32_t TWPRTFText::NameToId(const std::string& name) {
   if (name.empty()) return 0;
-  const std::string lower = LowerCase(name);
-  auto it = std::find(NameTable.begin(), NameTable.end(), lower);
-  if (it == NameTable.end()) {
-    NameTable.push_back(lower);
-    return static_cast<int32_t>(NameTable.size());
-  }
-  return static_cast<int32_t>(it - NameTable.begin()) + 1;
+  if (const int32_t id = FindNameId(name)) return id;
+  NameTable.push_back(LowerCase(name));
+  return static_cast<int32_t>(NameTable.size());
 }
 
 std::string TWPRTFText::IdToName(int32_t id) const {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "model/char_width_table.h"
@@ -237,6 +238,8 @@ class TWPRTFText : public TPersistent {
   int32_t ColorToIndex(TColor color);
   int32_t NameToId(const std::string& name);
   std::string IdToName(int32_t id) const;
+  // The id of a name already in NameTable (compared lower-cased); 0 when it is not there.
+  int32_t FindNameId(const std::string& name);
   bool IsSingleDecimalTab(PTParagraph par, PTLine line) const;
   void CheckSelectionChange();
   void Notify(int code);
@@ -348,6 +351,10 @@ class TWPRTFText : public TPersistent {
   // The id of the next object code (1 or 2) from the position whose id is among ids; the
   // position moves there. Nil par starts at the document's start, nil line at par's start.
   int32_t FindNextObjectCode(PTParagraph& par, PTLine& line, const std::vector<int32_t>& ids, int32_t& index);
+  // FindNextObjectCode from the start of the document, answered from a memo of where each id's
+  // first code lies: a table of contents of page references then walks the document once, not
+  // once per reference on every measuring pass and painted page.
+  int32_t FindFirstObjectCode(PTParagraph& par, PTLine& line, const std::vector<int32_t>& ids, int32_t& index);
   // The attribute of the tag that closes (forward) or opens (backward) the span whose tag is at
   // the position, nesting counted; the position moves there. nullptr when there is none.
   PTAttr FindMatchingTag(bool forward, PTParagraph& par, int32_t id, int32_t& index, PTLine& line);
@@ -431,6 +438,10 @@ class TWPRTFText : public TPersistent {
   // Changes whenever a paragraph or line record is freed and whenever the body is paginated:
   // what was remembered about page starts holds only while it stays the same.
   uint32_t StoreGeneration = 0;
+  // Changes whenever a paragraph record is made or freed and whenever an editing primitive
+  // writes an object code: where object codes lie in which paragraph holds only while it stays
+  // the same (line breaking moves codes between the lines of their paragraph, never out of it).
+  uint32_t TextGeneration = 0;
   int32_t LastPageIndex = 0;
   // Set by the painting level when it painted an embedded object; Clear resets it.
   uint8_t ObjectPainted = 0;
@@ -577,6 +588,28 @@ class TWPRTFText : public TPersistent {
   std::unique_ptr<TWPParagraphUndo> NewUndoObject(int kind, int32_t parIndex, uint8_t groupKind);
   // The rich-text switch; undoes its own partial work when memory runs out.
   void MakeAttrArrays();
+
+  // NameTable's ids by name (the first of equal names), for names up to nameIdsIndexed_; names
+  // appended since are taken in on the next lookup, a shorter table rebuilds it.
+  std::unordered_map<std::string, int32_t> nameIds_;
+  size_t nameIdsIndexed_ = 0;
+
+  // Where the first code (1 or 2) of each object id lies: its paragraph, its offset in the
+  // paragraph's text and its order in the document. Built by one walk; it holds while
+  // TextGeneration stays the same, and every answer is checked against the text before use.
+  struct TCodeSpot {
+    PTParagraph Par = nullptr;
+    int32_t Offset = 0;
+    int64_t Order = 0;
+  };
+  struct TObjectCodeMemo {
+    bool Valid = false;
+    uint32_t Generation = 0;
+    PTParagraph First = nullptr;
+    std::unordered_map<int32_t, TCodeSpot> Spots;
+  };
+  void BuildObjectCodeMemo();
+  TObjectCodeMemo objectCodeMemo_;
 };
 
 // Moves count entries (overlapping ranges allowed); nothing for a nil array or count <= 0.

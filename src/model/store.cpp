@@ -46,6 +46,7 @@ TWPMemoryFormat TWPRTFText::MemoryFormat() const { return KeepsAttrs() ? fmRichT
 PTParagraph TWPRTFText::AllocParagraph() {
   PTParagraph par = new TParagraph{};
   par->UniqueId = ++ParCounter;
+  ++TextGeneration;
   return par;
 }
 
@@ -263,6 +264,7 @@ void TWPRTFText::FreeAttachments(PTParagraph par) noexcept {
 void TWPRTFText::FreeParagraphRecord(PTParagraph& par) noexcept {
   if (!par) return;
   ++StoreGeneration;
+  ++TextGeneration;
   FreeAttachments(par);
   delete par;
   par = nullptr;

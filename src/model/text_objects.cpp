@@ -60,10 +60,37 @@ PTTextObj TWPObjReferenceList::FindByObject(const void* pointer) {
   return found ? &PayloadOf(found) : nullptr;
 }
 
+void TWPObjReferenceList::UpdateNameIndex() {
+  TNameIndex& index = names_;
+  if (!index.Valid) {
+    index.ByName.clear();
+    index.ByObjName.clear();
+    index.LastIndexed = nullptr;
+    index.Valid = true;
+  }
+  for (TWPListItem* i = index.LastIndexed ? index.LastIndexed->Next : FirstItem(); i; i = i->Next) {
+    const TTextObj& entry = PayloadOf(i);
+    if (!entry.Name.empty()) index.ByName[UpperCase(entry.Name)].push_back(i);
+    if (entry.Obj && !entry.Obj->ObjName.empty()) index.ByObjName[UpperCase(entry.Obj->ObjName)].push_back(i);
+    index.LastIndexed = i;
+  }
+}
+
+const std::vector<TWPListItem*>& TWPObjReferenceList::Candidates(
+    const std::unordered_map<std::string, std::vector<TWPListItem*>>& index, const std::string& name) {
+  static const std::vector<TWPListItem*> none;
+  const auto it = index.find(UpperCase(name));
+  return it != index.end() ? it->second : none;
+}
+
 PTTextObj TWPObjReferenceList::FindByObjName(const std::string& name) {
+  UpdateNameIndex();
   TWPListItem* found = nullptr;
-  for (TWPListItem* i = FirstItem(); i && !found; i = i->Next)
-    if (const TWPObject* obj = PayloadOf(i).Obj.get(); obj && SameText(obj->ObjName, name)) found = i;
+  for (TWPListItem* i : Candidates(names_.ByObjName, name))
+    if (const TWPObject* obj = PayloadOf(i).Obj.get(); obj && SameText(obj->ObjName, name)) {
+      found = i;
+      break;
+    }
   MakeCurrent(found);
   return found ? &PayloadOf(found) : nullptr;
 }
@@ -73,8 +100,9 @@ bool TWPObjReferenceList::FindReferences(const std::string& name, int32_t type, 
     References.clear();
     list = &References;
   }
+  UpdateNameIndex();
   bool any = false;
-  for (TWPListItem* i = FirstItem(); i; i = i->Next) {
+  for (TWPListItem* i : Candidates(names_.ByName, name)) {
     const TTextObj& obj = PayloadOf(i);
     if (obj.Kind == TextObjKindField && obj.Type == type && SameText(obj.Name, name)) {
       list->push_back(i->Id);
@@ -85,10 +113,14 @@ bool TWPObjReferenceList::FindReferences(const std::string& name, int32_t type, 
 }
 
 PTTextObj TWPObjReferenceList::FindReference(const std::string& name, int32_t type) {
+  UpdateNameIndex();
   TWPListItem* found = nullptr;
-  for (TWPListItem* i = FirstItem(); i && !found; i = i->Next) {
+  for (TWPListItem* i : Candidates(names_.ByName, name)) {
     const TTextObj& obj = PayloadOf(i);
-    if (obj.Kind == TextObjKindField && obj.Type == type && SameText(obj.Name, name)) found = i;
+    if (obj.Kind == TextObjKindField && obj.Type == type && SameText(obj.Name, name)) {
+      found = i;
+      break;
+    }
   }
   MakeCurrent(found);
   return found ? &PayloadOf(found) : nullptr;
@@ -122,6 +154,8 @@ std::unique_ptr<TWPListItem> TWPObjReferenceList::CopyItem(const TWPListItem& it
 }
 
 void TWPObjReferenceList::FreeItem(TWPListItem* item) noexcept {
+  // The index may hold the item: it is built afresh on the next lookup.
+  names_.Valid = false;
   // Freeing never raises: whatever fails on the way, the item's memory still goes.
   try {
     TTextObj& entry = PayloadOf(item);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "model/id_lists.h"
@@ -80,6 +81,12 @@ class TWPObjReferenceList final : public TWPPayloadList<TTextObj> {
   // The id of the painted object entry whose PaintRect holds the point; 0 when none.
   int32_t HitTest(int32_t x, int32_t y);
 
+  // The lookups by name find entries through an index that takes an entry's Name and its
+  // object's ObjName when a lookup first meets the entry after it was added (whoever adds an
+  // entry fills it in first, as the readers do). Code that renames an entry later, or gives it
+  // another object, says so here.
+  void NamesChanged() { names_.Valid = false; }
+
   uint8_t SnapshotFlag = 0;
   std::vector<int32_t> References;  // FindReferences' own result list
 
@@ -89,6 +96,19 @@ class TWPObjReferenceList final : public TWPPayloadList<TTextObj> {
 
  private:
   bool PassesFilter(const TWPListItem* item) const { return !OwnerFilter || item->Owner == OwnerFilter; }
+  // Entries by upper-case Name and by upper-case object name, each in list order: a document of
+  // many bookmarks or named objects looks each one up without walking the list.
+  struct TNameIndex {
+    bool Valid = false;
+    TWPListItem* LastIndexed = nullptr;  // entries after it are not in the index yet
+    std::unordered_map<std::string, std::vector<TWPListItem*>> ByName, ByObjName;
+  };
+  // The index brought up to the end of the list (rebuilt after entries were removed).
+  void UpdateNameIndex();
+  // The candidates for a name: every entry indexed under it, in list order.
+  const std::vector<TWPListItem*>& Candidates(
+      const std::unordered_map<std::string, std::vector<TWPListItem*>>& index, const std::string& name);
+  TNameIndex names_;
 };
 
 // The page number written by a reference's format text, which comes from the document: exactly

@@ -282,8 +282,12 @@ void TWPObject::SaveToFile(const std::string& fileName) {
 void TWPObject::LoadFromFile(const std::string& fileName) {
   if (fileName.empty()) return;
   TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
+  LoadFromFileData(fileName, file);
+}
+
+void TWPObject::LoadFromFileData(const std::string& fileName, TStream& data) {
   DataType = DataTypeOfFile(fileName);
-  LoadFromStream(file);
+  LoadFromStream(data);
   if (!SizeSet) {
     width_ = GetNaturalWidth();
     height_ = GetNaturalHeight();

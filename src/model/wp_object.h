@@ -166,6 +166,9 @@ class TWPObject : public TWPObjectBase {
   virtual std::string GetDataFormat() { return "???"; }
   virtual void SaveToFile(const std::string& fileName);
   virtual void LoadFromFile(const std::string& fileName);
+  // Reads data that came from the file fileName (its extension names the kind of data), as
+  // LoadFromFile does with the file itself.
+  void LoadFromFileData(const std::string& fileName, TStream& data);
   virtual void DblClick();
   virtual void Click();
   void SetSelected(bool selected) override;

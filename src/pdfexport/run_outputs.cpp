@@ -42,7 +42,9 @@ std::string TRunOutputs::Conflict(const std::string& input, const std::string& o
     return "its PDF file " + output + " is the file itself";
   if (const std::string* other = Lookup(inputsByName_, inputsById_, resolved, outputId))
     return "its PDF file " + output + " is " + *other + ", an input of this run";
-  if (const std::string* earlier = Lookup(byName_, byId_, resolved, outputId))
+  // The same input converted again only rewrites its own PDF: nothing of the run is lost.
+  if (const std::string* earlier = Lookup(byName_, byId_, resolved, outputId);
+      earlier && Resolved(*earlier) != Resolved(input))
     return "its PDF file " + output + " was already written for " + *earlier + " in this run";
   return {};
 }

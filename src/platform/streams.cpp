@@ -38,20 +38,39 @@ int64_t TStream::CopyFrom(TStream& source, int64_t count) {
 
 std::string TStream::ReadRest() {
   std::string out;
+  // Sized once for what the stream says it holds, not grown by doubling through large data.
+  const int64_t rest = Size() - Position();
+  if (rest > 0) out.reserve(static_cast<size_t>(rest));
   char buf[65536];
   for (int64_t n; (n = Read(buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
   return out;
 }
 
+std::shared_ptr<const std::string> TStream::ReadRestShared() { return std::make_shared<const std::string>(ReadRest()); }
+
 // --- TMemoryStream ---------------------------------------------------------
 
-int64_t TMemoryStream::Read(void* buffer, int64_t count) {
-  if (count <= 0 || pos_ >= Size()) return 0;
-  const int64_t n = std::min(count, Size() - pos_);
-  std::memcpy(buffer, data_.data() + pos_, static_cast<size_t>(n));
-  pos_ += n;
+namespace {
+
+// Reading and seeking within bytes held in memory, shared by the memory streams.
+int64_t ReadBytes(std::string_view data, int64_t& pos, void* buffer, int64_t count) {
+  const auto size = static_cast<int64_t>(data.size());
+  if (count <= 0 || pos >= size) return 0;
+  const int64_t n = std::min(count, size - pos);
+  std::memcpy(buffer, data.data() + pos, static_cast<size_t>(n));
+  pos += n;
   return n;
 }
+
+int64_t SeekBytes(int64_t size, int64_t& pos, int64_t offset, TSeekOrigin origin) {
+  const int64_t base = origin == TSeekOrigin::soBeginning ? 0 : origin == TSeekOrigin::soCurrent ? pos : size;
+  pos = std::max<int64_t>(0, base + offset);
+  return pos;
+}
+
+}  // namespace
+
+int64_t TMemoryStream::Read(void* buffer, int64_t count) { return ReadBytes(data_, pos_, buffer, count); }
 
 int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
   if (count <= 0) return 0;
@@ -62,11 +81,7 @@ int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
   return count;
 }
 
-int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
-  int64_t base = origin == TSeekOrigin::soBeginning ? 0 : origin == TSeekOrigin::soCurrent ? pos_ : Size();
-  pos_ = std::max<int64_t>(0, base + offset);
-  return pos_;
-}
+int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) { return SeekBytes(Size(), pos_, offset, origin); }
 
 void TMemoryStream::SetSize(int64_t size) {
   data_.resize(static_cast<size_t>(std::max<int64_t>(0, size)));
@@ -83,6 +98,20 @@ void TMemoryStream::SaveToFile(const std::string& fileName) const {
   TFileStream file(fileName, fmCreate);
   file.WriteBuffer(data_.data(), static_cast<int64_t>(data_.size()));
 }
+
+// --- TSharedBytesStream ----------------------------------------------------
+
+int64_t TSharedBytesStream::Read(void* buffer, int64_t count) {
+  return bytes_ ? ReadBytes(*bytes_, pos_, buffer, count) : 0;
+}
+
+std::shared_ptr<const std::string> TSharedBytesStream::ReadRestShared() {
+  if (pos_ != 0 || !bytes_) return TStream::ReadRestShared();
+  pos_ = Size();
+  return bytes_;
+}
+
+int64_t TSharedBytesStream::Seek(int64_t offset, TSeekOrigin origin) { return SeekBytes(Size(), pos_, offset, origin); }
 
 // --- TFileStream -----------------------------------------------------------
 

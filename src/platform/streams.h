@@ -36,6 +36,8 @@ class TStream {
   int64_t CopyFrom(TStream& source, int64_t count);
   // The bytes from the current position to the end.
   std::string ReadRest();
+  // The same, shared: a stream over bytes that others hold hands them out without a copy.
+  virtual std::shared_ptr<const std::string> ReadRestShared();
 };
 
 class TMemoryStream final : public TStream {
@@ -55,6 +57,21 @@ class TMemoryStream final : public TStream {
 
  private:
   std::string data_;
+  int64_t pos_ = 0;
+};
+
+// Reads bytes that others share (a file read once for several readers); writing fails.
+class TSharedBytesStream final : public TStream {
+ public:
+  explicit TSharedBytesStream(std::shared_ptr<const std::string> bytes) : bytes_(std::move(bytes)) {}
+  int64_t Read(void* buffer, int64_t count) override;
+  int64_t Write(const void*, int64_t) override { return 0; }
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+  int64_t Size() override { return bytes_ ? static_cast<int64_t>(bytes_->size()) : 0; }
+  std::shared_ptr<const std::string> ReadRestShared() override;
+
+ private:
+  std::shared_ptr<const std::string> bytes_;
   int64_t pos_ = 0;
 };
 

@@ -281,43 +281,44 @@ std::string TWPOJpgImage::GetDataFormat() { return HasJPEG ? "JPG" : TWPOImage::
 
 std::unique_ptr<TBitmap> TWPOJpgImage::GetBitmap(const char*& data, int64_t& size) {
   std::unique_ptr<TBitmap> bitmap = TWPOImage::GetBitmap(data, size);
-  if (!JPEGData.empty()) {
-    data = JPEGData.data();
-    size = static_cast<int64_t>(JPEGData.size());
+  if (!JPEGData().empty()) {
+    data = JPEGData().data();
+    size = static_cast<int64_t>(JPEGData().size());
   }
   return bitmap;
 }
 
 void TWPOJpgImage::LoadFromStream(TStream& stream) {
   if (!SameText(DataType, "JPG") && !SameText(DataType, "JPEG")) {
-    JPEGData.clear();
+    jpegData_.reset();
     HasJPEG = false;
     TWPOImage::LoadFromStream(stream);
     return;
   }
   HasJPEG = true;
-  JPEGData = stream.ReadRest();
-  try {
+  jpegData_ = stream.ReadRestShared();
+  std::string error;
+  TJPEGInfo info;
+  if (ReadJpegInfo(*jpegData_, info, error) && JpegPassesThrough(info) &&
+      int64_t{info.Width} * info.Height > kMaxPicturePixels) {
+    // Too large to decode: the picture keeps the JPEG for its size, and the PDF takes the bytes.
     TJPEGImage jpeg;
-    jpeg.LoadFromBytes(JPEGData);
-    if (jpeg.Bitmap().Empty()) {
-      // Too large to decode: the picture keeps the JPEG for its size, and the PDF takes the bytes.
-      picture_.SetGraphic(&jpeg);
-    } else {
-      picture_.Bitmap().Assign(jpeg);
-    }
-  } catch (...) {
+    jpeg.LoadFromBytes(*jpegData_);
+    picture_.SetGraphic(&jpeg);
+    return;
+  }
+  if (!DecodeJpeg(*jpegData_, picture_.Bitmap(), error)) {
     // Bytes that do not decode must not reach the PDF as a picture: the object is empty.
-    JPEGData.clear();
+    jpegData_.reset();
     HasJPEG = false;
     picture_.Clear();
-    throw;
+    throw EInvalidGraphic("JPEG error: " + error);
   }
 }
 
 void TWPOJpgImage::SaveToStream(TStream& stream) {
   if (SameText(DataType, "JPG") || SameText(DataType, "JPEG")) {
-    stream.WriteString(JPEGData);
+    stream.WriteString(JPEGData());
   } else {
     TWPOImage::SaveToStream(stream);
   }

@@ -72,8 +72,12 @@ class TWPOJpgImage : public TWPOImage {
   void LoadFromStream(TStream& stream) override;
   void SaveToStream(TStream& stream) override;
 
-  std::string JPEGData;
+  // The JPEG data as read; objects showing one linked file share it.
+  std::string_view JPEGData() const { return jpegData_ ? std::string_view(*jpegData_) : std::string_view(); }
   bool HasJPEG = false;
+
+ private:
+  std::shared_ptr<const std::string> jpegData_;
 };
 
 // Starts the object units in their order: the form objects (TWPOImage among them, by name and

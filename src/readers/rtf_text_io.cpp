@@ -77,6 +77,7 @@ TWPRTFTextIo::TWPRTFTextIo() {
 }
 
 void TWPRTFTextIo::Clear() {
+  LinkedFiles.Clear();
   SelectedFontIndex = -1;
   CursorPar = nullptr;
   CursorLine = nullptr;
@@ -213,6 +214,7 @@ void TWPRTFTextIo::RestoreTextFromRTF(TStream* stream) {
 void TWPRTFTextIo::LoadFromStream(TStream& stream, std::string&) {
   LoadStatus = 5;
   LoadStopReason.clear();
+  LinkedFiles.Clear();
   try {
     StartReaderUnits();
     const std::string name = ChooseReaderName(stream, LoadExtension, TextLoadFormat, *DefaultReaderWriter());

@@ -9,8 +9,12 @@
 
 #include "model/page_starts.h"
 #include "model/rtf_text.h"
+#include "platform/file_cache.h"
 
 namespace kelvra {
+
+// What the files one document links to may take together; a file past it counts as missing.
+constexpr std::uintmax_t wpMaxLinkedFilesRead = std::uintmax_t{256} * 1024 * 1024;
 
 class TWPCustomTextReader;
 class TWPCustomTextWriter;
@@ -114,6 +118,8 @@ class TWPRTFTextIo : public TWPRTFText {
   uint8_t HTMLStoreComment = 0;
   std::string LoadExtension;   // upper-cased extension with its dot while a file loads
   std::string DocumentFolder;  // folder of the file loaded last, with its trailing delimiter
+  // The files the document loaded last links to, each read once; emptied by every load and Clear.
+  TFileCache LinkedFiles{wpMaxLinkedFilesRead};
   uint8_t LoadStatus = 0;      // 0 read; 5 the reader failed or could not be created; 6 see ReadFromReader
   // Why the last load's reader stopped before the end of its input (the document is then the
   // part before that point); empty when it read everything or the load failed.

@@ -21,13 +21,18 @@ TWPStyleCollection::~TWPStyleCollection() {
 
 // ---- the style list ----
 
-TWPParStyle& TWPStyleCollection::Add() {
+// Named by the count of styles with the new one, plus one.
+TWPParStyle& TWPStyleCollection::Add() { return AddNamed("Style " + IntToStr(Count() + 2)); }
+
+TWPParStyle& TWPStyleCollection::AddNamed(std::string name) {
   auto style = std::make_unique<TWPParStyle>(*this);
   TWPParStyle& s = *style;
   styles_.push_back(std::move(style));
-  s.name_ = "Style " + IntToStr(Count() + 1);
+  s.name_ = std::move(name);
   nameList_.push_back({UpperCase(s.name_), &s});
-  indexStale_ = true;
+  // The index takes the new name at once (an earlier style of that name keeps its place), so a
+  // style block of thousands of rules does not rebuild it for every rule it adds.
+  if (!indexStale_) index_.try_emplace(nameList_.back().Upper, nameList_.size() - 1);
   NotifyListChanged();
   return s;
 }
@@ -81,9 +86,7 @@ TWPParStyle* TWPStyleCollection::Find(std::string_view name) const {
 
 TWPParStyle* TWPStyleCollection::GetOrAddStyle(std::string_view name) {
   if (TWPParStyle* s = Find(name)) return s;
-  TWPParStyle& s = Add();
-  s.SetName(name);
-  return &s;
+  return &AddNamed(std::string(name));
 }
 
 void TWPStyleCollection::NotifyListChanged() {

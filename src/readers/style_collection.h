@@ -193,6 +193,8 @@ class TWPStyleCollection : public TWPCustomStyleCollection {
 
  private:
   friend class TWPParStyle;
+  // A new style of that name at the end.
+  TWPParStyle& AddNamed(std::string name);
   void LoadINI(std::string_view text);
   void LoadCSS(std::string_view text);
   void NameChanged(TWPParStyle& style);
@@ -201,8 +203,9 @@ class TWPStyleCollection : public TWPCustomStyleCollection {
 
   std::vector<std::unique_ptr<TWPParStyle>> styles_;
   std::vector<TNameEntry> nameList_;
-  // Upper-case name -> position of its first entry in nameList_; rebuilt when stale. Readers look
-  // styles up several times per element, so a linear search would grow with every style.
+  // Upper-case name -> position of its first entry in nameList_; kept in step as styles are
+  // added, rebuilt when a rename or removal made it stale. Readers look styles up several times
+  // per element, so a linear search would grow with every style.
   mutable std::unordered_map<std::string, size_t> index_;
   mutable bool indexStale_ = true;
   bool destroying_ = false;

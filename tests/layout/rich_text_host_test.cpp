@@ -14,6 +14,8 @@
 #include "model/text_objects.h"
 #include "model/wp_object.h"
 #include "platform/exceptions.h"
+#include "platform/file_cache.h"
+#include "platform/streams.h"
 #include "platform/win_math.h"
 #include "readers/reader_classes.h"
 #include "test_support.h"
@@ -286,8 +288,8 @@ class TTestLinkedObject : public TWPObject, public TWPLinkedObject {
   std::string StreamName() const override { return name_; }
   bool Loaded() const override { return loaded_; }
   void SetLoaded(bool value) override { loaded_ = value; }
-  void LoadFromFile(const std::string& fileName) override {
-    if (test::ReadFile(fileName) != "picture") throw EStreamError("not a picture");
+  void LoadFromFileData(const std::string& fileName, TStream& data) override {
+    if (data.ReadRest() != "picture") throw EStreamError("not a picture");
     LoadedFrom = fileName;
   }
   int32_t WidthTW() const override { return width_; }
@@ -311,7 +313,8 @@ TEST(LinkedFiles, FoundInTheDocumentsFolderWithTheObjectsSizeHandedOver) {
   TempDir dir;
   WriteFile(dir.file("pic.bmp"), "picture");
   TTestLinkedObject obj("pic.bmp");
-  EXPECT_TRUE(LoadLinkedObject(obj, "", dir.path().string() + "/"));
+  TFileCache files(100);
+  EXPECT_TRUE(LoadLinkedObject(obj, "", dir.path().string() + "/", files));
   EXPECT_TRUE(obj.Loaded());
   EXPECT_EQ(obj.LoadedFrom, dir.file("pic.bmp"));
   EXPECT_EQ(obj.WidthTW(), 1000);  // not given: what keeps the 2:1 natural aspect beside the given height
@@ -328,7 +331,7 @@ TEST(LinkedFiles, FoundInTheDocumentsFolderWithTheObjectsSizeHandedOver) {
     TTestLinkedObject sized("pic.bmp");
     sized.SetWidthTW(c.width);
     sized.SetHeightTW(c.height);
-    EXPECT_TRUE(LoadLinkedObject(sized, "", dir.path().string() + "/"));
+    EXPECT_TRUE(LoadLinkedObject(sized, "", dir.path().string() + "/", files));
     EXPECT_EQ(sized.WidthTW(), c.expectedWidth) << c.width << " x " << c.height;
     EXPECT_EQ(sized.HeightTW(), c.expectedHeight) << c.width << " x " << c.height;
   }
@@ -369,19 +372,21 @@ TEST(LinkedFiles, SearchOrderAndLinuxRules) {
   EXPECT_FALSE(IsLoadableLinkedFile("/dev/zero"));
 }
 
-TEST(LinkedFiles, MissingOrUnreadableFileLeavesTheObjectEmptyWithoutError) {
+TEST(LinkedFiles, MissingUnreadableOrOverBudgetFileLeavesTheObjectEmptyWithoutError) {
   TempDir dir;
   WriteFile(dir.file("bad.bmp"), "garbage");
-  for (const char* name : {"nowhere.bmp", "bad.bmp"}) {
+  WriteFile(dir.file("big.bmp"), "picture");
+  TFileCache files(std::string("garbage").size() + 6);  // no room for big.bmp after bad.bmp
+  for (const char* name : {"nowhere.bmp", "bad.bmp", "big.bmp"}) {
     TTestLinkedObject obj(name);
-    EXPECT_NO_THROW(EXPECT_FALSE(LoadLinkedObject(obj, "", dir.path().string() + "/")));
+    EXPECT_NO_THROW(EXPECT_FALSE(LoadLinkedObject(obj, "", dir.path().string() + "/", files)));
     EXPECT_TRUE(obj.Loaded());
     EXPECT_TRUE(obj.LoadedFrom.empty());
     EXPECT_EQ(obj.WidthTW(), 0);
   }
 }
 
-TEST(LinkedFiles, HostLoadsAnObjectsFileFromTheLoadedDocumentsFolder) {
+TEST(LinkedFiles, HostLoadsEachFileOncePerLoadFromTheLoadedDocumentsFolder) {
   StartReaderUnits();
   TempDir dir;
   WriteFile(dir.file("doc.txt"), "text\r\n");
@@ -389,17 +394,35 @@ TEST(LinkedFiles, HostLoadsAnObjectsFileFromTheLoadedDocumentsFolder) {
   TWPRichText host;
   host.LoadFromFile(dir.file("doc.txt"));
   EXPECT_EQ(host.HTMLFilePath(), "");
+  TWPRTFTextInput& engine = *host.GetEngine();
   auto obj = std::make_shared<TTestLinkedObject>("pic.bmp");
-  TTextObj* entry = host.GetEngine()->Objects->AddObject(obj);
-  host.GetEngine()->PrepareObjects();
-  EXPECT_EQ(host.LastObject.lock(), obj);
+  TTextObj* entry = engine.Objects->AddObject(obj);
+  // Two more links to the same file, one spelt another way.
+  auto second = std::make_shared<TTestLinkedObject>("./pic.bmp");
+  auto third = std::make_shared<TTestLinkedObject>("pic.bmp");
+  engine.Objects->AddObject(second);
+  engine.Objects->AddObject(third);
+  engine.PrepareObjects();
+  EXPECT_EQ(host.LastObject.lock(), third);
   EXPECT_EQ(obj->LoadedFrom, dir.file("pic.bmp"));
   EXPECT_EQ(obj->WidthTW(), 1000);  // the natural 2:1 aspect beside the given height
   EXPECT_EQ(entry->Width, 1000);
   EXPECT_EQ(entry->Height, 500);
+  EXPECT_EQ(second->WidthTW(), 1000);
+  EXPECT_EQ(third->WidthTW(), 1000);
+  EXPECT_EQ(engine.LinkedFiles.BytesRead(), 7u);  // one read of the seven bytes
 
+  // The next load reads the file afresh; Clear forgets it.
+  host.LoadFromFile(dir.file("doc.txt"));
+  EXPECT_EQ(engine.LinkedFiles.BytesRead(), 0u);
+  auto again = std::make_shared<TTestLinkedObject>("pic.bmp");
+  engine.Objects->AddObject(again);
+  engine.PrepareObjects();
+  EXPECT_EQ(again->LoadedFrom, dir.file("pic.bmp"));
+  EXPECT_EQ(engine.LinkedFiles.BytesRead(), 7u);
   host.Clear();
   EXPECT_TRUE(host.LastObject.expired());
+  EXPECT_EQ(engine.LinkedFiles.BytesRead(), 0u);
 }
 
 // ---- TWPFont ----

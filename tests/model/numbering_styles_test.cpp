@@ -127,6 +127,35 @@ TEST(NumberingStyles, FindStyleAndGroupLevels) {
   EXPECT_EQ(styles.CacheGroupLevels(1), 9);
 }
 
+TEST(NumberingStyles, LookupsFollowAdditionsRemovalsAndChangesInPlace) {
+  TWPRTFNumberingStyleCollection styles(nullptr);
+  styles.ResetToDefaults(true);
+  std::vector<int32_t> numbers;
+  for (int i = 0; i < 2000; ++i)
+    numbers.push_back(styles.FindOrAddStyle(wp_1, std::to_string(i), ".", "Arial", 360, 0, false, 0, 0));
+  EXPECT_EQ(styles.Count(), 18 + 2000);
+  for (int i = 0; i < 2000; i += 97) {
+    EXPECT_EQ(styles.FindOrAddStyle(wp_1, std::to_string(i), ".", "ARIAL", 0, 0, false, 0, 0), numbers[i]);
+    EXPECT_EQ(styles.FindStyle(numbers[i], 0)->TextB, std::to_string(i));
+  }
+  EXPECT_EQ(styles.Count(), 18 + 2000);
+  // A look changed in place, as the collection is told.
+  TWPRTFNumberingStyle* changed = styles.FindStyle(numbers[5], 0);
+  changed->TextA = ")";
+  styles.StylesChanged();
+  EXPECT_EQ(styles.FindOrAddStyle(wp_1, "5", ")", "Arial", 0, 0, false, 0, 0), numbers[5]);
+  // A style renumbered in place is noticed by the lookup that meets it.
+  changed->Number = 9999;
+  EXPECT_EQ(styles.FindStyle(numbers[5], 0), nullptr);
+  EXPECT_EQ(styles.FindStyle(9999, 0), changed);
+  EXPECT_EQ(styles.Add().Number, 10000);
+  // Removed styles are not found.
+  ASSERT_EQ(styles.Items(0).Number, 1);
+  styles.Delete(0);
+  EXPECT_EQ(styles.FindStyle(1, 0), nullptr);
+  EXPECT_EQ(styles.FindStyle(2, 0)->Number, 2);
+}
+
 TEST(NumberingStyles, DisplayName) {
   TWPRTFNumberingStyleCollection styles(nullptr);
   styles.ResetToDefaults(true);

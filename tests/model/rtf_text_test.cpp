@@ -214,6 +214,15 @@ TEST(Engine, ColoursAndNames) {
   EXPECT_EQ(e.IdToName(id), "heading 1");
   EXPECT_EQ(e.IdToName(0), "");
   EXPECT_EQ(e.IdToName(3), "");
+  // Looking a name up adds nothing; names added to the table behind the lookups' back count too.
+  EXPECT_EQ(e.FindNameId("NORMAL"), 2);
+  EXPECT_EQ(e.FindNameId("Body"), 0);
+  EXPECT_EQ(e.NameTable.size(), 2u);
+  e.NameTable.push_back("body");
+  EXPECT_EQ(e.FindNameId("Body"), 3);
+  e.NameTable.assign({"normal"});
+  EXPECT_EQ(e.FindNameId("normal"), 1);
+  EXPECT_EQ(e.FindNameId("body"), 0);
 }
 
 TEST(Engine, SingleDecimalTab) {

@@ -193,12 +193,58 @@ TEST(ObjectList, CopiesNeverShareTheObject) {
   EXPECT_EQ(other.Objects->FindObjectById(mapped)->Obj, nullptr);
 }
 
+TEST(ObjectList, NameLookupsFollowAdditionsRemovalsAndRenames) {
+  TWPRTFText e;
+  std::vector<int32_t> ids;
+  for (int i = 0; i < 300; ++i) ids.push_back(AddBookmark(e, "mark" + std::to_string(i)));
+  const auto found = [&e](const std::string& name) {
+    const TTextObj* obj = e.Objects->FindReference(name, TextObjTypeBookmark);
+    return obj ? e.Objects->CurrentId() : 0;
+  };
+  EXPECT_EQ(found("MARK250"), ids[250]);
+  EXPECT_EQ(found("mark300"), 0);
+  // Entries added after a lookup, and filled in after they were added, are found.
+  const int32_t late = AddBookmark(e, "late");
+  EXPECT_EQ(found("Late"), late);
+  TTextObj* second = e.Objects->AddObject(nullptr);
+  second->Kind = TextObjKindField;
+  second->Type = TextObjTypeBookmark;
+  second->Name = "mark7";
+  const int32_t secondId = e.Objects->CurrentId();
+  EXPECT_EQ(found("mark7"), ids[7]);  // the first in list order
+  std::vector<int32_t> both;
+  EXPECT_TRUE(e.Objects->FindReferences("MARK7", TextObjTypeBookmark, &both));
+  EXPECT_EQ(both, (std::vector<int32_t>{ids[7], secondId}));
+  // A removed entry leaves its namesake behind it.
+  e.Objects->DeleteItem(e.Objects->FindItemById(ids[7]));
+  EXPECT_EQ(found("mark7"), secondId);
+  // An entry renamed in place, as the list is told.
+  e.Objects->FindObjectById(ids[3])->Name = "renamed";
+  e.Objects->NamesChanged();
+  EXPECT_EQ(found("RENAMED"), ids[3]);
+  EXPECT_EQ(found("mark3"), 0);
+  // Object names, also of an object that preparing the objects replaced.
+  int destroyed = 0;
+  auto picture = std::make_shared<CountedObject>(&destroyed);
+  picture->ObjName = "Picture1";
+  e.Objects->AddObject(picture);
+  EXPECT_NE(e.Objects->FindByObjName("picture1"), nullptr);
+  e.OnPrepareObject = [&destroyed](std::shared_ptr<TWPObject>& obj, bool&) {
+    auto replacement = std::make_shared<CountedObject>(&destroyed);
+    replacement->ObjName = "Replaced";
+    obj = replacement;
+  };
+  e.PrepareObjects();
+  EXPECT_EQ(e.Objects->FindByObjName("Picture1"), nullptr);
+  EXPECT_NE(e.Objects->FindByObjName("REPLACED"), nullptr);
+}
+
 class PageReferences : public ::testing::Test {
  protected:
   void SetUp() override {
-    const int32_t mark = AddBookmark(e, "Target");
+    mark = AddBookmark(e, "Target");
     AddPar(e, "intro", {}, true);
-    AddPar(e, "more");
+    AddPar(e, "more")->FirstLine->Page = 1;
     PTParagraph par = AddPar(e, "x\x02y\x03", {mark, mark});
     par->FirstLine->Page = 2;
   }
@@ -208,7 +254,39 @@ class PageReferences : public ::testing::Test {
     return text;
   }
   TWPRTFText e;
+  int32_t mark = 0;
 };
+
+TEST_F(PageReferences, FollowEditsOfTheText) {
+  // Where each bookmark lies is remembered between references; edits must not leave it stale.
+  e.Inserting = 1;
+  PTParagraph more = e.FirstPar->Next;
+  PTParagraph marked = more->Next;
+  EXPECT_EQ(Text("Target", ""), "3");
+  // Text typed before the tag moves it within its paragraph.
+  ASSERT_TRUE(e.InsertChar(marked, marked->FirstLine, TAttr{}, 'w', 0));
+  EXPECT_EQ(Text("Target", ""), "3");
+  // A start tag of the same bookmark typed into an earlier paragraph comes first.
+  TAttr tag;
+  tag.Flags = Bit(afsIsObject);
+  tag.Id = static_cast<uint32_t>(mark);
+  ASSERT_TRUE(e.InsertChar(more, more->FirstLine, tag, TextCodeObjectStart, 2));
+  EXPECT_EQ(Text("Target", ""), "2");
+  // Both tags deleted: the bookmark is nowhere.
+  ASSERT_TRUE(e.DeleteChar(more, more->FirstLine, 2));
+  EXPECT_EQ(Text("Target", ""), "3");
+  ASSERT_EQ(marked->FirstLine->Text[2], TextCodeObjectStart);
+  ASSERT_TRUE(e.DeleteChar(marked, marked->FirstLine, 2));
+  EXPECT_EQ(Text("Target", ""), "[?]");
+  // A paragraph that holds it again, made and linked in front of the others.
+  PTParagraph head = nullptr;
+  e.InsertParagraph(head, 8);
+  head->Next = e.FirstPar;
+  e.FirstPar->Prev = head;
+  e.FirstPar = head;
+  AddPar(e, "\x02", {mark}, true);
+  EXPECT_EQ(Text("Target", ""), "1");
+}
 
 TEST_F(PageReferences, FormatsThePageNumberSafely) {
   struct Case {

@@ -118,7 +118,7 @@ TEST(PictureObjects, JpegBytesStayUnchanged) {
   obj.DataType = "JPG";
   TMemoryStream data(jpeg);
   obj.ReadRTFPicture(data, State(6, 0, 0));
-  EXPECT_EQ(obj.JPEGData, jpeg);
+  EXPECT_EQ(obj.JPEGData(), jpeg);
   EXPECT_TRUE(obj.HasJPEG);
   EXPECT_EQ(obj.GetDataFormat(), "JPG");
   EXPECT_EQ(obj.WidthTW(), 60);
@@ -139,7 +139,7 @@ TEST(PictureObjects, JpegBytesStayUnchanged) {
   EXPECT_EQ(broken.WidthTW(), 1500);
   EXPECT_EQ(broken.HeightTW(), 750);
   EXPECT_TRUE(broken.GetPicture()->Empty());
-  EXPECT_TRUE(broken.JPEGData.empty());
+  EXPECT_TRUE(broken.JPEGData().empty());
   EXPECT_FALSE(broken.GetBitmap(raw, size));
 
   // A ".BMP" loaded into the JPEG class empties its JPEG data.
@@ -149,7 +149,7 @@ TEST(PictureObjects, JpegBytesStayUnchanged) {
   bmpSource.DataType = "BMP";
   bmpSource.SaveToFile(dir.file("p.BMP"));
   obj.LoadFromFile(dir.file("p.BMP"));
-  EXPECT_TRUE(obj.JPEGData.empty());
+  EXPECT_TRUE(obj.JPEGData().empty());
   EXPECT_FALSE(obj.HasJPEG);
   EXPECT_EQ(obj.GetDataFormat(), "BMP");
   EXPECT_EQ(obj.GetPicture()->Width(), 3);

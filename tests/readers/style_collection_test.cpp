@@ -58,6 +58,25 @@ TEST(StyleCollection, IniFormAndNamesWithoutCase) {
   EXPECT_EQ(empty.Add().Name(), "Style 2");
 }
 
+TEST(StyleCollection, NamesStayFoundAsStylesComeAndGo) {
+  TWPStyleCollection c;
+  std::string css;
+  for (int i = 0; i < 3000; ++i) css += "p.c" + std::to_string(i) + " {color:red}\n";
+  c.LoadStylesFromString(css);
+  ASSERT_EQ(c.Count(), 3000);
+  EXPECT_EQ(c.Find("P.C2999"), &c.Items(2999));
+  TWPParStyle* twin = c.GetOrAddStyle("Twin");
+  EXPECT_EQ(c.GetOrAddStyle("TWIN"), twin);
+  c.Add().SetName("twin");  // a second style of that name: the first one is found
+  EXPECT_EQ(c.Find("twin"), twin);
+  twin->SetName("Single");
+  EXPECT_EQ(c.Find("twin"), &c.Items(c.Count() - 1));
+  EXPECT_EQ(c.Find("single"), twin);
+  c.Delete(0);
+  EXPECT_EQ(c.Find("p.c0"), nullptr);
+  EXPECT_EQ(c.Find("p.c1"), &c.Items(0));
+}
+
 TEST(ParStyle, ValueLines) {
   TWPStyleCollection c;
   TWPParStyle& s = *c.GetOrAddStyle("s");

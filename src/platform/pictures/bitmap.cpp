@@ -84,7 +84,7 @@ void TBitmap::Clear() {
   Changed();
 }
 
-void TBitmap::LoadFromStream(TStream& stream) { LoadFromBytes(stream.ReadRest()); }
+void TBitmap::LoadFromStream(TStream& stream) { LoadFromBytes(*stream.ReadRestShared()); }
 
 void TBitmap::LoadFromBytes(std::string_view data) {
   if (data.empty()) {

@@ -649,8 +649,7 @@ void TWPRtfReader::ReadField() {
       const int32_t index = Header->GetFontIndexAnyCharset(font);
       if (index >= 0) {
         CurrentAttr.Font = static_cast<uint8_t>(index);
-        for (auto& [number, entry] : FFontMap)
-          if (entry.Index == index) entry.Added = false;
+        KeepFace(index);
       }
     }
     if (size > 0) CurrentAttr.Size = static_cast<uint8_t>(size);

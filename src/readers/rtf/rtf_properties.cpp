@@ -409,8 +409,7 @@ uint8_t TWPRtfReader::InsertUnicodeChar(int32_t parameter) {
   if (c->FontIndex != CurrentAttr.Font) {
     // The entry of another character set is used now: a face of the font table that stands for
     // it stays in the document.
-    for (auto& [number, entry] : FFontMap)
-      if (entry.Index == c->FontIndex) entry.Added = false;
+    KeepFace(c->FontIndex);
   }
   const TRestore<uint8_t> font(CurrentAttr.Font, static_cast<uint8_t>(c->FontIndex));
   return HandleDestinationText(c->Byte);

@@ -144,10 +144,14 @@ class TWPRtfReader : public TWPTextReader, protected TRtfScanner, public TRTFPic
   void AddTab(int32_t position);
   // The document font of an RTF font number (0 when the table did not declare it); counts as used.
   int32_t UseFont(int32_t number);
+  // The document font entry at index is used: the table entries that added its face keep it.
+  void KeepFace(int32_t index);
   void EndFontEntry();
   void EndStyleEntry();
   void EndStylesheet();
   void ResolveStyleDef(TWPReadStyleDef& def);
+  // The entry an entry is based on; nullptr without one.
+  TWPReadStyleDef* BaseStyleDef(const TWPReadStyleDef& def) const;
   void FinishTables(PTParagraph first);
   void ResetTableState();
   // Paragraph keywords change the current paragraph too, except inside the stylesheet and in the
@@ -157,6 +161,10 @@ class TWPRtfReader : public TWPTextReader, protected TRtfScanner, public TRTFPic
 
   // Font state.
   std::unordered_map<int32_t, TFontMapEntry> FFontMap;
+  // By document font index, the RTF numbers whose entries added that face (and may still hold
+  // their added flag): a font table that names one face under thousands of numbers, and text
+  // whose characters each use an entry, clear the flags without searching the whole map each time.
+  std::array<std::vector<int32_t>, kFontTableSize> FFontsAdded;
   int32_t FFontNumber = 0;
   int32_t FFontCharset = -1;
   std::string FFontName;

@@ -1,8 +1,12 @@
 // The RTF reader's font, colour and style tables: RTF font and colour numbers mapped onto the
 // document's tables, and stylesheet entries resolved along their based-on chains.
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <limits>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "model/attr_kinds.h"
@@ -64,6 +68,14 @@ int32_t TWPRtfReader::UseFont(int32_t number) {
   return it->second.Index;
 }
 
+void TWPRtfReader::KeepFace(int32_t index) {
+  if (index < 0 || index >= kFontTableSize) return;
+  std::vector<int32_t>& numbers = FFontsAdded[static_cast<size_t>(index)];
+  for (int32_t number : numbers)
+    if (auto it = FFontMap.find(number); it != FFontMap.end() && it->second.Index == index) it->second.Added = false;
+  numbers.clear();
+}
+
 void TWPRtfReader::EndFontEntry() {
   if (!(Header->LoadOptions & Bit(loIgnoreFonts))) {
     const std::string name = Trimmed(FFontName);
@@ -71,11 +83,11 @@ void TWPRtfReader::EndFontEntry() {
     const int32_t index = AddFontToTable(name, FFontCharset, added);
     if (added) {
       FFontMap[FFontNumber] = {index, true};
+      FFontsAdded[static_cast<size_t>(index)].push_back(FFontNumber);
     } else {
       // Another RTF number already holds this face: its use keeps the face for both.
       FFontMap[FFontNumber] = {index, false};
-      for (auto& [number, entry] : FFontMap)
-        if (entry.Index == index) entry.Added = false;
+      KeepFace(index);
     }
     // An entry for any character set takes the first one the document names for the face, 0
     // included: a later entry of the face in another character set then gets an entry of its
@@ -424,35 +436,112 @@ const TWPReadStyleDef* TWPRtfReader::FindStyleDef(int32_t number) const {
   return it == FStyles.end() ? nullptr : it->second;
 }
 
-void TWPRtfReader::ResolveStyleDef(TWPReadStyleDef& def) {
-  // The chain from the entry to its furthest base, walked without recursion and ended at the
-  // first entry met again, so a looping chain cannot hang or exhaust the stack.
-  std::vector<TWPReadStyleDef*> chain;
-  for (TWPReadStyleDef* d = &def; d && !d->Visited;) {
-    d->Visited = true;
-    chain.push_back(d);
-    if (d->BasedOn == 0) break;
-    auto it = FStyles.find(d->BasedOn);
-    d = it == FStyles.end() ? nullptr : it->second;
+namespace {
+
+// An entry resolved over its base: the base's resolved values (nothing without a base), then the
+// entry's own template and attribute by its kinds.
+void ResolveOver(TWPReadStyleDef& def, const TWPReadStyleDef* base) {
+  def.ResolvedTemplate = base ? base->ResolvedTemplate : TParagraph{};
+  def.ResolvedAttr = base ? base->ResolvedAttr : TAttr{};
+  def.ResolvedParKinds = base ? base->ResolvedParKinds : 0;
+  def.ResolvedCharKinds = base ? base->ResolvedCharKinds : 0;
+  ApplyAttributesByMask(def.ResolvedTemplate, 0, def.Template, def.ParKinds, false);
+  def.ResolvedParKinds |= def.ParKinds;
+  ApplyCharAttributesByMask(def.ResolvedAttr, 0, def.Attr, def.CharKinds, false);
+  def.ResolvedCharKinds |= def.CharKinds;
+}
+
+// Entries whose bases lead round in a loop, each based on the next and the last on the first.
+// Each one's chain is the whole loop from itself on, applied from its far end back to itself,
+// so no entry's result is another's plus one step. What the fold leaves is, kind by kind, the
+// value of the nearest entry along the chain that gives the kind (a kind that writes a field
+// another kind writes too, as the colour writes the shading, is covered by applying the kinds
+// from the furthest giver to the nearest, each entry's kinds in their own order). Found for
+// every entry with one sweep per kind: linear in the loop's length, where folding each chain
+// would be quadratic.
+void ResolveLoop(const std::vector<TWPReadStyleDef*>& loop) {
+  const size_t n = loop.size();
+  constexpr size_t kNone = SIZE_MAX;
+  // givers[i][k]: how far along the chain of entry i the nearest giver of kind k lies.
+  std::vector<std::array<size_t, kParAttrKindCount + kCharAttrKindCount>> givers(n);
+  TWPParAttrKinds parKinds = 0;
+  TWPCharAttrKinds charKinds = 0;
+  for (const TWPReadStyleDef* d : loop) {
+    parKinds |= d->ParKinds;
+    charKinds |= d->CharKinds;
   }
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    const TWPReadStyleDef& d = **it;
-    ApplyAttributesByMask(def.ResolvedTemplate, 0, d.Template, d.ParKinds, false);
-    def.ResolvedParKinds |= d.ParKinds;
-    ApplyCharAttributesByMask(def.ResolvedAttr, 0, d.Attr, d.CharKinds, false);
-    def.ResolvedCharKinds |= d.CharKinds;
+  for (int k = 0; k < kParAttrKindCount + kCharAttrKindCount; ++k) {
+    const auto gives = [k](const TWPReadStyleDef& d) {
+      return k < kParAttrKindCount ? (d.ParKinds >> k) & 1u : (d.CharKinds >> (k - kParAttrKindCount)) & 1u;
+    };
+    size_t next = kNone;  // the nearest position at or after p (counted over two rounds) that gives k
+    for (size_t p = 2 * n; p-- > 0;) {
+      if (gives(*loop[p % n])) next = p;
+      if (p < n) givers[p][static_cast<size_t>(k)] = next == kNone || next - p >= n ? kNone : next - p;
+    }
+  }
+  for (size_t i = 0; i < n; ++i) {
+    TWPReadStyleDef& def = *loop[i];
+    std::vector<std::pair<size_t, int>> steps;  // (distance, kind), applied furthest first
+    for (int k = 0; k < kParAttrKindCount + kCharAttrKindCount; ++k)
+      if (givers[i][static_cast<size_t>(k)] != kNone) steps.emplace_back(givers[i][static_cast<size_t>(k)], k);
+    std::sort(steps.begin(), steps.end(), [](const auto& a, const auto& b) {
+      return a.first != b.first ? a.first > b.first : a.second < b.second;
+    });
+    def.ResolvedTemplate = TParagraph{};
+    def.ResolvedAttr = TAttr{};
+    for (const auto& [distance, k] : steps) {
+      const TWPReadStyleDef& giver = *loop[(i + distance) % n];
+      if (k < kParAttrKindCount)
+        ApplyAttributesByMask(def.ResolvedTemplate, 0, giver.Template, 1u << k, false);
+      else
+        ApplyCharAttributesByMask(def.ResolvedAttr, 0, giver.Attr,
+                                  static_cast<TWPCharAttrKinds>(1u << (k - kParAttrKindCount)), false);
+    }
+    def.ResolvedParKinds = parKinds;
+    def.ResolvedCharKinds = charKinds;
+  }
+}
+
+}  // namespace
+
+TWPReadStyleDef* TWPRtfReader::BaseStyleDef(const TWPReadStyleDef& def) const {
+  if (def.BasedOn == 0) return nullptr;
+  auto it = FStyles.find(def.BasedOn);
+  return it == FStyles.end() ? nullptr : it->second;
+}
+
+void TWPRtfReader::ResolveStyleDef(TWPReadStyleDef& def) {
+  // Each entry's values are its chain folded from the furthest base to itself, a chain with a
+  // loop ending at the first entry met again. An entry outside a loop folds to its own values
+  // over its base's result, so every entry is resolved once, its bases first: the chain is
+  // walked without recursion (a long chain cannot exhaust the stack), and a loop found on the
+  // way is resolved as one.
+  if (def.Visited) return;
+  std::vector<TWPReadStyleDef*> path;
+  std::unordered_map<const TWPReadStyleDef*, size_t> onPath;
+  TWPReadStyleDef* d = &def;
+  while (d && !d->Visited) {
+    if (const auto it = onPath.find(d); it != onPath.end()) {
+      const std::vector<TWPReadStyleDef*> loop(path.begin() + static_cast<std::ptrdiff_t>(it->second), path.end());
+      ResolveLoop(loop);
+      for (TWPReadStyleDef* member : loop) member->Visited = true;
+      path.resize(it->second);
+      break;
+    }
+    onPath.emplace(d, path.size());
+    path.push_back(d);
+    d = BaseStyleDef(*d);
+  }
+  for (auto it = path.rbegin(); it != path.rend(); ++it) {
+    ResolveOver(**it, BaseStyleDef(**it));
+    (*it)->Visited = true;
   }
 }
 
 void TWPRtfReader::ResolveStyles() {
-  for (auto& def : FStyleList) {
-    for (auto& d : FStyleList) d->Visited = false;
-    def->ResolvedTemplate = TParagraph{};
-    def->ResolvedAttr = TAttr{};
-    def->ResolvedParKinds = 0;
-    def->ResolvedCharKinds = 0;
-    ResolveStyleDef(*def);
-  }
+  for (auto& def : FStyleList) def->Visited = false;
+  for (auto& def : FStyleList) ResolveStyleDef(*def);
 }
 
 void TWPRtfReader::MarkStyleDifferences(PTParagraph first) {
@@ -490,9 +579,7 @@ void TWPRtfReader::FinishTables(PTParagraph first) {
       if (addNames) {
         par->StyleId = Engine->NameToId(def->Name);
       } else {
-        const std::string lower = LowerCase(def->Name);
-        auto it = std::find(Engine->NameTable.begin(), Engine->NameTable.end(), lower);
-        par->StyleId = it == Engine->NameTable.end() ? 0 : static_cast<int32_t>(it - Engine->NameTable.begin()) + 1;
+        par->StyleId = Engine->FindNameId(def->Name);
       }
     }
     for (auto& def : FStyleList) {
@@ -543,6 +630,7 @@ void TWPRtfReader::ImportReadStyles(PTParagraph first) {
 
 void TWPRtfReader::ResetTableState() {
   FFontMap.clear();
+  for (auto& numbers : FFontsAdded) numbers.clear();
   FFontNumber = 0;
   FFontCharset = -1;
   FFontName.clear();

@@ -1,10 +1,14 @@
 // The RTF reader's font, colour and style tables on the document store.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "model/attr_kinds.h"
 #include "model/numbering_styles.h"
@@ -14,6 +18,7 @@
 #include "platform/streams.h"
 #include "readers/reader_classes.h"
 #include "readers/rtf/rtf_corpus.h"
+#include "readers/rtf/rtf_reader.h"
 #include "readers/rtf_text_io.h"
 #include "test_support.h"
 
@@ -74,6 +79,20 @@ TEST(RtfFontTable, UnusedFontLeavesTheDocumentUsedOneStays) {
   EXPECT_EQ(unused, 0);
   EXPECT_EQ(used, 1);
   EXPECT_EQ(FontOf(*e, "text"), "Zzused Face");
+}
+
+TEST(RtfFontTable, AFaceDeclaredUnderSeveralNumbersStays) {
+  // A face that a second number declares again counts as used; one declared once and never used
+  // goes. Thousands of numbers for a few faces, as large generated tables have them.
+  std::string rtf = R"({\rtf1{\fonttbl{\f0 Arial;}{\f1 Zzsingle;})";
+  for (int i = 2; i < 3000; ++i) rtf += "{\\f" + std::to_string(i) + " Zzshared" + std::to_string(i % 3) + ";}";
+  rtf += R"(}text\par})";
+  auto e = LoadRtf(rtf);
+  std::vector<std::string> faces;
+  for (const std::string& name : e->Header->FontTable)
+    if (name.starts_with("Zz")) faces.push_back(name);
+  std::sort(faces.begin(), faces.end());
+  EXPECT_EQ(faces, (std::vector<std::string>{"Zzshared0", "Zzshared1", "Zzshared2"}));
 }
 
 TEST(RtfFontTable, LargeFontNumbersAreKeysNotIndexes) {
@@ -187,6 +206,82 @@ TEST(RtfStylesheet, BasedOnChainResolvesBaseFirst) {
   const TAttr a = FirstAttrOf(*e, "t");
   EXPECT_TRUE(a.Flags & Bit(afsBold));
   EXPECT_TRUE(a.Flags & Bit(afsItalic));
+}
+
+// The plain resolution of one entry: its chain from the furthest base to itself, a loop ending
+// at the first entry met again, folded kind by kind.
+void FoldChain(const TWPRtfReader& reader, const TWPReadStyleDef& def, TParagraph& par, TAttr& attr,
+               TWPParAttrKinds& parKinds, TWPCharAttrKinds& charKinds) {
+  std::vector<const TWPReadStyleDef*> chain;
+  for (const TWPReadStyleDef* d = &def; d && std::find(chain.begin(), chain.end(), d) == chain.end();) {
+    chain.push_back(d);
+    if (d->BasedOn == 0) break;
+    d = reader.FindStyleDef(d->BasedOn);
+  }
+  par = TParagraph{};
+  attr = TAttr{};
+  parKinds = 0;
+  charKinds = 0;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    ApplyAttributesByMask(par, 0, (*it)->Template, (*it)->ParKinds, false);
+    parKinds |= (*it)->ParKinds;
+    ApplyCharAttributesByMask(attr, 0, (*it)->Attr, (*it)->CharKinds, false);
+    charKinds |= (*it)->CharKinds;
+  }
+}
+
+// The paragraph fields the attribute kinds write.
+std::vector<int64_t> KindFields(const TParagraph& p) {
+  std::vector<int64_t> f{p.IndentLeft, p.IndentRight, p.IndentFirst, p.SpaceBefore, p.SpaceBetween, p.SpaceAfter,
+                         p.BrdLines,   p.BrdWidth,    p.Align,       p.Color,       p.Shading,      p.Number,
+                         p.NumLevel,   p.Flags,       p.BrdSpace};
+  for (int s = 0; s < 4; ++s) f.push_back(p.BorderColors[s]);
+  for (int w = 0; w < 4; ++w) f.push_back(static_cast<int64_t>(p.Tabs[w]));
+  return f;
+}
+
+TEST(RtfStylesheet, EveryEntryResolvesAsItsChainFolded) {
+  // Random style sheets of chains, loops, shared and missing numbers, with kinds that write
+  // the same fields (the colour also writes the shading): every entry as the fold of its chain.
+  StartReaderUnits();
+  static constexpr const char* kWords[] = {"\\b", "\\b0", "\\i", "\\ul", "\\fs18", "\\fs28", "\\cf1",
+                                           "\\cf2", "\\f1", "\\li120", "\\li360", "\\sb60", "\\qc",
+                                           "\\qr", "\\keepn", "\\shading2500", "\\shading7500",
+                                           "\\cbpat1", "\\cbpat2", "\\cfpat2"};
+  std::mt19937 random(7);
+  const auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  for (int round = 0; round < 300; ++round) {
+    std::string rtf = "{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1 Courier New;}}"
+                      "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}{\\stylesheet";
+    const int entries = 1 + pick(12);
+    for (int i = 0; i < entries; ++i) {
+      rtf += "{\\s" + std::to_string(1 + pick(10)) + "\\sbasedon" + std::to_string(pick(12));
+      for (int w = pick(5); w > 0; --w) rtf += kWords[pick(static_cast<int>(std::size(kWords)))];
+      rtf += " Style" + std::to_string(i) + ";}";
+    }
+    rtf += "}text\\par}";
+    auto engine = std::make_unique<TWPRTFTextIo>();
+    engine->FullColors = 1;
+    TWPRtfReader reader;
+    TMemoryStream stream(rtf);
+    engine->ReadFromReader(&stream, &reader);
+    for (int32_t number = 1; number <= 10; ++number) {
+      const TWPReadStyleDef* def = reader.FindStyleDef(number);
+      if (!def) continue;
+      SCOPED_TRACE(rtf + " entry " + std::to_string(number));
+      TParagraph par;
+      TAttr attr;
+      TWPParAttrKinds parKinds;
+      TWPCharAttrKinds charKinds;
+      FoldChain(reader, *def, par, attr, parKinds, charKinds);
+      EXPECT_EQ(def->ResolvedParKinds, parKinds);
+      EXPECT_EQ(def->ResolvedCharKinds, charKinds);
+      EXPECT_EQ(KindFields(par), KindFields(def->ResolvedTemplate));
+      EXPECT_EQ(std::tie(attr.Flags, attr.Font, attr.Size, attr.Color, attr.BGColor),
+                std::tie(def->ResolvedAttr.Flags, def->ResolvedAttr.Font, def->ResolvedAttr.Size,
+                         def->ResolvedAttr.Color, def->ResolvedAttr.BGColor));
+    }
+  }
 }
 
 // A style collection that keeps what the reader hands it.

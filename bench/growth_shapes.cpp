@@ -1,0 +1,202 @@
+#include "bench/growth_shapes.h"
+
+#include <cstdint>
+#include <cstdio>
+
+namespace kelvra::bench {
+namespace {
+
+// Words from a fixed list by a fixed seed: the same size gives the same document.
+std::string_view NextWord(unsigned& seed) {
+  static constexpr std::string_view kWords[] = {"converter", "page",   "line",  "paragraph", "the",   "of",
+                                                "document",  "fox",    "quick", "brown",     "jumps", "over",
+                                                "lazy",      "dog",    "text",  "measured",  "font",  "and"};
+  seed = seed * 1103515245u + 12345u;
+  return kWords[(seed >> 16) % std::size(kWords)];
+}
+
+class TProse {
+ public:
+  std::string Words(size_t chars) {
+    std::string text;
+    while (text.size() < chars) {
+      if (!text.empty()) text += ' ';
+      text += NextWord(seed_);
+    }
+    return text;
+  }
+
+ private:
+  unsigned seed_ = 12345;
+};
+
+std::string Num(int n) { return std::to_string(n); }
+
+constexpr std::string_view kRtfHead = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\n";
+
+// Text with a header and a footer that number every page: "Page N of M".
+std::string HeaderDocument(int paragraphs) {
+  TProse prose;
+  std::string rtf(kRtfHead);
+  const std::string numbering =
+      "\\pard Page {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}} of {\\field{\\*\\fldinst NUMPAGES}{\\fldrslt 1}}\\par}\n";
+  rtf += "{\\header" + numbering;
+  rtf += "{\\footer" + numbering;
+  for (int i = 0; i < paragraphs; ++i) rtf += "\\pard " + prose.Words(60) + "\\par\n";
+  return rtf + "}";
+}
+
+// A bookmark around the first word of every paragraph.
+std::string BookmarkDocument(int bookmarks) {
+  TProse prose;
+  std::string rtf(kRtfHead);
+  for (int i = 0; i < bookmarks; ++i) {
+    const std::string name = "mark" + Num(i);
+    rtf += "\\pard{\\*\\bkmkstart " + name + "}Entry " + Num(i) + "{\\*\\bkmkend " + name + "} " + prose.Words(60) +
+           "\\par\n";
+  }
+  return rtf + "}";
+}
+
+// HTML paragraphs that each open with a named anchor.
+std::string AnchorDocument(int anchors) {
+  TProse prose;
+  std::string html = "<html><body>\n";
+  for (int i = 0; i < anchors; ++i)
+    html += "<p><a name=\"a" + Num(i) + "\">Entry " + Num(i) + "</a> " + prose.Words(60) + "</p>\n";
+  return html + "</body></html>\n";
+}
+
+// A table of contents of page references, then one section of about a page per entry, each
+// opening with the bookmark its entry refers to.
+std::string TocDocument(int entries) {
+  TProse prose;
+  std::string rtf(kRtfHead);
+  for (int i = 0; i < entries; ++i)
+    rtf += "\\pard Section " + Num(i) + "\\tab {\\field{\\*\\fldinst PAGEREF sec" + Num(i) +
+           " \\\\h}{\\fldrslt 1}}\\par\n";
+  for (int i = 0; i < entries; ++i) {
+    rtf += "\\pard{\\*\\bkmkstart sec" + Num(i) + "}Section " + Num(i) + "{\\*\\bkmkend sec" + Num(i) + "}\\par\n";
+    for (int p = 0; p < 10; ++p) rtf += "\\pard " + prose.Words(400) + "\\par\n";
+  }
+  return rtf + "}";
+}
+
+// A style sheet in which every style is based on the one before it, and a paragraph in each.
+std::string StyleChainDocument(int styles) {
+  TProse prose;
+  std::string rtf(kRtfHead);
+  rtf += "{\\stylesheet{\\s0\\f0\\fs20 Normal;}\n";
+  for (int i = 1; i < styles; ++i)
+    rtf += "{\\s" + Num(i) + "\\sbasedon" + Num(i - 1) + "\\fs" + Num(16 + i % 12) + (i % 3 == 0 ? "\\b" : "") +
+           "\\li" + Num(i % 7 * 20) + " Style " + Num(i) + ";}\n";
+  rtf += "}\n";
+  for (int i = 0; i < styles; ++i) rtf += "\\pard\\plain\\s" + Num(i) + " " + prose.Words(60) + "\\par\n";
+  return rtf + "}";
+}
+
+// An HTML style block of one class rule per selector, and a paragraph of each class.
+std::string CssBlockDocument(int selectors) {
+  TProse prose;
+  std::string html = "<html><head><style><!--\n";
+  char colour[8];
+  for (int i = 0; i < selectors; ++i) {
+    std::snprintf(colour, sizeof colour, "%06x", (i * 2654435761u) & 0xFFFFFF);
+    html += "p.c" + Num(i) + " {color:#" + colour + "; margin-left:" + Num(i % 9) + "pt}\n";
+  }
+  html += "--></style></head><body>\n";
+  for (int i = 0; i < selectors; ++i)
+    html += "<p class=\"c" + Num(i) + "\">" + prose.Words(60) + "</p>\n";
+  return html + "</body></html>\n";
+}
+
+// Paragraphs numbered by older-style numbering groups, each with a definition of its own.
+std::string ListDocument(int definitions) {
+  TProse prose;
+  std::string rtf(kRtfHead);
+  for (int i = 0; i < definitions; ++i)
+    rtf += "\\pard{\\pntext 1.\\tab}{\\*\\pn\\pnlvlbody\\pndec\\pnstart1\\pnindent360{\\pntxtb " + Num(i % 97) +
+           "-}{\\pntxta ." + Num(i) + "}}\\fi-360\\li360 " + prose.Words(60) + "\\par\n";
+  return rtf + "}";
+}
+
+// Embedded objects of class names no one registered. The names are new on every call: the
+// registry remembers the names whose creation failed for the life of the process.
+std::string ObjectDocument(int objects) {
+  static unsigned generation = 0;
+  ++generation;
+  TProse prose;
+  std::string rtf(kRtfHead);
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const auto hex = [](std::string& out, uint8_t b) {
+    out += kHex[b >> 4];
+    out += kHex[b & 15];
+  };
+  for (int i = 0; i < objects; ++i) {
+    if (i % 4 == 0) rtf += "\\pard " + prose.Words(40) + " ";
+    const std::string name = "TUnknownObject" + Num(static_cast<int>(generation)) + "x" + Num(i);
+    std::string data;
+    hex(data, 0x11);  // the object stream's signature, little-endian
+    hex(data, 0x0E);
+    hex(data, static_cast<uint8_t>(name.size() + 1));
+    hex(data, 0);
+    for (char c : name) hex(data, static_cast<uint8_t>(c));
+    hex(data, 0);
+    rtf += "{\\*\\zedozed " + data + "}";
+    if (i % 4 == 3) rtf += "\\par\n";
+  }
+  return rtf + "\\par}";
+}
+
+// One row of as many cells as the size, then as many rows of three cells.
+std::string TableDocument(int size) {
+  TProse prose;
+  std::string html = "<html><body>\n<table border=\"1\"><tr>";
+  for (int i = 0; i < size; ++i) html += "<td>" + Num(i) + "</td>";
+  html += "</tr></table>\n<table border=\"1\">\n";
+  for (int i = 0; i < size; ++i)
+    html += "<tr><td>Row " + Num(i) + "</td><td>" + prose.Words(50) + "</td><td>" + prose.Words(20) + "</td></tr>\n";
+  return html + "</table>\n</body></html>\n";
+}
+
+}  // namespace
+
+std::string GeneratedText(int pages) {
+  // About 40 lines of 80 characters a page at the converter's page and font.
+  std::string text;
+  unsigned seed = 12345;
+  const int lines = pages * 48;
+  for (int l = 0; l < lines; ++l) {
+    std::string line;
+    while (line.size() < 72) {
+      line += NextWord(seed);
+      line += ' ';
+    }
+    text += line + "\r\n";
+  }
+  return text;
+}
+
+const std::vector<TGrowthShape>& GrowthShapes() {
+  static const std::vector<TGrowthShape> shapes{
+      {"text", ".txt", "pages", 100, GeneratedText},
+      {"header", ".rtf", "paragraphs", 10000, HeaderDocument},
+      {"bookmarks", ".rtf", "bookmarks", 6000, BookmarkDocument},
+      {"anchors", ".html", "anchors", 5000, AnchorDocument},
+      {"toc", ".rtf", "entries", 100, TocDocument},
+      {"styles", ".rtf", "styles", 5000, StyleChainDocument},
+      {"cssblock", ".html", "selectors", 5000, CssBlockDocument},
+      {"lists", ".rtf", "definitions", 5000, ListDocument},
+      {"objects", ".rtf", "objects", 20000, ObjectDocument},
+      {"table", ".html", "cells and rows", 1500, TableDocument},
+  };
+  return shapes;
+}
+
+const TGrowthShape* FindGrowthShape(std::string_view name) {
+  for (const TGrowthShape& shape : GrowthShapes())
+    if (shape.Name == name) return &shape;
+  return nullptr;
+}
+
+}  // namespace kelvra::bench

@@ -1,0 +1,53 @@
+#include "platform/file_cache.h"
+
+#include <cstdlib>
+
+#include "platform/streams.h"
+
+namespace kelvra {
+
+namespace {
+
+// The path with every link and "." or ".." resolved, so that two spellings of one file share
+// its entry; empty when the file does not exist.
+std::string ResolvedPath(const std::string& path) {
+  std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+  return real ? std::string(real.get()) : std::string();
+}
+
+// The whole file when it holds at most limit bytes; nullptr when it cannot be opened, holds
+// more, or grew while it was read (one byte more than its size was asked for to tell).
+std::shared_ptr<const std::string> ReadAtMost(const std::string& path, std::uintmax_t limit) {
+  try {
+    TFileStream file(path, fmOpenRead | fmShareDenyWrite);  // raises for anything but a regular file
+    const int64_t size = file.Size();
+    if (size < 0 || static_cast<std::uintmax_t>(size) > limit) return nullptr;
+    auto bytes = std::make_shared<std::string>();
+    bytes->resize(static_cast<size_t>(size) + 1);
+    const int64_t n = file.Read(bytes->data(), static_cast<int64_t>(bytes->size()));
+    if (n < 0 || n > size) return nullptr;
+    bytes->resize(static_cast<size_t>(n));
+    return bytes;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<const std::string> TFileCache::Read(const std::string& path) {
+  const std::string key = ResolvedPath(path);
+  if (key.empty()) return nullptr;
+  if (auto it = files_.find(key); it != files_.end()) return it->second;
+  std::shared_ptr<const std::string> bytes = ReadAtMost(key, budget_ - used_);
+  if (bytes) used_ += bytes->size();
+  files_.emplace(key, bytes);
+  return bytes;
+}
+
+void TFileCache::Clear() {
+  files_.clear();
+  used_ = 0;
+}
+
+}  // namespace kelvra

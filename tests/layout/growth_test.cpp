@@ -1,0 +1,83 @@
+// How the time to lay out and paint a document grows with it: a document ten times as long must
+// take about ten times as long, not a hundred. The documents are the benchmark's shapes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+
+#include "bench/growth_shapes.h"
+#include "layout/rich_text_host.h"
+#include "model/text_header.h"
+#include "platform/win_math.h"
+#include "readers/reader_classes.h"
+#include "readers/style_collection.h"
+#include "test_support.h"
+
+namespace kelvra {
+namespace {
+
+using test::TempDir;
+using test::WriteFile;
+
+// Loads the file into the converter's host, formats it and paints every page as the export does
+// (the items going nowhere): the conversion without the PDF file. Milliseconds.
+double LayOutAndPaint(const std::string& file) {
+  const auto start = std::chrono::steady_clock::now();
+  TWPStyleCollection styles;
+  TWPRichText rich;
+  ConfigureConverterHost(rich, &styles);
+  rich.LoadFromFile(file);
+  rich.ReformatDocument();
+  TWPRTFTextInput& engine = *rich.GetEngine();
+  engine.DrawCallback = [](TWPRTFText*, TPaintItem&, TRect&, const char*, int32_t, const int32_t*) -> uint8_t {
+    return 0;
+  };
+  const TTextHeader& h = rich.Header();
+  const TRect page{0, 0, MulDiv(h.PageWidth(), 96, 1440), MulDiv(h.PageHeight(), 96, 1440)};
+  for (int32_t i = 0; i < std::max(1, engine.PageCount); ++i)
+    rich.PrintParameter().PaintPageToCanvas(nullptr, page, i, pmExport, 100);
+  engine.DrawCallback = nullptr;
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// How much longer the shape's document of ten times size n takes than the one of size n: the best
+// times of runs that alternate between both, so that a machine busy for a while slows both alike.
+double GrowthOf(std::string_view shapeName, int n, int runs) {
+  const bench::TGrowthShape* shape = bench::FindGrowthShape(shapeName);
+  if (!shape) return std::numeric_limits<double>::infinity();
+  TempDir dir;
+  const std::string files[2] = {dir.file("small" + std::string(shape->Extension)),
+                                dir.file("large" + std::string(shape->Extension))};
+  WriteFile(files[0], shape->Make(n));
+  WriteFile(files[1], shape->Make(10 * n));
+  double best[2] = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+  for (int run = 0; run < runs; ++run)
+    for (int i = 0; i < 2; ++i) best[i] = std::min(best[i], LayOutAndPaint(files[i]));
+  return best[1] / best[0];
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kTimingsMeanNothing = true;
+#else
+constexpr bool kTimingsMeanNothing = false;
+#endif
+
+class Growth : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (kTimingsMeanNothing) GTEST_SKIP() << "a sanitizer's own costs hide how layout grows";
+    StartReaderUnits();
+  }
+};
+
+TEST_F(Growth, HeaderAndFooterNumberingEveryPage) {
+  EXPECT_LT(GrowthOf("header", 3000, 3), 20.0);
+}
+
+TEST_F(Growth, TableOfPageReferences) {
+  EXPECT_LT(GrowthOf("toc", 30, 3), 20.0);
+}
+
+}  // namespace
+}  // namespace kelvra
