@@ -494,5 +494,17 @@ TEST(StoreSetParagraphText, ReplacesTheTextOfOneParagraph) {
   ExpectChainConsistent(e);
 }
 
+TEST(StoreSetParagraphText, FindsTheParagraphByItsPlaceInTheChain) {
+  // A paragraph put in front leaves the Index fields behind it as they were; the index given
+  // still counts paragraphs along the chain.
+  TWPRTFText e;
+  e.SetParagraphText(0, "a", 1, nullptr);
+  e.InsertParagraphText(1, "b", 1, nullptr);
+  e.InsertParagraphText(0, "front", 5, nullptr);
+  ASSERT_EQ(Texts(e.FirstPar), (std::vector<std::string>{"front", "a", "b"}));
+  e.SetParagraphText(1, "second", 6, nullptr);
+  EXPECT_EQ(Texts(e.FirstPar), (std::vector<std::string>{"front", "second", "b"}));
+}
+
 }  // namespace
 }  // namespace kelvra

@@ -452,16 +452,7 @@ void TWPRtfReader::MarkStyleDifferences(PTParagraph first) {
     TParagraph resolved = def->ResolvedTemplate;
     TParagraph own = *par;
     par->StyleDiffers |= ParagraphDifferenceMask(own, resolved, true, true) & def->ResolvedParKinds;
-    if (!def->ResolvedCharKinds) continue;
-    for (PTLine line = par->FirstLine; line; line = line->Next) {
-      if (!line->Attrs) continue;
-      for (uint32_t i = 0; i < line->Len; ++i) {
-        TAttr& a = line->Attrs[i];
-        const TWPCharAttrKinds diff = CharDifferenceMask(a, def->ResolvedAttr) & def->ResolvedCharKinds;
-        for (int k = 0; k < kCharAttrKindCount; ++k)
-          if (diff & (1u << k)) a.Flags |= 1u << (static_cast<uint32_t>(afsParStyleBold) + static_cast<uint32_t>(k));
-      }
-    }
+    if (def->ResolvedCharKinds) Engine->MarkDifferentAttrs(def->ResolvedAttr, def->ResolvedCharKinds, par);
   }
 }
 
