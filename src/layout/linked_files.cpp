@@ -69,8 +69,8 @@ bool LoadLinkedObject(TWPLinkedObject& obj, const std::string& htmlFilePath, con
 }
 
 std::string TWPObjectLink::StreamName() const { return obj_->StreamName; }
-bool TWPObjectLink::Loaded() const { return obj_->Loaded; }
-void TWPObjectLink::SetLoaded(bool value) { obj_->Loaded = value; }
+bool TWPObjectLink::Loaded() const { return obj_->DataLoaded; }
+void TWPObjectLink::SetLoaded(bool value) { obj_->DataLoaded = value; }
 void TWPObjectLink::LoadFromFile(const std::string& fileName) { obj_->LoadFromFile(fileName); }
 int32_t TWPObjectLink::WidthTW() const { return obj_->WidthTW(); }
 int32_t TWPObjectLink::HeightTW() const { return obj_->HeightTW(); }

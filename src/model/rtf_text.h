@@ -59,6 +59,7 @@ class TWPUndoObject;
 class TWPParagraphUndo;
 class TWPCustomStyleCollection;
 class TWPObject;
+class TWPObjectField;
 struct TTextObj;
 
 enum TWPMemoryFormat : uint8_t { fmRichText = 0, fmPlainText = 1 };
@@ -116,8 +117,12 @@ using TWPNumberingEvent = std::function<void(void* sender)>;
 // May replace or remove the object; callAgain leaves it unprepared for the next round.
 using TWPObjectPrepareEvent = std::function<void(std::shared_ptr<TWPObject>& obj, bool& callAgain)>;
 using TWPTextObjectDestroyEvent = std::function<void(void* sender, TWPObject* obj)>;
-using TWPTextFieldGetTextEvent = std::function<void(void* sender, TTextObj* obj, std::string& text)>;
-using TWPTextFieldGetBoundsEvent = std::function<void(void* sender, TTextObj* obj, int& width, int& height)>;
+// The text of a field object; the field-text hook is asked only when the handler leaves done clear.
+using TWPTextFieldGetTextEvent =
+    std::function<void(void* sender, TWPObjectField* field, std::string& text, bool& done)>;
+// The size of a field object in twips and its baseline; -1 for a value the handler does not know.
+using TWPGetFieldBoundsEvent =
+    std::function<void(void* sender, TWPObjectField* field, int& width, int& height, int& base)>;
 using TWPMeasurePageEvent = std::function<void(void* sender, int page, int& width, int& height)>;
 using TWPProtectedChangeEvent = std::function<void(void* sender, const std::string& text, int32_t insertPointId)>;
 using TWPNotificationEvent = std::function<void(void* sender, int code)>;
@@ -544,7 +549,7 @@ class TWPRTFText : public TPersistent {
   TWPObjectPrepareEvent OnPrepareObject;
   TWPTextObjectDestroyEvent OnTextObjectDestroying;
   TWPTextFieldGetTextEvent OnTextFieldGetText;
-  TWPTextFieldGetBoundsEvent OnTextFieldGetBounds;
+  TWPGetFieldBoundsEvent OnTextFieldGetBounds;
   TWPMeasurePageEvent OnMeasurePage;
   TWPNotifyEvent SaveForUNDO;
   TWPProtectedChangeEvent OnProtectedChange;

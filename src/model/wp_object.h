@@ -168,6 +168,8 @@ class TWPObject : public TWPObjectBase {
   virtual void LoadFromFile(const std::string& fileName);
   virtual void DblClick();
   virtual void Click();
+  // The component's notification after its properties and data were read from a stream.
+  virtual void Loaded() {}
   void SetSelected(bool selected) override;
   void ControlHidden() override { Shown = false; }
 
@@ -206,7 +208,7 @@ class TWPObject : public TWPObjectBase {
   bool Drawn = false;
   std::string DataType;  // the three-letter format of the data ("BMP"; empty for none)
   bool ReadByReader = false;
-  bool Loaded = false;
+  bool DataLoaded = false;  // the object's data is present
 
  protected:
   std::string text_;

@@ -228,7 +228,7 @@ TEST(RtfPictures, LinkedPictureFile) {
   ASSERT_EQ(doc.Pictures.size(), 1u);
   EXPECT_EQ(doc.Pictures[0].Obj->StreamName, "C:\\pics\\logo.bmp");
   EXPECT_EQ(doc.Pictures[0].Entry->Width, 720);
-  EXPECT_FALSE(doc.Pictures[0].Obj->Loaded);
+  EXPECT_FALSE(doc.Pictures[0].Obj->DataLoaded);
   LoadedDoc unknown = Load(Doc("a{\\*\\picfile \"x.gif\"}b"));
   EXPECT_EQ(unknown.Text, "ab");
 }
