@@ -396,6 +396,8 @@ TWPUndoStack* TWPRTFText::GetUndoStack() {
     // every step that holds its snapshots.
     OwnUndoStack->SetManager(HostComponent, {[this] { return TakeSnapshot(); }, [this] { BeforeApplyUndo(); },
                                              [this] { AfterApplyUndo(); }});
+    // A snapshot added to the engine's own stack reaches the host's undo-change event.
+    OwnUndoStack->OnChange = [this](TWPUndoStack*) { NotifyUndoChange(); };
   }
   return OwnUndoStack.get();
 }

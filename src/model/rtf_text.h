@@ -466,7 +466,9 @@ class TWPRTFText : public TPersistent {
   std::unique_ptr<TWPHeaderFooterCollection> HeaderFooters;
   std::unique_ptr<TWPRTFNumberingStyleCollection> NumberStyles;
   std::vector<std::string> NameTable;  // lower-case names; ids are 1-based positions
-  std::vector<std::unique_ptr<TPersistent>> OwnedObjects;
+  // Objects the engine frees (FreeOwnedObjects, at the latest when it is destroyed), among them
+  // embedded objects whose free query answered "keep" when their last entry went.
+  std::vector<std::shared_ptr<void>> OwnedObjects;
   std::vector<TTextObj*> ObjectWindows;  // refers; the entries live in Objects
   uint8_t BackgroundLoadFromFile = 0;
   uint8_t HasBackground = 0;
