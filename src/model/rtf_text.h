@@ -186,6 +186,8 @@ class TWPRTFText : public TPersistent {
   // Two answers the levels above give the undo snapshots; outside the ordered operations above.
   // The host's paragraph style collection (the loading level holds it); none on a bare store.
   virtual TWPCustomStyleCollection* HostStyleCollection() const { return nullptr; }
+  // True from the formatting level on (TWPRTFTextPaint and its descendants).
+  virtual bool IsFormattingEngine() const { return false; }
   // The vertical scroll position in layout units (the painting level scrolls); 0 on a bare store.
   virtual int32_t VertScrollPosition() const { return 0; }
 
