@@ -10,6 +10,7 @@
 #include "model/id_lists.h"
 #include "model/rtf_text.h"
 #include "model/text_objects.h"
+#include "platform/scoped_value.h"
 #include "platform/text.h"
 #include "readers/rtf/rtf_reader.h"
 
@@ -52,22 +53,19 @@ std::string NameAt(const std::string& s, size_t i, bool quotedOnly) {
   i = SkipBlanks(s, i);
   std::string out;
   if (i < s.size() && s[i] == '"') {
-    for (++i; i < s.size(); ++i) {
-      if (s[i] == '"') {
-        if (i + 1 < s.size() && s[i + 1] == '"') {
-          out.push_back('"');
-          ++i;
-          continue;
-        }
-        break;
-      }
-      out.push_back(s[i]);
-    }
-    return out;
+    size_t end = i;
+    return QuotedTextAt(s, i, end);
   }
   if (quotedOnly) return out;
   while (i < s.size() && static_cast<unsigned char>(s[i]) > ' ') out.push_back(s[i++]);
   return out;
+}
+
+// The fields whose text the layout computes (page numbers and counts, date and time, paragraph
+// numbers).
+bool IsComputedField(const std::string& upperName) {
+  static constexpr const char* kComputed[] = {"PAGE", "NEXTPAGE", "PRIORPAGE", "NUMPAGES", "DATE", "TIME", "PARNUM"};
+  return std::any_of(std::begin(kComputed), std::end(kComputed), [&](const char* n) { return upperName == n; });
 }
 
 }  // namespace
@@ -94,9 +92,22 @@ std::string LinkedPictureName(const std::string& rest) {
   return name;
 }
 
-void TWPRtfReader::InsertLinkedPicture(const std::string& /*fileName*/) {
-  // Linked pictures are inserted by the picture reader, with the goal sizes read so far; until it
-  // is part of the reader nothing is inserted.
+uint8_t TWPRtfReader::StateAroundInstruction() const {
+  // While the instruction's group is still open, what the field inserts belongs to the text
+  // around it.
+  return FState == rdsFieldInstruction && !FGroups.Empty() ? FGroups.Top().State : FState;
+}
+
+void TWPRtfReader::InsertLinkedPicture(const std::string& fileName) {
+  // The picture a native object was just read for is that object's alternative.
+  if (FNativeObjectRead || fileName.empty()) return;
+  FPicture.FileName = fileName;
+  const TRestore<bool> including(FIncludingPicture, true);
+  const TRestore<uint8_t> state(FState, StateAroundInstruction());
+  ReadPicture(fileName, FPicture.GoalWidth, FPicture.GoalHeight);
+  FPicture.FileName.clear();
+  FPicture.GoalWidth = 0;
+  FPicture.GoalHeight = 0;
 }
 
 void TWPRtfReader::ResetStructureState() {
@@ -111,20 +122,20 @@ void TWPRtfReader::ResetStructureState() {
   FCellBordersSeen = false;
   FRowStarted = false;
   FCellBorderSide = 0;
+  FCellNamedSides = 0;
   FHFSaved = {};
   FInHeaderFooter = false;
   FHFRange = 0;
   FHFChain = nullptr;
   FHFDepth = -1;
   FSpecialRanges = false;
+  FFields.clear();
   FInstruction.clear();
-  FQuoted = FEscape = false;
+  FFieldSwitches.clear();
+  FQuoted = FEscape = FSwitchLetterNext = false;
   FFieldAttr = TAttr{};
   FFieldFormat.clear();
-  FHyperlink = false;
-  FHyperlinkTarget.clear();
-  FPendingInsertPoint = 0;
-  FPendingFirst = false;
+  FIncludingPicture = false;
   FCurrentInsertPoint = 0;
   FBookmarkName.clear();
   FBookmarkStart = false;
@@ -183,6 +194,14 @@ bool TWPRtfReader::ApplyFieldProperty(int32_t id, int32_t parameter) {
       FCurrentInsertPoint = ip;
       return true;
     }
+    case rprChftn: {
+      // The footnote's reference mark: its number, which the footnote that follows takes as its
+      // mark, so that no character of the text before it has to stand in for the mark. Inside
+      // the footnote's own text the mark is not repeated.
+      if (!HoldsDocumentText(FState) || !KeepsAttributes()) return true;
+      for (char digit : std::to_string(Engine->Footnotes->Count() + 1)) HandleDestinationText(digit);
+      return true;
+    }
     case rprInaut:
       if (parameter != 0) {
         CurrentAttr.Flags |= Bit(afsAutomatic);
@@ -206,6 +225,9 @@ bool TWPRtfReader::BeginStructureDestination(int32_t id, int32_t value, uint8_t&
     case rdstFooter: {
       const bool header = id == rdstHeader;
       const bool seen = header ? FHeaderHasText : FFooterHasText;
+      // Outside every group a header has no group whose end would end it: the keyword is
+      // ignored, and its text is body text as any text before the document's first brace.
+      if (GroupDepth() == 0) return true;
       const bool take = !FInHeaderFooter && !Inserting && !(Header->LoadOptions & Bit(loIgnoreHeaderFooter)) &&
                         (!seen || PageCopy.TitlePage || PageCopy.FacingPages || FSpecialRanges);
       if (!take || !CurrentPar) {
@@ -260,12 +282,18 @@ bool TWPRtfReader::BeginStructureDestination(int32_t id, int32_t value, uint8_t&
       FBookmarkStart = id == rdstBkmkstart;
       return false;
     case rdstField:
-          FPendingInsertPoint = 0;
+      // Fields nested deeper than any document nests them are read as part of the one around.
+      if (KeepsAttributes() && FFields.size() < kMaxOpenFields) {
+        TOpenField field;
+        field.Depth = GroupDepth();
+        FFields.push_back(std::move(field));
+      }
       return false;
     case rdstFldinst:
       if (KeepsAttributes()) {
         FInstruction.clear();
-        FQuoted = FEscape = false;
+        FFieldSwitches.clear();
+        FQuoted = FEscape = FSwitchLetterNext = false;
         FFieldAttr = CurrentAttr;
       }
       return false;
@@ -325,7 +353,12 @@ bool TWPRtfReader::StructureText(int32_t ch) {
     case rdsFieldInstruction:
       if (FInstruction.size() >= kMaxInstruction) return true;
       if (FEscape) {
-        if (ch > 32) return true;
+        if (ch > 32) {
+          // The switch is dropped from the text; its letter and place are kept.
+          if (FSwitchLetterNext) FFieldSwitches.push_back({c, FInstruction.size()});
+          FSwitchLetterNext = false;
+          return true;
+        }
         FEscape = false;
       }
       if (c == '"') {
@@ -334,6 +367,7 @@ bool TWPRtfReader::StructureText(int32_t ch) {
         return true;
       } else if (c == '\\' && !FQuoted) {
         FEscape = true;
+        FSwitchLetterNext = true;
         return true;
       }
       FInstruction.push_back(c);
@@ -391,7 +425,7 @@ void TWPRtfReader::EndStructureDestination(uint8_t state) {
       if (FInHeaderFooter) EndHeaderFooter(state == rdsHeader);
       break;
     case rdsFieldInstruction: {
-      FHyperlink = false;
+      if (TOpenField* field = CurrentField()) field->Hyperlink = false;
       const TAttr saved = CurrentAttr;
       CurrentAttr = FFieldAttr;
       ReadField();
@@ -400,17 +434,6 @@ void TWPRtfReader::EndStructureDestination(uint8_t state) {
       FInstruction.clear();
       break;
     }
-    case rdsFieldResult:
-      if (FHyperlink) {
-        TAttr hidden = CurrentAttr;
-        hidden.Flags |= Bit(afsHidden);
-        hidden.Flags &= ~Bit(afsHyperLink);
-        for (char c : FHyperlinkTarget) InsertCharWith(static_cast<uint8_t>(c), hidden);
-        FHyperlink = false;
-        FHyperlinkTarget.clear();
-      }
-      FPendingInsertPoint = 0;
-          break;
     case rdsBookmarkName:
       EndBookmark();
       break;
@@ -426,6 +449,25 @@ void TWPRtfReader::EndStructureDestination(uint8_t state) {
     default:
       break;
   }
+}
+
+void TWPRtfReader::EndField() {
+  TOpenField field = std::move(FFields.back());
+  FFields.pop_back();
+  if (!field.Hyperlink) return;
+  // The target follows the result as hidden text, which the link painting reads.
+  TAttr hidden = CurrentAttr;
+  hidden.Flags |= Bit(afsHidden);
+  hidden.Flags &= ~Bit(afsHyperLink);
+  for (char c : field.HyperlinkTarget) InsertCharWith(static_cast<uint8_t>(c), hidden);
+}
+
+bool TWPRtfReader::EndsParagraphs(uint8_t state) const {
+  if (TRtfScanner::EndsParagraphs(state)) return true;
+  // The result of a field that shows its text may hold whole paragraphs (a table of contents).
+  if (state != rdsFieldResult || FFields.empty()) return false;
+  const TOpenField& field = FFields.back();
+  return field.ShowsResult || field.Hyperlink;
 }
 
 void TWPRtfReader::EndHeaderFooter(bool header) {
@@ -523,30 +565,36 @@ void TWPRtfReader::InsertCharWith(int32_t ch, const TAttr& attr) {
 }
 
 void TWPRtfReader::InsertRtfChar(int32_t ch) {
+  if (FSuppressNumberText && HoldsDocumentText(FState)) return;
   if (FState != rdsFieldResult || FInNumberingDefinition || FInStylesheet) {
     TRtfScanner::InsertRtfChar(ch);
     return;
   }
   FTextInserted = true;
-  if (FHyperlink) {
+  TOpenField* field = CurrentField();
+  if (!field) {
+    TRtfScanner::InsertRtfChar(ch);  // a result without its field (a stray "fldrslt")
+  } else if (field->Hyperlink) {
     TAttr attr = CurrentAttr;
     attr.Flags |= Bit(afsHyperLink);
     InsertCharWith(ch, attr);
-  } else if (FPendingInsertPoint) {
+  } else if (field->PendingInsertPoint) {
     if (ch < 1 || ch > 255 || ch == 10 || ch == 13) return;
     TAttr attr = CurrentAttr;
-    attr.Id = static_cast<uint32_t>(FPendingInsertPoint);
-    if (FPendingFirst) {
+    attr.Id = static_cast<uint32_t>(field->PendingInsertPoint);
+    if (field->PendingFirst) {
       attr.Flags |= Bit(afsIsInsertpoint);
       attr.Flags &= ~Bit(afsAutomatic);
-      FPendingFirst = false;
+      field->PendingFirst = false;
     } else {
       attr.Flags |= Bit(afsAutomatic);
       attr.Flags &= ~Bit(afsIsInsertpoint);
     }
     InsertCharWith(ch, attr);
+  } else if (field->ShowsResult) {
+    TRtfScanner::InsertRtfChar(ch);
   }
-  // Every other field computes its own text: its cached result is dropped.
+  // A field the layout computes shows its own text: its cached result is dropped.
 }
 
 void TWPRtfReader::ReadField() {
@@ -554,7 +602,8 @@ void TWPRtfReader::ReadField() {
   const std::string name = FirstWord(FInstruction, rest);
   const std::string word = UpperCase(name);
   if (word.empty() || !CurrentPar) return;
-  if (word == "TOC" || word == "PRIVATE" || word == "REF") return;
+  TOpenField* open = CurrentField();
+  if (word == "PRIVATE") return;
   if (word == "PAGEREF") {
     int32_t id = 0;
     InsertTextObject(TextObjTypePageRef, 0, id, false, false, false, FFieldFormat, NameAt(rest, 0, false));
@@ -562,8 +611,9 @@ void TWPRtfReader::ReadField() {
     return;
   }
   if (word == "HYPERLINK") {
-    FHyperlinkTarget = NameAt(rest, 0, true);
-    FHyperlink = true;
+    if (!open) return;
+    open->HyperlinkTarget = HyperlinkTarget(FInstruction, FInstruction.size() - rest.size(), FFieldSwitches);
+    open->Hyperlink = true;
     return;
   }
   if (word == "SYMBOL") {
@@ -604,11 +654,8 @@ void TWPRtfReader::ReadField() {
     }
     if (size > 0) CurrentAttr.Size = static_cast<uint8_t>(size);
     if (code > 0 && code < 256) {
-      // The instruction's group is still open: the character belongs to the text around it.
-      const uint8_t state = FState;
-      if (FState == rdsFieldInstruction && !FGroups.Empty()) FState = FGroups.Top().State;
+      const TRestore<uint8_t> state(FState, StateAroundInstruction());
       TRtfScanner::InsertRtfChar(code);
-      FState = state;
     }
     CurrentAttr.Font = saved.Font;
     CurrentAttr.Size = saved.Size;
@@ -620,16 +667,35 @@ void TWPRtfReader::ReadField() {
     TWPInsertpointList& points = *Engine->InsertPoints;
     int32_t ip = points.FindName(field);
     if (ip == 0) ip = points.Add(field, "", "", 0);
-    FPendingInsertPoint = ip;
-    FPendingFirst = true;
+    if (open) {
+      open->PendingInsertPoint = ip;
+      open->PendingFirst = true;
+    }
     return;
   }
   if (word == "INCLUDEPICTURE" || word == "IMPORT") {
     InsertLinkedPicture(LinkedPictureName(rest));
     return;
   }
-  // Any other field is computed by a field object: its name, and its mask (quoted, or up to a
-  // control character).
+  if (!IsComputedField(word)) {
+    // A value this system does not compute (document properties, sequence numbers,
+    // references, tables of contents, form fields): the result the writer stored is the text.
+    // A reference with "\h" links to the bookmark it names.
+    if (!open) return;
+    open->ShowsResult = true;
+    const bool linked = std::any_of(FFieldSwitches.begin(), FFieldSwitches.end(),
+                                    [](const TFieldSwitch& sw) { return sw.Letter == 'h'; });
+    if (word == "REF" && linked) {
+      const std::string bookmark = NameAt(rest, 0, false);
+      if (!bookmark.empty()) {
+        open->Hyperlink = true;
+        open->HyperlinkTarget = "#" + bookmark;
+      }
+    }
+    return;
+  }
+  // A computed field is a field object: its name, and its mask (quoted, or up to a control
+  // character).
   size_t i = SkipBlanks(rest, 0);
   std::string mask;
   if (i < rest.size() && rest[i] == '"') {

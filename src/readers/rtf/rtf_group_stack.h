@@ -16,6 +16,7 @@ struct TRtfGroup {
   bool TabSetBegun;      // the first tab stop of the paragraph was already read
   bool SectionNumbering; // inside a section numbering or list level definition
   bool InTable;          // inside a table row
+  uint8_t UnicodeCount;  // the fallback length of Unicode escapes ("uc")
 };
 
 class TRtfGroupStack {

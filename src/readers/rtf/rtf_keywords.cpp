@@ -303,6 +303,14 @@ constexpr std::array kRows = std::to_array<TRtfKeywordDef>({
     {"-", 0, false, rkProperty, 161},
     {"wpoutlinebreak", 1, true, rkProperty, 162},
 
+    // Rows beyond the reader's original table: Unicode escapes, the picture alternatives of
+    // shapes, the page-break-before property and the footnote reference mark.
+    {"u", 0, false, rkProperty, 163},
+    {"uc", 1, false, rkProperty, 164},
+    {"shppict", 0, false, rkDestination, 46},
+    {"nonshppict", 0, false, rkDestination, 47},
+    {"pagebb", 1, false, rkProperty, 165},
+    {"chftn", 0, false, rkProperty, 166},
 });
 
 }  // namespace

@@ -75,6 +75,8 @@ enum TRtfDestinationId : int32_t {
   rdstShprslt = 43,
   rdstDo = 44,
   rdstWpfldfrm = 45,
+  rdstShppict = 46,     // a shape's picture, read as a picture in the text
+  rdstNonshppict = 47,  // the alternative of the picture before it
   rdstNumberText = 160,
 };
 
@@ -228,6 +230,10 @@ enum TRtfPropertyId : int32_t {
   rprDn = 160,
   rprOptionalHyphen = 161,
   rprWpoutlinebreak = 162,
+  rprU = 163,       // a Unicode character, followed by its fallback text
+  rprUc = 164,      // the length of the fallback text of the following Unicode characters
+  rprPagebb = 165,  // the paragraph starts a new page
+  rprChftn = 166,   // the footnote reference mark
 };
 
 // Every row, in table order.

@@ -1,6 +1,8 @@
 // The RTF reader's paragraph numbering: the older numbering groups and the list tables, both
-// mapped onto the document's numbering styles. Every level of every list is the outline style of
-// group 1 at that level.
+// mapped onto the document's numbering styles. The levels of a list are the outline styles of a
+// group of its own: the document's first list is group 1, as the older numbering groups are, and
+// every further list takes the next free group, so that each list keeps its definition and counts
+// on its own.
 #include <algorithm>
 #include <random>
 
@@ -14,6 +16,8 @@ namespace kelvra {
 namespace {
 
 constexpr size_t kMaxLevelText = 99;
+constexpr size_t kMaxNumberText = 63;
+constexpr size_t kMaxNumberFont = 127;
 constexpr size_t kMaxListOverrides = 2000;
 constexpr int32_t kMaxListId = 999999;
 
@@ -24,6 +28,7 @@ TWPNumberStyle KindOfLevelFormat(int32_t nfc) {
     case 3: return wp_lg_a;
     case 4: return wp_a;
     case 23: return wp_bullet;
+    case 255: return wp_none;  // no number: only the level text's own characters
     default: return wp_1;
   }
 }
@@ -64,6 +69,13 @@ void TWPRtfReader::EndNumberingDefinition() {
   TWPRTFNumberingStyleCollection& styles = *Engine->NumberStyles;
   const TLoadOptions options = Header->LoadOptions;
   const bool validLevel = FNumLevel >= 1 && FNumLevel <= NumberLevels;
+  if (InStyleEntry()) {
+    // The entry keeps its numbering's look; its number is found when the stylesheet ends.
+    FStyleDef->NumberKind = FNumDef.Kind;
+    FStyleDef->NumberTextBefore = FNumDef.TextB.substr(0, kMaxNumberText);
+    FStyleDef->NumberTextAfter = FNumDef.TextA.substr(0, kMaxNumberText);
+    FStyleDef->NumberFontName = FNumDef.Font.substr(0, kMaxNumberFont);
+  }
   if (!FSectionNumbering || FInStylesheet) {
     if (options & Bit(loOnlyListText)) {
       ParTemplate.Number = 0;
@@ -109,9 +121,41 @@ void TWPRtfReader::EndNumberingDefinition() {
   }
 }
 
+void TWPRtfReader::ResolveStyleNumbering() {
+  if (Header->LoadOptions & Bit(loOnlyListText)) return;
+  TWPRTFNumberingStyleCollection& styles = *Engine->NumberStyles;
+  for (auto& def : FStyleList) {
+    TParagraph& resolved = def->ResolvedTemplate;
+    if (resolved.NumLevel != 0) {
+      if (TWPRTFNumberingStyle* s = styles.FindOrAddGroupLevel(1, resolved.NumLevel))
+        resolved.Number = static_cast<int16_t>(s->Number);
+      def->ResolvedParKinds |= Bit(pakNumber) | Bit(pakNumLevel);
+    }
+    if (resolved.Number != 0 &&
+        (def->NumberKind != 0 || !def->NumberTextBefore.empty() || !def->NumberTextAfter.empty())) {
+      resolved.Number = static_cast<int16_t>(
+          styles.FindOrAddStyle(static_cast<TWPNumberStyle>(def->NumberKind), def->NumberTextBefore,
+                                def->NumberTextAfter, def->NumberFontName, 360, 0, false, 0, 0));
+      def->ResolvedParKinds |= Bit(pakNumber);
+    }
+  }
+}
+
+int32_t TWPRtfReader::NewListGroup() {
+  if (!FListGroupsUsed) {
+    FListGroupsUsed = true;
+    return 1;
+  }
+  const TWPRTFNumberingStyleCollection& styles = *Engine->NumberStyles;
+  int32_t highest = 1;
+  for (int i = 0; i < styles.Count(); ++i) highest = std::max(highest, styles.Items(i).Group);
+  return highest + 1;
+}
+
 void TWPRtfReader::EndListLevel() {
   if (FNumLevel < 1 || FNumLevel > NumberLevels || (Header->LoadOptions & Bit(loIgnoreOutlineStyles))) return;
-  TWPRTFNumberingStyle* style = Engine->NumberStyles->FindOrAddGroupLevel(1, FNumLevel);
+  if (FListGroup == 0) FListGroup = NewListGroup();
+  TWPRTFNumberingStyle* style = Engine->NumberStyles->FindOrAddGroupLevel(FListGroup, FNumLevel);
   if (!style || (style->Locked & wpLoadDoesNotOverride)) return;
   style->Font = FNumDef.Font;
   style->Size = FNumDef.Size;
@@ -247,6 +291,10 @@ bool TWPRtfReader::ApplyListProperty(int32_t id, int32_t parameter) {
           }
         }
       }
+      return true;
+    case rprWpnr:
+      // The writer's own number text follows: the paragraph numbers itself.
+      FSuppressNumberText = true;
       return true;
     case rprWpsnr:
       if (CurrentPar && !FInStylesheet) {

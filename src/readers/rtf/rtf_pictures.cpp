@@ -49,6 +49,20 @@ void TWPRtfReader::BeginPictureDestination(int32_t id) {
   if (id == rdstWpbackbmp) FPicture.Kind = 4;
 }
 
+uint8_t TWPRtfReader::BeginShapePicture(int32_t id) {
+  if (id == rdstShppict) {
+    // A shape's picture: read as a picture of the text.
+    FShpPictDepth = GroupDepth();
+    FShpPictShown = false;
+  } else {
+    // The alternative of the shape picture before it, for readers that do not know shapes:
+    // needed only when that picture showed nothing (a PNG, which no object class reads).
+    if (FShpPictShown) FState = rdsSkip;
+    FShpPictShown = false;
+  }
+  return rrContinue;
+}
+
 bool TWPRtfReader::ApplyPictureProperty(int32_t id, int32_t parameter) {
   if (FState != rdsPictureData && FState != rdsPictureName) return false;
   switch (id) {
@@ -154,8 +168,14 @@ void TWPRtfReader::InsertObjectCode(int32_t id) {
   TAttr marked = CurrentAttr;
   marked.Id = static_cast<uint32_t>(id);
   marked.Flags |= Bit(afsIsObject);
+  // A picture in a field's result at an insert point is the automatic text of that point.
+  if (FCurrentInsertPoint != 0 && !FIncludingPicture && IsInDestination(rdsFieldResult)) {
+    marked.Flags |= Bit(afsAutomatic);
+    marked.Flags &= ~Bit(afsIsInsertpoint);
+  }
   const TRestore<TAttr> keep(CurrentAttr, marked);
-  InsertRtfChar(TextCodeObject);
+  // The object is part of the text whatever field result it stands in.
+  TRtfScanner::InsertRtfChar(TextCodeObject);
 }
 
 std::shared_ptr<TWPObject> TWPRtfReader::CreatePictureObject(const std::string& className) {
@@ -212,7 +232,8 @@ void TWPRtfReader::ReadPicture(const std::string& fileName, int32_t goalWidth, i
         obj->ReadByReader = true;
         obj->Reader = nullptr;
       } catch (...) {
-        obj->Reader = nullptr;  // the object keeps what it read
+        // An object whose data could not be read is no object of the text.
+        return;
       }
       TTextObj* entry = add(obj);
       entry->Width = info.Width;
@@ -275,7 +296,10 @@ void TWPRtfReader::ReadPicture(const std::string& fileName, int32_t goalWidth, i
     entry->Value = 0;
     entry->Format = obj->Extra;
   }
-  if (made) InsertObjectCode(madeId);
+  if (made) {
+    InsertObjectCode(madeId);
+    if (FShpPictDepth >= 0) FShpPictShown = true;
+  }
 }
 
 }  // namespace kelvra

@@ -6,6 +6,9 @@
 
 #include "model/attr_kinds.h"
 #include "model/rtf_text.h"
+#include "platform/code_pages.h"
+#include "platform/scoped_value.h"
+#include "readers/code_page_chars.h"
 #include "readers/rtf/rtf_reader.h"
 
 namespace kelvra {
@@ -50,6 +53,7 @@ uint8_t TWPRtfReader::ApplyProperty(std::string_view word, int32_t id, int32_t p
     FNumDef.Size = std::clamp(parameter, int32_t{0}, kMaxHalfPoints) / 2;
     return rrContinue;
   }
+  if (id == rprU) return InsertUnicodeChar(parameter);
 
   // The character keywords the end mark of an empty paragraph follows as well.
   TWPCharAttrKinds kind = 0;
@@ -75,6 +79,7 @@ uint8_t TWPRtfReader::ApplyProperty(std::string_view word, int32_t id, int32_t p
   const uint8_t result = TRtfScanner::ApplyProperty(word, id, parameter);
   switch (id) {
     case rprPlain: {
+      FSuppressNumberText = false;
       auto it = FFontMap.find(0);
       if (it != FFontMap.end()) {
         CurrentAttr.Font = static_cast<uint8_t>(it->second.Index);
@@ -85,6 +90,7 @@ uint8_t TWPRtfReader::ApplyProperty(std::string_view word, int32_t id, int32_t p
     case rprPar:
     case rprPage:
       FFirstBorder = true;
+      FPatternColorSet = false;
       break;
     default:
       break;
@@ -184,7 +190,9 @@ bool TWPRtfReader::ApplyParagraphProperty(int32_t id, int32_t parameter) {
       if (FInTable) return true;  // the cell's shading
       both([&](TParagraph& p) {
         p.Shading = static_cast<uint8_t>(std::clamp(parameter / 100, int32_t{0}, int32_t{255}));
-        p.Color = 0;
+        // The shading percentage of a pattern colour named just before: writers put the two
+        // keywords in either order.
+        if (!FPatternColorSet) p.Color = 0;
       });
       mark(pakShading);
       return true;
@@ -209,6 +217,7 @@ bool TWPRtfReader::ApplyParagraphProperty(int32_t id, int32_t parameter) {
       t.IndentLeft = t.IndentRight = t.IndentFirst = 0;
       t.SpaceBefore = t.SpaceAfter = t.SpaceBetween = 0;
       FBorderBetween = false;
+      FPatternColorSet = false;
       FInTable = false;
       if (par) {
         par->BrdLines = 0;
@@ -332,9 +341,76 @@ bool TWPRtfReader::ApplyParagraphProperty(int32_t id, int32_t parameter) {
     case rprWpoutlinebreak:
       if (par && !FInTable) par->Flags |= pfRestartNumbering;
       return true;
+    case rprPagebb:
+      // The paragraph starts a new page, as a page break written before it would make it.
+      if (par && parameter != 0) MarkPageBreakBefore();
+      return true;
+    case rprWpformatted:
+    case rprWplin:
+    case rprWpnpage:
+      ApplyLineGrid(id, parameter);
+      return true;
     default:
       return false;
   }
+}
+
+void TWPRtfReader::MarkPageBreakBefore() {
+  // In a table row the row as a whole starts the page: the mark goes to its first cell, which
+  // lies as many paragraphs back as the cell the text is in.
+  PTParagraph par = CurrentPar;
+  if (FInTable)
+    for (int32_t i = 0; i < FCellIndex && par; ++i) par = par->Prev;
+  if (par) par->Flags |= pfPageBreakBefore;
+}
+
+void TWPRtfReader::ApplyLineGrid(int32_t id, int32_t parameter) {
+  if (id == rprWpformatted) {
+    const bool on = parameter != 0 && !(Header->LoadOptions & Bit(soIgnoreWordwrapInformation)) && !Engine->LineGridLock;
+    Engine->LineGrid = on ? 1 : 0;
+    FirstLineCapacity = on ? 400 : 60;
+    return;
+  }
+  if (!Engine->LineGrid || !CurrentLine) return;
+  if (id == rprWpnpage) {
+    CurrentLine->Flags |= lfAutoPageBreak;
+    return;
+  }
+  // The line ends here as it was laid out when written: its step, and a line of its own after it.
+  CurrentLine->GridStep = static_cast<uint16_t>(std::min<int64_t>(std::abs(int64_t{parameter}), 0xFFFF));
+  CurrentLine->Flags |= lfGridLineEnd;
+  Engine->SetLineCapacity(CurrentLine, LineCount + 2);
+  if (parameter > 0) {
+    PTLine line = CurrentLine;
+    Engine->InsertLine(line, FirstLineCapacity);
+    CurrentLine = line;
+    LineCount = 0;
+  }
+}
+
+uint8_t TWPRtfReader::InsertUnicodeChar(int32_t parameter) {
+  // The parameter is a signed 16-bit value: negative ones stand for 0x8000 to 0xFFFF.
+  const int64_t code = parameter < 0 ? int64_t{parameter} + 0x10000 : int64_t{parameter};
+  if (code <= 0 || code > 0xFFFF) return rrContinue;
+  const auto ch = static_cast<char32_t>(code);
+  if (!HoldsDocumentText(FState)) {
+    // Names, instructions and number texts have no font of their own: they take 1252.
+    const int byte = UnicodeToCodePage(1252, ch);
+    if (byte <= 0) return rrContinue;  // the fallback text stands for it
+    SkipUnicodeFallback();
+    return HandleDestinationText(byte);
+  }
+  const std::optional<TCodePageChar> c = CodePageCharFor(*Header, CurrentAttr.Font, ch);
+  if (!c) return rrContinue;
+  SkipUnicodeFallback();
+  if (c->FontIndex != CurrentAttr.Font) {
+    // The entry of another character set is used now: a face of the font table that stands for
+    // it stays in the document.
+    for (auto& [number, entry] : FFontMap)
+      if (entry.Index == c->FontIndex) entry.Added = false;
+  }
+  const TRestore<uint8_t> font(CurrentAttr.Font, static_cast<uint8_t>(c->FontIndex));
+  return HandleDestinationText(c->Byte);
 }
 
 void TWPRtfReader::ApplyShadingColor(bool background, int32_t parameter) {
@@ -342,6 +418,7 @@ void TWPRtfReader::ApplyShadingColor(bool background, int32_t parameter) {
   if (parameter < 0 || parameter > 255) return;
   const uint8_t c = static_cast<uint8_t>(ColorMap[static_cast<size_t>(parameter)]);
   TParagraph& p = ChangesCurrentParagraph() ? *CurrentPar : ParTemplate;
+  FPatternColorSet = true;
   if (Engine->FullColors) {
     if (p.Color == 0 || FWhite[p.Color]) p.Color = c;
   } else if (background) {
@@ -381,8 +458,9 @@ void TWPRtfReader::ApplyBorder(int32_t value) {
   const bool current = ChangesCurrentParagraph();
   TParagraph& target = current ? *CurrentPar : ParTemplate;
   uint16_t lines = FFirstBorder ? 0 : target.BrdLines;
+  if (FFirstBorder) FBorderNamedSides = 0;
   FFirstBorder = false;
-  lines = AddBorderLines(lines, value, FBorderSide);
+  lines = AddBorderLines(lines, value, FBorderSide, FBorderNamedSides);
   if (current && CurrentPar->Prev && (CurrentPar->Prev->BrdLines & 1)) CurrentPar->Prev->BrdLines &= ~uint16_t{2};
   target.BrdLines = lines;
   ParTemplate.BrdLines = lines;

@@ -80,9 +80,10 @@ TAttr TWPRtfReader::StoreRtfChar(uint8_t ch) {
 void TWPRtfReader::ParagraphEnd(int32_t id) {
   TextInserted = false;
   const bool pageBreak = id == rprPage;
-  if (pageBreak && CurrentLineEmpty()) {
-    // A page break at the start of a paragraph marks it instead of making another one.
-    CurrentPar->Flags |= pfPageBreakBefore;
+  if (pageBreak && (CurrentLineEmpty() || FInTable)) {
+    // A page break at the start of a paragraph marks it instead of making another one; in a
+    // table row it cannot split the row's cells and moves to the row's first cell.
+    MarkPageBreakBefore();
     return;
   }
   if (id == rprPar && FInTable) {
@@ -90,7 +91,8 @@ void TWPRtfReader::ParagraphEnd(int32_t id) {
     return;
   }
   TParagraph& ending = *CurrentPar;
-  TakeTemplate(ending, ParTemplate, true);
+  // A cell keeps its own right indent: the row's cells share one template.
+  TakeTemplate(ending, ParTemplate, !FInTable);
   ending.Number = ParTemplate.Number;
   ending.NumLevel = ParTemplate.NumLevel;
   TrimParagraphLines();
@@ -182,6 +184,8 @@ int TWPRtfReader::ReadFromStream(TStream& stream, PTParagraph& first) {
     first = CurrentPar;
 
     ReadRtf();
+    // Every group is closed by now; a header still open could not be ended by one.
+    if (FInHeaderFooter) EndHeaderFooter(FHFIsHeader);
   } catch (...) {
     SyncStreamPosition();
     AbandonHeaderFooter();

@@ -18,6 +18,7 @@
 #include "model/text_header.h"
 #include "platform/streams.h"
 #include "readers/picture_objects.h"
+#include "readers/rtf/rtf_field_instructions.h"
 #include "readers/rtf/rtf_style_def.h"
 #include "readers/rtf/rtf_scanner.h"
 #include "readers/text_reader.h"
@@ -55,6 +56,8 @@ class TWPRtfReader : public TWPTextReader, protected TRtfScanner, public TRTFPic
   void FinishPicture() override;
   void PictureBinaryData(std::span<const uint8_t> bytes) override;
   bool ApplyPictureProperty(int32_t id, int32_t parameter);
+  // "shppict" and "nonshppict": a shape's picture and its alternative.
+  uint8_t BeginShapePicture(int32_t id);
   void BeginPictureDestination(int32_t id);
   uint8_t PictureText(int32_t ch);
 
@@ -66,6 +69,7 @@ class TWPRtfReader : public TWPTextReader, protected TRtfScanner, public TRTFPic
   TAttr StoreRtfChar(uint8_t ch) override;
   void ParagraphEnd(int32_t id) override;
   bool KeepsAttributes() const override;
+  bool EndsParagraphs(uint8_t state) const override;
   void TakeTemplateWhileEmpty() override;
 
   uint8_t ApplyProperty(std::string_view word, int32_t id, int32_t parameter) override;
@@ -84,6 +88,9 @@ class TWPRtfReader : public TWPTextReader, protected TRtfScanner, public TRTFPic
   virtual void ImportReadStyles(PTParagraph first);
 
   void ResolveStyles();
+  // After the based-on chains: entries with a numbering level or a numbering of their own get
+  // the numbering style it stands for.
+  void ResolveStyleNumbering();
   void MarkStyleDifferences(PTParagraph first);
 
   // The page settings the page and section keywords change; written back after the read.
@@ -105,6 +112,8 @@ class TWPRtfReader : public TWPTextReader, protected TRtfScanner, public TRTFPic
   bool FPictureBackground = false;
   bool FNativeObjectRead = false;  // the next picture is the native object's alternate form
   int32_t FPictureDepth = -1;      // the group depth of the picture destination
+  int32_t FShpPictDepth = -1;      // the group depth of an open shape picture
+  bool FShpPictShown = false;      // the last shape picture inserted an object
   struct TFontMapEntry {
     int32_t Index = 0;   // document font index
     bool Added = false;  // the table added the name and the text has not used it yet
@@ -116,6 +125,13 @@ class TWPRtfReader : public TWPTextReader, protected TRtfScanner, public TRTFPic
   bool ApplyParagraphProperty(int32_t id, int32_t parameter);
   void ApplyBorder(int32_t value);
   void ApplyShadingColor(bool background, int32_t parameter);
+  // "wpformatted", "wplin" and "wpnpage": the line grid of the pack's own writer.
+  void ApplyLineGrid(int32_t id, int32_t parameter);
+  // The current paragraph, in a table row the row's first cell, starts a new page.
+  void MarkPageBreakBefore();
+  // A Unicode escape: the byte of a code page that holds the character, in a font entry of that
+  // character set; nothing (its fallback text then stands for it) when none holds it.
+  uint8_t InsertUnicodeChar(int32_t parameter);
   void AddTab(int32_t position);
   // The document font of an RTF font number (0 when the table did not declare it); counts as used.
   int32_t UseFont(int32_t number);
@@ -161,10 +177,15 @@ class TWPRtfReader : public TWPTextReader, protected TRtfScanner, public TRTFPic
   bool ApplyListProperty(int32_t id, int32_t parameter);
   void EndListLevel();
   int32_t NewListId();
+  // The numbering group of the list being read: 1 for the read's first list, else one above
+  // every group the document holds.
+  int32_t NewListGroup();
   TReadingNumberStyle FNumDef;
   int32_t FNumLevel = 0;
   bool FInListTable = false;
   int32_t FListId = 0;
+  int32_t FListGroup = 0;        // the group of the list being read; 0 until its first level
+  bool FListGroupsUsed = false;  // group 1 went to a list of this read
   std::vector<int32_t> FListOverrides;
   int32_t FCurrentOverride = 0;
   bool FSuppressNumberText = false;
@@ -178,7 +199,9 @@ class TWPRtfReader : public TWPTextReader, protected TRtfScanner, public TRTFPic
   uint8_t FTabKind = 0;
   bool FFirstBorder = true;
   int FBorderSide = 0;  // 0 left, 1 top, 2 right, 3 bottom
+  uint16_t FBorderNamedSides = 0;  // the side bits the last side keyword named; 0 = none
   bool FBorderBetween = false;
+  bool FPatternColorSet = false;  // "cbpat" or "cfpat" among the current paragraph's properties
 
   // ---- table rows, headers and footers, fields, bookmarks, footnotes, information ----
   // One cell of the row definition being read.
@@ -199,8 +222,9 @@ class TWPRtfReader : public TWPTextReader, protected TRtfScanner, public TRTFPic
   bool ApplyFieldProperty(int32_t id, int32_t parameter);
   // Border, colour, shading and alignment keywords of the row definition; true when taken.
   bool ApplyCellDefinition(int32_t id, int32_t parameter);
-  // The BrdLines of a border keyword added to lines; side tells which colour a following brdrcf sets.
-  uint16_t AddBorderLines(uint16_t lines, int32_t value, int& side) const;
+  // The BrdLines of a border keyword added to lines; side tells which colour a following brdrcf
+  // sets, namedSides which sides a following brdrnone clears.
+  uint16_t AddBorderLines(uint16_t lines, int32_t value, int& side, uint16_t& namedSides) const;
   void CellEnd();
   void RowEnd();
   void StoreTableData();
@@ -218,6 +242,8 @@ class TWPRtfReader : public TWPTextReader, protected TRtfScanner, public TRTFPic
   void EndInfoValue();
   void EndBookmark();
   void ReadField();
+  // The state of the group around a field instruction that is being read.
+  uint8_t StateAroundInstruction() const;
   void InsertLinkedPicture(const std::string& fileName);
   void InsertFieldResultChar(uint8_t ch);
   // Inserts one character with its own attribute, the current attribute left as it was.
@@ -241,6 +267,7 @@ class TWPRtfReader : public TWPTextReader, protected TRtfScanner, public TRTFPic
   bool FCellBordersSeen = false;
   bool FRowStarted = false;
   int FCellBorderSide = 0;
+  uint16_t FCellNamedSides = 0;
 
   // Header and footer state.
   TSavedCursor FHFSaved;
@@ -255,15 +282,28 @@ class TWPRtfReader : public TWPTextReader, protected TRtfScanner, public TRTFPic
   bool FHFIsHeader = false;
   bool FSpecialRanges = false;
 
-  // Field state.
+  // Field state: the instruction being read, and the fields whose groups are open, the innermost
+  // last (a table of contents holds a field per entry).
+  struct TOpenField {
+    int32_t Depth = 0;  // the group depth of the field's group
+    bool Hyperlink = false;
+    std::string HyperlinkTarget;
+    int32_t PendingInsertPoint = 0;
+    bool PendingFirst = false;
+    bool ShowsResult = false;  // a field this system does not compute shows its result text
+  };
+  static constexpr size_t kMaxOpenFields = 64;
+  // The innermost open field, or nullptr.
+  TOpenField* CurrentField() { return FFields.empty() ? nullptr : &FFields.back(); }
+  // The field group closes: a hyperlink's target follows its result.
+  void EndField();
+  std::vector<TOpenField> FFields;
   std::string FInstruction;
-  bool FQuoted = false, FEscape = false;
+  std::vector<TFieldSwitch> FFieldSwitches;
+  bool FQuoted = false, FEscape = false, FSwitchLetterNext = false;
   TAttr FFieldAttr{};
   std::string FFieldFormat;
-  bool FHyperlink = false;
-  std::string FHyperlinkTarget;
-  int32_t FPendingInsertPoint = 0;
-  bool FPendingFirst = false;
+  bool FIncludingPicture = false;  // an INCLUDEPICTURE or IMPORT field inserts its picture
   int32_t FCurrentInsertPoint = 0;
 
   // Bookmark, footnote and information state.

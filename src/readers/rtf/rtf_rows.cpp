@@ -24,26 +24,31 @@ int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, 
 
 }  // namespace
 
-uint16_t TWPRtfReader::AddBorderLines(uint16_t lines, int32_t value, int& side) const {
+uint16_t TWPRtfReader::AddBorderLines(uint16_t lines, int32_t value, int& side, uint16_t& namedSides) const {
   switch (value) {
     case kBorderBox:
       lines |= FBorderBetween ? 0x41 : 0x3D;
+      namedSides = 0;
       break;
     case kBorderTop:
       lines |= 0x5;
       side = kSideTop;
+      namedSides = brdTop;
       break;
     case kBorderLeft:
       lines |= 0x11;
       side = kSideLeft;
+      namedSides = brdLeft;
       break;
     case kBorderBottom:
       lines |= 0x9;
       side = kSideBottom;
+      namedSides = brdBottom;
       break;
     case kBorderRight:
       lines |= 0x21;
       side = kSideRight;
+      namedSides = brdRight;
       break;
     case kBorderDouble:
       lines |= 0x81;
@@ -58,7 +63,9 @@ uint16_t TWPRtfReader::AddBorderLines(uint16_t lines, int32_t value, int& side) 
       lines |= 0x4200;
       break;
     case kBorderNone:
-      lines = 0;
+      // After a side keyword only that side goes ("\brdrt\brdrnone\brdrb\brdrs" keeps the
+      // bottom line); on its own it clears every side and style.
+      lines = namedSides ? static_cast<uint16_t>(lines & ~namedSides) : uint16_t{0};
       break;
     default:
       break;
@@ -93,7 +100,7 @@ bool TWPRtfReader::ApplyCellDefinition(int32_t id, int32_t parameter) {
   TCellDef& cell = FCells[static_cast<size_t>(std::clamp(FCellCount, int32_t{0}, int32_t{kMaxCells - 1}))];
   switch (id) {
     case rprBorder:
-      cell.BrdLines = AddBorderLines(cell.BrdLines, parameter, FCellBorderSide);
+      cell.BrdLines = AddBorderLines(cell.BrdLines, parameter, FCellBorderSide, FCellNamedSides);
       FCellBordersSeen = true;
       return true;
     case rprBrdrw:
@@ -230,6 +237,7 @@ bool TWPRtfReader::ApplyStructureProperty(int32_t id, int32_t parameter) {
       FRowAlign = 0;
       FRowLeft = FCellGap = FLeftPos = FRightGap = 0;
       FCellBordersSeen = false;
+      FCellNamedSides = 0;
       FRowStarted = true;
       FInTable = true;
       if (midRow && FTableId > 0) return true;
@@ -247,6 +255,7 @@ bool TWPRtfReader::ApplyStructureProperty(int32_t id, int32_t parameter) {
       parameter = std::max(parameter, int32_t{0});
       FCells[static_cast<size_t>(FBoundaries)].Right = parameter;
       ++FBoundaries;
+      FCellNamedSides = 0;
       FMaxBoundary = std::max(FMaxBoundary, parameter);
       FCellCount = FBoundaries;
       return true;

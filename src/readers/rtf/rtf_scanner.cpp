@@ -63,13 +63,18 @@ uint8_t TRtfScanner::ReadRtf() {
           result = rrStop;  // nothing after a zero byte is read
           break;
         case 9:
+          // A tab byte in document text is a tab, as "\tab" is; elsewhere it is white space.
+          if (!FHexWaiting && HoldsDocumentText(FState) && !SkipFallback()) result = HandleDestinationText(9);
+          break;
         case 10:
         case 13:
-          break;  // tabs and line breaks come only from control words
+          break;  // line breaks come only from control words
         case '{':
+          FFallbackLeft = 0;  // fallback text never spans groups
           result = PushGroup();
           break;
         case '}':
+          FFallbackLeft = 0;
           if (FState == rdsPictureData || FState == rdsPictureName) FinishPicture();
           result = PopGroup();
           break;
@@ -89,8 +94,10 @@ uint8_t TRtfScanner::ReadRtf() {
             FHexValue = static_cast<uint8_t>(FHexValue * 16 + HexValue(b));
             if (++FHexDigits == 2) {
               FHexWaiting = false;
-              result = HandleDestinationText(FHexValue);
+              if (!SkipFallback()) result = HandleDestinationText(FHexValue);
             }
+          } else if (SkipFallback()) {
+            // a character of a Unicode escape's fallback text
           } else if (InsertsDirectly(FState)) {
             InsertRtfChar(b);
           } else {
@@ -156,6 +163,7 @@ uint8_t TRtfScanner::HandleBackslashLiteral() {
   const int c = NextByte();
   if (c < 0) return rrEndOfStream;
   if (c == '\\' || c == '{' || c == '}') {
+    if (SkipFallback()) return rrContinue;
     if (FState == rdsFieldInstruction) {
       InsertRtfChar(c);
       return rrContinue;
@@ -176,7 +184,7 @@ uint8_t TRtfScanner::HandleBackslashLiteral() {
     } else if (low >= 0) {
       PutBackByte();
     }
-    return HandleDestinationText(value);
+    return SkipFallback() ? uint8_t{rrContinue} : HandleDestinationText(value);
   }
   PutBackByte();
   return ReadControlWord();
@@ -228,6 +236,12 @@ uint8_t TRtfScanner::ReadControlWord() {
 
 uint8_t TRtfScanner::DispatchControl(const TRtfControlWord& word) {
   const std::string_view name = word.Word();
+  // A control word in a Unicode escape's fallback text counts as one of its characters; a hex
+  // escape is counted once its digits are read, and binary data must never be read as RTF.
+  if (FFallbackLeft > 0 && name != "'" && name != "bin") {
+    --FFallbackLeft;
+    return rrContinue;
+  }
   if (name.size() == 1) {
     switch (name[0]) {
       case '\'':
@@ -298,7 +312,8 @@ uint8_t TRtfScanner::SpecialControl(int32_t id) {
 }
 
 uint8_t TRtfScanner::PushGroup() {
-  const TRtfGroup group{RtfAttr(), RtfTemplate(), FState, FHexWaiting, FTabSetBegun, FSectionNumbering, FInTable};
+  const TRtfGroup group{RtfAttr(),     RtfTemplate(),      FState,   FHexWaiting,
+                        FTabSetBegun,  FSectionNumbering,  FInTable, FUnicodeCount};
   if (!FGroups.Push(group)) return rrTooDeep;
   FHexWaiting = false;
   ++FDepth;
@@ -328,6 +343,7 @@ uint8_t TRtfScanner::PopGroup() {
   FTabSetBegun = group.TabSetBegun;
   FSectionNumbering = group.SectionNumbering;
   FInTable = group.InTable;
+  FUnicodeCount = group.UnicodeCount;
   FShapeBraces = 0;
   AfterGroupRestore(group, wasInTable);
   --FDepth;
@@ -430,7 +446,9 @@ uint8_t TRtfScanner::BeginDestination(int32_t id, int32_t value) {
       FState = rdsShapeResult;
       break;
     case rdstDo:
-      break;
+    case rdstShppict:
+    case rdstNonshppict:
+      break;  // read as what they hold
     case rdstWpfldfrm:
       FState = rdsFieldFormat;
       break;
@@ -511,7 +529,7 @@ uint8_t TRtfScanner::ApplyProperty(std::string_view /*word*/, int32_t id, int32_
   switch (id) {
     case rprPar:
     case rprPage:
-      if (FState == rdsText || FState == rdsHeader || FState == rdsFooter || FState == rdsShapeResult) {
+      if (EndsParagraphs(FState)) {
         FTextInserted = false;
         ParagraphEnd(id);
       }
@@ -573,6 +591,10 @@ uint8_t TRtfScanner::ApplyProperty(std::string_view /*word*/, int32_t id, int32_
       break;
     case rprOptionalHyphen:
       FHyphenNext = true;
+      break;
+    case rprUc:
+      // Writers use 0 to 2; a larger count would only swallow text.
+      FUnicodeCount = static_cast<uint8_t>(std::clamp(parameter, int32_t{0}, int32_t{8}));
       break;
     default:
       break;

@@ -66,6 +66,13 @@ enum TRtfResult : uint8_t {
   rrStop = 7,            // a zero byte, a broken hexadecimal escape
 };
 
+// True for the states whose text is document text: the body, headers and footers, shape and
+// field results.
+constexpr bool HoldsDocumentText(uint8_t state) {
+  return state == rdsText || state == rdsHeader || state == rdsFooter || state == rdsShapeResult ||
+         state == rdsFieldResult;
+}
+
 // A control word as read after its backslash.
 struct TRtfControlWord {
   static constexpr int kMaxLetters = 29;  // further letters are read and dropped
@@ -109,6 +116,10 @@ class TRtfScanner {
   // ---- hooks for the table, picture, field and list handlers (empty here) -----------------
   // False in the plain-text memory format: fields and shapes then leave the state unchanged.
   virtual bool KeepsAttributes() const { return true; }
+  // True for the states in which "par" and "page" end paragraphs.
+  virtual bool EndsParagraphs(uint8_t state) const {
+    return state == rdsText || state == rdsHeader || state == rdsFooter || state == rdsShapeResult;
+  }
   // The size in points that "fs" 0 gives.
   virtual int32_t DefaultFontSize() const { return 10; }
   // A character of a destination other than document text (font, colour and style tables,
@@ -149,6 +160,8 @@ class TRtfScanner {
   void ReadBinary(int64_t count);
   void StartHexEscape() { FHexWaiting = true; FHexValue = 0; FHexDigits = 0; }
   void StartRtfCodeMode(bool on);
+  // After a Unicode escape that was taken: its fallback text is passed over.
+  void SkipUnicodeFallback() { FFallbackLeft = FUnicodeCount; }
 
   // Scanner state.
   uint8_t FState = rdsText;
@@ -163,6 +176,8 @@ class TRtfScanner {
   int32_t FShapeBraces = 0;        // brace count in the brace-counted states
   bool FRtfCodeMode = false;
   int FRtfCodeMatched = 0;
+  uint8_t FUnicodeCount = 1;  // "uc": characters of fallback text after each "u"
+  int FFallbackLeft = 0;      // fallback characters still to pass over
   TRtfGroupStack FGroups;
 
   // Flags the groups save, and flags of the handlers.
@@ -185,6 +200,13 @@ class TRtfScanner {
   uint8_t HandleBackslashLiteral();
   void SkipEscapeInShape();
   uint8_t HandleRtfCodeByte(uint8_t b);
+  // True (and one fewer left) while the fallback text of a Unicode escape is passed over: a byte,
+  // a hexadecimal escape or a control word each count as one character.
+  bool SkipFallback() {
+    if (FFallbackLeft <= 0) return false;
+    --FFallbackLeft;
+    return true;
+  }
 };
 
 }  // namespace kelvra

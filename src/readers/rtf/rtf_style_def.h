@@ -29,6 +29,12 @@ class TWPReadStyleDef {
   TAttr Attr{};
   TWPParAttrKinds ParKinds = 0;
   TWPCharAttrKinds CharKinds = 0;
+  // A numbering definition inside the entry: its kind (the numbering styles' Style values) and
+  // texts.
+  int32_t NumberKind = 0;
+  std::string NumberTextAfter;   // at most 63 characters
+  std::string NumberTextBefore;  // at most 63
+  std::string NumberFontName;    // at most 127
 
   // After the based-on chain.
   TParagraph ResolvedTemplate{};

@@ -76,8 +76,11 @@ void TWPRtfReader::EndFontEntry() {
       for (auto& [number, entry] : FFontMap)
         if (entry.Index == index) entry.Added = false;
     }
+    // An entry for any character set takes the first one the document names for the face, 0
+    // included: a later entry of the face in another character set then gets an entry of its
+    // own instead of changing this one for all the text already set in it.
     int32_t& tableCharset = Header->FontCharsets[static_cast<size_t>(index)];
-    if (tableCharset < 1 && FFontCharset > 0) tableCharset = FFontCharset;
+    if (tableCharset < 0 && FFontCharset >= 0) tableCharset = FFontCharset;
     if (FFontNumber == 0) {
       CurrentAttr.Font = static_cast<uint8_t>(index);
       FFontMap[0].Added = false;
@@ -270,6 +273,7 @@ uint8_t TWPRtfReader::DestinationText(int32_t ch) {
 uint8_t TWPRtfReader::BeginDestination(int32_t id, int32_t value) {
   if (FState == rdsSkip) return rrContinue;
   if (uint8_t result; BeginStructureDestination(id, value, result)) return result;
+  if (id == rdstShppict || id == rdstNonshppict) return BeginShapePicture(id);
   const uint8_t outer = FState;
   // The number texts of lists are read as text when the numbers themselves are not taken.
   if (id == rdstNumberText && (Header->LoadOptions & Bit(loOnlyListText))) return rrContinue;
@@ -301,6 +305,7 @@ uint8_t TWPRtfReader::BeginDestination(int32_t id, int32_t value) {
       if (outer == rdsListTable) {
         FNumLevel = 0;
         FListId = NewListId();
+        FListGroup = 0;  // taken when the list's first level ends
       }
       break;
     case rdstListlevel:
@@ -323,8 +328,9 @@ uint8_t TWPRtfReader::BeginDestination(int32_t id, int32_t value) {
 uint8_t TWPRtfReader::EndDestination(uint8_t state) {
   EndStructureDestination(state);
   if (state == rdsFontTable && FGroups.Top().State != rdsFontTable) FFontTableEnded = true;
+  // The list table stays in force for the rest of the read: the paragraph numbering groups that
+  // Word writes in every section must not overwrite the levels it defined.
   if (state == rdsListLevel) EndListLevel();
-  if (state == rdsListTable) FInListTable = false;
   return TRtfScanner::EndDestination(state);
 }
 
@@ -339,6 +345,8 @@ void TWPRtfReader::BeforeGroupRestore(const TRtfGroup& closing) {
   // A skipped destination keyword inside a header group replaces the group's state; the text
   // still belongs to the header and must be handed over, not left holding the body's cursor.
   if (FInHeaderFooter && GroupDepth() <= FHFDepth) EndHeaderFooter(FHFIsHeader);
+  if (GroupDepth() <= FShpPictDepth) FShpPictDepth = -1;
+  if (!FFields.empty() && GroupDepth() <= FFields.back().Depth) EndField();
   if (!FInStylesheet) return;
   --FStyleLevel;
   if (FStyleLevel == 1) {
@@ -397,6 +405,7 @@ void TWPRtfReader::EndStylesheet() {
   FInStylesheet = false;
   FStyleLevel = 0;
   ResolveStyles();
+  ResolveStyleNumbering();
   if (CurrentPar) {
     CurrentPar->BrdLines = 0;
     CurrentPar->Number = 0;
@@ -504,6 +513,10 @@ void TWPRtfReader::ImportReadStyles(PTParagraph first) {
     record.Attr = def->Attr;
     record.ParKinds = def->ParKinds;
     record.CharKinds = def->CharKinds;
+    record.NumberKind = def->NumberKind;
+    record.NumberTextAfter = def->NumberTextAfter;
+    record.NumberTextBefore = def->NumberTextBefore;
+    record.NumberFontName = def->NumberFontName;
     styles->ImportRTFStyle(Engine, record, create, overwrite);
   }
   if (!(options & Bit(loApplyParagraphStylesAfterReading))) return;
@@ -537,11 +550,16 @@ void TWPRtfReader::ResetTableState() {
   FTabKind = 0;
   FFirstBorder = true;
   FBorderSide = 0;
+  FBorderNamedSides = 0;
   FBorderBetween = false;
+  FPatternColorSet = false;
+  FSuppressNumberText = false;
   FNumDef = {};
   FNumLevel = 0;
   FInListTable = false;
   FListId = 0;
+  FListGroup = 0;
+  FListGroupsUsed = false;
   FListOverrides.clear();
   FCurrentOverride = 0;
 }

@@ -117,6 +117,16 @@ TEST(RtfHeaders, BodyContinuesAfterTheHeaderGroup) {
   EXPECT_EQ(d.e->GetHeaderFooterCount(), 1);
 }
 
+TEST(RtfHeaders, KeywordBeforeTheFirstBraceIsIgnored) {
+  // No group would end such a header: its text is body text, and nothing is left behind (the
+  // sanitizer build checks that no paragraph leaks).
+  for (const char* rtf : {"\\header x{\\rtf1 body\\par}", "\\footerf x{\\rtf1 body}"}) {
+    const HFDoc d = LoadHF(rtf);
+    EXPECT_EQ(d.e->GetHeaderFooterCount(), 0) << rtf;
+    EXPECT_EQ(d.Body().substr(0, 5), "xbody") << rtf;
+  }
+}
+
 TEST(RtfHeaders, LoadOptionToIgnoreThem) {
   StartReaderUnits();
   TWPRTFTextIo e;

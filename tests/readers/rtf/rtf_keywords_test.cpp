@@ -12,10 +12,13 @@ namespace {
 TEST(RtfKeywords, CountsByKind) {
   std::map<TRtfKeywordKind, int> counts;
   for (const TRtfKeywordDef& row : RtfKeywordTable()) ++counts[row.Kind];
-  EXPECT_EQ(RtfKeywordTable().size(), 292u);
+  // The reader's original 292 rows, then six that Unicode text, shape pictures, page breaks
+  // before paragraphs and footnote marks need.
+  EXPECT_EQ(RtfKeywordTable().size(), 298u);
+  EXPECT_EQ(RtfKeywordTable()[291].Name, "wpoutlinebreak");
   EXPECT_EQ(counts[rkCharacter], 8);
-  EXPECT_EQ(counts[rkDestination], 67);
-  EXPECT_EQ(counts[rkProperty], 216);
+  EXPECT_EQ(counts[rkDestination], 69);
+  EXPECT_EQ(counts[rkProperty], 220);
   EXPECT_EQ(counts[rkSpecial], 1);
 }
 
@@ -36,9 +39,8 @@ TEST(RtfKeywords, LookupIsExactAndCaseSensitive) {
   EXPECT_EQ(FindRtfKeyword("pa"), nullptr);
   EXPECT_EQ(FindRtfKeyword("pars"), nullptr);
   EXPECT_EQ(FindRtfKeyword(""), nullptr);
-  // Unicode escapes are deliberately not in the table: their fallback text is read instead.
-  EXPECT_EQ(FindRtfKeyword("u"), nullptr);
-  EXPECT_EQ(FindRtfKeyword("uc"), nullptr);
+  EXPECT_NE(FindRtfKeyword("u"), nullptr);
+  EXPECT_EQ(FindRtfKeyword("U"), nullptr);
 }
 
 struct Expected {

@@ -119,5 +119,53 @@ TEST(RtfLists, ListWithoutIdGetsAFreshOne) {
   EXPECT_EQ(level1->TextB, "\xb7");
 }
 
+// The number texts of the paragraphs, "|" between paragraphs, after renumbering.
+std::string Labels(TWPRTFText& engine) {
+  engine.UpdateNumbering();
+  std::string out;
+  for (PTParagraph p = engine.FirstPar; p; p = p->Next) {
+    TWPRTFNumberingStyle* style = nullptr;
+    std::string text;
+    engine.GetNumberText(p, style, text);
+    out += (p == engine.FirstPar ? "" : "|") + text;
+  }
+  return out;
+}
+
+// Two lists of their own: decimal (list 10, "ls1") and lower-case letters (list 20, "ls2").
+const std::string kTwoLists =
+    R"({\rtf1{\*\listtable)"
+    R"({\list{\listlevel\levelnfc0{\leveltext\'02\'00.;}}{\listlevel\levelnfc2{\leveltext\'02\'01.;}}\listid10})"
+    R"({\list{\listlevel\levelnfc4{\leveltext\'02\'00);}}\listid20}})"
+    R"({\*\listoverridetable{\listoverride\listid10\ls1}{\listoverride\listid20\ls2}})";
+
+TEST(RtfLists, EachListKeepsItsOwnLevelsAndCounts) {
+  auto e = LoadRtf(kTwoLists + R"(\pard\ls1 a1\par\pard\ls2 b1\par\pard\ls1 a2\par\pard\ls1\ilvl1 a2i\par)"
+                               R"(\pard\ls2 b2\par\pard\ls1 a3\par})");
+  EXPECT_EQ(Labels(*e), "1.|a)|2.|i.|b)|3.|");
+  EXPECT_EQ(StyleOf(*e, "a1")->Group, 1);  // the first list is group 1, as the Part has it
+  EXPECT_EQ(StyleOf(*e, "b1")->Group, 2);
+  EXPECT_EQ(StyleOf(*e, "a2i")->Group, 1);
+}
+
+TEST(RtfLists, NumberingGroupsAfterTheListTableKeepItsLevels) {
+  // Word writes the older numbering groups in every section, after its list table.
+  auto e = LoadRtf(R"({\rtf1{\*\listtable{\list{\listlevel\levelnfc23{\leveltext\'01\'b7;}}\listid7}})"
+                   R"({\*\listoverridetable{\listoverride\listid7\ls1}})"
+                   R"({\*\pnseclvl1\pnucrm\pnstart1\pnindent720\pnhang{\pntxta .}})"
+                   R"(\pard\ls1 one\par\pard\ls1 two\par\sect{\*\pnseclvl1\pnucrm{\pntxta .}}\pard\ls1 three\par})");
+  EXPECT_EQ(Labels(*e), "\xb7|\xb7|\xb7|");
+}
+
+TEST(RtfLists, LevelFormatNoneShowsNoNumber) {
+  // LibreOffice's outline list: headings numbered "none", with and without level text.
+  auto e = LoadRtf(R"({\rtf1{\*\listtable{\list{\listlevel\levelnfc255{\leveltext\'00;}})"
+                   R"({\listlevel\levelnfc255{\leveltext\'02\'01.;}}\listid3}})"
+                   R"({\*\listoverridetable{\listoverride\listid3\ls1}})"
+                   R"(\pard\ls1 Tables\par\pard\ls1\ilvl1 Sub\par})");
+  EXPECT_EQ(Labels(*e), "|.|");
+  EXPECT_EQ(StyleOf(*e, "Tables")->Style, wp_none);
+}
+
 }  // namespace
 }  // namespace kelvra

@@ -9,6 +9,7 @@
 #include "model/field_objects.h"
 #include "model/object_registry.h"
 #include "model/text_objects.h"
+#include "platform/exceptions.h"
 #include "platform/streams.h"
 #include "readers/form_objects.h"
 #include "readers/picture_objects.h"
@@ -167,6 +168,26 @@ TEST(RtfPictures, NativeObjectThenItsAlternatePictureGiveOneObject) {
   }
 }
 
+// An object kind whose data never read.
+class TUnreadableObj : public TWPObject {
+ public:
+  std::string ClassName() const override { return "TUnreadableObj"; }
+  std::string GetDataFormat() override { return "BAD"; }
+  void SaveToStream(TStream& s) override { s.WriteString("data"); }
+  void LoadFromStream(TStream&) override { throw Exception("unreadable"); }
+};
+
+TEST(RtfPictures, NativeObjectWhoseDataFailIsNotInserted) {
+  StartReaderUnits();
+  RegisterObjectClass<TUnreadableObj>("TUnreadableObj");
+  TUnreadableObj obj;
+  TMemoryStream s;
+  WriteObjectStream(obj, s);
+  LoadedDoc doc = Load(Doc("a{\\*\\zedozed " + Hex(s.Data()) + "}b"));
+  EXPECT_EQ(doc.Text, "ab");
+  EXPECT_EQ(doc.Engine->Objects->Count(), 0);
+}
+
 // Form objects arrive as native objects with their properties and data; a control object is
 // never shared by its name; a linked text file becomes a memo.
 TEST(RtfPictures, NativeFormObjects) {
@@ -246,14 +267,18 @@ TEST(RtfPictures, HostileSizesNeitherCrashNorAllocateWithoutBound) {
 TEST(RtfPictures, CorpusPicturesBecomeObjects) {
   const std::filesystem::path dir = test::RtfCorpusDir();
   if (dir.empty()) GTEST_SKIP() << "no corpus";
-  // Documents with JPEG, metafile and bitmap pictures; a PNG picture (alone, or in a skipped
-  // "\\*\\shppict" group) inserts none; ten bytes of "\\bin" data give an empty picture.
+  // Documents with JPEG, metafile and bitmap pictures; a PNG picture inserts none; ten bytes of
+  // "\\bin" data give an empty picture. Shape pictures ("\\*\\shppict") are read: the images
+  // example shows its nine JPEG pictures of the body (its PNG pictures have no alternative), and
+  // Word's duplicated image its two JPEG pictures, not their metafile alternatives, which hold
+  // JPEG data under a metafile header.
   struct Case {
     const char* name;
     size_t pictures, drawn;
   } cases[] = {{"rtfjs-simplepict.rtf", 3, 3},          {"tika-testRTFRegularImages.rtf", 2, 2},
                {"pandoc-writer.rtf", 2, 2},             {"tika-testBinControlWord.rtf", 1, 0},
-               {"ckeditor-lo6-Simple_image.rtf", 0, 0}, {"rtfpipe-phprtflite-images.rtf", 0, 0}};
+               {"ckeditor-lo6-Simple_image.rtf", 0, 0}, {"rtfpipe-phprtflite-images.rtf", 9, 9},
+               {"ckeditor-word365-DuplicatedImage.rtf", 2, 2}};
   for (const Case& c : cases) {
     const std::filesystem::path file = dir / c.name;
     if (!std::filesystem::exists(file)) continue;

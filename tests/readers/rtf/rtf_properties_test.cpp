@@ -158,6 +158,73 @@ TEST(RtfProperties, BordersAndShading) {
   EXPECT_EQ(ParOf(*e, "bad")->Color, 0);
 }
 
+TEST(RtfProperties, BordersShadingAndBreaksAsWritersMeanThem) {
+  struct Case {
+    const char* Name;
+    std::string Body;  // document body; the paragraph that holds "X" is checked
+    uint16_t BrdLines;
+    int Color;  // colour-table index of the paragraph's colour
+    int Shading;
+    bool PageBreakBefore;
+  };
+  // Colour 1 of the table is entry 1 of the document, blue entry 3.
+  const Case cases[] = {
+      {"brdrnone after a side clears that side only",
+       R"(\brdrt\brdrnone\brdrl\brdrnone\brdrb\brdrhair\brdrw1\brdrcf1\brsp1\brdrr\brdrnone X)",
+       brdOn | brdBottom | 0x4200, 0, 0, false},
+      {"brdrnone after box clears every side", R"(\box\brdrnone X)", brdOn, 0, 0, false},
+      {"brdrnone alone", R"(\brdrnone X)", brdOn, 0, 0, false},
+      {"cbpat before shading keeps its colour", R"(\cbpat2\shading5000 X)", 0, 3, 50, false},
+      {"shading before cbpat", R"(\shading5000\cbpat2 X)", 0, 3, 50, false},
+      {"shading alone has no colour", R"(\shading5000 X)", 0, 0, 50, false},
+      {"shading after pard forgets an earlier cbpat", R"(\cbpat2\pard\shading5000 X)", 0, 0, 50, false},
+      {"pagebb starts a new page", R"(first\par\pard\pagebb X)", 0, 0, 0, true},
+      {"pagebb0 does not", R"(first\par\pard\pagebb0 X)", 0, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto e = LoadRtf(R"({\rtf1{\colortbl;\red255\green0\blue0;\red0\green0\blue255;})" + c.Body + "\\par}");
+    PTParagraph p = ParOf(*e, "X");
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->BrdLines, c.BrdLines);
+    EXPECT_EQ(p->Color, c.Color);
+    EXPECT_EQ(p->Shading, c.Shading);
+    EXPECT_EQ((p->Flags & pfPageBreakBefore) != 0, c.PageBreakBefore);
+  }
+  auto e = LoadRtf(R"({\rtf1 first\par\pard\pagebb X\par})");
+  EXPECT_EQ(ParOf(*e, "X")->Prev, ParOf(*e, "first"));  // no empty paragraph in between
+}
+
+TEST(RtfProperties, TabBytesInTheTextAreTabs) {
+  // TextEdit writes tabs as they are; in names and tables they are only white space.
+  auto e = LoadRtf("{\\rtf1{\\fonttbl{\\f0\t\\fnil Arial;}}600g\tdouble cream\\par}");
+  EXPECT_TRUE(ParOf(*e, "600g\tdouble cream"));
+  EXPECT_EQ(e->Header->FontTable[static_cast<size_t>(AttrOf(*e, "600g").Font)], "Arial");
+}
+
+TEST(RtfProperties, OwnNumberTextIsDroppedUntilPlain) {
+  auto e = LoadRtf(R"({\rtf1\wpnr 1.\tab\plain text\par})");
+  EXPECT_EQ(ParText(e->FirstPar), "text");
+}
+
+TEST(RtfProperties, LineGridOfTheOwnWriter) {
+  auto e = LoadRtf(R"({\rtf1\wpformatted1 abc\wplin240 def\wplin-100 g\wpnpage h\par})");
+  EXPECT_EQ(e->LineGrid, 1);
+  std::vector<std::string> lines;
+  for (PTLine l = e->FirstPar->FirstLine; l; l = l->Next) lines.emplace_back(LineText(l));
+  ASSERT_EQ(lines, (std::vector<std::string>{"abc", "def", "gh"}));
+  const PTLine abc = e->FirstPar->FirstLine;
+  EXPECT_EQ(abc->GridStep, 240);
+  EXPECT_TRUE(abc->Flags & lfGridLineEnd);
+  EXPECT_EQ(abc->Next->GridStep, 100);  // a negative step ends the line without a new one
+  EXPECT_TRUE(abc->Next->Next->Flags & lfAutoPageBreak);
+  // Without the grid the keywords change nothing.
+  auto plain = LoadRtf(R"({\rtf1 abc\wplin240 def\wpnpage\par})");
+  EXPECT_EQ(plain->LineGrid, 0);
+  EXPECT_EQ(LineText(plain->FirstPar->FirstLine), "abcdef");
+  EXPECT_FALSE(plain->FirstPar->FirstLine->Flags & (lfGridLineEnd | lfAutoPageBreak));
+}
+
 TEST(RtfProperties, HostileParametersLoadSafely) {
   auto e = LoadRtf(R"({\rtf1\li99999999\sb-99999999\tx-5\tx2147483647\brdrw9999\cf-3\cb99999\f-1)"
                    R"(\paperw-5\deftab0 x\par})");

@@ -81,7 +81,8 @@ TEST(RtfReader, SnippetsToDocumentText) {
   const TextCase cases[] = {
       {"two paragraphs, text after the end ignored", "{\\rtf1 Hello\\par World}tail", "Hello|World"},
       {"hex escape keeps the byte", "{\\rtf1 \\'e4}", "\xE4"},
-      {"unicode escape reads its fallback", "{\\rtf1 \\u228?}", "?"},
+      {"unicode escape a code page holds replaces its fallback", "{\\rtf1 \\u228?}", "\xE4"},
+      {"unicode escape no code page holds keeps its fallback", "{\\rtf1 \\u20013?}", "?"},
       {"\\* with an unknown word skips the group", "{\\rtf1 a{\\*\\unknown x}b}", "ab"},
       {"without \\* the text stays", "{\\rtf1 a{\\unknown x}b}", "axb"},
       {"tilde and escaped brace", "{\\rtf1 a\\~\\{b}", "a {b"},

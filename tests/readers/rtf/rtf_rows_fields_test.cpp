@@ -184,12 +184,114 @@ TEST(RtfFields, DroppedAndKeptResults) {
     std::string rtf;
     std::string text;
   } cases[] = {
-      {"TOC result dropped", "{\\rtf1 a{\\field{\\*\\fldinst TOC \\\\o}{\\fldrslt toc}}b}", "ab"},
-      {"REF result dropped", "{\\rtf1 a{\\field{\\*\\fldinst REF mark}{\\fldrslt ref}}b}", "ab"},
+      {"TOC result kept", "{\\rtf1 a{\\field{\\*\\fldinst TOC \\\\o}{\\fldrslt toc}}b}", "atocb"},
+      {"REF result kept", "{\\rtf1 a{\\field{\\*\\fldinst REF mark}{\\fldrslt ref}}b}", "arefb"},
+      {"document property", "{\\rtf1 a{\\field{\\*\\fldinst AUTHOR \\\\* MERGEFORMAT}{\\fldrslt Cynthia}}b}", "aCynthiab"},
+      {"sequence number", "{\\rtf1 a{\\field{\\*\\fldinst SEQ Table \\\\* ARABIC}{\\fldrslt 3}}b}", "a3b"},
+      {"unknown name", "{\\rtf1 a{\\field{\\*\\fldinst FROBNICATE}{\\fldrslt r}}b}", "arb"},
+      {"private keeps nothing", "{\\rtf1 a{\\field{\\*\\fldinst PRIVATE x}{\\fldrslt r}}b}", "ab"},
       {"symbol", "{\\rtf1 a{\\field{\\*\\fldinst SYMBOL 65 \\\\f \"Symbol\" \\\\s 12}{\\fldrslt x}}b}", "aAb"},
       {"instruction without a word", "{\\rtf1 a{\\field{\\*\\fldinst   }{\\fldrslt r}}b}", "ab"},
   };
   for (const auto& c : cases) EXPECT_EQ(Doc::Text(LoadDoc(c.rtf).e->FirstPar), c.text) << c.what;
+}
+
+TEST(RtfFields, ComputedFieldsStayFieldObjects) {
+  for (const char* name : {"PAGE", "NEXTPAGE", "PRIORPAGE", "NUMPAGES", "DATE", "TIME", "PARNUM", "page"}) {
+    const Doc d = LoadDoc(std::string("{\\rtf1 a{\\field{\\*\\fldinst ") + name + "}{\\fldrslt 99}}b}");
+    const std::string text = Doc::Text(d.e->FirstPar);
+    ASSERT_EQ(text.size(), 3u) << name;
+    EXPECT_EQ(text[1], static_cast<char>(TextCodeObject)) << name;
+  }
+}
+
+// The hidden hyperlink targets of a paragraph, in order.
+std::vector<std::string> LinkTargets(PTParagraph p) {
+  std::vector<std::string> out;
+  const std::string text = Doc::Text(p);
+  const auto attrs = Doc::Attrs(p);
+  std::string current;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (attrs[i].Flags & Bit(afsHidden)) {
+      current.push_back(text[i]);
+    } else if (!current.empty()) {
+      out.push_back(current);
+      current.clear();
+    }
+  }
+  if (!current.empty()) out.push_back(current);
+  return out;
+}
+
+TEST(RtfFields, HyperlinkTargets) {
+  const struct {
+    const char* what;
+    std::string instruction;
+    std::string target;
+  } cases[] = {
+      {"address", R"(HYPERLINK "http://a.b/")", "http://a.b/"},
+      {"place in this document", R"(HYPERLINK \\l "_Toc1")", "#_Toc1"},
+      {"address and place", R"(HYPERLINK "http://a.b/x.htm" \\l "part")", "http://a.b/x.htm#part"},
+      {"tooltip is not the address", R"(HYPERLINK \\o "tip" "http://c.d/")", "http://c.d/"},
+      {"tooltip after the address", R"(HYPERLINK "http://c.d/" \\o "tip")", "http://c.d/"},
+      {"reference with h links to its bookmark", R"(REF _Ref12 \\h)", "#_Ref12"},
+  };
+  for (const auto& c : cases) {
+    const Doc d = LoadDoc("{\\rtf1 x{\\field{\\*\\fldinst " + c.instruction + "}{\\fldrslt link}}y}");
+    EXPECT_EQ(LinkTargets(d.e->FirstPar), std::vector<std::string>{c.target}) << c.what;
+    EXPECT_TRUE(Doc::Attrs(d.e->FirstPar)[1].Flags & Bit(afsHyperLink)) << c.what;
+  }
+}
+
+TEST(RtfFields, TableOfContentsKeepsItsEntriesLinksAndPages) {
+  // Word's table of contents: one paragraph per entry, each a link to its heading's bookmark
+  // with a page reference inside.
+  const std::string entry =
+      R"({\field{\*\fldinst HYPERLINK \\l "_Toc%"}{\fldrslt Heading %\tab{\field{\*\fldinst PAGEREF _Toc% \\h}{\fldrslt 1}}}}\par )";
+  std::string toc;
+  for (char n : {'1', '2'}) {
+    std::string e = entry;
+    for (size_t at; (at = e.find('%')) != std::string::npos;) e[at] = n;
+    toc += e;
+  }
+  const Doc d = LoadDoc(R"({\rtf1 {\field{\*\fldinst TOC \\o "1-3" \\h}{\fldrslt )" + toc + R"(}}After\par})");
+  const std::vector<PTParagraph> pars = d.Pars();
+  ASSERT_GE(pars.size(), 3u);
+  for (int i = 0; i < 2; ++i) {
+    const std::string text = Doc::Text(pars[static_cast<size_t>(i)]);
+    const std::string number(1, static_cast<char>('1' + i));
+    EXPECT_EQ(text.substr(0, 10), "Heading " + number + "\t") << i;
+    EXPECT_EQ(LinkTargets(pars[static_cast<size_t>(i)]), std::vector<std::string>{"#_Toc" + number}) << i;
+    EXPECT_NE(text.find(static_cast<char>(TextCodeObject)), std::string::npos) << i;  // the page reference
+  }
+  EXPECT_EQ(Doc::Text(pars[2]), "After");
+}
+
+TEST(RtfFields, IncludedPictureIsALinkedPicture) {
+  const Doc d = LoadDoc("{\\rtf1 a{\\field{\\*\\fldinst INCLUDEPICTURE \"C:\\\\\\\\pics\\\\\\\\logo.bmp\" \\\\* MERGEFORMAT}"
+                        "{\\fldrslt }}b}");
+  const std::string text = Doc::Text(d.e->FirstPar);
+  ASSERT_EQ(text.size(), 3u);
+  const auto attrs = Doc::Attrs(d.e->FirstPar);
+  TTextObj* obj = d.e->Objects->FindObjectById(static_cast<int32_t>(attrs[1].Id));
+  ASSERT_TRUE(obj && obj->Obj);
+  EXPECT_EQ(obj->Obj->StreamName, "C:\\pics\\logo.bmp");
+  EXPECT_FALSE(attrs[1].Flags & Bit(afsAutomatic));
+  // IMPORT does the same; a name with no object class inserts nothing.
+  EXPECT_EQ(Doc::Text(LoadDoc("{\\rtf1 a{\\field{\\*\\fldinst IMPORT x.bmp}{\\fldrslt }}b}").e->FirstPar).size(), 3u);
+  EXPECT_EQ(Doc::Text(LoadDoc("{\\rtf1 a{\\field{\\*\\fldinst IMPORT x.gif}{\\fldrslt }}b}").e->FirstPar), "ab");
+}
+
+TEST(RtfFields, PictureInAFieldResultAtAnInsertPointIsAutomaticText) {
+  const std::string bmp = "{\\pict\\wbmpfile\\picwgoal100\\pichgoal100 424d}";
+  const Doc d = LoadDoc("{\\rtf1 \\inspnt3 {\\field{\\*\\fldinst MERGEFIELD Pic}{\\fldrslt " + bmp + "}}}");
+  const std::string text = Doc::Text(d.e->FirstPar);
+  const auto attrs = Doc::Attrs(d.e->FirstPar);
+  const size_t at = text.find(static_cast<char>(TextCodeObject));
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_TRUE(attrs[at].Flags & Bit(afsAutomatic));
+  EXPECT_FALSE(attrs[at].Flags & Bit(afsIsInsertpoint));
+  EXPECT_TRUE(attrs[at].Flags & Bit(afsIsObject));
 }
 
 TEST(RtfFields, PageReferenceIsAnObjectCode) {
@@ -255,6 +357,22 @@ TEST(RtfFootnotes, MarkTextAndNumber) {
   // Without text before it the mark is "?".
   const Doc empty = LoadDoc("{\\rtf1 {\\footnote x}}");
   ASSERT_EQ(empty.e->Footnotes->Count(), 1);
+}
+
+TEST(RtfFootnotes, ReferenceMarkIsTheFootnoteNumber) {
+  // Word and pandoc write the mark as "\chftn", in the text and again in the note.
+  const Doc d = LoadDoc("{\\rtf1 here{\\super\\chftn}{\\footnote{\\super\\chftn} One.} and there{\\super\\chftn}"
+                        "{\\*\\footnote\\chftn\\~Two.} end}");
+  EXPECT_EQ(Doc::Text(d.e->FirstPar), "here1 and there2 end");
+  const auto attrs = Doc::Attrs(d.e->FirstPar);
+  ASSERT_TRUE(attrs[4].Flags & Bit(afsIsFootnote));
+  TWPFootnote* one = d.e->Footnotes->GetData(static_cast<int32_t>(attrs[4].Id));
+  ASSERT_NE(one, nullptr);
+  EXPECT_EQ(one->Flag, '1');
+  EXPECT_EQ(one->Text, "One.");
+  EXPECT_FALSE(attrs[3].Flags & Bit(afsIsFootnote));  // the "e" of "here" stays text
+  ASSERT_TRUE(attrs[15].Flags & Bit(afsIsFootnote));
+  EXPECT_EQ(d.e->Footnotes->GetData(static_cast<int32_t>(attrs[15].Id))->Text, "Two.");
 }
 
 TEST(RtfInfo, ItemsBecomeNamedData) {

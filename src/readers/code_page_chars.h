@@ -1,0 +1,34 @@
+#pragma once
+// Unicode characters in 8-bit document text. Document text is Windows code-page bytes, each font
+// entry naming its character set; a character that arrives as Unicode (an RTF \u escape, an HTML
+// character reference, a page in a declared encoding) is stored as the byte of a code page that
+// holds it, in an entry of the current face with that code page's character set.
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace kelvra {
+
+class TTextHeader;
+
+// The single-byte character sets a Unicode character may be stored in, in the order they are
+// tried after the current font's own: 1252, 1250, 1251, 1253, 1254, 1257. Right-to-left and
+// Vietnamese code pages stay out, since the layout sets no right-to-left or combining text.
+inline constexpr std::array<int32_t, 6> kUnicodeCharsets = {0, 238, 204, 161, 162, 186};
+
+struct TCodePageChar {
+  uint8_t Byte;       // the byte to store
+  int32_t FontIndex;  // the font entry to store it with (the current one when it fits)
+};
+
+// The byte and font entry for ch written while fontIndex is the current font. The code page of
+// the current font's character set is tried first when it is one of kUnicodeCharsets' (the
+// wildcard -1 and the default set 1 read as 1252, as the layout reads them), then
+// kUnicodeCharsets in order; the entry used is the current one when its character set
+// is the one needed, else the first entry of the same face whose set equals it exactly, added when
+// there is none. A symbol font takes ASCII and its private-use range U+F000-U+F0FF as bytes.
+// Empty for character 0 and when no code page of the set holds ch, the face has no name, or the font table is full:
+// the caller keeps its fallback text.
+std::optional<TCodePageChar> CodePageCharFor(TTextHeader& header, int32_t fontIndex, char32_t ch);
+
+}  // namespace kelvra

@@ -1,0 +1,102 @@
+#include "readers/code_page_chars.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "model/text_header.h"
+
+namespace kelvra {
+namespace {
+
+// Entries 0-5 of every case's font table; the first free entry is 6.
+void AddFonts(TTextHeader& h) {
+  const std::pair<const char*, int32_t> fonts[] = {{"Arial", 0},   {"Times", 238},  {"Symbol", 2},
+                                                    {"Courier", -1}, {"arial", 204}, {"David", 177}};
+  h.ClearFontTable();
+  for (int i = 0; i < 6; ++i) {
+    h.FontTable[i] = fonts[i].first;
+    h.FontCharsets[i] = fonts[i].second;
+  }
+}
+
+constexpr int32_t kNone = -2;  // no byte: the caller keeps its fallback
+constexpr int32_t kAdded = 6;  // the entry the routine adds
+
+struct Case {
+  const char* what;
+  int32_t font;
+  char32_t ch;
+  int32_t byte;
+  int32_t expectFont;
+  int32_t addedCharset = 0;  // character set of an added entry
+};
+
+TEST(CodePageChars, ChoosesCodePageAndFontEntry) {
+  const Case cases[] = {
+      {"ASCII stays in any font", 1, U'A', 'A', 1},
+      {"1252 character in a 1252 font", 0, U'\u00E9', 0xE9, 0},
+      {"1250 character adds the face at 238", 0, U'\u010D', 0xE8, kAdded, 238},
+      {"1250 character in a 1250 font", 1, U'\u010D', 0xE8, 1},
+      {"current set first: e-acute in 1250", 1, U'\u00E9', 0xE9, 1},
+      {"euro in a 1250 font", 1, U'\u20AC', 0x80, 1},
+      {"1252 character leaves a 1250 font", 1, U'\u00E8', 0xE8, kAdded, 0},
+      {"existing entry of the face is found without regard to case", 0, U'\u0416', 0xC6, 4},
+      {"Greek", 0, U'\u03B1', 0xE1, kAdded, 161},
+      {"Turkish", 0, U'\u011F', 0xF0, kAdded, 162},
+      {"Baltic", 0, U'\u0173', 0xF8, kAdded, 186},
+      {"1250 before 1257 for a shared letter", 0, U'\u0105', 0xB9, kAdded, 238},
+      {"1252 holds s-caron", 0, U'\u0161', 0x9A, 0},
+      {"wildcard entry reads as 1252", 3, U'\u00E9', 0xE9, 3},
+      {"wildcard entry never stands for another set", 3, U'\u010D', 0xE8, kAdded, 238},
+      {"symbol private-use glyph", 2, U'\uF0B7', 0xB7, 2},
+      {"symbol face holds no text letter", 2, U'\u03B1', kNone, 0},
+      {"right-to-left font falls to the set", 5, U'\u05D0', kNone, 0},
+      {"right-to-left font, Latin letter", 5, U'\u00E9', 0xE9, kAdded, 0},
+      {"no code page holds it", 0, U'\u4E2D', kNone, 0},
+      {"private use in a text font", 0, U'\uF0B7', kNone, 0},
+      {"character 0", 0, U'\0', kNone, 0},
+      {"font index out of range reads as 0", 300, U'\u00E9', 0xE9, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TTextHeader h;
+    AddFonts(h);
+    const std::string face = h.FontTable[c.font >= 0 && c.font < 255 ? c.font : 0];
+    const auto got = CodePageCharFor(h, c.font, c.ch);
+    if (c.byte == kNone) {
+      EXPECT_FALSE(got.has_value());
+      EXPECT_TRUE(h.FontTable[kAdded].empty());
+      continue;
+    }
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(got->Byte, c.byte);
+    EXPECT_EQ(got->FontIndex, c.expectFont);
+    if (c.expectFont == kAdded) {
+      EXPECT_EQ(h.FontTable[kAdded], face);
+      EXPECT_EQ(h.FontCharsets[kAdded], c.addedCharset);
+    } else {
+      EXPECT_TRUE(h.FontTable[kAdded].empty());
+    }
+  }
+}
+
+TEST(CodePageChars, AddedEntryIsReusedAndFullTableKeepsFallback) {
+  TTextHeader h;
+  AddFonts(h);
+  const auto first = CodePageCharFor(h, 0, U'\u010D');
+  const auto second = CodePageCharFor(h, 0, U'\u0159');
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->FontIndex, kAdded);
+  EXPECT_EQ(second->FontIndex, kAdded);
+  EXPECT_TRUE(h.FontTable[kAdded + 1].empty());
+
+  for (int i = 0; i < 255; ++i)
+    if (h.FontTable[i].empty()) h.FontTable[i] = "Filler" + std::to_string(i);
+  EXPECT_FALSE(CodePageCharFor(h, 0, U'\u03B1').has_value());
+  // What needs no new entry still works.
+  ASSERT_TRUE(CodePageCharFor(h, 0, U'\u010D').has_value());
+}
+
+}  // namespace
+}  // namespace kelvra
