@@ -711,9 +711,13 @@ bool TWPRTFText::InsertParagraphs(PTParagraph& par, PTLine& line, PTParagraph ch
       const uint32_t pageBreak = par->Flags & pfPageBreakBefore;
       if (LastCellInfo == par->CellInfo) LastCellInfo = nullptr;
       delete par->CellInfo;
+      // The paragraph keeps its own attachments; it takes the chain's only when it has none.
+      // Those it does not take stay with the chain's record, which frees them.
+      TWPObject* const ownAttachments = par->Attachments;
       *par = q;
       q.CellInfo = nullptr;
-      q.Attachments = nullptr;
+      if (ownAttachments) par->Attachments = ownAttachments;
+      else q.Attachments = nullptr;
       par->FirstLine = ownFirst;
       par->Next = next;
       par->Prev = prev;

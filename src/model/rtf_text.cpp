@@ -11,11 +11,14 @@
 #include "model/header_footers.h"
 #include "model/id_lists.h"
 #include "model/numbering_styles.h"
+#include "model/reference_printer.h"
 #include "model/text_header.h"
 #include "model/text_objects.h"
 #include "model/undo_stack.h"
 #include "platform/exceptions.h"
 #include "platform/file_names.h"
+#include "platform/pictures/bitmap.h"
+#include "platform/printers.h"
 #include "platform/text.h"
 #include "platform/win_math.h"
 
@@ -39,6 +42,7 @@ TWPRTFText::TWPRTFText() {
   Footnotes = std::make_unique<TWPFootnoteList>();
   Objects = std::make_unique<TWPObjReferenceList>(this);
   InsertPoints = std::make_unique<TWPInsertpointList>();
+  Background = std::make_unique<TBitmap>();
   Twips1440 = 1440;
   ScreenPPI = kScreenPixelsPerInch;
   InsertPointAttr = std::make_unique<TCharacterAttr>(afsIsInsertpoint);
@@ -58,6 +62,9 @@ TWPRTFText::TWPRTFText() {
   BookmarkTextAttr->SetUnderline(tsTRUE);
   EditTargetEnabled = 1;
   EditOptions = wpObjectDeletion;
+  // A machine whose printer list is empty measures on the screen; the reference printer's flag
+  // says so before any host selects a reference device.
+  if (Printer().Empty()) ReferencePrinter().NoPrinter = true;
   Header->UsedUnit = UnitIn;
   Header->RichMemory = true;
   Header->OnTabOverflow = [this] { ReclaimTabStops(); };

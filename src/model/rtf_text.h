@@ -60,6 +60,7 @@ class TWPParagraphUndo;
 class TWPCustomStyleCollection;
 class TWPObject;
 class TWPObjectField;
+class TBitmap;
 struct TTextObj;
 
 enum TWPMemoryFormat : uint8_t { fmRichText = 0, fmPlainText = 1 };
@@ -472,8 +473,13 @@ class TWPRTFText : public TPersistent {
   // embedded objects whose free query answered "keep" when their last entry went.
   std::vector<std::shared_ptr<void>> OwnedObjects;
   std::vector<TTextObj*> ObjectWindows;  // refers; the entries live in Objects
+  // The page background picture a document brings; readers fill it only while
+  // BackgroundLoadFromFile is set, and HasBackground says it holds a picture.
+  std::unique_ptr<TBitmap> Background;
   uint8_t BackgroundLoadFromFile = 0;
   uint8_t HasBackground = 0;
+  // The host's attachment class: GetAttachedObject gives the first attachment it accepts.
+  std::function<bool(const TWPObject& obj)> AttachmentClass;
   std::unique_ptr<TCharacterAttr> InsertPointAttr;
   std::unique_ptr<TCharacterAttr> HiddenTextAttr;
   std::unique_ptr<TCharacterAttr> AutomaticTextAttr;

@@ -9,6 +9,7 @@
 #include "model/rtf_text.h"
 #include "model/text_header.h"
 #include "model/text_objects.h"
+#include "model/wp_object.h"
 
 namespace kelvra {
 
@@ -253,7 +254,15 @@ void TWPRTFText::InsertParagraph(PTParagraph& par, int32_t n) {
 
 void TWPRTFText::FreeAttachments(PTParagraph par) noexcept {
   if (!par) return;
-  // Attachments come only from the editor side; the records of this store never own one.
+  // The paragraph owns its attachment chain; freeing never raises.
+  for (TWPObject* obj = par->Attachments; obj;) {
+    TWPObject* next = obj->NextAttachment;
+    try {
+      delete obj;
+    } catch (...) {
+    }
+    obj = next;
+  }
   par->Attachments = nullptr;
   if (LastCellInfo == par->CellInfo) LastCellInfo = nullptr;
   delete par->CellInfo;
@@ -306,8 +315,10 @@ TCellInfo& TWPRTFText::GetCellInfo(PTParagraph par) {
 }
 
 TWPObject* TWPRTFText::GetAttachedObject(PTParagraph par) const {
-  if (!par || !(par->Flags & (pfMergeFirst | pfMergeLast))) return nullptr;
-  return par->Attachments;
+  if (!par || !(par->Flags & (pfMergeFirst | pfMergeLast)) || !AttachmentClass) return nullptr;
+  for (TWPObject* obj = par->Attachments; obj; obj = obj->NextAttachment)
+    if (AttachmentClass(*obj)) return obj;
+  return nullptr;
 }
 
 void TWPRTFText::ReleaseLineObjects(PTLine first) {

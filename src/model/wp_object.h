@@ -106,6 +106,8 @@ class TWPObjectBase {
   bool Exclusive = false;          // set: a native object of the same name is not shared
   TWPCustomTextReader* Reader = nullptr;  // the reader that made the object, during its load
   std::string HTMLFileName;        // the picture file written for HTML output
+  // The next object in the attachment chain of a paragraph, which owns the chain.
+  TWPObject* NextAttachment = nullptr;
 
  protected:
   mutable int32_t width_ = 0;  // a page-wide object recomputes it when read

@@ -10,6 +10,7 @@
 #include "model/rtf_text.h"
 #include "model/text_header.h"
 #include "model/text_objects.h"
+#include "model/wp_object.h"
 
 namespace kelvra {
 namespace {
@@ -476,6 +477,39 @@ TEST(StoreSelection, ChangesAreRecordedOnlyWithAListener) {
   e.SelChanged = 0;
   e.CheckSelectionChange();
   EXPECT_EQ(e.SelChanged, 0);
+}
+
+// An object that counts its destruction, of one of two attachment kinds.
+struct TAttached : TWPObject {
+  TAttached(int* destroyed, bool host) : destroyed_(destroyed), Host(host) {}
+  ~TAttached() override { ++*destroyed_; }
+  int* destroyed_;
+  bool Host;
+};
+
+TEST(StoreAttachments, TheParagraphOwnsItsChainAndTheHostsClassIsFound) {
+  int destroyed = 0;
+  TWPRTFText e;
+  PTParagraph par = e.FirstPar;
+  e.InsertParagraph(par, 4);
+  auto* other = new TAttached(&destroyed, false);
+  auto* mine = new TAttached(&destroyed, true);
+  other->NextAttachment = mine;
+  par->Attachments = other;
+  EXPECT_EQ(e.GetAttachedObject(par), nullptr);  // not a merged paragraph
+  par->Flags |= pfMergeFirst;
+  EXPECT_EQ(e.GetAttachedObject(par), nullptr);  // the host names no attachment class
+  e.AttachmentClass = [](const TWPObject& obj) {
+    const auto* a = dynamic_cast<const TAttached*>(&obj);
+    return a && a->Host;
+  };
+  EXPECT_EQ(e.GetAttachedObject(par), mine);  // the first of the host's class, not the first
+  mine->Host = false;
+  EXPECT_EQ(e.GetAttachedObject(par), nullptr);
+  // Freeing the paragraph frees the whole chain.
+  e.FreeParagraph(par);
+  EXPECT_EQ(destroyed, 2);
+  ExpectChainConsistent(e);
 }
 
 TEST(StoreSetParagraphText, ReplacesTheTextOfOneParagraph) {
