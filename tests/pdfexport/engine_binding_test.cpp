@@ -1,8 +1,7 @@
 // Loading, attaching and refusing libraries, and the engine callback.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
+#include <filesystem>
 #include <memory>
 
 #include "fake_engine_support.h"
@@ -13,30 +12,29 @@ namespace {
 class EngineBinding : public FakeEngineTest {};
 
 TEST_F(EngineBinding, MissingLibraryIsReportedByNameAndTriedAgain) {
-  PDFEngineLibraryName = WPPDFLibraryName;
-  if (void* found = ::dlopen(WPPDFLibraryName, RTLD_LAZY | RTLD_LOCAL)) {
-    ::dlclose(found);
-    GTEST_SKIP() << "the library is reachable by its plain name here";
-  }
+  // A name under which no library exists yet: the library's own name in an empty folder.
+  const std::string name = dir_.file(WPPDFLibraryName);
+  PDFEngineLibraryName = name;
   ExportProbe exp;
   exp.Filename = dir_.file("a.pdf");
   for (int attempt = 0; attempt < 2; ++attempt) {
     try {
       exp.BeginDoc();
-      FAIL() << "BeginDoc without the library";
+      ADD_FAILURE() << "BeginDoc without the library";
     } catch (const Exception& e) {
-      EXPECT_STREQ(e.what(), "DLL \"rAVU200V.DLL\" was not found. PDF Export is not possible.");
+      EXPECT_EQ(std::string(e.what()), "DLL \"" + name + "\" was not found. PDF Export is not possible.");
     }
     EXPECT_EQ(PDFEngineModule(), nullptr);
     EXPECT_EQ(PDFEngineAttachCount(), 0);
     EXPECT_FALSE(exp.IsAttached());
     EXPECT_FALSE(exp.IsBegun());
   }
-  // Once the library can be found, the next BeginDoc loads it.
-  PDFEngineLibraryName = BinPath("kelvra_fake_pdfengine.so");
+  // Once a library is there under that name, the next BeginDoc loads it: a failure is not kept.
+  std::filesystem::copy_file(BinPath("kelvra_fake_pdfengine.so"), name);
   exp.BeginDoc();
   EXPECT_TRUE(exp.IsBegun());
   EXPECT_EQ(PDFEngineAttachCount(), 1);
+  EXPECT_NE(PDFEngineModule(), nullptr);
   exp.EndDoc();
 }
 
