@@ -7,11 +7,12 @@
 //                [--encode none|ascii85|hex]
 //                [--fonts truetype|embed|symbols|base14|subset-charsets|subset-used]
 //                [--encrypt] [--user PW] [--owner PW] [--allow print,copy,edit,forms]
-//                [--outlines] [--thumbnails] FILE...
+//                [--outlines] [--thumbnails] [--report-startups] FILE...
 //   kelvra-bench --growth [--out DIR] [other flags]
 //
 // Output: FILE<TAB>milliseconds<TAB>pages<TAB>bytes (or FILE<TAB>error<TAB>message) per file,
 // then peak_rss_kb=N. Exit status 1 when any file failed, 2 for a bad command line.
+// --report-startups also prints unit_startups=N (how often the units' start-up ran) before it.
 // --growth converts generated plain-text documents of 1, 10, 100 and 1000 pages instead and
 // reports how time and memory grow with them.
 #include <sys/resource.h>
@@ -31,11 +32,11 @@
 #include <vector>
 
 #include "layout/rich_text_host.h"
+#include "layout/unit_startup.h"
 #include "model/reference_printer.h"
 #include "pdfexport/engine_library.h"
 #include "pdfexport/pdf_export.h"
 #include "platform/file_names.h"
-#include "readers/reader_classes.h"
 #include "readers/style_collection.h"
 
 namespace kelvra::bench {
@@ -51,6 +52,7 @@ struct TOptions {
   bool Outlines = false;
   bool Thumbnails = false;
   bool Growth = false;
+  bool ReportStartups = false;
   std::vector<std::string> Files;
 };
 
@@ -59,7 +61,7 @@ void Usage() {
       "usage: kelvra-bench [--out DIR] [--compress none|runlength|deflate|fastdeflate] "
       "[--encode none|ascii85|hex] [--fonts truetype|embed|symbols|base14|subset-charsets|subset-used] "
       "[--encrypt] [--user PW] [--owner PW] [--allow print,copy,edit,forms] [--outlines] [--thumbnails] "
-      "FILE...\n       kelvra-bench --growth [--out DIR] [flags]\n",
+      "[--report-startups] FILE...\n       kelvra-bench --growth [--out DIR] [flags]\n",
       stderr);
 }
 
@@ -134,6 +136,8 @@ bool ParseArguments(int argc, char** argv, TOptions& o) {
       o.Thumbnails = true;
     } else if (arg == "--growth") {
       o.Growth = true;
+    } else if (arg == "--report-startups") {
+      o.ReportStartups = true;
     } else if (arg == "--help" || arg == "-h") {
       Usage();
       std::exit(0);
@@ -283,7 +287,8 @@ int RunGrowth(const TOptions& o) {
 int Run(int argc, char** argv) {
   TOptions o;
   if (!ParseArguments(argc, argv, o)) return 2;
-  StartReaderUnits();
+  // As in the converter: the units start once, before the host exists.
+  StartUnits();
   // The library lies beside this program, as it does beside the converter.
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   PDFEngineLibraryName = ExtractFilePath(self) + WPPDFLibraryName;
@@ -298,6 +303,7 @@ int Run(int argc, char** argv) {
       if (!r.Ok) status = 1;
       PrintResult(file, r);
     }
+    if (o.ReportStartups) std::printf("unit_startups=%d\n", UnitStartupCount());
     std::printf("peak_rss_kb=%ld\n", PeakRssKb());
   }
   ReleaseReferencePrinter();

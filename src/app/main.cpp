@@ -6,8 +6,11 @@
 
 #include "app/app_texts.h"
 #include "app/main_form.h"
+#include "layout/unit_startup.h"
 
 int main(int argc, char* argv[]) {
+  // The units start before the application object and any window exist.
+  kelvra::StartUnits();
   QApplication application(argc, argv);
   const std::string_view title = kelvra::app::kApplicationTitle;
   QApplication::setApplicationName(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())));

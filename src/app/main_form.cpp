@@ -30,8 +30,8 @@
 #include "app/progress_form.h"
 #include "app/prompts.h"
 #include "app/warning_form.h"
-#include "readers/reader_classes.h"
 #include "app/window_placement.h"
+#include "layout/unit_startup.h"
 #include "platform/file_names.h"
 
 namespace kelvra::app {
@@ -162,8 +162,9 @@ TfrmMain::TfrmMain(TMainWindowParts parts)
   }
   programFolder_ = ExtractFilePath(parts.programPath);
   settingsFile_ = SettingsFileName(parts.programPath);
-  // Readers and object kinds are registered before the first file is loaded.
-  StartReaderUnits();
+  // The program body started the units already; a window made without it (a test) starts them
+  // here, before the host measures anything.
+  StartUnits();
   ConfigureConverterHost(*Rich_, styles_.get());
   exportPDF_->Source = Rich_.get();
   ApplyConverterExportDefaults(*exportPDF_);

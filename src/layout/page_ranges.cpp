@@ -41,6 +41,7 @@ TWPPrintHeaderFooter TWPPrinterEngine::PrintHeaderFooter() const {
 void TWPPrinterEngine::SetPrintHeaderFooter(TWPPrintHeaderFooter value) {
   if (!Engine) return;
   Engine->PrintHeaderMode = value;
+  Engine->DefaultPrintHeaderMode = value;
   // The header and footer reserve of every page depends on it.
   Engine->CalcTotalTextHeight(0);
 }

@@ -156,6 +156,9 @@ void TWPCustomRtfEdit::CreateWnd() {
     } catch (...) {
       // Without a reference device the engine measures on the host canvas.
     }
+    // Fonts measured so far were measured on the host canvas; the cache must not hand them out
+    // as the reference device's.
+    if (ReferencePrinter().DC) engine.ResetCharWidths();
   }
   engine.SetWindowHeightPixels(Height);
   engine.SetWindowWidthPixels(Width);
@@ -474,6 +477,8 @@ void ConfigureConverterHost(TWPRichText& rich, TWPCustomStyleCollection* styles)
   header.DefaultTopMargin = header.DefaultBottomMargin = 1440;
   header.DefaultMarginHeader = header.DefaultMarginFooter = 720;
   header.DefaultLandscape = false;
+  header.DefaultDefaultTabstop = 254;
+  header.DefaultMarginMirror = false;
   header.SetLandscape(false);
   header.SetPageWidth(12240);
   header.SetPageHeight(15840);
@@ -533,6 +538,11 @@ void ConfigureConverterHost(TWPRichText& rich, TWPCustomStyleCollection* styles)
   rich.EditBoxModes = 0;
   rich.SetMaxLength(0);
   rich.Loaded();
+  // The window, and with it the layout resolution and the reference device, exists before the
+  // first document is read: tab positions are rounded to the grid at that resolution while a
+  // document is read, so the first document of a run would otherwise read differently from the
+  // later ones.
+  rich.CreateWnd();
 }
 
 }  // namespace kelvra

@@ -390,7 +390,7 @@ void TWPParagraphUndo::ApplyStyles() {
   TMemoryStream present;
   styles->SaveStylesToStream(present);
   TMemoryStream recorded(*styles_);
-  styles->LoadStylesFromStream(recorded);
+  styles->RestoreStylesFromStream(recorded);
   styles_ = present.Data();
   // Paragraphs that refer to a style are laid out again under the styles they now find.
   for (PTParagraph p = Engine.FirstPar; p; p = p->Next)

@@ -259,12 +259,17 @@ void TWPRTFText::Clear() {
   }
   // Whatever failed above, the engine ends as one empty paragraph on fresh page settings.
   if (!KeepHeaderOnClear) {
-    // A landscape document must not turn the next document of a batch landscape.
+    // Nothing a document set may reach the next document of a batch: not its orientation, page
+    // block, header and footer printing, nor the names its paragraphs referred to.
     Header->SetLandscape(false);
     Header->Reset();
+    PrintHeaderMode = DefaultPrintHeaderMode;
+    NameTable.clear();
   }
   Header->RichMemory = !PlainRequested;
   Header->ClearTabs();
+  Header->RunningTabSet = 0;
+  Header->NoTabRounding = false;
   if (FirstPar) FreeAllParagraphs(false);
   FirstPar = nullptr;
   InsertParagraph(FirstPar, 100);

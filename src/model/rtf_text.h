@@ -275,6 +275,8 @@ class TWPRTFText : public TPersistent {
   // 2 not on the first page, 3 only on the first page. The page printer's setting, kept here
   // because a document may ask for its own.
   uint8_t PrintHeaderMode = 1;
+  // The page printer's own setting, which Clear gives the next document back.
+  uint8_t DefaultPrintHeaderMode = 1;
   // The last paragraph of the chain that starts at first (nullptr for none).
   static PTParagraph LastParagraph(PTParagraph first);
   static PTLine LastLine(PTParagraph par);

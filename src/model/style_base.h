@@ -63,6 +63,8 @@ class TWPCustomStyleCollection {
   virtual void GetStyleNames(std::vector<std::string>& names) = 0;
   virtual void SaveStylesToStream(TStream& stream) = 0;
   virtual void LoadStylesFromStream(TStream& stream) = 0;
+  // Puts back styles that SaveStylesToStream wrote (the style undo), the default style included.
+  virtual void RestoreStylesFromStream(TStream& stream) { LoadStylesFromStream(stream); }
 
   // The host controls attached to the collection (not owned).
   std::vector<TWPCustomRichText*> AttachedControls;

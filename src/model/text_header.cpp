@@ -121,6 +121,9 @@ void TTextHeader::Reset() {
   PageBlock.Bottom = DefaultBottomMargin;
   PageBlock.MarginHeader = DefaultMarginHeader;
   PageBlock.MarginFooter = DefaultMarginFooter;
+  PageBlock.TitlePage = false;
+  PageBlock.FacingPages = false;
+  PageBlock.MarginMirror = DefaultMarginMirror;
   if (DefaultLandscape) SwapOrientation();
   UpdateDeviceValues();
   ColorTable.fill(ColorTableEntry{});
@@ -128,7 +131,8 @@ void TTextHeader::Reset() {
     const TColor c = kBaseColors[i];
     ColorTable[i] = ColorTableEntry{GetRValue(c), GetGValue(c), GetBValue(c), true};
   }
-  if (PageBlock.DefaultTabstop == 0) SetDefaultTabstop(720);
+  const int32_t tabstop = DefaultDefaultTabstop > 0 ? DefaultDefaultTabstop : 720;
+  if (PageBlock.DefaultTabstop != tabstop) SetDefaultTabstop(tabstop);
   DefaultTabKind = 0;
 }
 
@@ -162,6 +166,8 @@ void TTextHeader::Assign(const TTextHeader& source) {
   DefaultLeftMargin = source.DefaultLeftMargin;
   DefaultMarginHeader = source.DefaultMarginHeader;
   DefaultMarginFooter = source.DefaultMarginFooter;
+  DefaultDefaultTabstop = source.DefaultDefaultTabstop;
+  DefaultMarginMirror = source.DefaultMarginMirror;
   PrintHeaderFooterInPageMargins = source.PrintHeaderFooterInPageMargins;
   DevDefaultTabstop = TwipsToDev(PageBlock.DefaultTabstop, ResX);
   Changed();

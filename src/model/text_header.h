@@ -104,6 +104,11 @@ class TTextHeader {
   bool DefaultLandscape = false;
   int32_t DefaultMarginHeader = 720;
   int32_t DefaultMarginFooter = 720;
+  // The default tab stop and margin mirroring Reset gives the next document (a tab stop of 0 or
+  // less gives 720); a title page and facing pages always start off. Without them a document
+  // would pass its own to the next one converted.
+  int32_t DefaultDefaultTabstop = 720;
+  bool DefaultMarginMirror = false;
   bool RoundTabs = true;
   int32_t RoundTabsDivForInch = 90;
   int32_t RoundTabsDivForCm = 144;
@@ -185,7 +190,8 @@ class TTextHeader {
   void SetPageSize(TWPPageSettings value);
 
   // --- Life ---
-  // Re-installs the default page and empties the font (but entry 0) and colour tables.
+  // Re-installs the default page and document values and empties the font (but entry 0) and
+  // colour tables. The tab entries stay (ClearTabs empties them).
   void Reset();
   void Assign(const TTextHeader& source);
   void SwapOrientation();

@@ -148,8 +148,13 @@ void TWPStyleCollection::LoadINI(std::string_view text) {
       open->AddValueLine(std::string(line));
     }
   }
-  // The style whose lines mark it as the default is the default style, as when it was made so;
-  // otherwise styles written out and read back (as the style undo snapshot does) lose it.
+}
+
+void TWPStyleCollection::RestoreStylesFromStream(TStream& stream) {
+  LoadStylesFromStream(stream);
+  // The style whose lines mark it as the default was the default when the styles were written;
+  // the undo puts that back. A loaded style text (a document's style block) makes no default: a
+  // default style would restyle the first paragraph of every later document.
   for (const auto& s : styles_) {
     if (s->IsDefaultStyle()) {
       DefaultStyle = s.get();

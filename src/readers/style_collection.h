@@ -153,6 +153,7 @@ class TWPStyleCollection : public TWPCustomStyleCollection {
   // Writes the styles in the INI form (the CSS form is not needed by the conversion).
   void SaveStylesToStream(TStream& stream) override;
   void LoadStylesFromStream(TStream& stream) override;
+  void RestoreStylesFromStream(TStream& stream) override;
 
   // The style of that name without regard to case; nullptr when absent.
   TWPParStyle* Find(std::string_view name) const;

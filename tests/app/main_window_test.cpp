@@ -17,6 +17,9 @@
 #include "app/conversion_loop.h"
 #include "app/warning_form.h"
 #include "app_test_support.h"
+#include "layout/unit_startup.h"
+#include "model/engine_defaults.h"
+#include "model/reference_printer.h"
 #include "platform/exceptions.h"
 
 namespace kelvra::test {
@@ -68,6 +71,33 @@ TEST_F(MainWindowTest, WindowHasItsCaptionPagesMenusAndHints) {
   QStringList popup;
   for (QAction* a : w->PopupMenu1->actions()) popup << (a->isSeparator() ? QStringLiteral("-") : a->text());
   EXPECT_EQ(popup, (QStringList{"Add Files", "-", "Delete Selected", "Delete All", "-", "Generate Files"}));
+}
+
+// The test program starts the units as the program body does; windows made afterwards start
+// nothing again, and their host measures against the 600-dpi reference device from the start.
+TEST_F(MainWindowTest, UnitsStartOnceAndTheHostMeasuresOnTheReferenceDevice) {
+  auto first = MakeWindow();
+  auto second = MakeWindow();
+  EXPECT_EQ(UnitStartupCount(), 1);
+  EXPECT_TRUE(EngineDefaults().Started);
+  EXPECT_TRUE(second->Rich().HandleAllocated());
+  ASSERT_TRUE(ReferencePrinter().DC);
+  EXPECT_EQ(ReferencePrinter().XPixelsPerInch, 600);
+
+  // The reference printer's figures: Liberation Sans (for Arial) at 10 points measures 'W' 78 and
+  // 'i' 18 device units at 600 dpi, 12 and 3 layout units; its line is 93 + 3 units high with an
+  // ascent of 75 + 3, 15 and 12 layout units.
+  const std::string file = ProgramPath() + ".rtf";
+  WriteFile(file, "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Wi\\par}");
+  TWPRichText& rich = second->Rich();
+  rich.LoadFromFile(file);
+  rich.ReformatDocument();
+  const PTLine line = rich.GetEngine()->FirstPar->FirstLine;
+  ASSERT_EQ(line->Len, 2);
+  EXPECT_EQ(line->Attrs[0].Width, 12);
+  EXPECT_EQ(line->Attrs[1].Width, 3);
+  EXPECT_EQ(line->Height, 15);
+  EXPECT_EQ(line->Ascent, 12);
 }
 
 TEST_F(MainWindowTest, StatusBarShowsTheHintOfTheButtonUnderTheMouse) {

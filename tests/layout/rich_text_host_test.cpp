@@ -142,6 +142,8 @@ TEST_F(RichTextHostTest, LayoutModeOutsideTheEnumerationIsNormal) {
 }
 
 TEST_F(RichTextHostTest, UpdateBracketDefersTheReformatToItsOutermostEnd) {
+  // The configured host has its window; without one the bracket's end has to make it.
+  rich.DestroyWnd();
   ASSERT_FALSE(rich.HandleAllocated());
   engine().FirstPar->Flags |= pfNeedReformat;
   EXPECT_EQ(rich.BeginUpdate(), 1);

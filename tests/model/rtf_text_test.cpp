@@ -44,6 +44,15 @@ void Load(TWPRTFText& e) {
   kept.Options = Bit(wpxDoNotRemoveOnClear);
   e.LineGrid = 1;
   e.CurrentAttr.Font = 3;
+  // What a reader leaves in the page block, the tab and name tables and the header and footer
+  // printing, next to the values a host configured.
+  e.Header->DefaultDefaultTabstop = 254;
+  e.Header->SetDefaultTabstop(2880);
+  e.Header->PageBlock.TitlePage = e.Header->PageBlock.FacingPages = true;
+  e.Header->SetMarginMirror(true);
+  e.Header->RunningTabSet = 1;
+  e.NameToId("heading");
+  e.PrintHeaderMode = 3;
 }
 
 void ExpectOneEmptyParagraph(const TWPRTFText& e, uint16_t capacity) {
@@ -98,6 +107,13 @@ TEST(Engine, ClearAfterALoadedDocument) {
   EXPECT_EQ(e.Header->TabStopTable[0].Position, 0);
   EXPECT_EQ(e.Header->LeftMargin(), 1880);
   EXPECT_FALSE(e.Header->Landscape());
+  EXPECT_EQ(e.Header->DefaultTabstop(), 254);
+  EXPECT_FALSE(e.Header->PageBlock.TitlePage);
+  EXPECT_FALSE(e.Header->PageBlock.FacingPages);
+  EXPECT_FALSE(e.Header->MarginMirror());
+  EXPECT_EQ(e.Header->RunningTabSet, 0u);
+  EXPECT_TRUE(e.NameTable.empty());
+  EXPECT_EQ(e.PrintHeaderMode, e.DefaultPrintHeaderMode);
   EXPECT_EQ(e.Tables->Count(), 0);
   EXPECT_EQ(e.Footnotes->Count(), 0);
   EXPECT_EQ(e.InsertPoints->Count(), 0);
@@ -120,6 +136,10 @@ TEST(Engine, ClearKeepsPageSettingsWhenAsked) {
   e.Clear();
   EXPECT_EQ(e.Header->LeftMargin(), 100);
   EXPECT_TRUE(e.Header->Landscape());
+  EXPECT_EQ(e.Header->DefaultTabstop(), 2880);
+  EXPECT_TRUE(e.Header->PageBlock.TitlePage);
+  EXPECT_EQ(e.IdToName(1), "heading");  // the undo history may still refer to it
+  EXPECT_EQ(e.PrintHeaderMode, 3);
   ExpectOneEmptyParagraph(e, 104);
 }
 

@@ -103,6 +103,33 @@ TEST(TextHeader, ResetKeepsLandscapeAndAppliesDefaultLandscape) {
   EXPECT_EQ(d.PageWidth(), 12240);
 }
 
+// Reset gives the next document the header's own document values, not the last document's; the
+// tab entries stay (the engine's Clear empties them).
+TEST(TextHeader, ResetInstallsTheDefaultDocumentValues) {
+  TTextHeader h;
+  h.ResX = 96;
+  h.AddTabStop(1440, tkLeft);
+  h.SetDefaultTabstop(2880);
+  h.PageBlock.TitlePage = h.PageBlock.FacingPages = true;
+  h.SetMarginMirror(true);
+  h.Reset();
+  EXPECT_EQ(h.DefaultTabstop(), 720);
+  EXPECT_EQ(h.DevDefaultTabstop, 48);
+  EXPECT_FALSE(h.PageBlock.TitlePage);
+  EXPECT_FALSE(h.PageBlock.FacingPages);
+  EXPECT_FALSE(h.MarginMirror());
+  EXPECT_EQ(h.TabStopTable[0].Position, 1440);
+
+  h.DefaultDefaultTabstop = 254;
+  h.DefaultMarginMirror = true;
+  h.Reset();
+  EXPECT_EQ(h.DefaultTabstop(), 254);
+  EXPECT_TRUE(h.MarginMirror());
+  h.DefaultDefaultTabstop = 0;  // no tab stop: the 720 of a fresh header
+  h.Reset();
+  EXPECT_EQ(h.DefaultTabstop(), 720);
+}
+
 TEST(TextHeader, PaperSizes) {
   TTextHeader h;
   h.SetDefaultPageSize(wp_DinA4);
@@ -352,6 +379,8 @@ TEST(TextHeader, AssignCopiesDocumentSettings) {
   src.SetMarginMirror(true);
   src.PageBlock.TitlePage = true;
   src.DefaultLeftMargin = 1000;
+  src.DefaultDefaultTabstop = 360;
+  src.DefaultMarginMirror = true;
   src.LoadOptions = 0;
   src.RoundTabsDivForInch = 45;
   src.PageGap = 10;
@@ -374,6 +403,8 @@ TEST(TextHeader, AssignCopiesDocumentSettings) {
   EXPECT_TRUE(dst.PageBlock.TitlePage);
   EXPECT_EQ(dst.PageWidth(), 12240);
   EXPECT_EQ(dst.DefaultLeftMargin, 1000);
+  EXPECT_EQ(dst.DefaultDefaultTabstop, 360);
+  EXPECT_TRUE(dst.DefaultMarginMirror);
   EXPECT_EQ(dst.LoadOptions, 0u);
   EXPECT_EQ(dst.DevDefaultTabstop, 96);  // recomputed at this header's resolution
   // Not copied: rounding grid, resolution, page gap.

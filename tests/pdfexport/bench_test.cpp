@@ -46,6 +46,14 @@ TEST(Bench, ConvertsFilesAndReportsEachWithPeakMemory) {
   EXPECT_EQ(RunCommand("pdfinfo -upw pw '" + dir.file("a.PDF") + "'", output), 0) << output;
   EXPECT_NE(output.find("Encrypted:       yes (print:yes copy:yes change:no"), std::string::npos) << output;
 
+  // The units start once for the whole run.
+  EXPECT_EQ(RunCommand(bench + " --report-startups --out '" + out.path().string() + "' '" + dir.file("a.txt") + "' '" +
+                           dir.file("b.text") + "'",
+                       output),
+            0)
+      << output;
+  EXPECT_NE(output.find("\nunit_startups=1\npeak_rss_kb="), std::string::npos) << output;
+
   // A command line it does not understand.
   EXPECT_EQ(RunCommand(bench + " --compress zip '" + dir.file("a.txt") + "'", output), 2) << output;
   EXPECT_EQ(RunCommand(bench, output), 2) << output;

@@ -13,6 +13,7 @@ TEST(RichTextSource, TheExportReformatsThroughTheHost) {
   rich.Clear();
   TWPRichTextSource source(rich);
   TWPPDFTextSource& text = source;
+  rich.DestroyWnd();  // the host's reformat makes the window again
   EXPECT_FALSE(rich.HandleAllocated());
   text.ReformatDocument();
   EXPECT_TRUE(rich.HandleAllocated());

@@ -40,7 +40,9 @@ TEST(StyleUndo, ValuesComeBackOnUndoAndGoAgainOnRedo) {
   e.StyleCollection = &styles;
   e.EditOptions |= wpActivateUndo;
   styles.LoadStylesFromString(kStyles);
-  ASSERT_EQ(styles.DefaultStyle, styles.Find("Body"));
+  // Loading style text makes no default style, even one whose lines say so; the user makes one.
+  EXPECT_EQ(styles.DefaultStyle, nullptr);
+  styles.Find("Body")->SetIsDefaultStyle(true);
   e.FirstPar->StyleId = e.NameToId("Head");
   e.FirstPar->Flags &= ~pfNeedReformat;
 

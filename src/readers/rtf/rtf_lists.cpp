@@ -141,6 +141,18 @@ void TWPRtfReader::ResolveStyleNumbering() {
   }
 }
 
+const TWPRTFNumberingStyle* TWPRtfReader::ListLevelStyle(int32_t level) const {
+  if (FCurrentOverride < 1 || FCurrentOverride > static_cast<int32_t>(FListOverrides.size())) return nullptr;
+  const int32_t listId = FListOverrides[static_cast<size_t>(FCurrentOverride - 1)];
+  const TWPRTFNumberingStyleCollection& styles = *Engine->NumberStyles;
+  // Level 1 is the list's first style, as lists with a single level have it.
+  for (int i = 0; i < styles.Count(); ++i) {
+    const TWPRTFNumberingStyle& s = styles.Items(i);
+    if (s.ListId == listId && (level == 1 || s.LevelInGroup == level)) return &s;
+  }
+  return nullptr;
+}
+
 int32_t TWPRtfReader::NewListGroup() {
   if (!FListGroupsUsed) {
     FListGroupsUsed = true;
@@ -253,17 +265,17 @@ bool TWPRtfReader::ApplyListProperty(int32_t id, int32_t parameter) {
         return true;
       }
       FCurrentOverride = parameter;
-      if (CurrentPar->Number != 0) return true;
-      const int32_t listId = FListOverrides[static_cast<size_t>(parameter - 1)];
-      for (int i = 0; i < styles.Count(); ++i) {
-        if (styles.Items(i).ListId != listId) continue;
-        setNumber(static_cast<int16_t>(styles.Items(i).Number), 1);
-        if (const TWPRTFNumberingStyle* s = styles.FindStyle(CurrentPar->Number, CurrentPar->NumLevel);
-            s && (s->IndentLeft || s->IndentFirst)) {
-          CurrentPar->IndentLeft = ParTemplate.IndentLeft = static_cast<int16_t>(s->IndentLeft);
-          CurrentPar->IndentFirst = ParTemplate.IndentFirst = static_cast<int16_t>(s->IndentFirst);
+      // A number the paragraph has already is kept, unless an "ilvl" of this paragraph gave it
+      // from the list before: writers put "ilvl" before "ls" too.
+      if (CurrentPar->Number != 0 && FParagraphLevel < 0) return true;
+      const int32_t level = FParagraphLevel >= 0 ? FParagraphLevel + 1 : 1;
+      if (const TWPRTFNumberingStyle* s = ListLevelStyle(level)) {
+        setNumber(static_cast<int16_t>(s->Number), static_cast<uint8_t>(level));
+        if (const TWPRTFNumberingStyle* own = styles.FindStyle(CurrentPar->Number, CurrentPar->NumLevel);
+            own && (own->IndentLeft || own->IndentFirst)) {
+          CurrentPar->IndentLeft = ParTemplate.IndentLeft = static_cast<int16_t>(own->IndentLeft);
+          CurrentPar->IndentFirst = ParTemplate.IndentFirst = static_cast<int16_t>(own->IndentFirst);
         }
-        break;
       }
       return true;
     }
@@ -277,20 +289,10 @@ bool TWPRtfReader::ApplyListProperty(int32_t id, int32_t parameter) {
         }
         return true;
       }
-      if (!inText || parameter < 0 || parameter >= 9 || FCurrentOverride < 1 ||
-          FCurrentOverride > static_cast<int32_t>(FListOverrides.size())) {
-        return true;
-      }
-      {
-        const int32_t listId = FListOverrides[static_cast<size_t>(FCurrentOverride - 1)];
-        for (int i = 0; i < styles.Count(); ++i) {
-          const TWPRTFNumberingStyle& s = styles.Items(i);
-          if (s.ListId == listId && s.LevelInGroup == parameter + 1) {
-            setNumber(static_cast<int16_t>(s.Number), static_cast<uint8_t>(parameter + 1));
-            break;
-          }
-        }
-      }
+      if (!inText || parameter < 0 || parameter >= 9) return true;
+      FParagraphLevel = parameter;
+      if (const TWPRTFNumberingStyle* s = ListLevelStyle(parameter + 1))
+        setNumber(static_cast<int16_t>(s->Number), static_cast<uint8_t>(parameter + 1));
       return true;
     case rprWpnr:
       // The writer's own number text follows: the paragraph numbers itself.

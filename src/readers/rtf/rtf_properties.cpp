@@ -91,6 +91,7 @@ uint8_t TWPRtfReader::ApplyProperty(std::string_view word, int32_t id, int32_t p
     case rprPage:
       FFirstBorder = true;
       FPatternColorSet = false;
+      FParagraphLevel = -1;
       break;
     default:
       break;
@@ -218,6 +219,7 @@ bool TWPRtfReader::ApplyParagraphProperty(int32_t id, int32_t parameter) {
       t.SpaceBefore = t.SpaceAfter = t.SpaceBetween = 0;
       FBorderBetween = false;
       FPatternColorSet = false;
+      FParagraphLevel = -1;
       FInTable = false;
       if (par) {
         par->BrdLines = 0;
@@ -394,8 +396,9 @@ uint8_t TWPRtfReader::InsertUnicodeChar(int32_t parameter) {
   if (code <= 0 || code > 0xFFFF) return rrContinue;
   const auto ch = static_cast<char32_t>(code);
   if (!HoldsDocumentText(FState)) {
-    // Names, instructions and number texts have no font of their own: they take 1252.
-    const int byte = UnicodeToCodePage(1252, ch);
+    // Names, instructions and number texts have no font of their own: they take 1252, and a
+    // symbol face's private-use character (Word's list bullets) its glyph code.
+    const int byte = ch >= 0xF000 && ch <= 0xF0FF ? static_cast<int>(ch - 0xF000) : UnicodeToCodePage(1252, ch);
     if (byte <= 0) return rrContinue;  // the fallback text stands for it
     SkipUnicodeFallback();
     return HandleDestinationText(byte);

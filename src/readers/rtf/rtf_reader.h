@@ -25,6 +25,8 @@
 
 namespace kelvra {
 
+class TWPRTFNumberingStyle;
+
 class TWPRtfReader : public TWPTextReader, protected TRtfScanner, public TRTFPictureSource {
  public:
   TWPRtfReader() = default;
@@ -180,6 +182,8 @@ class TWPRtfReader : public TWPTextReader, protected TRtfScanner, public TRTFPic
   // The numbering group of the list being read: 1 for the read's first list, else one above
   // every group the document holds.
   int32_t NewListGroup();
+  // The style of a level (1..9) of the list the current override names, or nullptr.
+  const TWPRTFNumberingStyle* ListLevelStyle(int32_t level) const;
   TReadingNumberStyle FNumDef;
   int32_t FNumLevel = 0;
   bool FInListTable = false;
@@ -188,6 +192,7 @@ class TWPRtfReader : public TWPTextReader, protected TRtfScanner, public TRTFPic
   bool FListGroupsUsed = false;  // group 1 went to a list of this read
   std::vector<int32_t> FListOverrides;
   int32_t FCurrentOverride = 0;
+  int32_t FParagraphLevel = -1;  // the "ilvl" of the current paragraph, -1 before one
   bool FSuppressNumberText = false;
 
  public:

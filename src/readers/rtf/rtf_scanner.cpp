@@ -107,8 +107,9 @@ uint8_t TRtfScanner::ReadRtf() {
       }
     }
     if (result != rrContinue) break;
-    // Anything after the document's closing brace is not read.
-    if (FDepth == 0 && FOpened) break;
+    // Anything after the document's closing brace is not read. A fragment without the "rtf"
+    // group around it (as pandoc writes) is a series of groups: all of them are read.
+    if (FDepth == 0 && FOpened && FRtfDocument) break;
   }
 
   // Groups still open when the input ends are closed as their closing braces would close them,
@@ -236,6 +237,7 @@ uint8_t TRtfScanner::ReadControlWord() {
 
 uint8_t TRtfScanner::DispatchControl(const TRtfControlWord& word) {
   const std::string_view name = word.Word();
+  if (FDepth == 1 && name == "rtf") FRtfDocument = true;
   // A control word in a Unicode escape's fallback text counts as one of its characters; a hex
   // escape is counted once its digits are read, and binary data must never be read as RTF.
   if (FFallbackLeft > 0 && name != "'" && name != "bin") {

@@ -173,6 +173,7 @@ class TRtfScanner {
   int FHexDigits = 0;
   bool FQuotedName = false;        // a quoted linked picture name is being read
   bool FOpened = false;            // an opening brace was seen
+  bool FRtfDocument = false;       // the outermost group is a document ("\\rtf")
   int32_t FShapeBraces = 0;        // brace count in the brace-counted states
   bool FRtfCodeMode = false;
   int FRtfCodeMatched = 0;

@@ -562,6 +562,7 @@ void TWPRtfReader::ResetTableState() {
   FListGroupsUsed = false;
   FListOverrides.clear();
   FCurrentOverride = 0;
+  FParagraphLevel = -1;
 }
 
 }  // namespace kelvra

@@ -148,6 +148,12 @@ TEST(RtfLists, EachListKeepsItsOwnLevelsAndCounts) {
   EXPECT_EQ(StyleOf(*e, "a2i")->Group, 1);
 }
 
+TEST(RtfLists, LevelBeforeListInTheSameParagraph) {
+  // LibreOffice writes "\ilvl" before "\ls": the list named after it still decides.
+  auto e = LoadRtf(kTwoLists + R"(\pard\ls1 a1\par\pard\ilvl0\ls2 b1\par\pard\ilvl1\ls1 a1i\par\pard\ilvl0\ls1 a2\par})");
+  EXPECT_EQ(Labels(*e), "1.|a)|i.|2.|");
+}
+
 TEST(RtfLists, NumberingGroupsAfterTheListTableKeepItsLevels) {
   // Word writes the older numbering groups in every section, after its list table.
   auto e = LoadRtf(R"({\rtf1{\*\listtable{\list{\listlevel\levelnfc23{\leveltext\'01\'b7;}}\listid7}})"

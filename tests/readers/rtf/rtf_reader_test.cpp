@@ -80,6 +80,7 @@ struct TextCase {
 TEST(RtfReader, SnippetsToDocumentText) {
   const TextCase cases[] = {
       {"two paragraphs, text after the end ignored", "{\\rtf1 Hello\\par World}tail", "Hello|World"},
+      {"a fragment without the rtf group is read whole", "{\\pard A\\par}\n{\\pard B\\par}", "A|B|"},
       {"hex escape keeps the byte", "{\\rtf1 \\'e4}", "\xE4"},
       {"unicode escape a code page holds replaces its fallback", "{\\rtf1 \\u228?}", "\xE4"},
       {"unicode escape no code page holds keeps its fallback", "{\\rtf1 \\u20013?}", "?"},

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "model/numbering_styles.h"
 #include "model/rtf_text.h"
 #include "model/text_header.h"
 #include "platform/streams.h"
@@ -77,6 +78,17 @@ TEST(RtfUnicode, NamesTakeTheWindowsLatinByte) {
   auto e = LoadRtf(R"({\rtf1{\fonttbl{\f0 Caf\u233?;}}{\stylesheet{\s1 Aufz\u228\'3fhlung;}}\s1 x\par})");
   EXPECT_EQ(e->Header->FontTable[0], "Caf\xE9");
   EXPECT_EQ(e->NameTable.at(static_cast<size_t>(e->FirstPar->StyleId - 1)), "aufz\xE4hlung");
+}
+
+TEST(RtfUnicode, WordBulletsKeepTheirSymbolGlyph) {
+  auto e = LoadRtf(R"({\rtf1{\fonttbl{\f0 Arial;}{\f3\fcharset2 Symbol;}})"
+                   R"({\*\listtable{\list{\listlevel\levelnfc23{\leveltext\'01\u-3913 ?;}\f3}\listid9}})"
+                   R"({\*\listoverridetable{\listoverride\listid9\ls1}}\pard\ls1 item\par})");
+  ASSERT_NE(e->FirstPar->Number, 0);
+  const TWPRTFNumberingStyle* style = e->NumberStyles->GetStyleOfParagraph(*e->FirstPar);
+  ASSERT_TRUE(style);
+  EXPECT_EQ(style->TextB, "\xB7");
+  EXPECT_EQ(style->Font, "Symbol");
 }
 
 TEST(RtfUnicode, AnEntryForAnyCharsetTakesTheFirstItIsNamedFor) {
