@@ -1,5 +1,12 @@
 # Project-wide warning set: strict for our own code only.
 set(KELVRA_WARNINGS -Wall -Wextra -Werror)
+# GCC 12 at -O3 reports -Wrestrict on ordinary std::string concatenation (a false positive of
+# that release), which would fail every Release build; only that warning, only
+# for GCC 12.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND KELVRA_WARNINGS -Wno-restrict)
+endif()
 
 # kelvra_module(<target> [DEPS <targets>...])
 # One static library per source folder; every .cpp below the folder belongs to it,

@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev
   libfreetype-dev libfontconfig-dev libharfbuzz-dev zlib1g-dev nettle-dev
   libjpeg62-turbo-dev libcairo2-dev
-  libgtest-dev libgmock-dev
+  libgtest-dev libgmock-dev libicu-dev
   fonts-liberation2 fonts-dejavu-core fonts-urw-base35 fonts-wine
   qpdf poppler-utils mupdf-tools
   xvfb xauth

@@ -1,6 +1,7 @@
 #include "app/about_box.h"
 
 #include <QFrame>
+#include <QScreen>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -75,6 +76,14 @@ TAboutBox::TAboutBox(QWidget* owner, TAppPrompts& prompts) : QDialog(owner), pro
   layout->addWidget(panel, 1);
   layout->addLayout(buttons);
   resize(298, 213);
+}
+
+void TAboutBox::showEvent(QShowEvent* event) {
+  // Centred on the screen, not over its owner as dialogs are by default; done once its layout
+  // has given it its final size.
+  QDialog::showEvent(event);
+  if (const QScreen* screen = this->screen())
+    move(screen->availableGeometry().center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
 }
 
 void TAboutBox::CommentsClick() { VisitMakerWebsite(this, prompts_); }

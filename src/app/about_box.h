@@ -34,6 +34,9 @@ class TAboutBox final : public QDialog {
   TLinkLabel* Comments;
   QPushButton* OKButton;
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   TAppPrompts& prompts_;
 };

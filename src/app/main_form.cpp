@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
@@ -42,12 +43,19 @@ QString FromUtf8(std::string_view s) { return QString::fromUtf8(s.data(), static
 std::string FileNameBytes(const QString& name) { return QFile::encodeName(name).toStdString(); }
 QString FileNameText(const std::string& name) { return QFile::decodeName(QByteArray::fromStdString(name)); }
 
+// A Linux file name is bytes and need not be valid UTF-8, so each list item keeps the bytes it
+// was added with beside the text it shows; decoding the shown text would name another file.
+constexpr int kFileNameRole = Qt::UserRole;
+std::string ListedFileName(const QListWidgetItem& item) {
+  return item.data(kFileNameRole).toByteArray().toStdString();
+}
+
 // The file list as the conversion run works on it.
 class TListFiles final : public ConversionFileList {
  public:
   explicit TListFiles(QListWidget& list) : list_(list) {}
   int Count() const override { return list_.count(); }
-  std::string First() const override { return FileNameBytes(list_.item(0)->text()); }
+  std::string First() const override { return ListedFileName(*list_.item(0)); }
   void DeleteFirst() override { delete list_.takeItem(0); }
 
  private:
@@ -113,11 +121,14 @@ class TRunDialogs final : public ConversionUi {
   std::unique_ptr<TfrmProgress> progress_;
 };
 
-QStringList LocalFiles(const QMimeData* data) {
-  QStringList files;
+// The dropped local files as the bytes of their names: the path is taken percent-encoded and
+// decoded to bytes, since a decoded QString replaces bytes that are not UTF-8.
+std::vector<std::string> LocalFiles(const QMimeData* data) {
+  std::vector<std::string> files;
   if (!data || !data->hasUrls()) return files;
   for (const QUrl& url : data->urls())
-    if (url.isLocalFile()) files << url.toLocalFile();
+    if (url.isLocalFile())
+      files.push_back(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString());
   return files;
 }
 
@@ -131,18 +142,18 @@ TFileListBox::TFileListBox(QWidget* parent) : QListWidget(parent) {
 }
 
 void TFileListBox::dragEnterEvent(QDragEnterEvent* event) {
-  if (LocalFiles(event->mimeData()).isEmpty()) return event->ignore();
+  if (LocalFiles(event->mimeData()).empty()) return event->ignore();
   event->acceptProposedAction();
 }
 
 void TFileListBox::dragMoveEvent(QDragMoveEvent* event) {
-  if (LocalFiles(event->mimeData()).isEmpty()) return event->ignore();
+  if (LocalFiles(event->mimeData()).empty()) return event->ignore();
   event->acceptProposedAction();
 }
 
 void TFileListBox::dropEvent(QDropEvent* event) {
-  const QStringList files = LocalFiles(event->mimeData());
-  if (files.isEmpty()) return event->ignore();
+  const std::vector<std::string> files = LocalFiles(event->mimeData());
+  if (files.empty()) return event->ignore();
   event->acceptProposedAction();
   if (OnDropFiles) OnDropFiles(files);
 }
@@ -161,7 +172,8 @@ TfrmMain::TfrmMain(TMainWindowParts parts)
     prompts_ = ownPrompts_.get();
   }
   programFolder_ = ExtractFilePath(parts.programPath);
-  settingsFile_ = SettingsFileName(parts.programPath);
+  settingsFile_ = ChooseSettingsFile(parts.programPath,
+                                     FileNameBytes(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)));
   // The program body started the units already; a window made without it (a test) starts them
   // here, before the host measures anything.
   StartUnits();
@@ -180,7 +192,7 @@ TfrmMain::TfrmMain(TMainWindowParts parts)
   auto* panel3 = new QWidget(central);
   BuildToolBar(panel3);
   FileList = new TFileListBox(central);
-  FileList->OnDropFiles = [this](const QStringList& files) { Guarded([&] { DropFilesDropFiles(files); }); };
+  FileList->OnDropFiles = [this](const std::vector<std::string>& files) { Guarded([&] { DropFileNames(files); }); };
 
   auto* layout = new QVBoxLayout(central);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -192,8 +204,7 @@ TfrmMain::TfrmMain(TMainWindowParts parts)
   statusBar()->setSizeGripEnabled(false);
   BuildMenus();
 
-  setMinimumSize(457, 385);
-  resize(462, 410);
+  SetFixedBounds(462, 410);
   // The creation handler: first page, then the stored placement.
   PageControl1->setCurrentIndex(0);
   LoadWindowPlacement();
@@ -268,18 +279,27 @@ void TfrmMain::Guarded(const std::function<void()>& handler) {
 
 void TfrmMain::Message(const std::string& text) { prompts_->Message(this, FromUtf8(text)); }
 
-bool TfrmMain::IsListed(const QString& file) const {
+bool TfrmMain::IsListed(const std::string& file) const {
   // Names that differ only in letter case are different files here.
-  return !FileList->findItems(file, Qt::MatchExactly | Qt::MatchCaseSensitive).isEmpty();
+  for (int i = 0; i < FileList->count(); ++i)
+    if (ListedFileName(*FileList->item(i)) == file) return true;
+  return false;
+}
+
+void TfrmMain::AddToList(const std::string& file) {
+  auto* item = new QListWidgetItem(FileNameText(file));
+  item->setData(kFileNameRole, QByteArray::fromStdString(file));
+  FileList->addItem(item);
 }
 
 void TfrmMain::SpeedButton1Click() {
   const QStringList files = prompts_->SelectFiles(this);
   bool warned = false;
-  for (const QString& file : files) {
+  for (const QString& name : files) {
+    const std::string file = FileNameBytes(name);
     if (IsListed(file)) continue;
-    FileList->addItem(file);
-    if (!warned && !IsSupportedExtension(ExtractFileExt(FileNameBytes(file)))) {
+    AddToList(file);
+    if (!warned && !IsSupportedExtension(ExtractFileExt(file))) {
       warned = true;
       ShowExportWarning();
     }
@@ -287,11 +307,18 @@ void TfrmMain::SpeedButton1Click() {
 }
 
 void TfrmMain::DropFilesDropFiles(const QStringList& files) {
+  std::vector<std::string> names;
+  names.reserve(static_cast<size_t>(files.size()));
+  for (const QString& file : files) names.push_back(FileNameBytes(file));
+  DropFileNames(names);
+}
+
+void TfrmMain::DropFileNames(const std::vector<std::string>& files) {
   bool warned = false;
-  for (const QString& file : files) {
-    if (!IsListed(file)) FileList->addItem(file);
+  for (const std::string& file : files) {
+    if (!IsListed(file)) AddToList(file);
     // The test runs for a file already listed too.
-    if (!warned && !IsSupportedExtension(ExtractFileExt(FileNameBytes(file)))) {
+    if (!warned && !IsSupportedExtension(ExtractFileExt(file))) {
       warned = true;
       ShowExportWarning();
     }
@@ -357,11 +384,20 @@ void TfrmMain::SpeedButton3Click() {
 void TfrmMain::LoadWindowPlacement() {
   const TWindowPlacement p = ReadWindowPlacement(settingsFile_);
   if (p.Max) {
+    // A fixed size would keep the window from filling the screen.
+    setMinimumSize(kMinimumSize);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     setWindowState(windowState() | Qt::WindowMaximized);
     return;
   }
   move(p.Left, p.Top);
-  resize(p.Width, p.Height);
+  SetFixedBounds(p.Width, p.Height);
+}
+
+void TfrmMain::SetFixedBounds(int width, int height) {
+  // A single border: the user cannot resize the window; only the stored placement sizes it,
+  // never below the minimum.
+  setFixedSize(QSize(width, height).expandedTo(kMinimumSize));
 }
 
 void TfrmMain::SaveWindowPlacement() {

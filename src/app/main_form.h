@@ -3,9 +3,11 @@
 // status bar. It owns the document host, the export component and the conversion run.
 #include <QListWidget>
 #include <QMainWindow>
+#include <QSize>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/conversion_loop.h"
 #include "layout/rich_text_host.h"
@@ -23,11 +25,12 @@ namespace kelvra::app {
 class TAppPrompts;
 class TOptionPages;
 
-// The list of input files; files dropped on it from the desktop are handed to OnDropFiles.
+// The list of input files; files dropped on it from the desktop are handed to OnDropFiles, as the
+// bytes of their names.
 class TFileListBox final : public QListWidget {
  public:
   explicit TFileListBox(QWidget* parent);
-  std::function<void(const QStringList&)> OnDropFiles;
+  std::function<void(const std::vector<std::string>&)> OnDropFiles;
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -59,10 +62,15 @@ class TfrmMain final : public QMainWindow {
   void Help2Click();
   void VisitOstraneWebsite1Click();
   void DropFilesDropFiles(const QStringList& files);
+  // The same for names given as bytes (a Linux file name need not be valid UTF-8).
+  void DropFileNames(const std::vector<std::string>& files);
 
   void ShowExportWarning();
   void LoadWindowPlacement();
   void SaveWindowPlacement();
+  // Gives the window a size the user cannot change (at least kMinimumSize).
+  void SetFixedBounds(int width, int height);
+  static constexpr QSize kMinimumSize{457, 385};
 
   bool Converting() const { return converting_; }
   TWPPDFExport& ExportPDF() { return *exportPDF_; }
@@ -100,7 +108,8 @@ class TfrmMain final : public QMainWindow {
   void BuildToolBar(QWidget* parent);
   void Guarded(const std::function<void()>& handler);
   void SetControlsEnabled(bool enabled);
-  bool IsListed(const QString& file) const;
+  bool IsListed(const std::string& file) const;
+  void AddToList(const std::string& file);
   void Message(const std::string& text);
 
   std::unique_ptr<TAppPrompts> ownPrompts_;

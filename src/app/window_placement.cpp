@@ -1,5 +1,10 @@
 #include "app/window_placement.h"
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
+
 #include "app/app_texts.h"
 #include "platform/file_names.h"
 #include "platform/ini_file.h"
@@ -8,10 +13,17 @@ namespace kelvra::app {
 
 namespace {
 constexpr std::string_view kSection = "Main";
-}
+constexpr std::string_view kConfigFileName = "kelvra.ini";
+}  // namespace
 
 std::string SettingsFileName(const std::string& programPath) {
   return ChangeFileExt(programPath, kSettingsExtension);
+}
+
+std::string ChooseSettingsFile(const std::string& programPath, const std::string& configFolder) {
+  const std::string beside = SettingsFileName(programPath);
+  if (FileExists(beside) && ::access(beside.c_str(), W_OK) == 0) return beside;
+  return (std::filesystem::path(configFolder) / kConfigFileName).string();
 }
 
 TWindowPlacement ReadWindowPlacement(const std::string& settingsFile) {
@@ -28,6 +40,8 @@ TWindowPlacement ReadWindowPlacement(const std::string& settingsFile) {
 
 bool WriteWindowPlacement(const std::string& settingsFile, const TWindowPlacement& placement, bool minimised) {
   if (minimised) return false;
+  std::error_code ignored;
+  std::filesystem::create_directories(std::filesystem::path(settingsFile).parent_path(), ignored);
   TIniFile ini(settingsFile);
   // Stops at the first refused write: the file is not writable and stays as it was.
   return ini.WriteBool(kSection, "Max", placement.Max) && ini.WriteInteger(kSection, "Top", placement.Top) &&

@@ -41,6 +41,7 @@ void BindObjectPaintHooks(TWPRTFTextPaint& engine) {
     field->Par = obj.Par;
     field->Line = obj.Line;
     field->CharIndex = obj.CharIndex;
+    if (obj.Par) field->ParIndex = obj.Par->Index;
     if (obj.Line) field->PageIndex = obj.Line->Page;
     field->GetFieldText(false, text);
     field->TextObject = previous;
@@ -75,7 +76,7 @@ void BindObjectPaintHooks(TWPRTFTextPaint& engine) {
 }
 
 void MeasureEmbeddedObject(TWPRTFTextPaint& engine, TTextObj& obj, TAttr& attr, PTParagraph par, PTLine line,
-                           int32_t index, int32_t& width, int32_t& height, int32_t& ascent) {
+                           int32_t index, int32_t& width, int32_t& height, int32_t& ascent, bool displayText) {
   TWPObject* object = obj.Obj.get();
   if (!object) return;
   object->Engine = &engine;
@@ -87,21 +88,31 @@ void MeasureEmbeddedObject(TWPRTFTextPaint& engine, TTextObj& obj, TAttr& attr, 
   field->Par = par;
   field->Line = line;
   field->CharIndex = index;
+  if (par) field->ParIndex = par->Index;
   if (line) field->PageIndex = line->Page;
   TTextObj* previous = field->TextObject;
   field->TextObject = &obj;
-  // Header and footer texts are measured too: formatted for pagination their page fields take the
-  // widest page number, and the page printer formats them again for each page under its page
-  // numbering, so a printed header measures (and centres, or wraps) the number it shows. Left
-  // unmeasured, a field would have no width and its text nowhere to go.
+  // Formatted for pagination, page fields take the widest page number, in header and footer
+  // texts too: the room they reserve then holds any page's number. The page printer formats
+  // them again under each page's numbering, so a printed header measures (and centres, or
+  // wraps) the number it shows. Left unmeasured, a field would have no width and its text
+  // nowhere to go.
   std::string text;
-  field->GetFieldText(true, text);
+  field->GetFieldText(!displayText, text);
   const int32_t naturalWidth = field->GetNaturalWidth();
   width = naturalWidth < 0 ? engine.MeasureText(&attr, text) : MulDiv(naturalWidth, resX, 1440);
   const int32_t naturalHeight = field->GetNaturalHeight();
   if (naturalHeight >= 0) {
     height = MulDiv(naturalHeight, resY, 1440);
     ascent = field->BoundsBase >= 0 ? MulDiv(field->BoundsBase, resY, 1440) : height;
+  } else {
+    // No size of its own (an object stream's stored size is no field's): a line of text in its
+    // attribute's font. The table is current already when the text was measured.
+    engine.SelectFontMetrics(&attr);
+    if (const TCharWidthTable* table = engine.CurrentWidthTable) {
+      height = table->LineHeight;
+      ascent = table->Ascent;
+    }
   }
   field->TextObject = previous;
   if (par) par->Flags |= pfHasMeasuredField;

@@ -26,8 +26,10 @@ void BindObjectPaintHooks(TWPRTFTextPaint& engine);
 
 // The size of an embedded object in the text (layout units), given its text object's size:
 // a page-wide object takes the text width, a field object the width of its text (or of the
-// bounds its event gives) in the attribute's font. Marks the paragraph of a measured field.
+// bounds its event gives) in the attribute's font and, without bounds, that font's line height.
+// Formatting measures a field's measuring text (the widest page number); displayText measures
+// the text it shows now. Marks the paragraph of a measured field.
 void MeasureEmbeddedObject(TWPRTFTextPaint& engine, TTextObj& obj, TAttr& attr, PTParagraph par, PTLine line,
-                           int32_t index, int32_t& width, int32_t& height, int32_t& ascent);
+                           int32_t index, int32_t& width, int32_t& height, int32_t& ascent, bool displayText = false);
 
 }  // namespace kelvra

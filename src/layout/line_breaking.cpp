@@ -8,9 +8,11 @@
 #include <cstring>
 #include <vector>
 
+#include "layout/field_texts.h"
 #include "layout/line_fitting.h"
 #include "layout/rtf_text_paint.h"
 #include "model/engine_defaults.h"
+#include "model/field_objects.h"
 #include "model/id_lists.h"
 #include "model/text_header.h"
 #include "model/text_objects.h"
@@ -114,6 +116,12 @@ int32_t TWPRTFTextPaint::GetRightEdge(PTParagraph par, bool noPadding) {
   return x;
 }
 
+int32_t TWPRTFTextPaint::MarginSlack(PTParagraph par) {
+  // Cell edges come from the text width in twips, so they lose nothing.
+  if ((PaintFlags & kUnlimitedWidth) || IsCell(par)) return 0;
+  return std::max(0, MulDiv(TextWidthTwips, ResX(*this), 1440) - TextWidth);
+}
+
 int32_t TWPRTFTextPaint::GetLeftIndent(PTParagraph par, PTLine line) {
   if ((PaintFlags & kUnlimitedWidth) || !par) return 0;
   int32_t twips = par->IndentLeft;
@@ -165,7 +173,9 @@ bool TWPRTFTextPaint::GetObjectIntrusion(PTParagraph par, int32_t y, int32_t& ri
           const int32_t h = MulDiv(obj->Height, resY, 1440);
           if (y + height < top || y > top + h) continue;
           met = true;
-          if (obj->Wrap == 1 || (obj->Wrap == 0 && obj->RelX + obj->Width < TextWidthTwips - obj->RelX - obj->Width)) {
+          // Wrap mode 0 pushes the text from the left when the object starts in the left part:
+          // more room lies right of it than left.
+          if (obj->Wrap == 1 || (obj->Wrap == 0 && obj->RelX < TextWidthTwips - obj->RelX - obj->Width)) {
             leftIntrusion = std::max(leftIntrusion, MulDiv(obj->RelX + obj->Width - par->IndentLeft + 50, resX, 1440));
           } else if (rightLimit > 0) {
             rightLimit = std::min(rightLimit, ScreenToLayout(XPageOffset) + MulDiv(obj->RelX - 50, resX, 1440));
@@ -199,6 +209,7 @@ TFitTabs BuildTabs(TWPRTFTextPaint& e, PTParagraph par, bool firstLine, int32_t 
   tabs.DefaultWidth = MulDiv(h.DefaultTabstop(), resX, 1440);
   if (firstLine && par->IndentFirst < 0) tabs.Hanging = MulDiv(par->IndentLeft, resX, 1440);
   tabs.RightLimit = right - leftEdge;
+  tabs.MarginSlack = e.MarginSlack(par);
   tabs.DontIgnoreTabsInRightMargin = e.DontIgnoreTabsInRightMargin;
   tabs.DecimalChar = static_cast<uint8_t>(h.DecimalTabChar ? h.DecimalTabChar : EngineDefaults().DecimalTabChar);
   return tabs;
@@ -255,28 +266,31 @@ int32_t TWPRTFTextPaint::GetNextTabStop(PTParagraph par, PTLine line, int32_t x,
 
 namespace {
 
-// Anchored objects beside the text, asked through the engine for the band of each line.
+// Anchored objects beside the text, asked through the engine for the band of each line. The
+// bands follow the lines as the breaker ends them, so a line below an object gets its full width.
 class EngineIntrusion final : public TFitIntrusion {
  public:
-  EngineIntrusion(TWPRTFTextPaint& e, PTParagraph par, int32_t right) : e_(e), par_(par), right_(right) {}
-  int32_t Intrusion(int32_t lineIndex, int32_t tallest) override {
-    while (static_cast<int32_t>(tops_.size()) <= lineIndex) tops_.push_back(tops_.empty() ? y0() : tops_.back());
+  EngineIntrusion(TWPRTFTextPaint& e, PTParagraph par, int32_t right)
+      : e_(e), par_(par), right_(right), top_(par->FirstLine ? par->FirstLine->Y : 0) {}
+  int32_t Intrusion(int32_t, int32_t tallest) override {
     int32_t limit = right_, left = 0;
-    e_.GetObjectIntrusion(par_, tops_[static_cast<size_t>(lineIndex)], limit, left, tallest);
+    e_.GetObjectIntrusion(par_, top_, limit, left, tallest);
     return left + (right_ - limit);
   }
-  // The breaker finished a line of this preliminary height: the next band starts below it.
-  void LineDone(int32_t lineIndex, int32_t height) {
-    while (static_cast<int32_t>(tops_.size()) <= lineIndex + 1) tops_.push_back(tops_.empty() ? y0() : tops_.back());
-    tops_[static_cast<size_t>(lineIndex) + 1] = tops_[static_cast<size_t>(lineIndex)] + height;
+  // The next line starts below this one: its tallest character, with the line spacing and, on
+  // the first line, the space before, as the line's height will be.
+  void LineDone(int32_t lineIndex, int32_t tallest) override {
+    int32_t height = tallest, ascent = tallest;
+    e_.ApplyLineSpacing(par_, height, ascent);
+    if (lineIndex == 0) height += std::max(0, MulDiv(par_->SpaceBefore, ResY(e_), 1440));
+    top_ += height;
   }
 
  private:
-  int32_t y0() const { return par_->FirstLine ? par_->FirstLine->Y : 0; }
   TWPRTFTextPaint& e_;
   PTParagraph par_;
   int32_t right_;
-  std::vector<int32_t> tops_;
+  int32_t top_;
 };
 
 bool AnchorsNear(TWPRTFTextPaint& e, PTParagraph par) {
@@ -321,6 +335,9 @@ void TWPRTFTextPaint::FormatParagraph(PTParagraph par, bool compare, uint8_t& re
     CalcJustification(par);
     return;
   }
+
+  // 3. Spelling marks, on screen only.
+  if (OnSpellCheckWord && !(PaintFlags & pfPrinting)) SpellCheckParagraph(par, false);
 
   // 4. Modes and the positions to carry over.
   const bool keepBreaks = PageStartFreeze || (par->Flags & pfBreakAtLineEnds);
@@ -427,7 +444,6 @@ void TWPRTFTextPaint::FormatParagraph(PTParagraph par, bool compare, uint8_t& re
       line->JustifyExtra = Clamp16(fit.JustifyExtra);
       line->JustifyRest = Clamp16(fit.JustifyRest);
       line->Height = Clamp16(fit.Tallest);
-      if (intrusion) intrusion->LineDone(static_cast<int32_t>(k), fit.Tallest);
       const int32_t lineStart = (k == 0 ? firstStart : restStart);
       int32_t n = 0;
       int64_t x = 0;
@@ -668,14 +684,16 @@ bool TWPRTFTextPaint::CalcLineHeight(PTParagraph par, PTLine line) {
 // ---------------------------------------------------------------------------------------------
 // Justification without re-breaking
 
-void TWPRTFTextPaint::CalcJustification(PTParagraph par) {
+void TWPRTFTextPaint::CalcJustification(PTParagraph par) { JustifyLines(par, nullptr); }
+
+void TWPRTFTextPaint::JustifyLines(PTParagraph par, PTLine only) {
   if (!par) return;
   BorderInset = 0;
   const int32_t leftEdge = GetLeftEdge(par, false);
   const int32_t right = GetRightEdge(par, false) - GetRightIndent(par);
   const bool centredOrRight = par->Align == 1 || par->Align == 2;
   const bool justified = par->Align == 3;
-  for (PTLine line = par->FirstLine; line; line = line->Next) {
+  for (PTLine line = only ? only : par->FirstLine; line; line = only ? nullptr : line->Next) {
     if (!line->Attrs) continue;
     const int32_t start = leftEdge + GetNumberingWidth(par, line) + GetLeftIndent(par, line) + GetObjectIndent(par, line);
     int64_t avail = int64_t{right} - start - 2 * int64_t{BorderInset};
@@ -738,11 +756,29 @@ void TWPRTFTextPaint::CalcJustification(PTParagraph par) {
   }
 }
 
-void TWPRTFTextPaint::RemeasureFieldObjects(PTParagraph par, PTLine /*line*/) {
-  if (!par || !(par->Flags & pfHasMeasuredField)) return;
-  // Field objects measure again from their display text once field objects exist in this
-  // engine; their widths as measured stand until then.
-  CalcJustification(par);
+void TWPRTFTextPaint::RemeasureFieldObjects(PTParagraph par, PTLine line) {
+  if (!par || !(par->Flags & pfHasMeasuredField) || !Objects) return;
+  for (PTLine l = line ? line : par->FirstLine; l; l = line ? nullptr : l->Next) {
+    if (!l->Attrs || !l->Text) continue;
+    for (int32_t i = 0; i < l->Len; ++i) {
+      TAttr& a = l->Attrs[i];
+      const uint8_t code = l->Text[i];
+      if (!(a.Flags & Bit(afsIsObject)) || code < TextCodeObject || code > TextCodeObjectEnd) continue;
+      TTextObj* obj = Objects->FindObjectById(static_cast<int32_t>(a.Id));
+      if (!obj || !obj->Obj) continue;
+      obj->Par = par;
+      obj->Line = l;
+      obj->CharIndex = i;
+      if (obj->Kind != 0 || !dynamic_cast<TWPObjectField*>(obj->Obj.get())) continue;
+      int32_t width = a.Width, height = a.Height, ascent = a.Ascent;
+      MeasureEmbeddedObject(*this, *obj, a, par, l, i, width, height, ascent, true);
+      a.Width = Clamp16(width);
+      a.Height = Clamp16(height);
+      a.Ascent = Clamp16(ascent);
+    }
+  }
+  // Only the lines measured again can have moved their tabs and spaces.
+  JustifyLines(par, line);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -773,8 +809,10 @@ int32_t TWPRTFTextPaint::GetLineTextWidth(PTLine line) {
 
 int32_t TWPRTFTextPaint::GetFreeLineWidth(PTParagraph par, PTLine line) {
   if (!par) return 0;
-  int32_t free = GetRightEdge(par, true) - GetLeftEdge(par, false) - GetLineTextWidth(line) - GetRightIndent(par) -
-                 GetLeftIndent(par, line) - GetNumberingWidth(par, line);
+  // Aligned text reaches the margin, as text a right tab aligns does: a right-aligned line ends
+  // at the margin and a centred one sits between the margins, not two pixels short of them.
+  int32_t free = GetRightEdge(par, true) + MarginSlack(par) - GetLeftEdge(par, false) - GetLineTextWidth(line) -
+                 GetRightIndent(par) - GetLeftIndent(par, line) - GetNumberingWidth(par, line);
   if (((par->BrdLines & brdOn) || IsCell(par)) && par->BrdSpace) free -= MulDiv(par->BrdSpace * 72, ResX(*this), 1440);
   else if (IsCell(par) && par->Align == 2) free -= MulDiv(72, ResX(*this), 1440);
   return free;

@@ -39,7 +39,8 @@ int32_t PositiveMod(int64_t a, int32_t d) {
 int32_t TabStopPosition(const TFitText& text, const TFitTabs& tabs, const TFitTabStop& stop, int32_t x,
                         int32_t index, bool pastRightEdge, bool& rightPending) {
   const int32_t s = stop.Position;
-  if (!pastRightEdge && s > tabs.RightLimit) return tabs.DontIgnoreTabsInRightMargin ? kNoTabResult : x;
+  if (!pastRightEdge && s > int64_t{tabs.RightLimit} + tabs.MarginSlack)
+    return tabs.DontIgnoreTabsInRightMargin ? kNoTabResult : x;
   switch (stop.Kind) {
     case tkRight:
     case tkDecimal: {
@@ -224,7 +225,7 @@ std::vector<TLineFit> FitParagraph(TFitText& text, const TFitLineGeometry& first
 
       if (!rightEdgeOff && !rules.KeepBreaks) {
         const int64_t counted = rightPending ? width / 2 : width;
-        if (st.w + counted >= limit) {
+        if (st.w + counted >= (rightPending ? limit + tabs.MarginSlack : limit)) {
           const bool spaceLike = eff == kSpace || eff == TextCodeTab;
           if (!spaceLike || rules.NoWordWrapAtSpace) {
             if (rules.UseHyphenation && st.hyphenAt > st.breakAt + 1 && st.hyphenAt < st.n) {
@@ -293,6 +294,7 @@ std::vector<TLineFit> FitParagraph(TFitText& text, const TFitLineGeometry& first
       fit.JustifyRest = spread.Rest;
     }
     lines.push_back(fit);
+    if (intrusion) intrusion->LineDone(lineIndex, fit.Tallest);
     start += st.n;
     if (start >= text.Count) {
       if (endsWithBreak) {

@@ -25,6 +25,10 @@ struct TFitTabs {
   int32_t DefaultWidth = 0;        // the default grid; 0 = none
   int32_t Hanging = -1;            // the hanging stop of a first line with a negative first indent
   int32_t RightLimit = 0x3FFFFFFF; // right edge minus the right indent
+  // How far the page's right margin lies beyond the right edge (the text width keeps two screen
+  // pixels off the margin): a stop up to the margin still counts, and text a right or decimal
+  // stop aligns there does not wrap.
+  int32_t MarginSlack = 0;
   bool DontIgnoreTabsInRightMargin = false;
   uint8_t DecimalChar = '.';
 };
@@ -46,10 +50,13 @@ struct TFitLineGeometry {
 
 // Called with the tallest character height of the line so far; answers the width that anchored
 // objects take from the line (left intrusion plus right reduction). Only consulted when set.
+// LineDone tells it where each line ended (its tallest character), before the next line is
+// fitted: the next line's band starts below it.
 class TFitIntrusion {
  public:
   virtual ~TFitIntrusion() = default;
   virtual int32_t Intrusion(int32_t lineIndex, int32_t tallest) = 0;
+  virtual void LineDone(int32_t /*lineIndex*/, int32_t /*tallest*/) {}
 };
 
 struct TFitRules {

@@ -105,6 +105,10 @@ void TWPRTFTextPaint::PaintLine(PTParagraph par, PTLine line) {
   const int32_t bottom = top + line->ExtraAbove + line->Height + line->ExtraBelow;
   if (!(PaintFlags & pfNoWindowBounds) && !printing && (bottom < 0 || top > WindowHeight)) return;
 
+  // Fields show their texts now (a page number, not the widest one formatting reserved): the
+  // line's widths, tabs and spaces follow them before anything is placed.
+  if (par->Flags & pfHasMeasuredField) RemeasureFieldObjects(par, line);
+
   TLinePaintContext c{};
   c.Flags = 7;
   if (par->Flags & pfTableCell) {
@@ -147,13 +151,17 @@ void TWPRTFTextPaint::PaintLine(PTParagraph par, PTLine line) {
     SelectFontMetrics(&CurrentAttr);
     if (CurrentWidthTable) {
       const TCharWidthTable& t = *CurrentWidthTable;
-      const int32_t tab = Header->DevDefaultTabstop;
+      // Tabs go to the paragraph's stops as line breaking measures them (x from the left edge).
+      const int64_t origin = GetNumberingWidth(par, line) + GetLeftIndent(par, line);
       int64_t x = 0;
       for (int32_t i = 0; i < line->Len; ++i) {
         TAttr& a = c.TempAttrs[static_cast<size_t>(i)];
         const uint8_t ch = line->Text[i];
         int32_t w = t.Widths[ch];
-        if (ch == TextCodeTab) w = tab > 0 ? static_cast<int32_t>(tab - x % tab) : 0;
+        if (ch == TextCodeTab) {
+          const int32_t from = static_cast<int32_t>(std::min<int64_t>(origin + x, INT32_MAX / 2));
+          w = std::max(GetNextTabStop(par, line, from, i) - from, 0);
+        }
         a.Width = static_cast<uint16_t>(std::clamp(w, 0, 0xFFFF));
         a.Ascent = static_cast<uint16_t>(std::clamp(t.Ascent, 0, 0xFFFF));
         a.Height = static_cast<uint16_t>(std::clamp(t.LineHeight, 0, 0xFFFF));
@@ -201,6 +209,7 @@ TLinePainter::TLinePainter(TWPRTFTextPaint& engine, PTParagraph par, PTLine line
   attrs_ = line_->Attrs ? line_->Attrs : (c_.TempAttrs.empty() ? nullptr : c_.TempAttrs.data());
   currentAttr_ = attrs_;
   edges_ = GetLineEdges(engine_, par_, line_);
+  runRight_ = c_.TextRect.Right + engine_.MarginSlack(par_);
 }
 
 void TLinePainter::Paint() {
@@ -234,6 +243,7 @@ void TLinePainter::Paint() {
   work_ = c_.TextRect;
 
   sink_->LineStart(c_, par_, line_);
+  if (printing_ && line_ == par_->FirstLine && (par_->Flags & pfHasAnchor)) CollectPlacedObjects();
   PaintLabel();
   PaintBackgrounds();
   PaintNumberText();
@@ -244,6 +254,23 @@ void TLinePainter::Paint() {
                      false);
   if (!(printing_ && (engine_.PrintOptions & wpIgnoreBorders))) PaintBorders();
   sink_->LineEnd(work_, par_, line_);
+}
+
+void TLinePainter::CollectPlacedObjects() {
+  // An object placed at its paragraph stands at the paragraph's top, wherever its anchor is: it
+  // belongs to the page that holds the first line, and to no later page the paragraph runs on.
+  if (!engine_.Objects) return;
+  std::vector<TTextObj*>& met = engine_.ObjectWindows;
+  for (PTLine l = par_->FirstLine; l; l = l->Next) {
+    if (!l->Attrs || !l->Text) continue;
+    for (int32_t i = 0; i < l->Len; ++i) {
+      if (!Has(l->Attrs[i].Flags, afsIsObject) || l->Text[i] != TextCodeObject) continue;
+      TTextObj* obj = engine_.Objects->FindObjectById(static_cast<int32_t>(l->Attrs[i].Id));
+      if (!obj || (obj->Kind != 1 && obj->Kind != 2)) continue;
+      obj->ParTop = line_->Y;
+      if (obj->Kind == 1 && std::find(met.begin(), met.end(), obj) == met.end()) met.push_back(obj);
+    }
+  }
 }
 
 void TLinePainter::PaintLabel() {
@@ -422,7 +449,7 @@ void TLinePainter::PaintRuns() {
     }
     run.X = c_.TextRect.Left + c_.AlignOffset + x_;
     run.Y = y;
-    const int32_t right = static_cast<int32_t>(std::min<int64_t>(run.X + total, c_.TextRect.Right));
+    const int32_t right = static_cast<int32_t>(std::min<int64_t>(run.X + total, runRight_));
     run.Rect = Rect(run.X, c_.TextRect.Top, right, c_.TextRect.Bottom);
 
     const bool objectCode =
@@ -469,6 +496,8 @@ void TLinePainter::PaintObjectCode(TPaintRun& run, int32_t index) {
   TTextObj* obj = engine_.Objects ? engine_.Objects->FindObjectById(static_cast<int32_t>(a.Id)) : nullptr;
   if (!obj) return;  // painted as nothing; only its advance is used
   if (obj->Kind == 1 || obj->Kind == 2) {
+    // A printed page met its paragraph's placed objects with the first line already.
+    if (printing_) return;
     obj->ParTop = par_->FirstLine ? par_->FirstLine->Y : 0;
     if (obj->Kind == 1 && std::find(engine_.ObjectWindows.begin(), engine_.ObjectWindows.end(), obj) ==
                               engine_.ObjectWindows.end())
@@ -504,7 +533,7 @@ void TLinePainter::PaintObjectCode(TPaintRun& run, int32_t index) {
     obj->PaintRect[3] = c_.TextRect.Height();
     obj->Painted = 1;
     TRect box = run.Rect;
-    box.Right = std::min(run.X + a.Width, c_.TextRect.Right);
+    box.Right = std::min(run.X + a.Width, runRight_);
     PaintTextBox(box, 0, fieldText, &a, false);
     return;
   }

@@ -38,6 +38,8 @@ class TLinePainter {
  private:
   friend class TBorderPainter;
 
+  // A printed page lists the objects placed at a paragraph whose first line it holds.
+  void CollectPlacedObjects();
   void PaintLabel();
   void PaintBackgrounds();
   void PaintNumberText();
@@ -66,6 +68,9 @@ class TLinePainter {
   bool inCell_ = false;
   TLineEdges edges_;
 
+  // Where runs are cut: the text area's right, or the page's margin just beyond it, up to which
+  // text a right tab aligns may reach.
+  int32_t runRight_ = 0;
   TRect borderRect_;  // the paragraph's border box (outside cells)
   TRect work_;        // the work rectangle of border pieces and the line end
   PTParagraph cellAbove_ = nullptr, cellBelow_ = nullptr;

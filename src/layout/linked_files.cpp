@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "model/text_objects.h"
+#include "platform/win_math.h"
 
 namespace kelvra {
 
@@ -59,8 +60,18 @@ bool LoadLinkedObject(TWPLinkedObject& obj, const std::string& htmlFilePath, con
     // A linked file that cannot be read leaves the object empty; the document still converts.
     return false;
   }
-  if (obj.WidthTW() == 0) obj.SetWidthTW(obj.GetNaturalWidth());
-  if (obj.HeightTW() == 0) obj.SetHeightTW(obj.GetNaturalHeight());
+  // A side left at 0 takes the picture's own: its natural size, or, when the other side is given,
+  // the size that keeps the picture's aspect ratio.
+  const int32_t width = obj.WidthTW(), height = obj.HeightTW();
+  const int32_t naturalWidth = obj.GetNaturalWidth(), naturalHeight = obj.GetNaturalHeight();
+  if (width == 0) {
+    obj.SetWidthTW(height != 0 && naturalHeight > 0 ? std::max(0, MulDiv(height, naturalWidth, naturalHeight))
+                                                    : naturalWidth);
+  }
+  if (height == 0) {
+    obj.SetHeightTW(width != 0 && naturalWidth > 0 ? std::max(0, MulDiv(width, naturalHeight, naturalWidth))
+                                                   : naturalHeight);
+  }
   if (TTextObj* entry = obj.LinkedTextObject()) {
     entry->Width = obj.WidthTW();
     entry->Height = obj.HeightTW();

@@ -72,7 +72,8 @@ class TWPObjectLink final : public TWPLinkedObject {
 
 // Loads an object's linked file: the object counts as loaded from here on; the file found by
 // FindLinkedFile is read into it, a failure ignored. After a read a width or height of 0 takes
-// the object's natural size, and its text object takes the object's size. True when a file was read.
+// the object's natural size, or the one that keeps its aspect ratio beside a given other side;
+// its text object takes the object's size. True when a file was read.
 bool LoadLinkedObject(TWPLinkedObject& obj, const std::string& htmlFilePath, const std::string& documentFolder);
 
 }  // namespace kelvra

@@ -93,7 +93,9 @@ void TWPRTFTextPaint::PaintPositionedObjects(TWPPaintRegion* region, bool all) {
     const bool anchored = std::binary_search(met.begin(), met.end(), obj);
     const bool inWindow = obj->Painted && VertScrollOffset < obj->PaintRect[1] + obj->PaintRect[3] &&
                           obj->PaintRect[1] < VertScrollOffset + WindowHeight;
-    if (!anchored && !inWindow) continue;
+    // A printed page shows the objects its lines met, and only those: one that reaches into the
+    // page from the page before belongs to that page.
+    if (!anchored && (printing || !inWindow)) continue;
     const bool transparent = FloatsTransparent(*this, *obj);
     if (!all && !allOpaque && !transparent) continue;
 

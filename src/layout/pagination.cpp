@@ -62,6 +62,12 @@ class Paginator {
   int32_t Res() const { return e_.Header->ResY > 0 ? e_.Header->ResY : 96; }
   bool Freeze() const { return !hfPass_ && e_.PageStartFreeze; }
   bool GapsShown() const { return !noGaps_ && (!manualOnly_ || forced_); }
+  // A line that does not fit moves to the next page only when something is on this one: a line
+  // taller than the page area stays on the page it opens (cut off at the page's edge) rather
+  // than leave an empty page behind.
+  bool Overflows(int64_t height) const {
+    return fill_ > headerReserve_ && fill_ + height + footerReserve_ > pageTextHeight_;
+  }
   void PageArea(int32_t page);
   void OpenPage(PTLine line);
   void CloseLine(PTLine line);
@@ -113,7 +119,7 @@ void Paginator::PageArea(int32_t page) {
     return;
   }
   const TTextHeader& h = *e_.Header;
-  const int64_t H = h.PageBlock.Height, T = h.PageBlock.Top, B = h.PageBlock.Bottom;
+  int32_t H = h.PageBlock.Height, T = h.PageBlock.Top, B = h.PageBlock.Bottom;
   headerReserve_ = footerReserve_ = 0;
   const TWPSpecialTextProperty* header = nullptr;
   const TWPSpecialTextProperty* footer = nullptr;
@@ -122,8 +128,9 @@ void Paginator::PageArea(int32_t page) {
     header = e_.HeaderFooters->Find(wpraOnAllPages, wpIsHeader);
     footer = e_.HeaderFooters->Find(wpraOnAllPages, wpIsFooter);
   }
+  if (e_.OnMeasurePage) e_.OnMeasurePage(e_.HostComponent, page, H, T, B);
   const int32_t r = h.Landscape() ? (h.ResX > 0 ? h.ResX : 96) : Res();
-  pageTextHeight_ = MulDiv(Clamp32(H - T - B), r, 1440);
+  pageTextHeight_ = MulDiv(Clamp32(int64_t{H} - T - B), r, 1440);
   const auto reserve = [&](const TWPSpecialTextProperty* item, int32_t distance, int32_t margin) -> int64_t {
     if (!item || item->IsEmpty()) return 0;
     const int64_t v = int64_t{distance} + item->TextHeight;
@@ -261,7 +268,7 @@ void Paginator::PlaceParagraph(PTParagraph p) {
       l->Height = Clamp16(l->Height - l->SpaceBelow);
       l->Flags |= lfSpaceAfterDropped;
     }
-    const bool newPage = (!freeze && fill_ + l->Height + footerReserve_ > pageTextHeight_) || forced_ || keep ||
+    const bool newPage = (!freeze && Overflows(l->Height)) || forced_ || keep ||
                          (freeze && (l->Flags & lfAutoPageBreak) && l != chain_->FirstLine);
     if (newPage) {
       FreezeCheck();
@@ -369,7 +376,7 @@ PTParagraph Paginator::PlaceRow(PTParagraph firstCell) {
   for (PTParagraph c : row) {
     if ((c->Flags & pfPageBreakBefore) && c->Prev) {
       forced_ = newPage = true;
-    } else if (!freeze && c->FirstLine && fill_ + c->FirstLine->Height + footerReserve_ > pageTextHeight_) {
+    } else if (!freeze && c->FirstLine && Overflows(c->FirstLine->Height)) {
       newPage = true;
     } else if (freeze && c->FirstLine && (c->FirstLine->Flags & lfAutoPageBreak)) {
       newPage = true;
@@ -443,7 +450,7 @@ PTParagraph Paginator::PlaceRow(PTParagraph firstCell) {
           E.page = k_;
           E.fill = 0;
           E.newPage = false;
-        } else if ((!freeze && fill_ + L->Height + footerReserve_ > pageTextHeight_) ||
+        } else if ((!freeze && Overflows(L->Height)) ||
                    (freeze && (L->Flags & lfAutoPageBreak))) {
           E.newPage = true;
           overflow = true;
@@ -570,7 +577,7 @@ int32_t TWPRTFTextPaint::CalcTotalTextHeight(PTParagraph chain) {
   // demand, so a batch's next document never sees the previous one's count.
   ForgetLastPage();
   ++StoreGeneration;
-  if (Loading || PaginationHold || (PaintFlags & pfOff) || HostUpdateLocked) return 0;
+  if (Loading || PaginationHold || (PaintFlags & pfOff) || UpdateLockByte) return 0;
   int32_t h;
   if (PaginationRunning || PaginationHold) {
     h = DeviceTotalHeight;
@@ -628,7 +635,7 @@ void TWPRTFTextPaint::Reformat(int mode) {
     CursorLine = FirstPar ? FirstPar->FirstLine : nullptr;
     CursorPos = 0;
   }
-  if (Loading || !Canvas() || (PaintFlags & pfOff) || HostUpdateLocked) return;
+  if (Loading || !Canvas() || (PaintFlags & pfOff) || UpdateLockByte) return;
   SelectFontMetrics(&CurrentAttr);
   if (!Busy) {
     TRestore<uint8_t> busy(Busy, 1);
@@ -648,7 +655,7 @@ void TWPRTFTextPaint::ReformatAll() {
   if (Loading) return;
   ComputeHiddenMask();
   FormatHeaderFooters();
-  if ((PaintFlags & pfOff) || HostUpdateLocked || PaginationHold || Busy || !Canvas()) return;
+  if ((PaintFlags & pfOff) || UpdateLockByte || PaginationHold || Busy || !Canvas()) return;
   SelectFontMetrics(&CurrentAttr);
   FormattedWidth = TextWidth;
   {
@@ -666,7 +673,7 @@ void TWPRTFTextPaint::ReformatAll() {
 }
 
 void TWPRTFTextPaint::ReformatWithProgress(uint8_t measure) {
-  if (ProgressReformatGuard || (PaintFlags & pfOff) || Loading || HostUpdateLocked) return;
+  if (ProgressReformatGuard || (PaintFlags & pfOff) || Loading || UpdateLockByte) return;
   ComputeHiddenMask();
   int32_t n = 0;
   for (PTParagraph p = FirstPar; p; p = p->Next) ++n;
@@ -704,6 +711,7 @@ void TWPRTFTextPaint::ReformatWithProgress(uint8_t measure) {
         }
         if (!(p->Flags & pfCellHasNext)) y += h;
       }
+      if (PerParagraphFollowUp) SpellCheckParagraph(p, true);
       if (!restart && HeightCheckHook && WordWrap == 1) {
         TotalTextHeight = Clamp32(y);
         DeviceTotalHeight = TotalTextHeight;

@@ -178,7 +178,11 @@ bool TPagePainter::PaintPageContents(int32_t pageIndex) {
   PTParagraph par = first;
   PTParagraph lastPar = first;
   PTLine lastLine = firstLine;
+  // Every line is painted on the page pagination gave it, the first one too: a page that
+  // pagination left without lines of its own paints none of the next page's.
+  const int32_t pageMark = std::min<int32_t>(pageIndex, 0xFFFF);  // the 16-bit mark the lines keep
   for (PTLine line = firstLine; line; line = e_.GetNextLineOfPage(par, line, pageIndex)) {
+    if (line->Page != pageMark) continue;
     e_.PaintLine(par, line);
     lastPar = par;
     lastLine = line;
@@ -233,7 +237,8 @@ bool TWPPrinterEngine::PaintPageToCanvas(TCanvas* canvas, const TRect& rect, int
   job.PageHeight = h.PageHeight();
   job.TopMargin = h.TopMargin();
   job.BottomMargin = h.BottomMargin();
-  if (OnMeasurePage) OnMeasurePage(Host, pageIndex, job.PageHeight, job.TopMargin, job.BottomMargin);
+  // The engine's page-measure event, the one pagination asks: the page is painted as it was laid out.
+  if (e.OnMeasurePage) e.OnMeasurePage(Host, pageIndex, job.PageHeight, job.TopMargin, job.BottomMargin);
 
   const int32_t savedZoom = e.Zooming;
   const int32_t savedHorzOffset = e.HorzScrollOffset;
@@ -301,8 +306,9 @@ bool TWPPrinterEngine::PaintPageToCanvas(TCanvas* canvas, const TRect& rect, int
         job.DevTopMargin = MulDiv(job.TopMargin, job.PaintResY, 1440);
         job.DevTextWidth = MulDiv(h.PageWidth() - h.LeftMargin() - h.RightMargin(), job.PaintResX, 1440);
       }
+      // The stored sheet, whatever height the page-measure event gave this page.
       PageDeviceRect = TRect{0, 0, MulDiv(h.PageWidth(), job.PaintResX, 1440),
-                             MulDiv(job.PageHeight, job.PaintResY, 1440)};
+                             MulDiv(h.PageHeight(), job.PaintResY, 1440)};
       const bool sheet = mode & pmWholeSheet;
       const int32_t textWidth = h.PageWidth() - h.LeftMargin() - h.RightMargin();
       const int32_t bodyTwips = job.PageHeight - job.TopMargin - job.BottomMargin;
@@ -314,7 +320,7 @@ bool TWPPrinterEngine::PaintPageToCanvas(TCanvas* canvas, const TRect& rect, int
         if ((mode & pmFitWidth) && (mode & pmFitHeight)) zoom = std::min(zx, zy);
         else if (mode & pmFitHeight) zoom = zy;
         else if (mode & pmFitWidth) zoom = zx;
-        else zoom = std::min(zx, zy);
+        // Zoom 0 without a fit bit stays 0 and becomes 100 below.
       }
       if (zoom < 1) zoom = 100;
       job.Zoom = zoom;

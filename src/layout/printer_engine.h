@@ -44,10 +44,6 @@ using TWPPrintEvent =
     std::function<void(void* sender, TCanvas* canvas, int x, int y, int w, int h, int pageNumber, int lineNumber)>;
 using TWPPaintPageEvent = std::function<void(void* sender, TCanvas* canvas, const TRect& pageRect, int xRes,
                                              int yRes, int pageNo, PTParagraph firstPar, PTLine firstLine)>;
-// OnMeasurePage of the page printer: may change the page height and the top and bottom margin
-// (twips) of one page.
-using TMeasurePageEvent =
-    std::function<void(void* sender, int pageNr, int32_t& pageHeight, int32_t& topMargin, int32_t& bottomMargin)>;
 
 struct TWPPageRangePair {
   int32_t From = 0;
@@ -123,7 +119,6 @@ class TWPPrinterEngine : public TPersistent {
   uint8_t PrintJobFlag = 0;
   TWPPrintEvent PrintHeader, PrintFooter;
   TWPPaintPageEvent OnPaintPage;
-  TMeasurePageEvent OnMeasurePage;
   std::function<void()> AfterPrint;  // the host's after-print step
 
   TWPRTFTextPaint* Engine = nullptr;  // not owned

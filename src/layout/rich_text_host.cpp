@@ -236,7 +236,7 @@ int32_t TWPCustomRtfEdit::UpdateLock(int32_t increase) {
     ++updateLockCount_;
     engine.PaintFlags |= pfOff;
     engine.PaintHold = 1;
-    engine.HostUpdateLocked = true;
+    engine.UpdateLockByte = 1;
   } else if (increase < 0) {
     // An EndUpdate without its BeginUpdate must not leave the counter below zero: the next
     // bracket would then not defer its reformat.
@@ -244,7 +244,7 @@ int32_t TWPCustomRtfEdit::UpdateLock(int32_t increase) {
     if (updateLockCount_ == 0) {
       if (handleAllocated_) engine.PaintFlags &= ~static_cast<TEnginePaintFlags>(pfOff);
       engine.PaintHold = savedPaintHold_;
-      engine.HostUpdateLocked = false;
+      engine.UpdateLockByte = 0;
       engine.FormatHeaderFooters();
       ReformatDocument();
     }

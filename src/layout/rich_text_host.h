@@ -154,10 +154,7 @@ class TWPCustomRtfEdit : public TWPCustomRtfEditPrint {
   // and LoadFromFile forget it.
   std::weak_ptr<TWPObject> LastObject;
 
- private:
-  TWPObjectLink objectLink_;  // the linked-object view LinkedObjectOf hands out
-
-
+  // The host's events (the converter assigns none).
   TWPHostNotifyEvent OnChange;
   TWPHostNotifyEvent OnChangeModified;
   TWPHostNotifyEvent OnChangeLastFilename;
@@ -165,6 +162,7 @@ class TWPCustomRtfEdit : public TWPCustomRtfEditPrint {
   TWPTextObjectCheckPropertiesEvent OnTextObjectCheckProperties;
 
  private:
+  TWPObjectLink objectLink_;  // the linked-object view LinkedObjectOf hands out
   // A display attribute set changed: restyle (reformat) or repaint the text of those kinds.
   void AttrSetChanged(uint32_t kinds, bool reformat);
   void TakeWritingAttrFromCursor();

@@ -85,7 +85,6 @@ class TWPRTFTextInput : public TWPRTFTextPaint {
   bool Modified = false;
   // While set, nothing is painted on screen and the host's Invalidate does nothing.
   uint8_t PaintHold = 0;
-  uint8_t NoPainting = 0;
   int32_t LastCursorMark = -1;
 
  private:

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "model/engine_defaults.h"
+#include "model/id_lists.h"
 #include "model/numbering_styles.h"
 #include "model/reference_printer.h"
 #include "model/text_header.h"
@@ -238,6 +239,33 @@ void TWPRTFTextPaint::Clear() {
   if (OnAfterReformat) OnAfterReformat(HostComponent);
 }
 
+void TWPRTFTextPaint::SetCharAttr(PTLine line, int32_t index, uint32_t mask, const TAttr& attr) {
+  if (line && line->Attrs) {
+    if (index < 0 || index >= line->Capacity) return;
+    ApplyAttrMask(line, line->Attrs[index], static_cast<uint16_t>(mask), attr, &line->Text[index]);
+  } else {
+    ApplyAttrMask(line, CurrentAttr, static_cast<uint16_t>(mask), attr, nullptr);
+  }
+}
+
+void TWPRTFTextPaint::RequestRepaint() {
+  if (NoPainting) return;
+  ObjectWindows.clear();
+}
+
+int TWPRTFTextPaint::ReplaceLineText(PTParagraph par, PTLine line, const char* text, int32_t count, int32_t pos) {
+  if (Busy) return 0;
+  const int result = TWPRTFTextIo::ReplaceLineText(par, line, text, count, pos);
+  if (!par) return result;
+  MeasureParagraph(par);
+  if (!PaginationHold) {
+    uint8_t changed = 0;
+    FormatParagraph(par, false, changed);
+    CalcTotalTextHeight(0);
+  }
+  return result;
+}
+
 void TWPRTFTextPaint::ReformatFromTop() {
   TRestore<uint8_t> notLoading(Loading, 0);
   Reformat(1);
@@ -326,7 +354,7 @@ TCharacterAttr* TWPRTFTextPaint::GetSpecialTextAttr(const TAttr* attr) {
   return set;
 }
 
-void TWPRTFTextPaint::SelectPaintFont(const TAttr* attr, PTParagraph par, int32_t, PTLine) {
+void TWPRTFTextPaint::SelectPaintFont(const TAttr* attr, PTParagraph par, int32_t charIndex, PTLine line) {
   SpecialBrush = false;
   TextEffect = wpeffNone;
   if (!canvas_) return;
@@ -429,7 +457,11 @@ void TWPRTFTextPaint::SelectPaintFont(const TAttr* attr, PTParagraph par, int32_
   if (font.Height != -height) font.Height = -height;
   SelectedFontHeight = height;
   canvas_->Pen.Color = penColor;
-  UnderlineColor = penColor;
+  if (OnGetAttrColor && set && set->UseOnGetAttrColorEvent && par && line) {
+    OnGetAttrColor(HostComponent, set->Kind(), canvas_, RunUnderline, RunDoubleUnderline, SpecialBrush, hot, par, line,
+                   charIndex);
+  }
+  UnderlineColor = canvas_->Pen.Color;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -623,6 +655,12 @@ int32_t TWPRTFTextPaint::MeasureParagraph(PTParagraph par) {
   const int32_t resY = Header->ResY > 0 ? Header->ResY : ScreenPPI;
   const uint8_t defaultSize = static_cast<uint8_t>(EngineDefaults().DefaultFontSize);
 
+  // An insert point's span, from its opening to its closing marker: what the host's edit-field
+  // event is told of the text between them (twips and characters).
+  bool spanOpen = false;
+  int32_t spanWidthTW = 0, spanCount = 0;
+  const uint8_t openMarker = EngineDefaults().InsertPointMarkerStart;
+
   for (PTLine line = par->FirstLine; line; line = line->Next) {
     line->Height = line->Ascent = 0;
     TAttr* attrs = line->Attrs;
@@ -662,7 +700,13 @@ int32_t TWPRTFTextPaint::MeasureParagraph(PTParagraph par) {
           visibleAscent = table.Ascent;
         }
         if (hidden) {
-          // No room at all.
+          // No room at all; it still counts as a character of an open span.
+          if (insertPoint && ch == openMarker) {
+            spanOpen = true;
+            spanWidthTW = spanCount = 0;
+          } else if (spanOpen) {
+            ++spanCount;
+          }
         } else if (Has(a.Flags, afsIsObject) && ch >= TextCodeObject && ch <= TextCodeObjectEnd) {
           height = table.LineHeight;
           ascent = table.Ascent;
@@ -710,7 +754,28 @@ int32_t TWPRTFTextPaint::MeasureParagraph(PTParagraph par) {
           width = table.Widths[ch];
           if (closingMarker) {
             // The closing marker's width goes through twips, as an edit field would size it.
-            width = MulDiv(MulDiv(width, 1440, resX), resX, 1440);
+            int32_t widthTW = MulDiv(width, 1440, resX);
+            spanOpen = false;
+            if (OnEditFieldGetSize) {
+              TWPEditFieldAlignOpt option = 0;
+              const std::string name = InsertPoints ? InsertPoints->GetName(static_cast<int32_t>(a.Id)) : std::string();
+              OnEditFieldGetSize(HostComponent, name, widthTW, option, spanWidthTW, spanCount, par, line, i + 1);
+              widthTW = std::max(widthTW, 0);
+              if (option & 1) a.Flags |= Bit(afsUserdefined);
+              else a.Flags &= ~Bit(afsUserdefined);
+            }
+            width = MulDiv(widthTW, resX, 1440);
+          } else {
+            if (insertPoint && ch == openMarker) {
+              // The marker itself is taken off again below: the span counts what lies between.
+              spanOpen = true;
+              spanWidthTW = -MulDiv(width, 1440, resX);
+              spanCount = -1;
+            }
+            if (spanOpen) {
+              spanWidthTW += MulDiv(width, 1440, resX);
+              ++spanCount;
+            }
           }
           width = std::max(width, 1);
           height = std::max(table.LineHeight, 1);

@@ -80,6 +80,15 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
 
   // ---- overrides ----
   void Clear() override;
+  // One character's attribute (or, for a line without entries, the current attribute) changed
+  // by the mask's parts of attr, then measured again.
+  void SetCharAttr(PTLine line, int32_t index, uint32_t mask, const TAttr& attr) override;
+  // Drops what the last paint collected (the placed objects met); the host shows no window to
+  // paint again. Nothing while painting is switched off.
+  void RequestRepaint() override;
+  // Replaces characters of a line, then measures the paragraph again and, unless pagination is
+  // held, breaks it and paginates.
+  int ReplaceLineText(PTParagraph par, PTLine line, const char* text, int32_t count, int32_t pos) override;
   void UpdateTextArea(int reformat) override;
   void UpdateCanvasScaling(int force) override;
   void ReformatFromTop() override;
@@ -207,7 +216,7 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
   int32_t PaintOriginX = 0, PaintOriginY = 0;  // screen pixels; the paint offsets are the scroll offsets
   TWPPrintOptions PrintOptions = 0;
   int32_t MinTextHeight = 0;                   // layout units; 0 = off
-  uint8_t UpdateLockByte = 0;                  // the host's update lock
+  uint8_t UpdateLockByte = 0;                  // the host's update lock: no formatting, no painting
   uint8_t NoPainting = 0;
   uint8_t PaintSuspended = 0;
   uint8_t Transparent = 0;
@@ -247,8 +256,13 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
   bool CalcLineHeight(PTParagraph par, PTLine line);
   void ApplyLineSpacing(PTParagraph par, int32_t& height, int32_t& ascent);
   void CalcJustification(PTParagraph par);
+  // CalcJustification of one line (all lines for nil).
+  void JustifyLines(PTParagraph par, PTLine only);
   int32_t GetLeftEdge(PTParagraph par, bool noPadding);
   int32_t GetRightEdge(PTParagraph par, bool noPadding);
+  // How far the page's right margin lies right of the paragraph's right edge: the text width
+  // keeps two screen pixels off the margin. 0 in table cells and without a right edge.
+  int32_t MarginSlack(PTParagraph par);
   int32_t GetLeftIndent(PTParagraph par, PTLine line);
   int32_t GetRightIndent(PTParagraph par);
   int32_t GetObjectIndent(PTParagraph par, PTLine line);
@@ -286,7 +300,6 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
   // The view word of the host (wplayNormal 0, wplayPageGap 64, wplayLayout 143,
   // wplayFullLayout 191, wplayShowManualPageBreaks 320).
   uint32_t LayoutMode = 0;
-  bool HostUpdateLocked = false;
   bool PerParagraphFollowUp = true;
   int32_t PageCount = 1;
   int32_t TotalTextHeight = 0;

@@ -98,7 +98,12 @@ constexpr TColor wpNoColor = 0x1FFFFFFF;
 // Senders are the host component (or the engine) as an identity; the host lives in a later level.
 using TWPNotifyEvent = std::function<void(void* sender)>;
 using TWPUndoChangeEvent = std::function<void(void* sender, TWPUndoStack* stack)>;
-using TWPGetAttrColorEvent = std::function<void(void* sender, int kind, TColor& color)>;
+// Lets the host change how special text is painted: kind is the display set's (a TOneWrtStyle
+// member); underline, doubleUnderline and background (a solid run brush) may be changed; the
+// canvas holds the selected font, colours and brush; pos is the character's index in the line.
+using TWPGetAttrColorEvent =
+    std::function<void(void* sender, int kind, TCanvas* canvas, bool& underline, bool& doubleUnderline,
+                       bool& background, bool hotStyleIsActive, PTParagraph par, PTLine line, int32_t pos)>;
 // The display text of an object code: the host may change displayText.
 using TWPOnTextCodeGetTextEvent =
     std::function<void(void* sender, std::string& displayText, const std::string& name, const std::string& extra,
@@ -110,7 +115,15 @@ using TWPOnReferenceGetText = std::function<void(void* sender, const std::string
 // rule when it sets done; its result may be nullptr.
 using TWPHeaderFooterForPageEvent = std::function<TWPSpecialTextProperty*(
     void* sender, PTParagraph par, PTLine line, int32_t page, int kind, bool lastPage, bool& done)>;
-using TWPEditFieldGetSizeEvent = std::function<void(void* sender, TTextObj* obj, int& width, int& height)>;
+// Sizes the closing marker of an insert point (an edit field): insertPointName, the marker's
+// width (twips) to change, an option whose lowest bit marks the marker user-defined (it then
+// stands in for a tab after it), the width (twips) and number of the characters between the two
+// markers, and where the closing marker is (pos is 1-based).
+using TWPEditFieldAlignOpt = int32_t;
+using TWPEditFieldGetSizeEvent =
+    std::function<void(void* sender, const std::string& insertPointName, int32_t& endMarkWidthTW,
+                       TWPEditFieldAlignOpt& option, int32_t currentTextWidthTW, int32_t currentTextCharCount,
+                       PTParagraph par, PTLine line, int32_t pos)>;
 using TWPEditFieldFocusEvent = std::function<void(void* sender, TTextObj* obj)>;
 using TWPProtectionEvent = std::function<void(void* sender, PTParagraph par, PTLine line, int pos, bool& isProtected)>;
 // Takes over the whole renumbering pass; the handler sets every NumberValue itself.
@@ -124,7 +137,10 @@ using TWPTextFieldGetTextEvent =
 // The size of a field object in twips and its baseline; -1 for a value the handler does not know.
 using TWPGetFieldBoundsEvent =
     std::function<void(void* sender, TWPObjectField* field, int& width, int& height, int& base)>;
-using TWPMeasurePageEvent = std::function<void(void* sender, int page, int& width, int& height)>;
+// May change the page height and the top and bottom margin (twips) of one page (0-based), for
+// pagination and for page printing alike.
+using TWPMeasurePageEvent =
+    std::function<void(void* sender, int32_t pageNr, int32_t& pageHeight, int32_t& topMargin, int32_t& bottomMargin)>;
 using TWPProtectedChangeEvent = std::function<void(void* sender, const std::string& text, int32_t insertPointId)>;
 using TWPNotificationEvent = std::function<void(void* sender, int code)>;
 using TWPSetGaugeValueEvent = std::function<void(void* sender, int percent)>;

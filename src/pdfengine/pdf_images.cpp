@@ -53,10 +53,15 @@ TImageUse TImageTable::Write(const std::string& key, int32_t width, int32_t heig
 TImageUse TImageTable::Jpeg(std::string_view data) {
   TJPEGInfo info;
   std::string error;
-  if (!ReadJpegInfo(data, info, error) || !ValidSize(info.Width, info.Height)) return {};
+  if (!ReadJpegInfo(data, info, error)) return {};
   // Readers take 8-bit Huffman-coded data in the three colour spaces; anything else is decoded
-  // and written as pixels.
-  const char* space = nullptr;
+  // and written as pixels, and only then do the decoding limits apply.
+  if (settings_.ConvertJpegData || !JpegPassesThrough(info)) {
+    TBitmap decoded;
+    if (!DecodeJpeg(data, decoded, error)) return {};
+    return Bitmap(decoded);
+  }
+  const char* space = "/DeviceRGB";
   switch (info.ColorSpace) {
     case TJPEGColorSpace::Grayscale: space = "/DeviceGray"; break;
     case TJPEGColorSpace::RGB:
@@ -64,11 +69,6 @@ TImageUse TImageTable::Jpeg(std::string_view data) {
     case TJPEGColorSpace::CMYK:
     case TJPEGColorSpace::YCCK: space = "/DeviceCMYK"; break;
     default: break;
-  }
-  if (settings_.ConvertJpegData || !space || info.BitsPerComponent != 8 || info.Arithmetic) {
-    TBitmap decoded;
-    if (!DecodeJpeg(data, decoded, error)) return {};
-    return Bitmap(decoded);
   }
   std::string dict = std::string(" /ColorSpace ") + space + " /BitsPerComponent 8";
   // Adobe's writers store CMYK inverted; the decode array turns it back.

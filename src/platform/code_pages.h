@@ -27,7 +27,8 @@ constexpr int CP_SYMBOL = 42;
 // does not know, CP_SYMBOL for 2.
 int CharsetToCodePage(int charset);
 
-// True for the code pages with a table here (874, 1250-1258).
+// True for the code pages with a table here: 874, 1250-1258, and the ISO 8859 parts 2, 5, 7, 13
+// and 15 under their Windows numbers 28592, 28595, 28597, 28603 and 28605.
 bool IsSupportedCodePage(int codePage);
 
 // The Unicode character of a byte. Bytes below 0x80 are ASCII in every table; a byte that the

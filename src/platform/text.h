@@ -27,4 +27,12 @@ std::string IntToStr(int64_t v);
 // Decimal number text with '.' as separator, independent of the process's locale.
 std::optional<double> TryStrToFloat(std::string_view s);
 
+// UTF-8, for text that arrives as Unicode (markup pages in a declared encoding, references).
+// Appends the encoding of ch (at most U+10FFFF; surrogates are written as they are).
+void AppendUtf8(std::string& out, char32_t ch);
+// Reads the character at s[pos] and moves pos past it. A byte that starts no well-formed
+// sequence (truncated, overlong, a surrogate, beyond U+10FFFF) is consumed alone and false
+// returned, ch then holding the byte's value.
+bool NextUtf8Char(std::string_view s, size_t& pos, char32_t& ch);
+
 }  // namespace kelvra

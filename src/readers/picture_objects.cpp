@@ -300,7 +300,12 @@ void TWPOJpgImage::LoadFromStream(TStream& stream) {
   try {
     TJPEGImage jpeg;
     jpeg.LoadFromBytes(JPEGData);
-    picture_.Bitmap().Assign(jpeg);
+    if (jpeg.Bitmap().Empty()) {
+      // Too large to decode: the picture keeps the JPEG for its size, and the PDF takes the bytes.
+      picture_.SetGraphic(&jpeg);
+    } else {
+      picture_.Bitmap().Assign(jpeg);
+    }
   } catch (...) {
     // Bytes that do not decode must not reach the PDF as a picture: the object is empty.
     JPEGData.clear();

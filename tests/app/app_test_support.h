@@ -5,6 +5,11 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -48,9 +53,30 @@ class FakePrompts : public app::TAppPrompts {
   std::function<int(QDialog&)> OnExec;
 };
 
-// The main window of a program that lives in a fresh temporary folder.
+// Drops files on the list the way the desktop does: enter, move, drop.
+inline void DropUrlsOnList(app::TfrmMain& w, const QList<QUrl>& urls) {
+  QMimeData data;
+  data.setUrls(urls);
+  QWidget* target = w.FileList->viewport();
+  const QPoint at(10, 10);
+  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &enter);
+  ASSERT_TRUE(enter.isAccepted());
+  QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &move);
+  QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &drop);
+  EXPECT_TRUE(drop.isAccepted());
+}
+
+// The main window of a program that lives in a fresh temporary folder, with the user's home and
+// configuration folder in another one, so no test touches the real ones.
 class MainWindowTest : public ::testing::Test {
  protected:
+  MainWindowTest() {
+    ::setenv("HOME", home_.path().c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", home_.file(".config").c_str(), 1);
+  }
   std::unique_ptr<app::TfrmMain> MakeWindow(app::TMainWindowParts parts = {}) {
     if (parts.programPath.empty()) parts.programPath = ProgramPath();
     parts.prompts = &prompts_;
@@ -59,6 +85,7 @@ class MainWindowTest : public ::testing::Test {
   std::string ProgramPath() const { return dir_.file("kelvra"); }
 
   TempDir dir_;
+  TempDir home_;
   FakePrompts prompts_;
 };
 

@@ -199,6 +199,27 @@ TEST_F(ConversionExportTest, RealLibraryWritesThePdfFiles) {
   }
 }
 
+// A Linux file name is bytes: a name that is not UTF-8 ("caf\xe9.txt" in Latin-1), dropped from
+// the desktop, is listed, loaded and written under its own bytes.
+TEST_F(ConversionExportTest, FileNameThatIsNotUtf8KeepsItsBytes) {
+  PDFEngineLibraryName = BinPath("rAVU200V.DLL");
+  const std::string input = dir_.file("caf\xe9.txt");
+  WriteFile(input, "Bytes of a Latin-1 name.\r\n");
+  auto w = MakeWindow();
+  DropUrlsOnList(*w, {QUrl::fromEncoded(QByteArray("file://") + QByteArray::fromStdString(input).toPercentEncoding("/"))});
+  ASSERT_EQ(w->FileList->count(), 1);
+  EXPECT_EQ(w->FileList->item(0)->data(Qt::UserRole).toByteArray().toStdString(), input);
+  w->SpeedButton3->click();
+  ASSERT_TRUE(prompts_.errors.empty()) << prompts_.errors[0];
+  EXPECT_TRUE(prompts_.messages.empty()) << prompts_.messages[0];
+  EXPECT_EQ(w->FileList->count(), 0);
+  const std::string pdf = dir_.file("caf\xe9.PDF");
+  ASSERT_TRUE(std::filesystem::exists(pdf));
+  const std::string text = dir_.file("text.txt");
+  ASSERT_EQ(std::system(("pdftotext '" + pdf + "' '" + text + "'").c_str()), 0);
+  EXPECT_NE(ReadFile(text).find("Bytes of a Latin-1 name."), std::string::npos);
+}
+
 // With the real library: an encrypted file opens only with its password.
 TEST_F(ConversionExportTest, EncryptedFileOpensWithItsPasswords) {
   PDFEngineLibraryName = BinPath("rAVU200V.DLL");

@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTest>
 #include <QTextBrowser>
 #include <QToolButton>
@@ -111,6 +112,19 @@ TEST(DialogsTest, AboutBoxAndItsLink) {
   QTest::mouseClick(box.Comments, Qt::LeftButton);
   EXPECT_EQ(prompts.messages, std::vector<std::string>{"Make sure you are connected to the internet then press ok."});
   EXPECT_EQ(prompts.urls, std::vector<std::string>{"https://www.ostrane.com"});
+}
+
+TEST(DialogsTest, AboutBoxIsCentredOnTheScreenNotOnItsOwner) {
+  FakePrompts prompts;
+  QWidget owner;
+  owner.setGeometry(0, 0, 200, 150);
+  owner.show();
+  app::TAboutBox box(&owner, prompts);
+  box.show();
+  QApplication::processEvents();
+  const QPoint screenCentre = owner.screen()->availableGeometry().center();
+  EXPECT_LE((box.frameGeometry().center() - screenCentre).manhattanLength(), 2);
+  EXPECT_GT((box.frameGeometry().center() - owner.frameGeometry().center()).manhattanLength(), 50);
 }
 
 TEST(DialogsTest, FileTypeWarningTexts) {

@@ -31,29 +31,18 @@ QStringList Items(const app::TfrmMain& w) {
   return items;
 }
 
-// Drops files on the list the way the desktop does: enter, move, drop.
 void DropOnList(app::TfrmMain& w, const QStringList& files) {
-  QMimeData data;
   QList<QUrl> urls;
   for (const QString& f : files) urls << QUrl::fromLocalFile(f);
-  data.setUrls(urls);
-  QWidget* target = w.FileList->viewport();
-  const QPoint at(10, 10);
-  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(target, &enter);
-  ASSERT_TRUE(enter.isAccepted());
-  QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(target, &move);
-  QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(target, &drop);
-  EXPECT_TRUE(drop.isAccepted());
+  DropUrlsOnList(w, urls);
 }
 
 TEST_F(MainWindowTest, WindowHasItsCaptionPagesMenusAndHints) {
   auto w = MakeWindow();
   EXPECT_EQ(w->windowTitle().toStdString(), "Kelvra - www.ostrane.com");
   EXPECT_FALSE(w->windowFlags() & Qt::WindowMaximizeButtonHint);
-  EXPECT_EQ(w->minimumSize(), QSize(457, 385));
+  EXPECT_EQ(w->minimumSize(), w->maximumSize()) << "a single border the user cannot drag";
+  EXPECT_EQ(app::TfrmMain::kMinimumSize, QSize(457, 385));
   ASSERT_EQ(w->PageControl1->count(), 3);
   EXPECT_EQ(w->PageControl1->tabText(0).toStdString(), "General");
   EXPECT_EQ(w->PageControl1->tabText(1).toStdString(), "Security");

@@ -72,7 +72,7 @@ TEST_F(MainWindowTest, ScreenshotsAtMinimumSize) {
   w->Options->CheckBox2->setChecked(true);  // the security page with its password panel
   w->DropFilesDropFiles({"/home/user/Documents/report.rtf", "/home/user/Documents/notes.txt"});
   w->show();
-  w->resize(w->minimumSize());
+  w->SetFixedBounds(app::TfrmMain::kMinimumSize.width(), app::TfrmMain::kMinimumSize.height());
   QApplication::processEvents();
   ASSERT_EQ(w->size(), QSize(457, 385));
   EXPECT_GE(w->FileList->height(), 60) << "the file list keeps room for a few files";

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QStandardPaths>
 
 #include "app_test_support.h"
 #include "platform/ini_file.h"
@@ -14,13 +15,26 @@ namespace {
 
 class WindowPlacementTest : public MainWindowTest {
  protected:
+  // The file beside the program, and the one in the user's configuration folder.
   std::string Settings() const { return dir_.file("kelvra.ini"); }
+  static std::string ConfigSettings() {
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation).toStdString() + "/kelvra.ini";
+  }
 };
 
-TEST_F(WindowPlacementTest, SettingsFileIsTheProgramPathWithIni) {
+TEST_F(WindowPlacementTest, SettingsFileBesideTheProgramOnlyWhenItIsThereAndWritable) {
   EXPECT_EQ(app::SettingsFileName("/opt/kelvra/kelvra"), "/opt/kelvra/kelvra.ini");
   EXPECT_EQ(app::SettingsFileName("/opt/kelvra/kelvra.bin"), "/opt/kelvra/kelvra.ini");
+  ASSERT_NE(ConfigSettings().find(home_.path().string()), std::string::npos);
+  // No file beside the program (an installed program's folder): the configuration folder.
+  EXPECT_EQ(MakeWindow()->SettingsFile(), ConfigSettings());
+  // A portable copy that brought its settings file keeps using it.
+  WriteFile(Settings(), "[Main]\n");
   EXPECT_EQ(MakeWindow()->SettingsFile(), Settings());
+  // A folder in the file's place is no settings file.
+  std::filesystem::remove(Settings());
+  std::filesystem::create_directory(Settings());
+  EXPECT_EQ(MakeWindow()->SettingsFile(), ConfigSettings());
 }
 
 TEST_F(WindowPlacementTest, FirstStartUsesTheDefaults) {
@@ -29,14 +43,16 @@ TEST_F(WindowPlacementTest, FirstStartUsesTheDefaults) {
   EXPECT_EQ(w->size(), QSize(470, 450));
   EXPECT_FALSE(w->isMaximized());
   EXPECT_FALSE(std::filesystem::exists(Settings())) << "nothing is written before the window closes";
+  EXPECT_FALSE(std::filesystem::exists(ConfigSettings()));
 }
 
 TEST_F(WindowPlacementTest, CloseWritesTheBoundsAndRestartRestoresThem) {
+  WriteFile(Settings(), "[Main]\nWidth=500\nHeight=480\n");
   {
     auto w = MakeWindow();
     w->show();
+    EXPECT_EQ(w->size(), QSize(500, 480));
     w->move(40, 60);
-    w->resize(500, 480);
     w->close();
   }
   const TIniFile ini(Settings());
@@ -50,6 +66,39 @@ TEST_F(WindowPlacementTest, CloseWritesTheBoundsAndRestartRestoresThem) {
   EXPECT_EQ(restarted->size(), QSize(500, 480));
 }
 
+TEST_F(WindowPlacementTest, UnusableProgramFolderKeepsThePlacementInTheConfigFolder) {
+  // The program's folder is a regular file, so nothing can be made beside the program.
+  WriteFile(dir_.file("bin"), "");
+  app::TMainWindowParts parts;
+  parts.programPath = dir_.file("bin/kelvra");
+  {
+    auto w = MakeWindow(std::move(parts));
+    EXPECT_EQ(w->SettingsFile(), ConfigSettings());
+    w->show();
+    w->move(70, 80);
+    w->close();
+  }
+  ASSERT_TRUE(std::filesystem::is_regular_file(ConfigSettings()));
+  const TIniFile ini(ConfigSettings());
+  EXPECT_EQ(ini.ReadInteger("Main", "Left", 0), 70);
+  EXPECT_EQ(ini.ReadInteger("Main", "Top", 0), 80);
+  app::TMainWindowParts again;
+  again.programPath = dir_.file("bin/kelvra");
+  auto restarted = MakeWindow(std::move(again));
+  EXPECT_EQ(restarted->pos(), QPoint(70, 80));
+  EXPECT_TRUE(prompts_.errors.empty());
+}
+
+TEST_F(WindowPlacementTest, TheUserCannotResizeTheWindowButTheStoredSizeApplies) {
+  auto w = MakeWindow();
+  EXPECT_EQ(w->minimumSize(), w->maximumSize()) << "a single, fixed border";
+  // A stored size below the minimum is raised to it.
+  WriteFile(Settings(), "[Main]\nWidth=100\nHeight=900\n");
+  auto small = MakeWindow();
+  EXPECT_EQ(small->size(), QSize(457, 900));
+  EXPECT_EQ(small->minimumSize(), small->maximumSize());
+}
+
 TEST_F(WindowPlacementTest, ClosingWhileMinimisedLeavesTheFileUnchanged) {
   WriteFile(Settings(), "[Main]\nMax=0\nTop=7\nLeft=8\nWidth=600\nHeight=500\n");
   const std::string before = ReadFile(Settings());
@@ -61,6 +110,7 @@ TEST_F(WindowPlacementTest, ClosingWhileMinimisedLeavesTheFileUnchanged) {
 }
 
 TEST_F(WindowPlacementTest, ClosingWhileMaximisedAndTheNextStart) {
+  WriteFile(Settings(), "[Main]\n");
   {
     auto w = MakeWindow();
     w->show();
@@ -89,7 +139,7 @@ TEST_F(WindowPlacementTest, MissingKeysAndUnreadableNumbersGiveTheDefaults) {
   EXPECT_EQ(p.Height, 450);
 }
 
-TEST_F(WindowPlacementTest, UnwritableSettingsFileIsSilentlyLeftAlone) {
+TEST_F(WindowPlacementTest, UnwritableSettingsAreSilentlyLeftAlone) {
   auto closeMoved = [&](app::TMainWindowParts parts) {
     auto w = MakeWindow(std::move(parts));
     w->show();
@@ -103,8 +153,10 @@ TEST_F(WindowPlacementTest, UnwritableSettingsFileIsSilentlyLeftAlone) {
     EXPECT_EQ(ReadFile(Settings()), "[Main]\nTop=7\n");
     std::filesystem::remove(Settings());
   }
-  // A folder where the file should be, and a folder that cannot take files.
+  // A folder where the file should be, and neither the program's folder nor the configuration
+  // folder can take files.
   std::filesystem::create_directory(Settings());
+  ::setenv("XDG_CONFIG_HOME", "/proc/kelvra-no-such-folder", 1);
   closeMoved({});
   EXPECT_TRUE(std::filesystem::is_directory(Settings()));
   app::TMainWindowParts parts;

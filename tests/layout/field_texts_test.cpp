@@ -13,6 +13,7 @@
 #include "model/reference_printer.h"
 #include "model/text_objects.h"
 #include "platform/recording_device.h"
+#include "platform/win_math.h"
 
 namespace kelvra {
 namespace {
@@ -89,6 +90,46 @@ TEST_F(FieldPaintTest, MeasuringUsesTheWidestPageNumber) {
   MeasureEmbeddedObject(engine, *page, attr, engine.FirstPar, line, 5, width, height, ascent);
   EXPECT_EQ(width, engine.MeasureText(&attr, "99"));
   EXPECT_TRUE(engine.FirstPar->Flags & pfHasMeasuredField);
+}
+
+// Formatting reserves the widest page number; the painted line measures its fields again with
+// the texts it shows, so the line is as wide as what it prints. A field without bounds of its
+// own is a line of its font, whatever size its object stream stored.
+TEST_F(FieldPaintTest, PaintedLinesMeasureTheirFieldsAgain) {
+  engine.PageCount = 12;
+  PTParagraph par = engine.FirstPar;
+  PTLine line = par->FirstLine;
+  for (int32_t i : {5, 10}) {
+    TTextObj* obj = engine.Objects->FindObjectById(static_cast<int32_t>(line->Attrs[i].Id));
+    obj->Obj->SetHeightTW(720);
+    int32_t width = 0, height = MulDiv(720, 96, 1440), ascent = height;
+    MeasureEmbeddedObject(engine, *obj, line->Attrs[i], par, line, i, width, height, ascent);
+    line->Attrs[i].Width = static_cast<uint16_t>(width);
+    engine.SelectFontMetrics(&line->Attrs[i]);
+    EXPECT_EQ(height, engine.CurrentWidthTable->LineHeight);
+    EXPECT_EQ(ascent, engine.CurrentWidthTable->Ascent);
+  }
+  TAttr attr = line->Attrs[5];
+  EXPECT_EQ(line->Attrs[5].Width, engine.MeasureText(&attr, "99"));
+  EXPECT_EQ(PageText(0), "Page 1 of 12");
+  EXPECT_EQ(line->Attrs[5].Width, engine.MeasureText(&attr, "1"));
+  EXPECT_EQ(line->Attrs[10].Width, engine.MeasureText(&attr, "12"));
+  EXPECT_TRUE(par->Flags & pfHasMeasuredField);
+}
+
+// A paragraph-number field shows the number of the paragraph it is painted in.
+TEST_F(FieldPaintTest, ParagraphNumberFieldsCountTheParagraphs) {
+  int32_t n = 0;
+  for (PTParagraph p = engine.FirstPar; p; p = p->Next) {
+    p->Index = n++;
+    PTLine line = p->FirstLine;
+    auto* field = dynamic_cast<TWPObjectField*>(
+        engine.Objects->FindObjectById(static_cast<int32_t>(line->Attrs[10].Id))->Obj.get());
+    field->FieldName = "PARNUM";
+  }
+  EXPECT_EQ(PageText(0), "Page 1 of 1");
+  EXPECT_EQ(PageText(1), "Page 2 of 2");
+  EXPECT_EQ(PageText(2), "Page 3 of 3");
 }
 
 // Header and footer texts are formatted for each printed page under the page printer's numbering:

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "layout/layout_engine_fixture.h"
+#include "model/text_objects.h"
+#include "model/wp_object.h"
 #include "platform/win_math.h"
 
 namespace kelvra {
@@ -231,6 +233,50 @@ TEST_F(LineBreaking, CellEdgesAreFractionsOfTheRow) {
   EXPECT_EQ(engine.GetLeftEdge(p, true), 20);
   EXPECT_EQ(engine.GetRightEdge(p, true), 60);
   EXPECT_EQ(engine.GetRightEdge(p, false), 60 - MulDiv(25, 96, 1440));
+}
+
+// An object placed at its paragraph narrows the lines beside it and no others: each line asks
+// for the band it will have. Words of 30 units: three fit the 100-unit width, two beside a
+// 33-unit intrusion (the object's 450 twips and 50 twips of gap).
+TEST_F(LineBreaking, PlacedObjectNarrowsOnlyTheLinesBesideIt) {
+  struct Case {
+    const char* name;
+    int32_t relX, width;  // twips; the text area is 1500 twips
+    bool pushesFromLeft;
+  };
+  const Case cases[] = {{"left", 0, 450, true}, {"right", 1050, 450, false},
+                        {"wide, starting in the left part", 0, 900, true}};
+  engine.TextWidthTwips = 1500;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine.FreeAllParagraphs(false);
+    auto picture = std::make_shared<TWPObject>();
+    TTextObj* obj = engine.Objects->AddObject(picture);
+    obj->Kind = 1;
+    obj->RelX = c.relX;
+    obj->RelY = 0;
+    obj->Width = c.width;
+    obj->Height = 600;  // 40 units: the bands of the first two lines and the edge of the third
+    PTParagraph p = Append(std::string(1, char(TextCodeObject)) + "aa bb cc dd ee ff gg hh ii jj kk ll mm");
+    p->FirstLine->Attrs[0].Flags |= Bit(afsIsObject);
+    p->FirstLine->Attrs[0].Id = static_cast<uint32_t>(engine.Objects->CurrentId());
+    p->FirstLine->Attrs[0].Width = 1;
+    p->Flags |= pfHasAnchor;
+    uint8_t result = 0;
+    engine.FormatParagraph(p, false, result);
+    if (c.width == 450) {
+      EXPECT_EQ(Texts(p), (std::vector<std::string>{std::string(1, char(TextCodeObject)) + "aa bb ", "cc dd ",
+                                                    "ee ff ", "gg hh ii ", "jj kk ll ", "mm"}));
+    }
+    const auto lines = LinesOf(p);
+    ASSERT_GE(lines.size(), 5u);
+    const int32_t intrusion = MulDiv(c.width + 50, 96, 1440);
+    for (size_t i = 0; i < lines.size(); ++i) {
+      SCOPED_TRACE(i);
+      // The painter places a line where the breaker measured it.
+      EXPECT_EQ(engine.GetObjectIndent(p, lines[i]), i < 3 && c.pushesFromLeft ? intrusion : 0);
+    }
+  }
 }
 
 TEST_F(LineBreaking, ShadeColor) {

@@ -130,6 +130,7 @@ struct TabCase {
   uint8_t decimal;
   int32_t tabIndex;
   int32_t expectedWidth;
+  int32_t marginSlack = 0;  // the right margin lies this far beyond the right edge
 };
 
 TEST(LineFitting, TabTable) {
@@ -148,6 +149,10 @@ TEST(LineFitting, TabTable) {
       {"decimal stop ends at a bracket", "\t(12)", {{100, tkDecimal}}, 0, false, '.', 0, 70},
       {"centre stop", "\tabcd", {{100, tkCenter}}, 0, false, '.', 0, 80},
       {"stops left of x are skipped", "abcde\tx", {{30, tkLeft}, {90, tkLeft}}, 0, false, '.', 5, 40},
+      // The right edge keeps two units off the margin: a stop up to the margin still counts.
+      {"stop at the margin", "ab\tc", {{202, tkLeft}}, 0, false, '.', 2, 182, 2},
+      {"right stop at the margin", "ab\tc", {{202, tkRight}}, 0, false, '.', 2, 172, 2},
+      {"stop past the margin", "ab\tc", {{203, tkLeft}}, 0, false, '.', 2, 0, 2},
   };
   for (const TabCase& c : cases) {
     Text text(c.text);
@@ -157,8 +162,26 @@ TEST(LineFitting, TabTable) {
     tabs.DontIgnoreTabsInRightMargin = c.dontIgnoreInMargin;
     tabs.DecimalChar = c.decimal;
     tabs.RightLimit = 200;
+    tabs.MarginSlack = c.marginSlack;
     Fit(text, 200, {}, tabs);
     EXPECT_EQ(text.widths[static_cast<size_t>(c.tabIndex)], c.expectedWidth) << c.name;
+  }
+}
+
+// Text a right stop at the margin aligns ends there, past the right edge: it stays on the line,
+// even when its last character is narrow.
+TEST(LineFitting, TextAlignedAtTheMarginDoesNotWrap) {
+  for (int32_t slack : {0, 2}) {
+    SCOPED_TRACE(slack);
+    Text text("ab\txy.");
+    text.widths[5] = 2;
+    TFitTabs tabs;
+    tabs.Stops = {{200 + slack, tkRight}};
+    tabs.RightLimit = 200;
+    tabs.MarginSlack = slack;
+    const auto fits = Fit(text, 200, {}, tabs);
+    EXPECT_EQ(Lines(text, fits), (std::vector<std::string>{"ab\txy."}));
+    EXPECT_EQ(text.widths[2], 200 + slack - 22 - 20);
   }
 }
 

@@ -191,6 +191,29 @@ TEST_F(LinePainterTest, PrintedTabIsARunOfItsOwn) {
   EXPECT_EQ(runs[2]->Rect.Left, 47);
 }
 
+// A line of the plain memory format has no attribute entries: its tabs go to the paragraph's
+// stops as line breaking measures them, not only to the default grid.
+TEST_F(LinePainterTest, PlainFormatTabGoesToTheParagraphStop) {
+  engine.SetMemoryFormat(fmPlainText);
+  PTParagraph par = engine.FirstPar;
+  PTLine line = par->FirstLine;
+  ASSERT_EQ(line->Attrs, nullptr);
+  ASSERT_TRUE(engine.SetLineCapacity(line, 8));
+  std::memcpy(line->Text, "ab\tc", 5);
+  line->Len = 4;
+  line->Height = 15;
+  line->Ascent = 12;
+  const int32_t entry = engine.Header->AddTabStop(1440, tkLeft);  // 96 units
+  ASSERT_GE(entry, 0);
+  par->Tabs[entry / 16] |= static_cast<uint16_t>(1u << (entry % 16));
+  engine.PaintLine(par, line);
+  const auto runs = OfKind(pikTextRun);
+  ASSERT_FALSE(runs.empty());
+  const TRecorded& last = *runs.back();
+  EXPECT_EQ(last.Text, "c");
+  EXPECT_EQ(last.Rect.Left - runs.front()->Rect.Left, 96);
+}
+
 TEST_F(LinePainterTest, HyphenatedLineEndsWithATextBox) {
   PTParagraph par = engine.FirstPar;
   PTLine line = SetLine(par->FirstLine, "hyph", {Attr(5)});

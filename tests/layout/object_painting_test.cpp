@@ -224,7 +224,7 @@ TEST_F(PositionedObjects, FarDownPictureIsPaintedWhateverTheWindowSize) {
   }
 }
 
-TEST_F(PositionedObjects, OnlyObjectsOfThePagesLinesOrInViewAreItems) {
+TEST_F(PositionedObjects, OnlyObjectsOfThePagesLinesAreItems) {
   LoadFile(FixturePath("positioned_picture.rtf"));
   TTextObj& anchored = *PlacedEntries().at(0);
   // An object placed at no line of the text, never painted: no item on any page.
@@ -236,14 +236,14 @@ TEST_F(PositionedObjects, OnlyObjectsOfThePagesLinesOrInViewAreItems) {
     for (const Seen& s : Placed()) EXPECT_EQ(s.TextObject, &anchored);
   }
   EXPECT_FALSE(unseen->Painted);
-  // Once painted where the page shows, it is an item again.
+  // Painted before and reaching into the page (as an object of the page before would): still no
+  // item, a printed page shows only what its own lines placed.
   unseen->Painted = 1;
   unseen->PaintRect[1] = engine().FirstPar->FirstLine->Y;  // where the first page starts
   unseen->PaintRect[3] = 10;
   engine().SetWindowHeightPixels(100);
   ASSERT_TRUE(Export(0));
-  ASSERT_EQ(Placed().size(), 1u);
-  EXPECT_EQ(Placed()[0].TextObject, unseen);
+  for (const Seen& s : Placed()) EXPECT_EQ(s.TextObject, &anchored);
 }
 
 TEST_F(PositionedObjects, WithoutCallbackThePrintedPageDrawsThePicture) {

@@ -149,6 +149,27 @@ TEST_F(Pagination, LineTallerThanThePageMovesOnAndLeavesNoWrappedGap) {
   EXPECT_EQ(tall->Next->FirstLine->Page, 2);
 }
 
+// A line taller than the page area that opens a page keeps it (the page cuts it off) instead of
+// leaving an empty page behind; so does a table row whose first lines are that tall.
+TEST_F(Pagination, LineTallerThanThePageOpeningAPageKeepsIt) {
+  FullLayout();
+  PTParagraph tall = AppendLines(1, 150);
+  PTParagraph next = AppendLines(1, 10);
+  Paginate();
+  EXPECT_EQ(tall->FirstLine->Page, 0);
+  EXPECT_FALSE(tall->FirstLine->Flags & lfAutoPageBreak);
+  EXPECT_EQ(tall->FirstLine->PageBottomGap, 0);
+  EXPECT_EQ(next->FirstLine->Page, 1);
+  EXPECT_EQ(engine.PageCount, 2);
+
+  engine.FreeAllParagraphs(false);
+  engine.FormatOptions = wpfDontBreakTableRows;
+  auto cells = Row({1, 1}, 150);
+  Paginate();
+  for (PTParagraph c : cells) EXPECT_EQ(c->FirstLine->Page, 0);
+  EXPECT_EQ(engine.PageCount, 1);
+}
+
 TEST_F(Pagination, RowThatDoesNotFitMovesWhole) {
   engine.FormatOptions = wpfDontBreakTableRows;
   AppendLines(1, 80);

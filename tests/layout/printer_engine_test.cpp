@@ -141,6 +141,15 @@ TEST_F(PrinterEngineTest, PagePastTheLastPaintsNothing) {
   engine.Loading = 0;
 }
 
+// A page start that answers a line of the next page (a page without lines of its own) paints
+// none of it: every line is painted once, on its own page.
+TEST_F(PrinterEngineTest, LinesOfAnotherPageAreNotPainted) {
+  engine.FirstPar->FirstLine->Page = 1;
+  engine.FirstPar->FirstLine->Next->Page = 1;
+  ASSERT_TRUE(Export(0));
+  EXPECT_TRUE(Texts().empty());
+}
+
 TEST_F(PrinterEngineTest, RectangleAndPhysicalOffsetsMoveTheOrigin) {
   printer.PhysicalOffsetX = 144;
   printer.PhysicalOffsetY = 288;
@@ -152,7 +161,7 @@ TEST_F(PrinterEngineTest, RectangleAndPhysicalOffsetsMoveTheOrigin) {
 }
 
 TEST_F(PrinterEngineTest, MeasuredPageMarginsMoveTheBody) {
-  printer.OnMeasurePage = [](void*, int, int32_t&, int32_t& top, int32_t&) { top = 2880; };
+  engine.OnMeasurePage = [](void*, int32_t, int32_t&, int32_t& top, int32_t&) { top = 2880; };
   ASSERT_TRUE(Export(0));
   ASSERT_FALSE(painted.empty());
   EXPECT_EQ(painted[0].OriginY, MulDiv(2880, 9600, 1440) / 100);
@@ -283,7 +292,7 @@ TEST_F(PrinterEngineViewTest, ZoomModes) {
       {"sheet, fit width", pmWholeSheet | pmFitWidth, 100, 408, 2000, 50, 408, 528},
       {"text area, fit height", pmFitHeight, 100, 2000, 432, 50, 312, 432},
       {"fit both takes the smaller", pmFitWidth | pmFitHeight, 100, 624, 1728, 100, 624, 864},
-      {"zoom 0 fits both", 0, 0, 1248, 864, 100, 624, 864},
+      {"zoom 0 without a fit bit is 100", 0, 0, 624, 432, 100, 624, 864},
       {"zoom as given", 0, 150, 10, 10, 150, 936, 1296},
       {"a rectangle too small gives 100", pmFitWidth, 100, 0, 0, 100, 624, 864},
   };
@@ -301,6 +310,11 @@ TEST_F(PrinterEngineViewTest, ZoomModes) {
   const TTextHeader& h = *engine.Header;
   EXPECT_EQ(printer.PageDeviceRect, (TRect{0, 0, MulDiv(12240, h.ResX, 1440), MulDiv(15840, h.ResY, 1440)}));
   EXPECT_EQ(engine.PageCount, 3);
+  // A page the page-measure event shortens still reports the stored sheet.
+  engine.OnMeasurePage = [](void*, int32_t, int32_t& height, int32_t&, int32_t&) { height = 7200; };
+  ASSERT_TRUE(printer.PaintPageToCanvas(&viewCanvas, TRect{0, 0, 816, 1056}, 0, pmWholeSheet, 100));
+  EXPECT_EQ(printer.PageDeviceRect, (TRect{0, 0, MulDiv(12240, h.ResX, 1440), MulDiv(15840, h.ResY, 1440)}));
+  EXPECT_EQ(printer.PagePixelHeight, 480);  // the page itself is painted at the measured height
 }
 
 TEST_F(PrinterEngineViewTest, FrameAroundTheTextArea) {

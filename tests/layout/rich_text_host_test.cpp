@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "model/character_attr.h"
 #include "model/engine_defaults.h"
@@ -155,12 +156,27 @@ TEST_F(RichTextHostTest, UpdateBracketDefersTheReformatToItsOutermostEnd) {
   EXPECT_FALSE(rich.HandleAllocated());
   EXPECT_TRUE(engine().FirstPar->Flags & pfNeedReformat);
   EXPECT_TRUE(engine().PaintFlags & pfOff);
+  EXPECT_EQ(engine().UpdateLockByte, 1);  // the engine's own lock holds its painting back too
   EXPECT_EQ(rich.EndUpdate(), 0);
+  EXPECT_EQ(engine().UpdateLockByte, 0);
   EXPECT_TRUE(rich.HandleAllocated());
   EXPECT_FALSE(engine().FirstPar->Flags & pfNeedReformat);
   EXPECT_FALSE(engine().PaintFlags & pfOff);
   EXPECT_EQ(engine().PaintHold, 0);
   EXPECT_EQ(rich.PaintSuspendCount(), 0);
+}
+
+// The host's events can be assigned and are called: the change notices and the file name.
+TEST_F(RichTextHostTest, HostEventsAreCalled) {
+  std::vector<std::string> calls;
+  rich.OnChange = [&calls] { calls.push_back("change"); };
+  rich.OnChangeModified = [&calls] { calls.push_back("modified"); };
+  rich.OnChangeLastFilename = [&calls] { calls.push_back("name"); };
+  rich.SetModified(false);
+  rich.Changed();          // modified, then the change event
+  rich.SetModified(false);
+  rich.SetLastFilename("x.rtf");
+  EXPECT_EQ(calls, (std::vector<std::string>{"change", "modified", "name"}));
 }
 
 TEST_F(RichTextHostTest, UnbalancedEndUpdateDoesNotBreakTheNextBracket) {
@@ -283,10 +299,24 @@ TEST(LinkedFiles, FoundInTheDocumentsFolderWithTheObjectsSizeHandedOver) {
   EXPECT_TRUE(LoadLinkedObject(obj, "", dir.path().string() + "/"));
   EXPECT_TRUE(obj.Loaded());
   EXPECT_EQ(obj.LoadedFrom, dir.file("pic.bmp"));
-  EXPECT_EQ(obj.WidthTW(), 2880);  // not given: the natural width
+  EXPECT_EQ(obj.WidthTW(), 1000);  // not given: what keeps the 2:1 natural aspect beside the given height
   EXPECT_EQ(obj.HeightTW(), 500);  // given: kept
-  EXPECT_EQ(obj.entry_.Width, 2880);
+  EXPECT_EQ(obj.entry_.Width, 1000);
   EXPECT_EQ(obj.entry_.Height, 500);
+
+  // The natural size is 2880 x 1440.
+  struct Case {
+    int32_t width, height, expectedWidth, expectedHeight;
+  };
+  for (const Case& c : std::vector<Case>{{0, 0, 2880, 1440}, {720, 0, 720, 360}, {0, 2880, 5760, 2880},
+                                         {100, 100, 100, 100}}) {
+    TTestLinkedObject sized("pic.bmp");
+    sized.SetWidthTW(c.width);
+    sized.SetHeightTW(c.height);
+    EXPECT_TRUE(LoadLinkedObject(sized, "", dir.path().string() + "/"));
+    EXPECT_EQ(sized.WidthTW(), c.expectedWidth) << c.width << " x " << c.height;
+    EXPECT_EQ(sized.HeightTW(), c.expectedHeight) << c.width << " x " << c.height;
+  }
 }
 
 TEST(LinkedFiles, SearchOrderAndLinuxRules) {
@@ -349,8 +379,8 @@ TEST(LinkedFiles, HostLoadsAnObjectsFileFromTheLoadedDocumentsFolder) {
   host.GetEngine()->PrepareObjects();
   EXPECT_EQ(host.LastObject.lock(), obj);
   EXPECT_EQ(obj->LoadedFrom, dir.file("pic.bmp"));
-  EXPECT_EQ(obj->WidthTW(), 2880);
-  EXPECT_EQ(entry->Width, 2880);
+  EXPECT_EQ(obj->WidthTW(), 1000);  // the natural 2:1 aspect beside the given height
+  EXPECT_EQ(entry->Width, 1000);
   EXPECT_EQ(entry->Height, 500);
 
   host.Clear();

@@ -62,12 +62,13 @@ TEST_F(WideRow, PaintingTimeGrowsLinearlyWithTheCells) {
   // Small and large runs alternate and the best of each counts, so load from other processes
   // falls on both alike.
   double small = 1e9, large = 1e9;
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < 5; ++round) {
     small = std::min(small, PaintRow(2000));
     large = std::min(large, PaintRow(20000));
   }
-  // Linear work gives about 10; walking the row for every cell about 100.
-  EXPECT_LT(large, small * 30 + 0.01) << small << " " << large;
+  // Linear work gives about 10; walking the row for every cell about 100. The small row paints in
+  // well under a millisecond, so a fixed allowance keeps a busy machine's jitter out of it.
+  EXPECT_LT(large, small * 30 + 0.03) << small << " " << large;
 }
 
 }  // namespace

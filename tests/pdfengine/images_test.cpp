@@ -14,6 +14,7 @@
 #include "platform/corpus_pictures.h"
 #include "platform/handle_table.h"
 #include "platform/pictures/bitmap.h"
+#include "platform/jpeg_fixtures.h"
 #include "platform/pictures/jpeg_image.h"
 
 namespace kelvra {
@@ -107,6 +108,34 @@ TEST(PdfImages, JpegDataPassesThroughUnchangedOnEveryPage) {
     }
   }
   THandleTable::Remove(handle);
+}
+
+// The decoding limits guard the memory of decoded pixels: JPEG data that goes in unchanged passes
+// whatever its size, and is refused only where it would have to be decoded.
+TEST(PdfImages, JpegAboveThePixelLimitPassesThroughUnchanged) {
+  test::TempDir dir;
+  const std::string file = dir.file("big.pdf");
+  const std::string jpeg = test::EncodeFlatGrayJpeg(7100, 7100, 0x80);
+  for (int convert : {0, 1}) {
+    SCOPED_TRACE(convert);
+    test::TEngineDriver d;
+    if (convert) d.IProp(wpipConvertJPEGData, 1);
+    ASSERT_EQ(d.Begin(file), 0);
+    d.StartPage();
+    ObjectItem(d, {96, 96, 256, 256}, 0, &jpeg);
+    d.EndPage();
+    ASSERT_EQ(d.Finish(file), 0);
+    EXPECT_EQ(RunTool("qpdf --check " + Quote(file)).Status, 0);
+    auto rows = ImageList(file);
+    if (convert) {
+      EXPECT_TRUE(rows.empty()) << "decoding it is refused";
+      continue;
+    }
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][kEnc], "jpeg");
+    EXPECT_EQ(rows[0][kWidth], "7100");
+    EXPECT_EQ(rows[0][kHeight], "7100");
+  }
 }
 
 TEST(PdfImages, BitmapsAreRgbFlateOrJpegAtTheQualityAsked) {

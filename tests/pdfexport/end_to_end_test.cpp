@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fake_engine_support.h"
+#include "page_pixels.h"
 #include "model/reference_printer.h"
 #include "model/text_header.h"
 #include "pdfexport/pdf_export.h"
@@ -304,23 +305,6 @@ TEST_F(EndToEnd, CopiedEngineExportsTheSameText) {
   EXPECT_NE(b.find("Pages:           2\n"), std::string::npos) << b;
 }
 
-// The pixels of a binary PPM (P6) file, 0x00RRGGBB each; empty when the file is not one.
-std::vector<uint32_t> PpmPixels(const std::string& bytes) {
-  std::istringstream in(bytes);
-  std::string magic;
-  int w = 0, h = 0, max = 0;
-  in >> magic >> w >> h >> max;
-  in.get();
-  if (magic != "P6" || w <= 0 || h <= 0 || max != 255) return {};
-  std::vector<uint32_t> pixels;
-  for (int i = 0; i < w * h; ++i) {
-    unsigned char rgb[3];
-    if (!in.read(reinterpret_cast<char*>(rgb), 3)) return {};
-    pixels.push_back(uint32_t{rgb[0]} << 16 | uint32_t{rgb[1]} << 8 | rgb[2]);
-  }
-  return pixels;
-}
-
 // An HTML page that shows a text file as an image: the file becomes a memo object, which reaches
 // the PDF as a picture of its lines.
 TEST_F(EndToEnd, LinkedTextFileShowsAsPictureOfItsLines) {
@@ -366,28 +350,6 @@ TEST_F(EndToEnd, LinkedTextFileShowsAsPictureOfItsLines) {
   EXPECT_EQ(TextLines(out), (std::vector<std::string>{"Before", "After"}));
 }
 
-// The box of the red pixels of a page rendered at 72 dpi (a letter page, 612 points wide):
-// left, top, right, bottom, the last two exclusive; all -1 without red.
-std::vector<int> RedBox(const std::string& pdf, int page, const std::string& ppm) {
-  std::string out;
-  if (RunCommand("mutool draw -q -r 72 -c rgb -F pnm -o '" + ppm + "' '" + pdf + "' " + std::to_string(page), out) != 0)
-    return {-1, -1, -1, -1};
-  const std::vector<uint32_t> pixels = PpmPixels(ReadFile(ppm));
-  constexpr int kWidth = 612;
-  int left = kWidth, top = 1 << 20, right = -1, bottom = -1;
-  for (size_t i = 0; i < pixels.size(); ++i) {
-    const uint32_t p = pixels[i];
-    if (((p >> 16) & 0xFF) < 200 || ((p >> 8) & 0xFF) > 60 || (p & 0xFF) > 60) continue;
-    const int x = static_cast<int>(i % kWidth), y = static_cast<int>(i / kWidth);
-    left = std::min(left, x);
-    top = std::min(top, y);
-    right = std::max(right, x + 1);
-    bottom = std::max(bottom, y + 1);
-  }
-  if (right < 0) return {-1, -1, -1, -1};
-  return {left, top, right, bottom};
-}
-
 // A picture placed at a paragraph of the second page (an inch square, two inches right of the
 // left margin and one below the top margin) is an image on that page, drawn where it was placed.
 TEST_F(EndToEnd, PictureAtItsParagraphIsOnItsPage) {
@@ -421,20 +383,7 @@ TEST_F(EndToEnd, PictureAtItsParagraphIsOnItsPage) {
 
 // An HTML picture aligned right floats at the right edge of the text area, beside its paragraph.
 TEST_F(EndToEnd, RightAlignedHtmlPictureIsAtTheRightMargin) {
-  // A 4 x 4 red bitmap file.
-  std::string bmp = "BM";
-  auto le = [&bmp](uint32_t v, int n) {
-    for (int i = 0; i < n; ++i) bmp += static_cast<char>((v >> (8 * i)) & 0xFF);
-  };
-  le(54 + 48, 4);
-  le(0, 4);
-  le(54, 4);
-  for (uint32_t v : {40u, 4u, 4u}) le(v, 4);
-  le(1, 2);
-  le(24, 2);
-  for (int i = 0; i < 6; ++i) le(0, 4);
-  for (int i = 0; i < 16; ++i) bmp += std::string("\x00\x00\xFF", 3);
-  WriteFile(dir_.file("red.bmp"), bmp);
+  WriteFile(dir_.file("red.bmp"), RedBmpFile(4, 4));
   const std::string html = "<html><body><p><img src=\"red.bmp\" width=\"96\" height=\"96\" align=\"right\">"
                            "Text beside the picture</p></body></html>";
   const std::string pdf = Convert(html, {wpCompressFlate, wpEncodeNone, wpUseTrueTypeFonts}, "aligned", ".html");

@@ -28,6 +28,10 @@ TEST(CodePages, BytesToUnicode) {
       {1253, 0xC1, u'\u0391'}, {1254, 0xF0, u'\u011F'}, {1255, 0xE0, u'\u05D0'},
       {1256, 0xC7, u'\u0627'}, {1257, 0xC0, u'\u0104'}, {1258, 0xD2, u'\u0309'},
       {874, 0xA1, u'\u0E01'},  {874, 0xDB, u'\u00DB'},  {CP_SYMBOL, 0xE9, u'\u00E9'},
+      // The ISO 8859 parts that pages declare.
+      {28592, 0xB1, u'\u0105'}, {28592, 0x8A, u'\u008A'}, {28595, 0xB0, u'\u0410'},
+      {28595, 0xF0, u'\u2116'}, {28597, 0xE1, u'\u03B1'}, {28597, 0xAE, u'\u00AE'},  // undefined keeps its value
+      {28603, 0xEB, u'\u0117'}, {28605, 0xA4, u'\u20AC'}, {28605, 0xBE, u'\u0178'},
   };
   for (const auto& c : cases)
     EXPECT_EQ(CodePageToUnicode(c.CodePage, c.Byte), c.Unicode) << c.CodePage << " byte " << int(c.Byte);

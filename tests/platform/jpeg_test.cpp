@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <string>
 
 #include "jpeg_fixtures.h"
 #include "platform/pictures/jpeg_image.h"
@@ -11,6 +13,7 @@
 namespace kelvra {
 namespace {
 
+using test::EncodeFlatGrayJpeg;
 using test::EncodeJpeg;
 
 // Lossy coding moves flat colours a little; a few steps are tolerated.
@@ -155,6 +158,58 @@ TEST(Jpeg, PixelLimitApplies) {
   std::string error;
   EXPECT_FALSE(DecodeJpeg(jpeg, bmp, error, nullptr, 1000));
   EXPECT_NE(error.find("too large"), std::string::npos);
+}
+
+// A picture above the decoding limit is kept as its bytes when a PDF can carry them as they are;
+// only a picture that would have to be decoded is refused.
+TEST(Jpeg, AboveThePixelLimitKeptUndecodedForThePdf) {
+  const std::string big = EncodeFlatGrayJpeg(7100, 7100, 0x80);  // 50.4 million pixels
+  TJPEGImage image;
+  ASSERT_NO_THROW(image.LoadFromBytes(big));
+  EXPECT_FALSE(image.Empty());
+  EXPECT_EQ(image.Width(), 7100);
+  EXPECT_EQ(image.Height(), 7100);
+  EXPECT_TRUE(image.Bitmap().Empty());
+  EXPECT_EQ(image.Data(), big);
+  EXPECT_TRUE(image.Grayscale());
+  const std::unique_ptr<TGraphic> copy = image.Clone();
+  EXPECT_EQ(copy->Width(), 7100);
+
+  std::string twelveBit = big;
+  const size_t sof = twelveBit.find("\xFF\xC0");
+  ASSERT_NE(sof, std::string::npos);
+  twelveBit[sof + 4] = 12;
+  TJPEGImage refused;
+  EXPECT_THROW(refused.LoadFromBytes(twelveBit), EInvalidGraphic);
+  EXPECT_TRUE(refused.Empty());
+
+  // Within the limit a picture is decoded as before.
+  TJPEGImage small;
+  small.LoadFromBytes(EncodeFlatGrayJpeg(16, 8, 0x80));
+  EXPECT_EQ(small.Bitmap().Width(), 16);
+}
+
+TEST(Jpeg, WhatAPdfCarriesUnchanged) {
+  TJPEGInfo base;
+  base.Width = 10;
+  base.Height = 10;
+  base.ColorSpace = TJPEGColorSpace::YCbCr;
+  EXPECT_TRUE(JpegPassesThrough(base));
+  for (TJPEGColorSpace space : {TJPEGColorSpace::Grayscale, TJPEGColorSpace::RGB, TJPEGColorSpace::CMYK,
+                                TJPEGColorSpace::YCCK}) {
+    TJPEGInfo info = base;
+    info.ColorSpace = space;
+    EXPECT_TRUE(JpegPassesThrough(info));
+  }
+  TJPEGInfo unknown = base, twelve = base, arithmetic = base, empty = base;
+  unknown.ColorSpace = TJPEGColorSpace::Unknown;
+  twelve.BitsPerComponent = 12;
+  arithmetic.Arithmetic = true;
+  empty.Height = 0;
+  for (const TJPEGInfo& info : {unknown, twelve, arithmetic, empty}) EXPECT_FALSE(JpegPassesThrough(info));
+  TJPEGInfo progressive = base;
+  progressive.Progressive = true;
+  EXPECT_TRUE(JpegPassesThrough(progressive));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/class_registry.h"
 #include "platform/colors.h"
@@ -24,6 +26,33 @@ TEST(Text, StrToIntDefFollowsPlatformRules) {
   EXPECT_TRUE(SameText("TWPRtfReader", "twprtfREADER"));
   EXPECT_EQ(*TryStrToFloat("29.7"), 29.7);
   EXPECT_FALSE(TryStrToFloat("29,7"));
+}
+
+TEST(Text, Utf8ReadAndWritten) {
+  struct Case {
+    std::string bytes;
+    std::vector<char32_t> chars;  // 0x80000000 + byte for a byte read alone
+  };
+  constexpr char32_t kBad = 0x80000000;
+  const std::vector<Case> cases = {
+      {"A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", {U'A', 0xE9, 0x20AC, 0x1F600}},
+      {"\xC3", {kBad + 0xC3}},                       // cut short
+      {"\xC3(", {kBad + 0xC3, U'('}},                // no continuation byte
+      {"\xC0\xAF", {kBad + 0xC0, kBad + 0xAF}},      // overlong
+      {"\xED\xA0\x80", {kBad + 0xED, kBad + 0xA0, kBad + 0x80}},  // a surrogate
+      {"\xF4\x90\x80\x80", {kBad + 0xF4, kBad + 0x90, kBad + 0x80, kBad + 0x80}},  // beyond U+10FFFF
+      {"\xFF", {kBad + 0xFF}},
+  };
+  for (const Case& c : cases) {
+    std::vector<char32_t> chars;
+    size_t pos = 0;
+    char32_t ch = 0;
+    while (pos < c.bytes.size()) chars.push_back(NextUtf8Char(c.bytes, pos, ch) ? ch : kBad + ch);
+    EXPECT_EQ(chars, c.chars) << c.bytes;
+  }
+  std::string written;
+  for (char32_t ch : {U'A', char32_t{0xE9}, char32_t{0x20AC}, char32_t{0x1F600}}) AppendUtf8(written, ch);
+  EXPECT_EQ(written, "A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
 }
 
 TEST(Colors, StringToColorForms) {

@@ -61,8 +61,10 @@ TEST(CSSInterface, DirectMode) {
       {"margin-left: 1in", "IndentLeft=1440 | char=0 par=0x1 other=0"},
       {"margin-left: 2cm", "IndentLeft=1134 | char=0 par=0x1 other=0"},
       {"margin-left: 12px", "IndentLeft=180 | char=0 par=0x1 other=0"},
-      {"margin-left: 0", "| char=0 par=0 other=0"},
-      {"margin-left: 12", "| char=0 par=0 other=0"},  // a number without unit is never taken
+      {"margin-left: 0", "| char=0 par=0x1 other=0"},  // a zero needs no unit
+      {"text-indent: -0.0", "| char=0 par=0x4 other=0"},
+      {"margin-left: 12", "| char=0 par=0 other=0"},  // any other number without unit is never taken
+      {"margin-left: 0.5", "| char=0 par=0 other=0"},
       {"margin-right: 1.5pt; margin-top: 0.25in; margin-bottom: 1tw",
        "IndentRight=30 SpaceBefore=360 SpaceAfter=1 | char=0 par=0x4a other=0"},
       {"margin-left: 0.5px", "IndentLeft=8 | char=0 par=0x1 other=0"},  // halves go to the even neighbour
@@ -96,6 +98,22 @@ TEST(CSSInterface, DirectMode) {
       {"font-size: large", "Size=15 | char=0x10 par=0 other=0"},
       {"font-size: 120%", "Size=12 | char=0x10 par=0 other=0"},
       {"line-height: 150%", "SpaceBetween=360 ParFlags=8 | char=0 par=0x20 other=0"},
+      // Values stop at the ends of what their fields hold instead of wrapping around.
+      {"margin-left: 3000px", "IndentLeft=32767 | char=0 par=0x1 other=0"},
+      {"margin-right: 100in; margin-top: 1000in; margin-bottom: 40000tw",
+       "IndentRight=32767 SpaceBefore=32767 SpaceAfter=32767 | char=0 par=0x4a other=0"},
+      {"text-indent: -3000px", "IndentFirst=-32768 | char=0 par=0x4 other=0"},
+      {"text-indent: 3000px", "IndentFirst=32767 | char=0 par=0x4 other=0"},
+      {"line-height: 5000pt", "SpaceBetween=32767 | char=0 par=0x20 other=0"},
+      {"line-height: 90000%", "SpaceBetween=32767 ParFlags=8 | char=0 par=0x20 other=0"},
+      // Only the first-line indent may be negative.
+      {"margin-left: -1in; margin-right: -2pt; margin-top: -10px; margin-bottom: -1cm; line-height: -5pt",
+       "| char=0 par=0x6b other=0"},
+      {"font-size: 300pt", "Size=255 | char=0x10 par=0 other=0"},
+      {"font-size: 44pt", "Size=44 | char=0x10 par=0 other=0"},
+      {"font-size: -5pt", "Size=1 | char=0x10 par=0 other=0"},
+      {"font-size: 0pt", "Size=1 | char=0x10 par=0 other=0"},
+      {"font-size: 5000%", "Size=255 | char=0x10 par=0 other=0"},
   };
   for (const Case& c : cases) EXPECT_EQ(ApplyDirect(c.text), c.expected) << c.text;
 }
@@ -119,6 +137,12 @@ TEST(CSSInterface, NameValueMode) {
       {"display: none; is-default: yes", {}, {1, 1}},
       {"display: block; is-default: 0", {}, {0, 0}},
       {"x-Foo: A B ; y", {"CSS=x-Foo:A B"}, {9, 9}},
+      // Style lines receive the values the fields can hold.
+      {"margin-left: 3000px; text-indent: -3000px; margin-top: -1in", {"IndentLeft=32767", "IndentFirst=-32768", "SpaceBefore=0"},
+       {9, 9}},
+      {"font-size: 300pt", {"Size=255"}, {9, 9}},
+      {"font-size: -5pt", {"Size=1"}, {9, 9}},
+      {"padding: 99in", {"SpaceBefore=32767", "IndentRight=32767", "SpaceAfter=32767", "IndentLeft=32767"}, {9, 9}},
   };
   for (const Case& c : cases) {
     TWPCSSInterface css;

@@ -29,6 +29,7 @@ std::unique_ptr<TWPRTFTextIo> LoadHtml(const std::string& html, TWPStyleCollecti
   if (!engine) {
     engine = std::make_unique<TWPRTFTextIo>();
     engine->FullColors = 1;
+    engine->Header->FontTable[0] = "Arial";  // the default font, as the converter's host sets it
   }
   engine->StyleCollection = styles;
   engine->TextLoadFormat = "HTML";
@@ -73,33 +74,38 @@ TAttr AttrOf(const TWPRTFText& e, char ch) {
   return TAttr{};
 }
 
-TEST(HtmlReader, TextEntitiesAndParagraphs) {
-  struct Case {
-    const char* name;
-    std::string html;
-    std::vector<std::string> paragraphs;
-  };
-  const std::vector<Case> cases = {
-      {"line breaks vanish", "<p>Hello\r\nworld</p>", {"Helloworld"}},
-      {"entities", "<p>a &amp; b &lt;c&gt; &eacute;&#65;&nbsp;</p>", {"a & b <c> \xE9" "A\xA0"}},
-      {"blank between inline elements", "<b>x</b> <i>y</i>", {"xy"}},
-      {"empty p opens nothing", "<p></p><p>b</p>", {"b"}},
-      {"paragraph elements", "<h1>T</h1><p>one</p><div>two</div><h7>x</h7><hx>y</hx>", {"T", "one", "two", "xy"}},
-      {"br", "<p>a<br>b</p>", {"a\nb"}},
-      {"head and style skipped, script read",
-       "<html><head><title>T</title><style>p {}</style></head><body><script>s</script>x</body></html>",
-       {"sx"}},
-      {"comments never reach the text", "<p>a<!-- c -->b</p>", {"ab"}},
-      {"spaces kept", "<p>  a  b</p>", {"  a  b"}},
-      {"content attribute", "<p><x content=\"c\">t</x></p>", {"ct"}},
-      {"a tag without a name keeps what lies below it", "<script>for (i=0; i< n; i++) f();</script><p>x</p>",
-       {"for (i=0; i", "x"}},
-  };
-  for (const Case& c : cases) {
+// Pages and the texts of their paragraphs.
+struct ParagraphCase {
+  const char* name;
+  std::string html;
+  std::vector<std::string> paragraphs;
+};
+
+void ExpectParagraphs(const std::vector<ParagraphCase>& cases) {
+  for (const ParagraphCase& c : cases) {
     SCOPED_TRACE(c.name);
     auto e = LoadHtml(c.html);
     EXPECT_EQ(Texts(*e), c.paragraphs);
   }
+}
+
+TEST(HtmlReader, TextEntitiesAndParagraphs) {
+  ExpectParagraphs({
+      {"a line break parts words", "<p>Hello\r\nworld</p>", {"Hello world"}},
+      {"entities", "<p>a &amp; b &lt;c&gt; &eacute;&#65;&nbsp;</p>", {"a & b <c> \xE9" "A\xA0"}},
+      {"blank between inline elements", "<p><b>x</b> <i>y</i></p>", {"x y"}},
+      {"empty p opens nothing", "<p></p><p>b</p>", {"b"}},
+      {"paragraph elements", "<h1>T</h1><p>one</p><div>two</div><h7>x</h7><hx>y</hx>", {"T", "one", "two", "xy"}},
+      {"br", "<p>a<br>b</p>", {"a\nb"}},
+      {"head, style and script skipped",
+       "<html><head><title>T</title><style>p {}</style></head><body><script>s</script>x</body></html>",
+       {"x"}},
+      {"comments never reach the text", "<p>a<!-- c -->b</p>", {"ab"}},
+      {"spaces kept", "<p>  a  b</p>", {"  a  b"}},
+      {"content attribute", "<p><x content=\"c\">t</x></p>", {"ct"}},
+      {"a tag without a name keeps what lies below it", "<div>for (i=0; i< n; i++) f();</div><p>x</p>",
+       {"for (i=0; i", "x"}},
+  });
 }
 
 TEST(HtmlReader, CharacterFormatsAndFonts) {
@@ -159,20 +165,33 @@ TEST(HtmlReader, Lists) {
   ASSERT_NE(numbers, nullptr);
   EXPECT_EQ(numbers->Style, wp_1);
   EXPECT_EQ(numbers->TextA, ".");
-  // Nested numbered lists use outline levels.
-  EXPECT_EQ(pars[4]->Number, 0);
+  // Nested numbered lists count in the outline group, a level per depth.
   EXPECT_EQ(pars[4]->NumLevel, 1);
+  EXPECT_EQ(pars[4]->Number, ns.FindOrAddGroupLevel(1, 1)->Number);
   EXPECT_EQ(pars[5]->NumLevel, 2);
+  EXPECT_EQ(pars[5]->Number, ns.FindOrAddGroupLevel(1, 2)->Number);
+  EXPECT_NE(pars[5]->Number, pars[4]->Number);
   EXPECT_EQ(pars[5]->IndentLeft, 720);
   // The paragraph after a list keeps its indent but not its number.
   EXPECT_EQ(pars[6]->Number, 0);
   EXPECT_EQ(pars[6]->NumLevel, 0);
   EXPECT_EQ(pars[6]->IndentLeft, 720);
 
-  // A document that starts with a list item shows it without a bullet.
-  auto first = LoadHtml("<ul><li>a<li>b</ul>");
-  EXPECT_EQ(Pars(*first)[0]->Number, 0);
-  EXPECT_NE(Pars(*first)[1]->Number, 0);
+  // A list that opens the document or follows a table labels its first item as well.
+  for (const char* html : {"<ul><li>a<li>b</ul>", "<ol><li>a<li>b</ol>", "<table><tr><td>t</td></tr></table><ol><li>a<li>b</ol>",
+                           "<ul>\n  <li>a</li>\n  <li>b</li>\n</ul>"}) {
+    SCOPED_TRACE(html);
+    auto first = LoadHtml(html);
+    const auto fp = Pars(*first);
+    std::vector<PTParagraph> items;
+    for (PTParagraph p : fp)
+      if (ParText(*p).find('a') != std::string::npos || ParText(*p).find('b') != std::string::npos) items.push_back(p);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_NE(items[0]->Number, 0);
+    EXPECT_EQ(items[0]->Number, items[1]->Number);
+    EXPECT_EQ(items[0]->IndentLeft, 360);
+    EXPECT_EQ(items[0]->IndentFirst, -360);
+  }
 }
 
 TEST(HtmlReader, LinksAndBookmarks) {
@@ -397,6 +416,197 @@ TEST(HtmlReader, HtmFilesLoadThroughTheMarkupReader) {
   EXPECT_TRUE(ReaderClasses().IsRegistered("TWPXMLTextReader"));
 }
 
+TEST(HtmlReader, LineBreaksAndBlanksPartWords) {
+  ExpectParagraphs({
+      {"a break inside text", "<p>of\ntheir own\r\nwords</p>", {"of their own words"}},
+      {"a tab", "<p>a\t\tb</p>", {"a b"}},
+      {"beside a space nothing is added", "<p>a \n b</p>", {"a  b"}},
+      {"between inline elements", "<p><span>a</span>\n<span>b</span><b>c</b> <i>d</i></p>", {"a bc d"}},
+      {"at the edges of text runs", "<p>word\n<b>bold</b>\nend</p>", {"word bold end"}},
+      {"not at a paragraph's start or end", "<p>\nHello\n</p>\n<p>\nNext</p>", {"Hello", "Next"}},
+      {"indentation spaces stay", "<p>\n  Hello</p>", {"  Hello"}},
+      {"not around a line break", "<p>a\n<br>\nb</p>", {"a\nb"}},
+      {"not before a space", "<p><b>a</b>\n<i> b</i></p>", {"a b"}},
+      {"before and after an object", "<p>word\n<img src=\"x.bmp\">\nmore</p>", {"word \x01 more"}},
+      {"list items start without one", "<ul>\n<li>x</li>\n<li>y</li>\n</ul>", {"x", "y"}},
+  });
+  // A link's hidden target does not take the space: it follows the visible text.
+  auto link = LoadHtml("<p>go\n<a href=\"u\">link</a>\nend</p>");
+  EXPECT_EQ(ParText(*Pars(*link)[0], true), "go link end");
+}
+
+TEST(HtmlReader, ScriptTextIsNotPrinted) {
+  auto e = LoadHtml(
+      "<html><head><script>var a = 1;</script></head><body><p>a</p>"
+      "<script type=\"text/javascript\">if (x < 3 && y > 2) document.write('<p>junk</p>');</script>"
+      "<p>b</p><SCRIPT>x</SCRIPT ><p>c</p></body></html>");
+  EXPECT_EQ(Texts(*e), (std::vector<std::string>{"a", "b", "c"}));
+}
+
+// The characters of the page become code-page bytes in font entries whose character set holds
+// them; the font's character set is given with each character that does not use the base font.
+struct StoredChar {
+  uint8_t byte;
+  int charset;
+};
+
+std::vector<StoredChar> StoredText(const TWPRTFText& e) {
+  std::vector<StoredChar> out;
+  for (PTParagraph p : Pars(e))
+    for (PTLine line = p->FirstLine; line; line = line->Next)
+      for (uint16_t i = 0; i < line->Len; ++i) {
+        const int charset = line->Attrs ? e.Header->FontCharsets[line->Attrs[i].Font] : 0;
+        out.push_back({line->Text[i], charset < 0 ? 0 : charset});
+      }
+  return out;
+}
+
+std::string Bytes(const std::vector<StoredChar>& chars) {
+  std::string out;
+  for (const StoredChar& c : chars) out += static_cast<char>(c.byte);
+  return out;
+}
+
+// Pages and the bytes they store, with the character set of the font of their last character.
+struct StoredCase {
+  std::string html;
+  std::string bytes;
+  int charset;
+  const char* note = "";
+};
+
+void ExpectStored(const std::vector<StoredCase>& cases) {
+  for (const StoredCase& c : cases) {
+    SCOPED_TRACE(std::string(c.note) + ": " + c.html);
+    auto e = LoadHtml(c.html);
+    const std::vector<StoredChar> chars = StoredText(*e);
+    EXPECT_EQ(Bytes(chars), c.bytes);
+    ASSERT_FALSE(chars.empty());
+    EXPECT_EQ(chars.back().charset, c.charset);
+  }
+}
+
+TEST(HtmlReader, CharacterReferences) {
+  ExpectStored({
+      {"<p>don&#8217;t</p>", "don\x92t", 0},
+      {"<p>&#x2019;&#X201C;&#8220;</p>", "\x92\x93\x93", 0},
+      {"<p>&euro;&#8364;&#128;</p>", "\x80\x80\x80", 0},
+      {"<p>&ldquo;&rdquo;&ndash;&mdash;&hellip;&bull;&trade;</p>", "\x93\x94\x96\x97\x85\x95\x99", 0},
+      {"<p>&lsquo;&sbquo;&bdquo;&dagger;&permil;&Scaron;&oelig;&Yuml;&tilde;</p>",
+       "\x91\x82\x84\x86\x89\x8A\x9C\x9F\x98", 0},
+      {"<p>&#10003;</p>", "?", 0},           // a check mark: no code page holds it
+      {"<p>&#x4E2D;&#128512;</p>", "??", 0},  // nor CJK or emoji
+      {"<p>&#1046;</p>", "\xC6", 204},       // Cyrillic Zhe in Windows-1251
+      {"<p>&alpha;</p>", "\xE1", 161},       // Greek in Windows-1253
+      {"<p>&#x0141;</p>", "\xA3", 238},      // Polish L with stroke in Windows-1250
+      {"<p>a&ensp;b&zwj;c</p>", "a bc", 0},  // a typographic space is a space, a joiner nothing
+      {"<p>AT&T and R&D; a & b</p>", "AT&T and R&D; a & b", 0},
+  });
+}
+
+TEST(HtmlReader, DeclaredCharacterSets) {
+  ExpectStored({
+      {"<meta charset=\"utf-8\"><p>Pel\xC3\xAD" "cula\xC2\xA0</p>", "Pel\xED" "cula\xA0", 0, "meta charset utf-8"},
+      {"<head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\"></head><p>\xC0\xE1</p>",
+       "\xC0\xE1", 204, "http-equiv windows-1251"},
+      {"<head><meta http-equiv='content-type' content='text/html; charset=windows-1250'></head><p>\xB9</p>", "\xB9",
+       238, "single-quoted meta"},
+      {"<?xml version=\"1.0\" encoding=\"ISO-8859-2\"?><p>\xB1</p>", "\xB9", 238, "xml declaration"},
+      {"\xEF\xBB\xBF<p>Let\xE2\x80\x99s</p>", "Let\x92s", 0, "byte-order mark"},
+      {"<meta charset=iso-8859-15><p>\xA4</p>", "\x80", 0, "iso-8859-15"},
+      {"<meta charset=ISO-8859-5><p>\xB0</p>", "\xC0", 204, "iso-8859-5"},
+      {"<meta charset=iso-8859-7><p>\xE1</p>", "\xE1", 161, "iso-8859-7"},
+      {"<meta charset=iso-8859-1><p>\x93x\x94</p>", "\x93x\x94", 0, "iso-8859-1 reads as windows-1252"},
+      {"<meta charset=windows-1254><p>\xF0</p>", "\xF0", 162, "windows-1254"},
+      {"<meta charset=windows-1257><p>\xEC</p>", "\xEC", 186, "windows-1257"},  // e with dot above
+      {"<p>Let\xE2\x80\x99s caf\xC3\xA9</p>", "Let\x92s caf\xE9", 0, "undeclared UTF-8"},
+      {"<p>caf\xE9 \x93q\x94</p>", "caf\xE9 \x93q\x94", 0, "undeclared bytes read byte for byte"},
+      {"<meta charset=utf-8><p>caf\xE9 \xC3\xA9</p>", "caf\xE9 \xE9", 0, "declared UTF-8 with a stray byte"},
+      {"<meta charset=x-unknown><p>\xC3\xA9</p>", "\xE9", 0, "an unknown label counts as none"},
+      {"<!-- <meta charset=windows-1251> --><p>\xC0</p>", "\xC0", 0, "a commented-out meta counts as none"},
+      {"<p>\xC0</p><meta charset=windows-1251>", "\xC0", 204, "a declaration after the text"},
+  });
+}
+
+TEST(HtmlReader, SingleQuotedAttributes) {
+  TWPStyleCollection styles;
+  auto e = LoadHtml(
+      "<p class='note' style='margin-left:1in;font-family:\"Courier New\"'>x</p>"
+      "<p><font color='#ff0000' size='5'>r</font><a href='http://a.b/c d'>l</a></p>",
+      &styles);
+  const auto pars = Pars(*e);
+  ASSERT_EQ(pars.size(), 2u);
+  EXPECT_EQ(pars[0]->IndentLeft, 1440);
+  EXPECT_EQ(e->Header->FontTable[AttrOf(*e, 'x').Font], "Courier New");
+  EXPECT_EQ(e->IndexToColor(AttrOf(*e, 'r').Color), 0x0000FF);
+  EXPECT_EQ(AttrOf(*e, 'r').Size, 18);
+  EXPECT_EQ(ParText(*pars[1]), "rlhttp://a.b/c d");
+}
+
+TEST(HtmlReader, LengthsAndSizesStayInRange) {
+  auto e = LoadHtml(
+      "<p>a</p><p style=\"margin-left:3000px\">wide</p><p>inherits</p>"
+      "<p style=\"margin-left:0;margin-right:3000px;text-indent:-2in\">b</p>"
+      "<p style=\"margin-right:0;font-size:300pt\">H</p><p style=\"font-size:-5pt\">Q</p>");
+  const int32_t width = e->Header->PageWidth() - e->Header->LeftMargin() - e->Header->RightMargin();
+  const auto pars = Pars(*e);
+  ASSERT_EQ(pars.size(), 6u);
+  // Indents leave half an inch of the text width and never start a line left of the margin.
+  EXPECT_EQ(pars[1]->IndentLeft, width - 720);
+  EXPECT_EQ(pars[2]->IndentLeft, width - 720);
+  EXPECT_EQ(pars[3]->IndentLeft, 0);
+  EXPECT_EQ(pars[3]->IndentRight, width - 720);
+  EXPECT_EQ(pars[3]->IndentFirst, 0);
+  EXPECT_EQ(AttrOf(*e, 'H').Size, 255);
+  EXPECT_EQ(AttrOf(*e, 'Q').Size, 1);
+
+  // The same from a style block and from a hostile list depth.
+  TWPStyleCollection styles;
+  auto styled = LoadHtml("<style><!-- p {margin-left:40000pt} --></style><p>x</p>", &styles);
+  EXPECT_EQ(Pars(*styled)[0]->IndentLeft, width - 720);
+  std::string deep;
+  for (int i = 0; i < 40; ++i) deep += "<ul><li>";
+  auto nested = LoadHtml(deep + "x");
+  for (PTParagraph p : Pars(*nested)) EXPECT_LE(p->IndentLeft, width - 720);
+}
+
+TEST(HtmlReader, CellShadingStaysInItsCell) {
+  for (const char* html : {"<table><tr><td bgcolor=\"#ff0000\">c</td></tr></table><p>after</p>",
+                           "<body><table><tr><td>a</td><td bgcolor=red>c</td></tr></table>after</body>",
+                           "<p>x</p><table><tr><td style=\"background-color:#ff0000\">c</td></tr></table><p>after</p>"}) {
+    SCOPED_TRACE(html);
+    auto e = LoadHtml(html);
+    PTParagraph cell = nullptr, after = nullptr;
+    for (PTParagraph p : Pars(*e)) {
+      if (ParText(*p) == "c") cell = p;
+      if (ParText(*p) == "after") after = p;
+    }
+    ASSERT_NE(cell, nullptr);
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(e->IndexToColor(cell->Color), 0x0000FF);
+    EXPECT_EQ(after->Color, 0);
+    EXPECT_EQ(after->Shading, 0);
+  }
+}
+
+TEST(HtmlReader, PictureWithOneSideLeavesTheOtherToItsAspect) {
+  auto e = LoadHtml("<p><img src=\"a.jpg\" width=96><img src=\"b.jpg\" height=48><img src=\"c.jpg\"></p>");
+  std::vector<TTextObj*> objects;
+  for (PTLine line = e->FirstPar->FirstLine; line; line = line->Next)
+    for (uint16_t i = 0; i < line->Len; ++i)
+      if (line->Text[i] == 1) objects.push_back(e->Objects->FindObjectById(static_cast<int32_t>(line->Attrs[i].Id)));
+  ASSERT_EQ(objects.size(), 3u);
+  EXPECT_EQ(objects[0]->Width, 1440);
+  EXPECT_EQ(objects[0]->Height, 0);
+  EXPECT_EQ(objects[0]->Obj->HeightTW(), 0);
+  EXPECT_EQ(objects[1]->Width, 0);
+  EXPECT_EQ(objects[1]->Height, 720);
+  // Without either side the object keeps its own size until its file is read.
+  EXPECT_EQ(objects[2]->Width, objects[2]->Obj->WidthTW());
+  EXPECT_EQ(objects[2]->Height, objects[2]->Obj->HeightTW());
+  EXPECT_GT(objects[2]->Height, 0);
+}
+
 // Words of at least five letters in text, in order.
 void AddWords(const std::string& text, std::vector<std::string>& words) {
   std::string word;
@@ -421,7 +631,7 @@ std::vector<std::string> TreeWords(const std::string& html) {
   WalkTree(
       *tree.Root(),
       [&](TWPXMLOneLevel& node) {
-        if (node.IsName("head") || node.IsName("style")) return false;
+        if (node.IsName("head") || node.IsName("style") || node.IsName("script")) return false;
         AddWords(node.Text, words);
         return true;
       },

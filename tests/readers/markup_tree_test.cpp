@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "platform/streams.h"
+#include "platform/text.h"
 #include "readers/html/element_tree.h"
+#include "readers/html/markup_charsets.h"
 #include "readers/html/markup_entities.h"
 #include "test_support.h"
 
@@ -72,23 +74,31 @@ TEST(MarkupTree, MarkupToTree) {
     bool textNodes = true;
   };
   const std::vector<Case> cases = {
-      // Entities: names are case-sensitive, unknown ones and lone '&' give '?'.
+      // The tree holds UTF-8. Entities: names are case-sensitive; a name no table knows stays as
+      // written, a number that is no character gives '?'.
       {"<p>a&amp;b</p>", "p'a&b'", {}},
-      {"<p>&copy;</p>", "p'\xA9'", {}},
-      {"<p>&Copy;</p>", "p'?'", {}},
-      {"<p>AT&T</p>", "p'AT?'", {}},
-      {"<p>a & b</p>", "p'a ? b'", {}},
+      {"<p>&copy;</p>", "p'\xC2\xA9'", {}},
+      {"<p>&Copy;</p>", "p'&Copy;'", {}},
+      {"<p>AT&T</p>", "p'AT&T'", {}},
+      {"<p>a & b</p>", "p'a & b'", {}},
       {"<p>&nbsp;&yuml;&frasl;&ndash;&mdash;&lt;&gt;&quot;&Agrave;&times;</p>",
-       "p'\xA0\xFF/\x96\x97<>\"\xC0\xD7'", {}},
-      // Numeric references: at most four characters, low 8 bits kept.
+       "p'\xC2\xA0\xC3\xBF/\xE2\x80\x93\xE2\x80\x94<>\"\xC3\x80\xC3\x97'", {}},
+      // HTML 4 names beyond the classic table.
+      {"<p>&euro;&rsquo;&ldquo;&rdquo;&hellip;&bull;&trade;&alpha;&rarr;&apos;</p>",
+       "p'\xE2\x82\xAC\xE2\x80\x99\xE2\x80\x9C\xE2\x80\x9D\xE2\x80\xA6\xE2\x80\xA2\xE2\x84\xA2\xCE\xB1"
+       "\xE2\x86\x92''", {}},
+      // Numeric references: the whole number; 128-159 as Windows-1252 reads them.
       {"<p>&#65;&#x41;&#X41;&#$41;</p>", "p'AAAA'", {}},
-      {"<p>&#8364;</p>", "p'\xAC'", {}},
-      {"<p>&#12345;</p>", "p'\xD2'", {}},  // only "1234" is read: 1234 & 255
-      {"<p>&#xyz;&#;</p>", "p'?" "?'", {}},
+      {"<p>&#8364;&#8217;&#10003;&#150;&#x1F600;</p>",
+       "p'\xE2\x82\xAC\xE2\x80\x99\xE2\x9C\x93\xE2\x80\x93\xF0\x9F\x98\x80'", {}},
+      {"<p>&#xyz;&#;&#0;&#1;&#xD800;&#1114112;&#99999999999;</p>", "p'???????" "'", {}},
       {"<p>&#9;</p>", "p'\t'", {}},  // the control-byte rule is for source bytes only
       {"<p>&amp;;x</p>", "p'&x'", {}},
-      // Bytes below 32 vanish from text; runs of spaces stay.
-      {"<p>Hello\r\nWorld  and\ttab</p>", "p'HelloWorld  andtab'", {}},
+      // A line break or tab in text is one space between two characters, nothing beside a space,
+      // and a soft space at either end of a text run.
+      {"<p>Hello\r\nWorld  and\ttab \n end</p>", "p'Hello World  and tab  end'", {}},
+      {"<p>\r\nx<b>y</b>\n</p>", "p'\x1Fx'{b'y' #'\x1F'}", {}},
+      {"<p>a\x01\x02" "b</p>", "p'ab'", {}},  // other control bytes vanish
       // Comments wait for the next element; they end at a '>' after '-'.
       {"<!-- a > b --><p>x</p>", "p(!a > b)'x'", {}},
       {"<!-- a --><!-- b --><p>x</p>", "p(!a -->\r\n <!-- b)'x'", {}},
@@ -113,21 +123,29 @@ TEST(MarkupTree, MarkupToTree) {
       {"< p>x</>", "#'x'", {0}},      // an empty name makes a nameless node
       {"<?php echo 1 ?>x", "?php'x'", {2}},
       {std::string("<p>a</p>\0<p>b</p>", 17), "p'a'", {}},
-      // Attributes: double quotes group, single quotes do not, pairs without value are lost.
+      // Attributes: quotes group, pairs without value are lost.
       {"<img src=\"a b.gif\">", "img[src=a b.gif]/", {}},
-      {"<img alt='x y'>", "img[alt='x]/", {}},
+      {"<img alt='x y'>", "img[alt=x y]/", {}},
+      {"<p style='font-family:\"Times New Roman\";color:red' title=\"it's\">x</p>",
+       "p[style=font-family:\"Times New Roman\";color:red|title=it's]'x'", {}},
+      {"<img alt=don't title=x>", "img[alt=don't|title=x]/", {}},
       {"<td a=\"1\"b=\"2\"></td>", "td[a=1|b=2]", {}},
       {"<td a=\"\" b='' nowrap></td>", "td", {}},
       {"<a href=\"x?a=1&amp;b=2\" title=\"&#65;\">l</a>", "a[href=x?a=1&b=2|title=A]'l'", {}},
       {"<a href=x/>", "a[href=x]/", {}},
-      // Own text, text nodes and blanks between children.
-      {"<p>x <b>y</b> <i>z</i></p>", "p'x '{b'y' i'z'}", {}},
-      {"<p>x <b>y</b>&nbsp;<i>z</i></p>", "p'x '{b'y' #'\xA0' i'z'}", {}},
+      // Own text, text nodes and blanks between children (one soft space).
+      {"<p>x <b>y</b> <i>z</i></p>", "p'x '{b'y' #'\x1F' i'z'}", {}},
+      {"<p>x <b>y</b>&nbsp;<i>z</i></p>", "p'x '{b'y' #'\xC2\xA0' i'z'}", {}},
       {"<p>x<b>y</b>z</p>", "p'x'{b'y'}", {}, true, false},
       {"pre<p>x</p>post", "p'x'", {}},
       // STYLE keeps CSS that is not inside a comment as its text; ?xml makes no node.
       {"<style>p {color:red}</style>", "style'p {color:red}'", {}},
       {"<?xml version=\"1.0\" encoding=\"utf-8\"?><a>x</a>", "a'x'", {}},
+      // Script text is taken as it stands up to its end tag: no elements, no comments in it.
+      {"<script>if (a<b && c>d) w('</p><!--');</script><p>x</p>",
+       "script'if (a<b && c>d) w(\'</p><!--\');' p'x'", {}},
+      {"<SCRIPT>x<b>y</Script ><p>z</p>", "SCRIPT'x<b>y' p'z'", {}},
+      {"<p><script>never closed <b>", "p{script'never closed <b>'}", {2}},
   };
   for (const Case& c : cases) {
     const Parsed parsed = ParseMarkup(c.markup, c.htmlMode, c.textNodes);
@@ -262,8 +280,49 @@ TEST(MarkupTree, SingleRootAndMergeSameNames) {
 TEST(MarkupTree, ParseAttributesRules) {
   const auto list = TWPCustomXMLInterface::ParseAttributes(
       " src=\"a b.gif\" alt='x y' nowrap a=\"1\"b=\"2\" c=\"\" d='' e=&lt;f =g");
-  EXPECT_EQ(*list, (TWPXMLAttributeList{"src=a b.gif", "alt='x", "a=1", "b=2", "e=<f", "=g"}));
+  EXPECT_EQ(*list, (TWPXMLAttributeList{"src=a b.gif", "alt=x y", "a=1", "b=2", "e=<f", "=g"}));
   EXPECT_TRUE(TWPCustomXMLInterface::ParseAttributes("")->empty());
+}
+
+TEST(MarkupTree, CharsetLabelsAndDeclarations) {
+  struct Label {
+    const char* label;
+    int codePage;
+  };
+  for (const Label& l : std::vector<Label>{
+           {"utf-8", kUtf8CodePage}, {" UTF8 ", kUtf8CodePage}, {"windows-1250", 1250}, {"Windows-1251", 1251},
+           {"cp1252", 1252}, {"x-cp1253", 1253}, {"windows-1254", 1254}, {"windows-1257", 1257},
+           {"windows-1255", 0}, {"windows-12510", 0}, {"iso-8859-1", 1252}, {"latin1", 1252}, {"us-ascii", 1252},
+           {"ISO-8859-2", 28592}, {"iso8859-5", 28595}, {"iso_8859-7", 28597}, {"iso-8859-9", 1254},
+           {"iso-8859-13", 28603}, {"iso-8859-15", 28605}, {"iso-8859-3", 0}, {"shift_jis", 0}, {"", 0},
+           {"windows-$4E2", 0}}) {
+    EXPECT_EQ(CodePageOfCharsetLabel(l.label), l.codePage) << l.label;
+  }
+  struct Page {
+    const char* page;
+    int codePage;
+  };
+  for (const Page& p : std::vector<Page>{
+           {"\xEF\xBB\xBF<meta charset=windows-1251>", kUtf8CodePage},  // the byte-order mark wins
+           {"  <?xml version=\"1.0\" encoding='windows-1250'?><html>", 1250},
+           {"<html><META CHARSET=\"ISO-8859-2\"/>", 28592},
+           {"<meta name=x><meta http-equiv=Content-Type content=\"text/html;charset = koi8-r\">"
+            "<meta charset=utf-8>",
+            kUtf8CodePage},  // an unknown label does not end the search
+           {"<meta http-equiv=refresh content=\"5; charset=utf-8\">", 0},
+           {"<!-- <meta charset=utf-8> --><p>x", 0},
+           {"<metadata charset=utf-8>", 0},
+           {"<meta charset=utf-8", kUtf8CodePage},
+           {"<p>no declaration</p>", 0},
+       }) {
+    EXPECT_EQ(DeclaredCodePage(p.page), p.codePage) << p.page;
+  }
+  // Without a declaration a page is UTF-8 only when its bytes are, with a character of more than one byte.
+  EXPECT_EQ(PageToUtf8("caf\xC3\xA9"), "caf\xC3\xA9");
+  EXPECT_EQ(PageToUtf8("caf\xE9"), "caf\xC3\xA9");
+  EXPECT_EQ(PageToUtf8("\xEF\xBB\xBFx"), "x");
+  EXPECT_EQ(PageToUtf8("<meta charset=windows-1251>\xC0"), "<meta charset=windows-1251>\xD0\x90");
+  EXPECT_EQ(PageToUtf8("<meta charset=utf-8>\x93\xC3"), "<meta charset=utf-8>\xE2\x80\x9C\xC3\x83");
 }
 
 TEST(MarkupTree, EntityTable) {
@@ -272,7 +331,9 @@ TEST(MarkupTree, EntityTable) {
     EXPECT_EQ(HTMLEntityTable[row].Byte, 151 + row) << HTMLEntityTable[row].Name;
     std::string text = std::string("&") + HTMLEntityTable[row].Name + ";";
     DecodeHTMLEntities(text);
-    EXPECT_EQ(text, std::string(1, static_cast<char>(151 + row)));
+    std::string expected;
+    AppendUtf8(expected, static_cast<char32_t>(151 + row));  // Latin-1 characters: the code point is the byte
+    EXPECT_EQ(text, expected);
   }
 }
 

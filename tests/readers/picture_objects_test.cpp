@@ -155,6 +155,29 @@ TEST(PictureObjects, JpegBytesStayUnchanged) {
   EXPECT_EQ(obj.GetPicture()->Width(), 3);
 }
 
+// A JPEG above the decoding limit stays in the document: its size from its header, its bytes for
+// the PDF, no bitmap.
+TEST(PictureObjects, JpegTooLargeToDecodeKeepsItsBytesAndSize) {
+  StartPictureObjectUnits();
+  const std::string big = test::EncodeFlatGrayJpeg(7100, 7100, 0x80);
+  test::TempDir dir;
+  test::WriteFile(dir.file("big.jpg"), big);
+  TWPOJpgImage obj;
+  obj.LoadFromFile(dir.file("big.jpg"));
+  EXPECT_TRUE(obj.HasJPEG);
+  EXPECT_EQ(obj.GetDataFormat(), "JPG");
+  EXPECT_FALSE(obj.GetPicture()->Empty());
+  EXPECT_EQ(obj.GetNaturalWidth(), 7100 * 15);
+  EXPECT_EQ(obj.GetNaturalHeight(), 7100 * 15);
+  obj.SetWidthTW(1440);
+  obj.SetHeightTW(1440);
+  const char* raw = nullptr;
+  int64_t size = 0;
+  EXPECT_FALSE(obj.GetBitmap(raw, size));
+  ASSERT_NE(raw, nullptr);
+  EXPECT_EQ(std::string(raw, static_cast<size_t>(size)), big);
+}
+
 TEST(PictureObjects, EnhancedMetafileNaturalSize) {
   TWPOImage obj;
   obj.DataType = "EMF";

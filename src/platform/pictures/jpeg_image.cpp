@@ -234,6 +234,20 @@ bool ReadJpegInfo(std::string_view data, TJPEGInfo& info, std::string& error) {
   return true;
 }
 
+bool JpegPassesThrough(const TJPEGInfo& info) {
+  if (info.Width <= 0 || info.Height <= 0 || info.BitsPerComponent != 8 || info.Arithmetic) return false;
+  switch (info.ColorSpace) {
+    case TJPEGColorSpace::Grayscale:
+    case TJPEGColorSpace::RGB:
+    case TJPEGColorSpace::YCbCr:
+    case TJPEGColorSpace::CMYK:
+    case TJPEGColorSpace::YCCK:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool EncodeJpeg(int32_t width, int32_t height, const uint8_t* rgb, int quality, std::string& out, std::string& error) {
   if (width <= 0 || height <= 0 || !rgb) {
     error = "Empty image";
@@ -279,6 +293,16 @@ void TJPEGImage::LoadFromStream(TStream& stream) { LoadFromBytes(stream.ReadRest
 void TJPEGImage::LoadFromBytes(std::string data) {
   std::string error;
   TJPEGInfo info;
+  // The pixel limit guards the memory a decoded bitmap takes; a picture above it that needs no
+  // decoding to reach a PDF is kept as its bytes.
+  if (ReadJpegInfo(data, info, error) && JpegPassesThrough(info) &&
+      int64_t{info.Width} * info.Height > kMaxPicturePixels) {
+    bitmap_.Clear();
+    data_ = std::move(data);
+    info_ = info;
+    Changed();
+    return;
+  }
   if (!DecodeJpeg(data, bitmap_, error, &info)) {
     const bool wasEmpty = Empty();
     data_.clear();

@@ -26,6 +26,10 @@ struct TJPEGInfo {
 // The header of JPEG data, without decoding the pixels.
 bool ReadJpegInfo(std::string_view data, TJPEGInfo& info, std::string& error);
 
+// True when a PDF can carry the data unchanged: 8-bit, Huffman-coded (baseline or progressive),
+// in a grey, RGB, YCbCr, CMYK or YCCK colour space, with a size.
+bool JpegPassesThrough(const TJPEGInfo& info);
+
 // Compresses width x height RGB triples (top row first) at quality 1-100 (baseline, 4:2:0).
 bool EncodeJpeg(int32_t width, int32_t height, const uint8_t* rgb, int quality, std::string& out,
                 std::string& error);
@@ -36,16 +40,20 @@ bool EncodeJpeg(int32_t width, int32_t height, const uint8_t* rgb, int quality, 
 bool DecodeJpeg(std::string_view data, TBitmap& out, std::string& error, TJPEGInfo* info = nullptr,
                 int64_t maxPixels = kMaxPicturePixels);
 
+// A JPEG picture: its bytes, its header and the decoded bitmap. A picture beyond the decoding
+// limits (kMaxPicturePixels) whose data a PDF can carry unchanged is kept undecoded: it has its
+// bytes and its size but an empty bitmap.
 class TJPEGImage final : public TGraphic {
  public:
   bool Empty() const override { return data_.empty(); }
-  int32_t Width() const override { return bitmap_.Width(); }
-  int32_t Height() const override { return bitmap_.Height(); }
+  int32_t Width() const override { return bitmap_.Empty() ? info_.Width : bitmap_.Width(); }
+  int32_t Height() const override { return bitmap_.Empty() ? info_.Height : bitmap_.Height(); }
   // A JPEG's size is that of its data; the setters are ignored.
   void SetWidth(int32_t) override {}
   void SetHeight(int32_t) override {}
   // Reads and decodes the rest of the stream; raises EInvalidGraphic with the decoder's message
-  // when the data cannot be decoded (the image is then empty).
+  // when the data cannot be decoded (the image is then empty). Data too large to decode that a
+  // PDF can carry unchanged is kept undecoded.
   void LoadFromStream(TStream& stream) override;
   void LoadFromBytes(std::string data);
   // Writes the JPEG bytes unchanged.
@@ -54,6 +62,7 @@ class TJPEGImage final : public TGraphic {
 
   // The JPEG bytes exactly as read.
   const std::string& Data() const { return data_; }
+  // Empty for a picture kept undecoded.
   const TBitmap& Bitmap() const { return bitmap_; }
   const TJPEGInfo& Info() const { return info_; }
   bool Grayscale() const { return info_.ColorSpace == TJPEGColorSpace::Grayscale; }

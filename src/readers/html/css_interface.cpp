@@ -1,5 +1,6 @@
 #include "readers/html/css_interface.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "model/engine_defaults.h"
@@ -59,6 +60,38 @@ std::string FirstQuotedString(std::string_view raw) {
     out += raw[i];
   }
   return out;
+}
+
+// "0", "-0", "0.0": a number that is zero and has no unit.
+bool IsBareZero(std::string_view value) {
+  if (!value.empty() && (value.front() == '-' || value.front() == '+')) value.remove_prefix(1);
+  if (value.find('0') == std::string_view::npos) return false;
+  return std::all_of(value.begin(), value.end(), [](char c) { return c == '0' || c == '.'; });
+}
+
+// Font sizes are whole points in a byte; 0 would be no size at all.
+int32_t FontSizeInRange(int64_t points) { return static_cast<int32_t>(std::clamp<int64_t>(points, 1, 255)); }
+
+bool IsParLength(uint8_t parTarget) {
+  switch (parTarget) {
+    case pakIndentLeft:
+    case pakIndentRight:
+    case pakIndentFirst:
+    case pakSpaceBefore:
+    case pakSpaceAfter:
+    case pakSpaceBetween:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// What a paragraph field holds: lengths are 16-bit twips, and only the first-line indent may be
+// negative (a hanging first line); the layout reads no negative margin, space or line height.
+int32_t ParValueInRange(uint8_t parTarget, int64_t value) {
+  if (!IsParLength(parTarget)) return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+  const int64_t lowest = parTarget == pakIndentFirst ? INT16_MIN : 0;
+  return static_cast<int32_t>(std::clamp<int64_t>(value, lowest, INT16_MAX));
 }
 
 uint8_t PropertyIndex(std::string_view name) { return static_cast<uint8_t>(FindCSSPropertyName(name)); }
@@ -259,7 +292,11 @@ void TWPCSSInterface::ParseCSSDeclaration(std::string_view d, uint8_t& otherSet,
       } else {
         const bool points = entry.ValueKind == cssvPoints;
         double x;
-        if (unit == "in") {
+        if (IsBareZero(value)) {
+          // CSS writes a zero length without a unit ("margin-left:0"); any other bare number
+          // stays unread.
+          x = 0;
+        } else if (unit == "in") {
           x = n * (points ? 72 : 1440);
         } else if (unit == "cm") {
           x = n * (points ? 72 : 1440) / 2.54;
@@ -302,6 +339,14 @@ void TWPCSSInterface::ParseCSSDeclaration(std::string_view d, uint8_t& otherSet,
       } else {
         v.IntValue = RoundClamped(factor * BaseFontSize);
       }
+    }
+
+    // Beyond the range of the field it lands in a value would wrap around: a wide indent would
+    // turn into a negative one and 300 points print at 44.
+    if (entry.TargetClass == csstChar && entry.CharTarget == cakSize) {
+      v.IntValue = FontSizeInRange(v.IntValue);
+    } else if (entry.TargetClass == csstPar) {
+      v.IntValue = ParValueInRange(entry.ParTarget, v.IntValue);
     }
 
     const std::string_view propertyName = CSSPropertyNames[entry.Property];
@@ -363,11 +408,8 @@ void ApplyCSSCharProperty(TWPCSSInterface& css, int entry, uint8_t valueKind, co
       if (css.Header) attr->Font = static_cast<uint8_t>(css.Header->GetFontIndexAnyCharset(text));
       break;
     case cakSize:
-      if (valueKind == cssvFactor) {
-        attr->Size = static_cast<uint8_t>(RoundClamped(css.BaseFontSize * floatValue));
-      } else {
-        attr->Size = static_cast<uint8_t>(intValue);
-      }
+      attr->Size = static_cast<uint8_t>(
+          FontSizeInRange(valueKind == cssvFactor ? RoundClamped(css.BaseFontSize * floatValue) : intValue));
       break;
     case cakFontColor:
       if (css.Header) attr->Color = static_cast<uint8_t>(css.Header->GetColorIndex(intValue));
@@ -385,7 +427,7 @@ void ApplyCSSParProperty(TWPCSSInterface& css, int entry, uint8_t valueKind, con
   const CSSKeywordEntry& e = CSSKeywordTable()[static_cast<size_t>(entry)];
   TParagraph* par = css.TargetPar;
   if (e.TargetClass != csstPar || !par) return;
-  const auto twips = static_cast<int16_t>(intValue);
+  const auto twips = static_cast<int16_t>(ParValueInRange(e.ParTarget, intValue));
   switch (e.ParTarget) {
     case pakIndentLeft:
       par->IndentLeft = twips;
@@ -404,7 +446,7 @@ void ApplyCSSParProperty(TWPCSSInterface& css, int entry, uint8_t valueKind, con
       break;
     case pakSpaceBetween:
       if (valueKind == cssvFactor) {
-        par->SpaceBetween = static_cast<int16_t>(RoundClamped(floatValue * 120 / 100));
+        par->SpaceBetween = static_cast<int16_t>(ParValueInRange(e.ParTarget, RoundClamped(floatValue * 120 / 100)));
         par->Flags |= pfMultSpaceBetween;
       } else {
         par->SpaceBetween = twips;

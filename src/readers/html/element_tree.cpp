@@ -192,10 +192,12 @@ void TWPCustomXMLTree::Text(const std::string& text) {
   if (textTarget_) {
     if (textTarget_->Count() == 0) {
       textTarget_->Text += text;
-    } else if (TextNodes && HasNonBlank(text)) {
+    } else if (TextNodes && !text.empty()) {
+      // Blanks or a line break between two elements ("</b> <i>", "</span>\n<span>") part the
+      // words on either side: they stay as one soft space, which vanishes at a paragraph start.
       auto textNode = NewNode();
       textNode->SetName({});
-      textNode->Text = text;
+      textNode->Text = HasNonBlank(text) ? text : std::string(1, kSoftSpace);
       textNode->parseSerial_ = parseSerial_;
       textTarget_->Add(std::move(textNode));
     }

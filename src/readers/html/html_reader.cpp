@@ -13,10 +13,12 @@
 #include "model/text_header.h"
 #include "model/text_objects.h"
 #include "model/wp_object.h"
+#include "platform/code_pages.h"
 #include "platform/exceptions.h"
 #include "platform/file_names.h"
 #include "platform/text.h"
 #include "platform/win_math.h"
+#include "readers/code_page_chars.h"
 #include "readers/reader_classes.h"
 #include "readers/rtf_text_io.h"
 #include "readers/style_collection.h"
@@ -26,6 +28,8 @@ namespace kelvra {
 namespace {
 
 constexpr int32_t kListIndent = 360;
+// What indents leave of the text width at least.
+constexpr int32_t kMinTextWidth = 720;
 
 // The paragraph fields that styles and style attributes carry between the element state and the
 // current paragraph: the indents and spaces, colour, shading, alignment and the border bytes.
@@ -76,6 +80,9 @@ int TWPXMLTextReader::ReadFromStream(TStream& stream, PTParagraph& first) {
   if (!Header || !Engine) throw EWPEngineModeError(GetVCLString(meWrongArgumentError));
   Status = 0;
   PendingChar = 0;
+  softSpace_ = false;
+  lastByte_ = 0;
+  lastBytePar_ = nullptr;
   tree_->Clear();
   tree_->HTMLMode = true;
   tree_->TextNodes = true;
@@ -141,7 +148,60 @@ void TWPXMLTextReader::FindNestedElements(TWPXMLOneLevel& root) {
 }
 
 void TWPXMLTextReader::InsertText(const std::string& text) {
-  for (const char c : text) InsertChar(static_cast<uint8_t>(c));
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    if (byte < 0x80) {
+      InsertChar(byte);
+      ++pos;
+      continue;
+    }
+    char32_t ch = 0;
+    // The tree's text is UTF-8; a stray byte is read as the engine's own code page.
+    if (!NextUtf8Char(text, pos, ch)) ch = CodePageToUnicode(1252, byte);
+    InsertUnicodeChar(ch);
+  }
+}
+
+void TWPXMLTextReader::InsertUnicodeChar(char32_t ch) {
+  // Typographic spaces are spaces to the layout; joiners and direction marks show nothing.
+  if ((ch >= 0x2000 && ch <= 0x200A) || ch == 0x202F || ch == 0x205F || ch == 0x3000) {
+    InsertChar(' ');
+    return;
+  }
+  if ((ch >= 0x200B && ch <= 0x200F) || (ch >= 0x202A && ch <= 0x202E) || ch == 0x2060 || ch == 0xFEFF) return;
+  const std::optional<TCodePageChar> stored = CodePageCharFor(*Header, CurrentAttr.Font, ch);
+  if (!stored) {
+    InsertChar('?');
+    return;
+  }
+  if (stored->FontIndex == CurrentAttr.Font) {
+    InsertChar(stored->Byte);
+    return;
+  }
+  const uint8_t font = CurrentAttr.Font;
+  CurrentAttr.Font = static_cast<uint8_t>(stored->FontIndex);
+  InsertChar(stored->Byte);
+  CurrentAttr.Font = font;
+}
+
+void TWPXMLTextReader::InsertChar(uint8_t ch) {
+  if (ch == static_cast<uint8_t>(kSoftSpace)) {
+    softSpace_ = true;
+    return;
+  }
+  if (softSpace_) {
+    softSpace_ = false;
+    // Between two words of one paragraph only: never at its start, beside a space or a tab, or
+    // after a line break.
+    if (ch != ' ' && lastBytePar_ == CurrentPar && lastByte_ != ' ' && lastByte_ != TextCodeTab &&
+        lastByte_ != TextCodeLineBreak) {
+      TWPTextReader::InsertChar(' ');
+    }
+  }
+  TWPTextReader::InsertChar(ch);
+  lastByte_ = ch;
+  lastBytePar_ = CurrentPar;
 }
 
 void TWPXMLTextReader::ReadElementTree(TWPXMLOneLevel& root) {
@@ -156,7 +216,7 @@ void TWPXMLTextReader::ReadElementTree(TWPXMLOneLevel& root) {
       // children: it is walked as an element, so nothing below it is lost.
       if (child->IsText() && child->Count() == 0) {
         InsertText(child->Text);
-      } else if (!child->IsName("head") && !child->IsName("style")) {
+      } else if (!child->IsName("head") && !child->IsName("style") && !child->IsName("script")) {
         const TElementState state = top.State;  // copied before the stack may move
         stack.emplace_back(child, state);
         EnterElement(stack.back());
@@ -198,6 +258,9 @@ void TWPXMLTextReader::EnterElement(TFrame& frame) {
     InsertElementObject(frame, "TWPOHorzLine", std::string());
   } else if (name == "br") {
     InsertObjectChar(TextCodeLineBreak);
+    softSpace_ = false;
+    lastByte_ = TextCodeLineBreak;
+    lastBytePar_ = CurrentPar;
   } else if (name == "b") {
     state.Attr.Flags |= Bit(afsBold);
   } else if (name == "i") {
@@ -221,6 +284,7 @@ void TWPXMLTextReader::EnterElement(TFrame& frame) {
   }
 
   ApplyStyleAttribute(frame);
+  KeepTextOnPage(*CurrentPar);
   CurrentAttr = state.Attr;
   InsertText(node.GetAttribute("content"));
   InsertText(node.Text);
@@ -231,7 +295,20 @@ void TWPXMLTextReader::LeaveElement(TFrame& frame) {
     // The target follows the visible link text as hidden text: the PDF side finds it there.
     CurrentAttr.Flags &= ~Bit(afsHyperLink);
     CurrentAttr.Flags |= Bit(afsHidden);
-    for (const char c : frame.LinkTarget) InsertObjectChar(static_cast<uint8_t>(c));
+    // A link is a URI: the UTF-8 of a character beyond ASCII is written in %-escapes, and a
+    // control byte would be a text code.
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (const char c : frame.LinkTarget) {
+      const auto b = static_cast<uint8_t>(c);
+      if (b < 32) continue;
+      if (b < 0x80) {
+        InsertObjectChar(b);
+      } else {
+        InsertObjectChar('%');
+        InsertObjectChar(static_cast<uint8_t>(kHex[b >> 4]));
+        InsertObjectChar(static_cast<uint8_t>(kHex[b & 15]));
+      }
+    }
     CurrentAttr.Flags &= ~Bit(afsHidden);
   }
   if (frame.BookmarkId != 0) {
@@ -244,10 +321,14 @@ void TWPXMLTextReader::LeaveElement(TFrame& frame) {
   if (frame.State.TableId > 0) {
     if (frame.State.TableBorder) CurrentPar->BrdLines = brdOn | brdBox;
     if (frame.Node->IsName("table")) {
-      // Every table is followed by a paragraph of its own.
+      // Every table is followed by a paragraph of its own, which takes no cell's shading or label.
       NewParagraph();
       CurrentPar->Flags = 0;
       CurrentPar->BrdLines = 0;
+      CurrentPar->Color = 0;
+      CurrentPar->Shading = 0;
+      CurrentPar->Number = 0;
+      CurrentPar->NumLevel = 0;
       TextInserted = false;
     }
   }
@@ -306,6 +387,9 @@ void TWPXMLTextReader::StartCell(TFrame& frame) {
   TParagraph& par = *CurrentPar;
   par.Flags |= pfTableCell | pfCellHasNext;
   par.Color = 0;
+  // A cell is no list item, even where a table follows one.
+  par.Number = 0;
+  par.NumLevel = 0;
   TCellInfo& cell = Engine->GetCellInfo(&par);
   // A cell outside any counted row (a cell directly in its table) takes the row as one cell.
   const int32_t count = std::max(CellCount, 1);
@@ -328,37 +412,61 @@ void TWPXMLTextReader::StartCell(TFrame& frame) {
 
 void TWPXMLTextReader::StartParagraphElement(TFrame& frame) {
   const TElementState& state = frame.State;
+  const bool listItem = frame.Node->IsName("li") && state.ListDepth > 0;
   if (TextInserted) {
     NewParagraph();
     TParagraph& par = *CurrentPar;
-    if (frame.Node->IsName("li") && state.ListDepth > 0) {
-      const TWPEngineDefaults& defaults = EngineDefaults();
-      if (state.ListKind == lkBullet) {
-        par.NumLevel = 0;
-        par.Number = static_cast<int16_t>(Engine->NumberStyles->FindOrAddStyle(
-            wp_bullet, std::string(1, static_cast<char>(defaults.BulletChar)), std::string(), defaults.BulletFont,
-            kListIndent, 0, false, 0, 0));
-      } else if (state.ListKind == lkNumbers) {
-        par.NumLevel = 0;
-        par.Number = static_cast<int16_t>(Engine->NumberStyles->FindOrAddStyle(
-            wp_1, std::string(), ".", std::string(), kListIndent, 0, false, 0, 0));
-      } else {
-        // Outline levels stop at the ninth.
-        par.NumLevel = static_cast<uint8_t>(std::min(state.ListDepth, 9));
-        par.Number = 0;
-      }
-      par.StyleDiffers = Bit(pakNumber) | Bit(pakNumLevel);
-      // A hostile nesting depth must not wrap the indent around.
-      par.IndentLeft = static_cast<int16_t>(std::min<int64_t>(int64_t{kListIndent} * state.ListDepth, 32767));
-      par.IndentFirst = -kListIndent;
+    if (listItem) {
+      SetListNumbering(par, state);
     } else {
       par.Number = 0;
       par.NumLevel = 0;
     }
     par.Color = 0;
     TextInserted = false;
+  } else if (listItem) {
+    // The paragraph is still empty (the list opens the document or follows a table): the item
+    // takes it, and its label with it.
+    SetListNumbering(*CurrentPar, state);
   }
   ApplyClassStyle(frame, frame.Node->LowerName());
+}
+
+void TWPXMLTextReader::SetListNumbering(TParagraph& par, const TElementState& state) {
+  const TWPEngineDefaults& defaults = EngineDefaults();
+  if (state.ListKind == lkBullet) {
+    par.NumLevel = 0;
+    par.Number = static_cast<int16_t>(Engine->NumberStyles->FindOrAddStyle(
+        wp_bullet, std::string(1, static_cast<char>(defaults.BulletChar)), std::string(), defaults.BulletFont,
+        kListIndent, 0, false, 0, 0));
+  } else if (state.ListKind == lkNumbers) {
+    par.NumLevel = 0;
+    par.Number = static_cast<int16_t>(
+        Engine->NumberStyles->FindOrAddStyle(wp_1, std::string(), ".", std::string(), kListIndent, 0, false, 0, 0));
+  } else {
+    // Nested numbered lists count in the outline group, one level per list depth (up to the ninth).
+    par.NumLevel = static_cast<uint8_t>(std::min(state.ListDepth, 9));
+    const TWPRTFNumberingStyle* level = Engine->NumberStyles->FindOrAddGroupLevel(1, par.NumLevel);
+    par.Number = static_cast<int16_t>(level ? level->Number : 0);
+  }
+  par.StyleDiffers = Bit(pakNumber) | Bit(pakNumLevel);
+  // A hostile nesting depth must not wrap the indent around.
+  par.IndentLeft = static_cast<int16_t>(std::min<int64_t>(int64_t{kListIndent} * state.ListDepth, 32767));
+  par.IndentFirst = -kListIndent;
+}
+
+void TWPXMLTextReader::KeepTextOnPage(TParagraph& par) const {
+  // Whatever styles, style attributes and list depths ask for, the indents leave some of the text
+  // width, and no line starts left of the margin: text beyond the edges of the page would be
+  // lost, with every later paragraph that inherits the indents.
+  const int64_t width = int64_t{Header->PageWidth()} - Header->LeftMargin() - Header->RightMargin();
+  const auto room = static_cast<int32_t>(std::clamp<int64_t>(width - kMinTextWidth, 0, INT16_MAX));
+  const int32_t left = std::clamp<int32_t>(par.IndentLeft, 0, room);
+  const int32_t right = std::clamp<int32_t>(par.IndentRight, 0, room - left);
+  const int32_t first = std::clamp<int32_t>(left + par.IndentFirst, 0, room - right);
+  par.IndentLeft = static_cast<int16_t>(left);
+  par.IndentRight = static_cast<int16_t>(right);
+  par.IndentFirst = static_cast<int16_t>(first - left);
 }
 
 void TWPXMLTextReader::ApplyClassStyle(TFrame& frame, const std::string& tagName) {
@@ -444,18 +552,18 @@ void TWPXMLTextReader::InsertElementObject(TFrame& frame, std::string className,
 
   const TWPXMLOneLevel& node = *frame.Node;
   const std::string width = node.GetAttribute("width");
-  if (!width.empty()) {
-    entry->Width = MulDiv(StrToIntDef(width, 0), 1440, 96);
-    obj->SetWidthTW(entry->Width);
-  } else {
-    entry->Width = obj->WidthTW();
-  }
   const std::string height = node.GetAttribute("height");
-  if (!height.empty()) {
-    entry->Height = MulDiv(StrToIntDef(height, 0), 1440, 96);
+  // Pixels at 96 per inch. A side the element leaves out is 0 when the other is given: the
+  // picture's own aspect ratio sets it once its file is read.
+  auto side = [&](const std::string& given, const std::string& other, int32_t own) {
+    if (!given.empty()) return MulDiv(StrToIntDef(given, 0), 1440, 96);
+    return other.empty() ? own : 0;
+  };
+  entry->Width = side(width, height, obj->WidthTW());
+  entry->Height = side(height, width, obj->HeightTW());
+  if (!width.empty() || !height.empty()) {
+    obj->SetWidthTW(entry->Width);
     obj->SetHeightTW(entry->Height);
-  } else {
-    entry->Height = obj->HeightTW();
   }
 
   const std::string align = LowerCase(node.GetAttribute("align"));

@@ -2,7 +2,9 @@
 // The HTML reader: the whole stream goes to the element tree, the document's first style block
 // goes into the host's paragraph style collection, and the tree is walked once, depth first,
 // turning elements into paragraphs, character attributes, list numbering, table cells, objects,
-// line breaks, hyperlinks and bookmarks. Elements it does not know are transparent.
+// line breaks, hyperlinks and bookmarks. Elements it does not know are transparent; script
+// elements are skipped. The tree holds UTF-8 text: every character is stored as the byte of a
+// code page that holds it, in a font entry of that character set.
 // Registered for creation by name as "TWPXMLTextReader".
 #include <cstdint>
 #include <memory>
@@ -42,6 +44,8 @@ class TWPXMLTextReader : public TWPTextReader {
   std::string ClassName() const override { return "TWPXMLTextReader"; }
 
   int ReadFromStream(TStream& stream, PTParagraph& first) override;
+  // Soft spaces (kSoftSpace) wait here for the next character; see InsertText.
+  void InsertChar(uint8_t ch) override;
 
   TWPCustomXMLTree& Tree() { return *tree_; }
 
@@ -72,7 +76,15 @@ class TWPXMLTextReader : public TWPTextReader {
   void ApplyFont(TFrame& frame);
   void ApplyStyleAttribute(TFrame& frame);
   void InsertElementObject(TFrame& frame, std::string className, const std::string& source);
+  // Inserts UTF-8 text, each character as the byte of a code page that holds it.
   void InsertText(const std::string& text);
+  // One character that is not ASCII: its code-page byte in a font entry whose character set
+  // holds it, a space for the typographic spaces, nothing for the invisible marks, else '?'.
+  void InsertUnicodeChar(char32_t ch);
+  // Numbering and indents of a list item's paragraph.
+  void SetListNumbering(TParagraph& par, const TElementState& state);
+  // Indents that leave the text no room on the page are narrowed.
+  void KeepTextOnPage(TParagraph& par) const;
   // Marks the elements below which a "table" or an "ol" lies, in one pass over the tree.
   void FindNestedElements(TWPXMLOneLevel& root);
   // Compiles the collection's styles against this document's tables.
@@ -87,6 +99,10 @@ class TWPXMLTextReader : public TWPTextReader {
   int CellCount = 0;
   std::string LastPictureSource;
   std::string LastPictureClass;
+  // A soft space waits for the next character; the last byte stored, and in which paragraph.
+  bool softSpace_ = false;
+  uint8_t lastByte_ = 0;
+  const TParagraph* lastBytePar_ = nullptr;
   std::unordered_set<const TWPXMLOneLevel*> hasTableBelow_;
   std::unordered_set<const TWPXMLOneLevel*> hasOlBelow_;
 };

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/text.h"
+#include "readers/html/markup_charsets.h"
 #include "readers/html/markup_entities.h"
 
 namespace kelvra {
@@ -62,7 +63,7 @@ std::string GetAttributeValue(const TWPXMLAttributeList* list, std::string_view 
   return line.substr(line.find('=') + 1);
 }
 
-void TWPCustomXMLInterface::DecodeEntities(std::string& text) { DecodeHTMLEntities(text); }
+void TWPCustomXMLInterface::DecodeEntities(std::string& text, TEntityDecoding mode) { DecodeHTMLEntities(text, mode); }
 
 void TWPCustomXMLInterface::LoadFromStream(TStream& stream) {
   ClearElementStack();
@@ -71,6 +72,7 @@ void TWPCustomXMLInterface::LoadFromStream(TStream& stream) {
   if (remaining > 0) {
     buffer_.resize(static_cast<size_t>(remaining));
     stream.ReadBuffer(buffer_.data(), remaining);
+    buffer_ = PageToUtf8(buffer_);
   }
   try {
     Parse();
@@ -134,9 +136,24 @@ void TWPCustomXMLInterface::Parse() {
       continue;
     }
     if (c == '>' && state == TokenKind::Tag) {
+      rawTextNext_ = false;
       Flush(state, start, i - start);
       state = TokenKind::Text;
       start = ++i;
+      if (rawTextNext_) {
+        // Script text is not markup: "a<b" or "'</div>'" in it must not open or close elements.
+        rawTextNext_ = false;
+        i = RawTextEnd(i);
+        Flush(TokenKind::Text, start, i - start);
+        if (buf[i] != 0) {
+          // Its end tag closes it whatever follows the name ("</script >"): a script left open
+          // would take the rest of the page with it.
+          while (buf[i] != 0 && buf[i] != '>') ++i;
+          HandleEndTag("script");
+          if (buf[i] == '>') ++i;
+        }
+        start = i;
+      }
       continue;
     }
     last = c;
@@ -208,7 +225,16 @@ void TWPCustomXMLInterface::HandleTag(std::string_view token) {
     return;
   }
   if (!emptyElement) PushElement(name);
+  if (HTMLMode && !emptyElement && SameText(name, "script")) rawTextNext_ = true;
   StartElement(name, attributes, emptyElement);
+}
+
+size_t TWPCustomXMLInterface::RawTextEnd(size_t i) const {
+  const char* const buf = buffer_.data();  // ends in zero bytes: the look-ahead stops on them
+  for (; buf[i] != 0; ++i) {
+    if (buf[i] == '<' && buf[i + 1] == '/' && StartsWithText(buf + i + 2, "script")) return i;
+  }
+  return i;
 }
 
 void TWPCustomXMLInterface::HandleEndTag(const std::string& name) {
@@ -259,11 +285,13 @@ std::unique_ptr<TWPXMLAttributeList> TWPCustomXMLInterface::ParseAttributes(std:
     std::string value(pair.substr(eq + 1));
     if (value == "\"\"" || value == "''") {
       value.clear();
+    } else if (value.size() >= 2 && value.front() == '\'' && value.back() == '\'') {
+      value = value.substr(1, value.size() - 2);
     } else {
       if (!value.empty() && value.front() == '"') value.erase(0, 1);
       if (!value.empty() && value.back() == '"') value.pop_back();
-      if (value.find('&') != std::string::npos) DecodeEntities(value);
     }
+    if (value.find('&') != std::string::npos) DecodeEntities(value, TEntityDecoding::Attribute);
     if (value.empty()) return;
     std::string line;
     line.reserve(name.size() + 1 + value.size());
@@ -271,17 +299,21 @@ std::unique_ptr<TWPXMLAttributeList> TWPCustomXMLInterface::ParseAttributes(std:
     list->push_back(std::move(line));
   };
 
-  bool quoted = false;
+  // The quote that opened the value being read: a double quote anywhere, a single one only as
+  // the first byte of a value (an apostrophe inside a word opens nothing); 0 outside quotes.
+  char quote = 0;
   size_t start = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    if (c == '"') {
-      if (quoted) {
+    if (quote != 0) {
+      if (c == quote) {
         addPair(text.substr(start, i + 1 - start));
         start = i + 1;
+        quote = 0;
       }
-      quoted = !quoted;
-    } else if (c == ' ' && !quoted) {
+    } else if (c == '"' || (c == '\'' && i > 0 && text[i - 1] == '=')) {
+      quote = c;
+    } else if (c == ' ') {
       addPair(text.substr(start, i - start));
       start = i + 1;
     }

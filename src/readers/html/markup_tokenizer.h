@@ -3,9 +3,10 @@
 // element stack that repairs unbalanced markup by closing elements. Subclasses receive the
 // tokens through virtual event operations; the element tree is the one that the readers use.
 //
-// This is deliberately not an HTML5 parser: line breaks in text vanish, single quotes do not
-// delimit attribute values, a comment ends at the first "->", and so on. Documents are laid
-// out by these rules, so they are kept exactly.
+// This is deliberately not an HTML5 parser: a comment ends at the first "->", a blank between
+// attributes is only the space byte, and so on. Documents are laid out by these rules, so they are
+// kept. The page is read as UTF-8 text (converted from the character set it declares first), and
+// the text of a script element is taken as it stands, up to its end tag.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "platform/streams.h"
+#include "readers/html/markup_entities.h"
 
 namespace kelvra {
 
@@ -80,9 +82,10 @@ class TWPCustomXMLInterface {
   virtual void AfterWrite() {}
   virtual void Clear();
 
-  // Splits attribute text into "name=value" lines (double quotes group, values are decoded).
+  // Splits attribute text into "name=value" lines. A value in double quotes, or in single quotes
+  // right after its '=', may hold blanks; values holding '&' are decoded.
   static std::unique_ptr<TWPXMLAttributeList> ParseAttributes(std::string_view text);
-  static void DecodeEntities(std::string& text);
+  static void DecodeEntities(std::string& text, TEntityDecoding mode = TEntityDecoding::Text);
 
   TWPXMLStyleSheetCollection& StyleSheets() { return styleSheets_; }
   const TWPXMLStyleSheetCollection& StyleSheets() const { return styleSheets_; }
@@ -112,11 +115,15 @@ class TWPCustomXMLInterface {
   enum class TokenKind { Text, Tag, Comment };
   void Flush(TokenKind kind, size_t start, size_t length);
   void HandleTag(std::string_view token);
+  // After the start tag of an element whose content is raw text (a script): the position of
+  // its end tag, from i on; the buffer's end when it has none.
+  size_t RawTextEnd(size_t i) const;
   void HandleEndTag(const std::string& name);
   void PushElement(const std::string& name);
   std::string PopElement();
 
   std::string buffer_;
+  bool rawTextNext_ = false;  // the tag just handled opened a script element
   std::vector<ElementStackEntry> stack_;
   // Open elements per lower-case name, so an end tag finds out in constant time whether it
   // closes anything: a page of many unmatched end tags must not cost depth times tags.

@@ -444,10 +444,12 @@ void TWPRtfReader::AddTab(int32_t position) {
   const uint8_t kind = FTabKind;
   FTabKind = 0;
   if (kind == tkRight) {
-    // A right tab at the right margin moves just inside it, so that it never wraps the line.
+    // A right tab near the right margin stays where the document puts it, unrounded, and one
+    // just past the margin moves onto it: layout keeps stops up to the margin, so a right-aligned
+    // page number lands exactly there (moved some twips inside, as once, it stood off the margin).
     const int32_t textWidth = (PageCopy.Landscape ? PageCopy.Height : PageCopy.Width) - PageCopy.Left - PageCopy.Right;
     if (std::abs(static_cast<int64_t>(textWidth) - position) <= 57) {
-      position = textWidth - 24;
+      position = std::min(position, textWidth);
       Header->NoTabRounding = true;
     }
   }

@@ -107,15 +107,21 @@ TEST(RtfProperties, TabStops) {
   EXPECT_EQ(TabCount(*c), 1);  // after par the next tx starts a new set
 }
 
-TEST(RtfProperties, RightTabAtTheMarginMovesInside) {
-  auto e = LoadRtf(R"({\rtf1\paperw12240\margl1440\margr1440\tqr\tx9340 a\par})");
-  PTParagraph a = ParOf(*e, "a");
-  ASSERT_TRUE(a);
-  const uint64_t set = GetTabSet(*a);
-  ASSERT_EQ(std::popcount(set), 1);
-  const int entry = std::countr_zero(set);
-  EXPECT_EQ(e->Header->TabStopTable[static_cast<size_t>(entry)].Position, 9360 - 24);
-  EXPECT_EQ(e->Header->TabStopTable[static_cast<size_t>(entry)].Kind, tkRight);
+// Right tabs near the right margin (text width 9360) keep the document's position unrounded;
+// one just past the margin moves onto it.
+TEST(RtfProperties, RightTabNearTheMarginStaysOrMovesOntoIt) {
+  const std::pair<int32_t, int32_t> cases[] = {{9340, 9340}, {9360, 9360}, {9400, 9360}, {9310, 9310}};
+  for (auto [stop, expected] : cases) {
+    SCOPED_TRACE(stop);
+    auto e = LoadRtf("{\\rtf1\\paperw12240\\margl1440\\margr1440\\tqr\\tx" + std::to_string(stop) + " a\\par}");
+    PTParagraph a = ParOf(*e, "a");
+    ASSERT_TRUE(a);
+    const uint64_t set = GetTabSet(*a);
+    ASSERT_EQ(std::popcount(set), 1);
+    const int entry = std::countr_zero(set);
+    EXPECT_EQ(e->Header->TabStopTable[static_cast<size_t>(entry)].Position, expected);
+    EXPECT_EQ(e->Header->TabStopTable[static_cast<size_t>(entry)].Kind, tkRight);
+  }
 }
 
 TEST(RtfProperties, PageAndSectionBreaks) {

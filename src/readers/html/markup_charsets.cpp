@@ -1,0 +1,174 @@
+#include "readers/html/markup_charsets.h"
+
+#include <cstring>
+
+#include "platform/code_pages.h"
+#include "platform/text.h"
+#include "readers/html/markup_tokenizer.h"
+
+namespace kelvra {
+
+namespace {
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && SameText(text.substr(0, prefix.size()), prefix);
+}
+
+// The decimal number that follows one of the prefixes and ends the label, or -1.
+int NumberAfter(std::string_view label, std::initializer_list<std::string_view> prefixes) {
+  for (std::string_view prefix : prefixes) {
+    if (!StartsWithNoCase(label, prefix) || label.size() == prefix.size() || label.size() > prefix.size() + 5) continue;
+    int n = 0;
+    for (const char c : label.substr(prefix.size())) {
+      if (c < '0' || c > '9') return -1;
+      n = n * 10 + (c - '0');
+    }
+    return n;
+  }
+  return -1;
+}
+
+int CodePageOfLabel(std::string_view label) {
+  if (SameText(label, "utf-8") || SameText(label, "utf8") || SameText(label, "unicode-1-1-utf-8")) return kUtf8CodePage;
+  if (SameText(label, "us-ascii") || SameText(label, "ascii") || SameText(label, "latin1") || SameText(label, "l1"))
+    return 1252;
+  if (SameText(label, "latin2") || SameText(label, "l2")) return 28592;
+  if (SameText(label, "cyrillic")) return 28595;
+  if (SameText(label, "greek")) return 28597;
+  if (SameText(label, "latin5") || SameText(label, "l5")) return 1254;
+  if (SameText(label, "latin9") || SameText(label, "latin-9") || SameText(label, "l9")) return 28605;
+  const int windows = NumberAfter(label, {"windows-", "x-cp", "cp"});
+  if ((windows >= 1250 && windows <= 1254) || windows == 1257) return windows;
+  switch (NumberAfter(label, {"iso-8859-", "iso8859-", "iso_8859-", "iso8859_"})) {
+    case 1: return 1252;
+    case 2: return 28592;
+    case 5: return 28595;
+    case 7: return 28597;
+    case 9: return 1254;
+    case 13: return 28603;
+    case 15: return 28605;
+    default: return 0;
+  }
+}
+
+// The value of "charset=" inside a Content-Type value, up to a ';', a blank or a quote.
+std::string_view CharsetOfContentType(std::string_view content) {
+  const std::string lower = LowerCase(content);
+  const size_t at = lower.find("charset");
+  if (at == std::string::npos) return {};
+  size_t i = at + 7;
+  while (i < content.size() && static_cast<unsigned char>(content[i]) <= 32) ++i;
+  if (i >= content.size() || content[i] != '=') return {};
+  ++i;
+  while (i < content.size() && (static_cast<unsigned char>(content[i]) <= 32 || content[i] == '"' || content[i] == '\''))
+    ++i;
+  size_t end = i;
+  while (end < content.size() && static_cast<unsigned char>(content[end]) > 32 && content[end] != ';' &&
+         content[end] != '"' && content[end] != '\'')
+    ++end;
+  return content.substr(i, end - i);
+}
+
+// The code page a meta element's attribute text declares, or 0.
+int MetaCodePage(std::string_view attributeText) {
+  const auto attributes = TWPCustomXMLInterface::ParseAttributes(attributeText);
+  const std::string charset = GetAttributeValue(attributes.get(), "charset");
+  if (!charset.empty()) return CodePageOfCharsetLabel(charset);
+  if (!SameText(Trim(GetAttributeValue(attributes.get(), "http-equiv")), "content-type")) return 0;
+  const std::string content = GetAttributeValue(attributes.get(), "content");
+  return CodePageOfCharsetLabel(CharsetOfContentType(content));
+}
+
+// Well-formed UTF-8 with at least one character of more than one byte.
+bool LooksLikeUtf8(std::string_view page) {
+  bool multiByte = false;
+  size_t pos = 0;
+  char32_t ch = 0;
+  while (pos < page.size()) {
+    const size_t before = pos;
+    if (static_cast<unsigned char>(page[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
+    if (!NextUtf8Char(page, pos, ch)) return false;
+    multiByte = multiByte || pos - before > 1;
+  }
+  return multiByte;
+}
+
+}  // namespace
+
+int CodePageOfCharsetLabel(std::string_view label) {
+  const std::string trimmed = Trim(label);
+  return trimmed.empty() ? 0 : CodePageOfLabel(trimmed);
+}
+
+int DeclaredCodePage(std::string_view page) {
+  if (page.substr(0, kUtf8Bom.size()) == kUtf8Bom) return kUtf8CodePage;
+  size_t start = 0;
+  while (start < page.size() && static_cast<unsigned char>(page[start]) <= 32) ++start;
+  if (StartsWithNoCase(page.substr(start), "<?xml")) {
+    const size_t end = page.find("?>", start);
+    const std::string_view declaration = page.substr(start + 5, end == std::string_view::npos ? end : end - start - 5);
+    const auto attributes = TWPCustomXMLInterface::ParseAttributes(declaration);
+    if (const int cp = CodePageOfCharsetLabel(GetAttributeValue(attributes.get(), "encoding"))) return cp;
+  }
+  // Meta elements anywhere in the page; comments are passed over whole.
+  size_t i = page.find('<');
+  while (i != std::string_view::npos) {
+    const std::string_view rest = page.substr(i);
+    if (rest.substr(0, 4) == "<!--") {
+      const size_t close = page.find("-->", i + 4);
+      if (close == std::string_view::npos) break;
+      i = page.find('<', close + 3);
+      continue;
+    }
+    if (StartsWithNoCase(rest, "<meta") && rest.size() > 5 &&
+        (static_cast<unsigned char>(rest[5]) <= 32 || rest[5] == '/')) {
+      const size_t close = page.find('>', i);
+      const std::string_view tag = page.substr(i + 5, close == std::string_view::npos ? close : close - i - 5);
+      if (const int cp = MetaCodePage(tag)) return cp;
+    }
+    i = page.find('<', i + 1);
+  }
+  return 0;
+}
+
+std::string PageToUtf8(std::string_view page) {
+  int codePage = DeclaredCodePage(page);
+  if (page.substr(0, kUtf8Bom.size()) == kUtf8Bom) page.remove_prefix(kUtf8Bom.size());
+  bool ascii = true;
+  for (const char c : page) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (ascii) return std::string(page);
+  if (codePage == 0) codePage = LooksLikeUtf8(page) ? kUtf8CodePage : 1252;
+
+  std::string out;
+  out.reserve(page.size() + page.size() / 2);
+  size_t pos = 0;
+  while (pos < page.size()) {
+    const auto byte = static_cast<unsigned char>(page[pos]);
+    if (byte < 0x80) {
+      out += static_cast<char>(byte);
+      ++pos;
+      continue;
+    }
+    if (codePage == kUtf8CodePage) {
+      const size_t from = pos;
+      char32_t ch = 0;
+      if (NextUtf8Char(page, pos, ch)) {
+        out.append(page.substr(from, pos - from));
+        continue;
+      }
+      // pos has moved past the one byte that starts no character.
+      AppendUtf8(out, CodePageToUnicode(1252, byte));
+      continue;
+    }
+    AppendUtf8(out, CodePageToUnicode(codePage, byte));
+    ++pos;
+  }
+  return out;
+}
+
+}  // namespace kelvra

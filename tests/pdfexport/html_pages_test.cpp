@@ -1,0 +1,237 @@
+// HTML pages through the whole road (the benchmark harness converts them as the converter does),
+// judged by what other programs read in the PDFs: the words of the corpus pages against the text
+// another converter gives, and small pages that each show one thing the reader must get right.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "corpus_words.h"
+#include "fake_engine_support.h"
+#include "page_pixels.h"
+#include "platform/jpeg_fixtures.h"
+
+namespace kelvra::test {
+namespace {
+
+// Converts the files in one harness run into dir; each PDF's text by name, empty when it failed.
+std::map<std::string, std::string> ConvertAndRead(const std::vector<std::string>& files, const std::string& dir) {
+  std::string command = "'" + BinPath("kelvra-bench") + "' --out '" + dir + "'";
+  for (const std::string& file : files) command += " '" + file + "'";
+  std::string out;
+  EXPECT_EQ(RunCommand(command, out), 0) << out;
+  std::map<std::string, std::string> texts;
+  for (const std::string& file : files) {
+    const std::string stem = std::filesystem::path(file).stem().string();
+    std::string text;
+    EXPECT_EQ(RunCommand("pdftotext -enc UTF-8 '" + dir + "/" + stem + ".PDF' -", text), 0) << stem << ": " << text;
+    texts[stem] = text;
+  }
+  return texts;
+}
+
+TEST(HtmlPages, CorpusPagesKeepTheirWords) {
+  if (!CorpusAvailable() || !std::filesystem::is_directory(CorpusPath("reference-text/html")))
+    GTEST_SKIP() << "no corpus";
+  // Each page's recall before the reader read pages in their character set, parted words at line
+  // breaks and labelled every list item: no page may fall below it.
+  const std::map<std::string, double> before = {
+      {"ckeditor-lo6-Multi_feature_document", 0.542}, {"ckeditor-lo6-Simple_table", 1.0},
+      {"ckeditor-word-11477Table_in_word", 1.0},       {"ckeditor-word-12406Doc1", 0.897},
+      {"ckeditor-word-12406Document1_3", 0.903},       {"ckeditor-word-4427test-document", 0.867},
+      {"ckeditor-word-445Spanish", 0.747},             {"ckeditor-word-7610Multi_level_Numbered_list", 0.906},
+      {"ckeditor-word-7620AlphabeticNumberingLists", 1.0}, {"htmldoc-basic", 1.0},
+      {"htmldoc-list", 0.778},                         {"htmldoc-table-complex", 0.957},
+      {"htmldoc-table-long", 0.878},                   {"pandoc-html-reader", 0.978},
+      {"tidy-case-1067112", 1.0},                      {"tidy-case-431716", 0.953},
+      {"tidy-case-431721", 0.892},                     {"tidy-case-463066", 0.936},
+      {"tidy-case-588061", 0.981},                     {"tidy-case-590716", 0.915},
+      {"tidy-case-660397", 0.905},                     {"tika-big-preamble", 0.030},
+      {"tika-resume", 0.042},
+  };
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(CorpusPath("reference-text/html"))) {
+    const std::string page = CorpusPath("html/" + entry.path().stem().string() + ".html");
+    if (std::filesystem::exists(page)) files.push_back(page);
+  }
+  std::sort(files.begin(), files.end());
+  ASSERT_GT(files.size(), 20u);
+  TempDir dir;
+  const std::map<std::string, std::string> texts = ConvertAndRead(files, dir.path().string());
+
+  std::vector<double> recalls, precisions;
+  for (const auto& [name, text] : texts) {
+    const TWords reference = Words(ReadFile(CorpusPath("reference-text/html/" + name + ".txt")));
+    if (Total(reference) < 20) continue;
+    const TWords ours = Words(text);
+    const int common = Common(reference, ours);
+    const double recall = static_cast<double>(common) / Total(reference);
+    const double precision = Total(ours) ? static_cast<double>(common) / Total(ours) : 0.0;
+    recalls.push_back(recall);
+    precisions.push_back(precision);
+    std::printf("  %-45s recall %.3f precision %.3f\n", name.c_str(), recall, precision);
+    const auto floor = before.find(name);
+    if (floor != before.end()) {
+      EXPECT_GE(recall, floor->second - 0.001) << name;
+    }
+    if (name == "tika-resume" || name == "tika-big-preamble") {
+      EXPECT_GE(recall, 0.9) << name;
+    }
+  }
+  ASSERT_GE(recalls.size(), 20u);
+  EXPECT_GE(Median(recalls), 0.95);
+  EXPECT_GE(Median(precisions), 0.95);
+
+  // A line break between two words parts them: no "oftheir", every "their" of the page.
+  const std::string& table = texts.at("htmldoc-table-long");
+  EXPECT_EQ(table.find("oftheir"), std::string::npos);
+  EXPECT_EQ(Words(table)["their"], Words(ReadFile(CorpusPath("reference-text/html/htmldoc-table-long.txt")))["their"]);
+}
+
+// The words of a PDF's text with their boxes, as pdftotext -bbox gives them.
+struct TWordBox {
+  std::string Text;
+  double XMin, YMin, XMax, YMax;
+};
+
+std::vector<TWordBox> WordBoxes(const std::string& pdf) {
+  std::string out;
+  EXPECT_EQ(RunCommand("pdftotext -bbox '" + pdf + "' -", out), 0) << out;
+  std::vector<TWordBox> words;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    TWordBox w{};
+    char text[512] = {};
+    if (std::sscanf(line.c_str(), " <word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">%511[^<]", &w.XMin,
+                    &w.YMin, &w.XMax, &w.YMax, text) == 5) {
+      w.Text = text;
+      words.push_back(w);
+    }
+  }
+  return words;
+}
+
+const TWordBox* FindWord(const std::vector<TWordBox>& words, const std::string& text) {
+  for (const TWordBox& w : words)
+    if (w.Text == text) return &w;
+  return nullptr;
+}
+
+class HtmlPageFixtures : public ::testing::Test {
+ protected:
+  // Writes the pages, converts them in one run and returns the path of each PDF by name.
+  std::map<std::string, std::string> Convert(const std::map<std::string, std::string>& pages) {
+    std::vector<std::string> files;
+    for (const auto& [name, html] : pages) {
+      files.push_back(dir_.file(name + ".html"));
+      WriteFile(files.back(), html);
+    }
+    ConvertAndRead(files, dir_.path().string());
+    std::map<std::string, std::string> pdfs;
+    for (const auto& [name, html] : pages) pdfs[name] = dir_.file(name + ".PDF");
+    return pdfs;
+  }
+  std::string Text(const std::string& pdf) {
+    std::string out;
+    EXPECT_EQ(RunCommand("pdftotext -enc UTF-8 '" + pdf + "' -", out), 0) << out;
+    return out;
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(HtmlPageFixtures, TextSurvivesAsWritten) {
+  const auto pdfs = Convert({
+      {"breaks", "<html><body><p>of\ntheir <span>own</span>\n<span>words</span>\tend</p></body></html>"},
+      {"script", "<html><body><p>shown</p><script>var junk = 1 < 2;</script><p>also</p></body></html>"},
+      {"references", "<html><body><p>don&#8217;t pay &euro;5 &ndash; &ldquo;ok&rdquo;&hellip;</p></body></html>"},
+      {"cyrillic", "<html><head><meta charset=\"windows-1251\"></head><body><p>\xCF\xF0\xE8\xEC\xE5\xF0</p></body></html>"},
+      {"utf8", "<html><body><p>Pel\xC3\xAD" "cula \xE2\x80\x9C" "Let\xE2\x80\x99s\xE2\x80\x9D</p></body></html>"},
+  });
+  EXPECT_NE(Text(pdfs.at("breaks")).find("of their own words end"), std::string::npos) << Text(pdfs.at("breaks"));
+  EXPECT_EQ(Text(pdfs.at("script")).find("junk"), std::string::npos);
+  EXPECT_NE(Text(pdfs.at("script")).find("also"), std::string::npos);
+  EXPECT_NE(Text(pdfs.at("references")).find("don\xE2\x80\x99t pay"), std::string::npos) << Text(pdfs.at("references"));
+  EXPECT_NE(Text(pdfs.at("references")).find("\xE2\x80\x93 \xE2\x80\x9Cok\xE2\x80\x9D\xE2\x80\xA6"), std::string::npos)
+      << Text(pdfs.at("references"));
+  EXPECT_NE(Text(pdfs.at("cyrillic")).find("\xD0\x9F\xD1\x80\xD0\xB8\xD0\xBC\xD0\xB5\xD1\x80"), std::string::npos)
+      << Text(pdfs.at("cyrillic"));
+  EXPECT_NE(Text(pdfs.at("utf8")).find("Pel\xC3\xAD" "cula \xE2\x80\x9CLet\xE2\x80\x99s\xE2\x80\x9D"), std::string::npos)
+      << Text(pdfs.at("utf8"));
+}
+
+TEST_F(HtmlPageFixtures, ListsShowEveryLabel) {
+  const auto pdfs = Convert({
+      {"lists", "<html><body><ol><li>one<li>two</ol><table><tr><td>cell</td></tr></table>"
+                "<ol><li>three<li>four</ol></body></html>"},
+  });
+  std::string out;
+  ASSERT_EQ(RunCommand("pdftotext -layout '" + pdfs.at("lists") + "' -", out), 0) << out;
+  std::vector<std::string> lines;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string joined, w;
+    while (words >> w) joined += (joined.empty() ? "" : " ") + w;
+    if (!joined.empty()) lines.push_back(joined);
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"1. one", "2. two", "cell", "1. three", "2. four"})) << out;
+}
+
+TEST_F(HtmlPageFixtures, LengthsAndSizesClampInsteadOfWrapping) {
+  const auto pdfs = Convert({
+      {"geometry", "<html><body><p>First</p><p style=\"margin-left:3000px\">Wide</p>"
+                   "<p style=\"margin-left:0\">After the wide one</p><p style=\"font-size:300pt\">H</p>"
+                   "<p style=\"font-size:-5pt\">tiny</p></body></html>"},
+  });
+  const std::vector<TWordBox> words = WordBoxes(pdfs.at("geometry"));
+  const TWordBox* wide = FindWord(words, "Wide");
+  ASSERT_NE(wide, nullptr) << "the indented paragraph is on the page";
+  EXPECT_LE(wide->XMax, 612);
+  ASSERT_NE(FindWord(words, "After"), nullptr) << "and so is the next one";
+  const TWordBox* huge = FindWord(words, "H");
+  ASSERT_NE(huge, nullptr);
+  EXPECT_GT(huge->YMax - huge->YMin, 200) << "300 points print at 255, not at 44";
+  // At one point the reader takes the letters of "tiny" for words of their own.
+  const TWordBox* tiny = FindWord(words, "t");
+  ASSERT_NE(tiny, nullptr);
+  EXPECT_LT(tiny->YMax - tiny->YMin, 3) << "-5 points print at 1, not at 251";
+}
+
+TEST_F(HtmlPageFixtures, CellShadingEndsWithItsTable) {
+  const auto pdfs = Convert({
+      {"shading", "<html><body><table><tr><td bgcolor=\"#ff0000\">cell</td></tr></table>"
+                  "<p>after the table</p><p>and more</p></body></html>"},
+  });
+  const std::vector<int> red = RedBox(pdfs.at("shading"), 1, dir_.file("shading.ppm"));
+  ASSERT_GE(red[3], 0) << "the cell is red";
+  const std::vector<TWordBox> words = WordBoxes(pdfs.at("shading"));
+  const TWordBox* after = FindWord(words, "after");
+  ASSERT_NE(after, nullptr);
+  EXPECT_LE(red[3], std::lround(after->YMin) + 1) << "no red band behind the paragraph after the table";
+}
+
+TEST_F(HtmlPageFixtures, PicturesKeepTheirAspectAndLargeJpegsTheirBytes) {
+  WriteFile(dir_.file("wide.bmp"), RedBmpFile(4, 2));
+  WriteFile(dir_.file("big.jpg"), EncodeFlatGrayJpeg(7100, 7100, 0x80));  // above the decoding limit
+  const auto pdfs = Convert({
+      {"aspect", "<html><body><p><img src=\"wide.bmp\" width=\"192\"></p></body></html>"},
+      {"large", "<html><body><p>Before<img src=\"big.jpg\" width=\"96\" height=\"96\">After</p></body></html>"},
+  });
+  const std::vector<int> red = RedBox(pdfs.at("aspect"), 1, dir_.file("aspect.ppm"));
+  EXPECT_NEAR(red[2] - red[0], 144, 2);
+  EXPECT_NEAR(red[3] - red[1], 72, 2) << "half as high as wide, as the picture is";
+
+  std::string out;
+  ASSERT_EQ(RunCommand("qpdf --check '" + pdfs.at("large") + "'", out), 0) << out;
+  ASSERT_EQ(RunCommand("pdfimages -list '" + pdfs.at("large") + "'", out), 0) << out;
+  EXPECT_NE(out.find(" 7100  7100  gray    1   8  jpeg "), std::string::npos) << out;
+}
+
+}  // namespace
+}  // namespace kelvra::test

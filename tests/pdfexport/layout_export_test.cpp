@@ -1,0 +1,247 @@
+// Layout as the written PDF shows it, read back with pdftotext, pdfimages and mutool: fields take
+// the width of the text they show, floating pictures narrow only the lines beside them, a picture
+// taller than the page is painted once, and right tabs at the right margin hold.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fake_engine_support.h"
+#include "model/reference_printer.h"
+#include "model/text_header.h"
+#include "pdfexport/pdf_export.h"
+#include "readers/reader_classes.h"
+
+namespace kelvra::test {
+namespace {
+
+// One word of pdftotext -bbox: points, y from the top of the page.
+struct Word {
+  int page = 0;
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  std::string text;
+};
+
+// The words of a laid-out line: same page, same top.
+struct Line {
+  int page = 0;
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  std::vector<std::string> words;
+  std::vector<Word> boxes;
+};
+
+// An image as drawn (mutool trace): its box on its page, y from the top.
+struct Image {
+  int page = 0;
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+std::vector<Word> Words(const std::string& pdf) {
+  std::string out;
+  EXPECT_EQ(RunCommand("pdftotext -bbox '" + pdf + "' -", out), 0) << out;
+  std::vector<Word> words;
+  int page = 0;
+  const std::regex word(R"re(xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+  std::istringstream in(out);
+  for (std::string l; std::getline(in, l);) {
+    if (l.find("<page ") != std::string::npos) ++page;
+    std::smatch m;
+    if (std::regex_search(l, m, word))
+      words.push_back({page, std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4]), m[5]});
+  }
+  return words;
+}
+
+std::vector<Line> Lines(const std::string& pdf) {
+  std::map<std::pair<int, long>, Line> byTop;
+  for (const Word& w : Words(pdf)) {
+    Line& l = byTop[{w.page, std::lround(w.y0 * 10)}];
+    if (l.words.empty()) l = Line{w.page, w.x0, w.y0, w.x1, w.y1, {}, {}};
+    l.x0 = std::min(l.x0, w.x0);
+    l.x1 = std::max(l.x1, w.x1);
+    l.y1 = std::max(l.y1, w.y1);
+    l.words.push_back(w.text);
+    l.boxes.push_back(w);
+  }
+  std::vector<Line> lines;
+  for (auto& [key, line] : byTop) lines.push_back(line);
+  return lines;
+}
+
+std::vector<Image> Images(const std::string& pdf) {
+  std::string out;
+  EXPECT_EQ(RunCommand("mutool trace '" + pdf + "'", out), 0) << out;
+  std::vector<Image> images;
+  int page = 0;
+  const std::regex image(R"re(<fill_image [^>]*transform="([-\d.]+) [-\d.]+ [-\d.]+ ([-\d.]+) ([-\d.]+) ([-\d.]+)")re");
+  std::istringstream in(out);
+  for (std::string l; std::getline(in, l);) {
+    if (l.find("<page ") != std::string::npos) ++page;
+    std::smatch m;
+    if (std::regex_search(l, m, image)) {
+      const double w = std::stod(m[1]), h = std::stod(m[2]), x = std::stod(m[3]), y = std::stod(m[4]);
+      images.push_back({page, x, y, x + w, y + h});
+    }
+  }
+  return images;
+}
+
+class LayoutExport : public FakeEngineTest {
+ protected:
+  static void SetUpTestSuite() { StartReaderUnits(); }
+  void SetUp() override {
+    FakeEngineTest::SetUp();
+    PDFEngineLibraryName = BinPath(WPPDFLibraryName);
+    ConfigureConverterHost(rich_, nullptr);
+    rich_.Clear();
+  }
+  void TearDown() override {
+    ReleaseReferencePrinter();
+    FakeEngineTest::TearDown();
+  }
+  std::string Export(const std::string& input, const std::string& name) {
+    rich_.Clear();
+    rich_.LoadFromFile(input);
+    const std::string output = dir_.file(name + ".pdf");
+    TWPPDFExport exp;
+    exp.Source = &rich_;
+    exp.Filename = output;
+    exp.Print();
+    std::string out;
+    EXPECT_EQ(RunCommand("qpdf --check '" + output + "'", out), 0) << out;
+    return output;
+  }
+  std::string ExportText(const std::string& text, const std::string& name, const std::string& extension) {
+    const std::string input = dir_.file(name + extension);
+    WriteFile(input, text);
+    return Export(input, name);
+  }
+  // The page's text area in points: left and right margin.
+  std::pair<double, double> TextArea() const {
+    const TTextHeader& h = rich_.Header();
+    return {h.LeftMargin() / 20.0, (h.PageWidth() - h.RightMargin()) / 20.0};
+  }
+
+  TWPRichText rich_;
+};
+
+const Line* FindLine(const std::vector<Line>& lines, int page, const std::string& first) {
+  for (const Line& l : lines)
+    if (l.page == page && !l.words.empty() && l.words.front() == first) return &l;
+  return nullptr;
+}
+
+// Page fields show the page's own number in the width it takes, not the widest number's: single
+// spaces around them, no gap inside "1X", and a centred line centred between the margins.
+TEST_F(LayoutExport, FieldsTakeTheWidthOfTheTextTheyShow) {
+  const std::string pdf = Export(FixturePath("fields.rtf"), "fields");
+  const std::vector<Line> lines = Lines(pdf);
+  const auto [left, right] = TextArea();
+  for (int page : {1, 12}) {
+    SCOPED_TRACE(page);
+    const Line* centred = FindLine(lines, page, "Page");
+    ASSERT_NE(centred, nullptr);
+    EXPECT_EQ(centred->words, (std::vector<std::string>{"Page", std::to_string(page), "of", "13", "end"}));
+    // Every gap between the words is one space.
+    const double space = centred->boxes[1].x0 - centred->boxes[0].x1;
+    for (size_t i = 1; i < centred->boxes.size(); ++i)
+      EXPECT_NEAR(centred->boxes[i].x0 - centred->boxes[i - 1].x1, space, 1.0) << centred->boxes[i].text;
+    EXPECT_NEAR((centred->x0 + centred->x1) / 2, (left + right) / 2, 1.0);
+    const Line* leftLine = FindLine(lines, page, "Left");
+    ASSERT_NE(leftLine, nullptr);
+    EXPECT_EQ(leftLine->words, (std::vector<std::string>{"Left", "Page", std::to_string(page) + "X"}));
+  }
+}
+
+TEST_F(LayoutExport, ParagraphNumbersCountTheParagraphs) {
+  const std::string pdf = Export(FixturePath("parnum.rtf"), "parnum");
+  const std::vector<Line> lines = Lines(pdf);
+  int n = 0;
+  for (const char* first : {"First", "Second", "Third"}) {
+    const Line* line = FindLine(lines, 1, first);
+    ASSERT_NE(line, nullptr) << first;
+    ASSERT_GE(line->words.size(), 2u);
+    EXPECT_EQ(line->words[1], std::to_string(++n)) << first;
+  }
+}
+
+// Beside a picture aligned right, then one aligned left (each 150 pt square, its paragraph much
+// longer): only the lines beside each picture make room for it, every line below reaches across
+// the text area again, and each picture is drawn once, on the page of the lines beside it.
+TEST_F(LayoutExport, FloatingPicturesNarrowOnlyTheLinesBesideThem) {
+  const std::string pdf = Export(FixturePath("float-wrap.html"), "float");
+  const std::vector<Line> lines = Lines(pdf);
+  const std::vector<Image> images = Images(pdf);
+  ASSERT_EQ(images.size(), 2u);
+  const auto [left, right] = TextArea();
+  const double word = 45;  // wider than any "wordNNN " of the text: a full line ends within it
+  for (size_t k = 0; k < images.size(); ++k) {
+    const Image& im = images[k];
+    const bool atRight = im.x1 > right - 1;
+    SCOPED_TRACE(atRight ? "right" : "left");
+    EXPECT_NEAR(atRight ? im.x1 : im.x0, atRight ? right : left, 1.0);
+    int beside = 0, below = 0;
+    for (const Line& l : lines) {
+      if (l.page != im.page || l.y1 <= im.y0) continue;  // another page, or above the picture
+      // The second paragraph, and its picture, start where the first paragraph ends.
+      if (k == 0 && images[1].page == im.page && l.y0 >= images[1].y0) continue;
+      if (l.y0 < im.y1) {
+        ++beside;
+        if (atRight) {
+          EXPECT_LT(l.x1, im.x0) << l.y0;
+        } else {
+          EXPECT_GT(l.x0, im.x1) << l.y0;
+        }
+      } else if (below < 5) {
+        ++below;
+        EXPECT_NEAR(l.x0, left, 1.0) << l.y0;
+        EXPECT_GT(l.x1, right - word) << l.y0;
+      }
+    }
+    EXPECT_GE(beside, 10);
+    EXPECT_EQ(below, 5);
+  }
+}
+
+// A picture taller than the page area, first on its page: drawn once, on the first page, and the
+// text after it on the next.
+TEST_F(LayoutExport, PictureTallerThanThePageIsDrawnOnce) {
+  const std::string pdf = Export(FixturePath("tallpic.rtf"), "tall");
+  const std::vector<Image> images = Images(pdf);
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(images[0].page, 1);
+  std::string out;
+  ASSERT_EQ(RunCommand("pdfimages -list '" + pdf + "'", out), 0) << out;
+  EXPECT_NE(out.find("\n   1     0 image"), std::string::npos) << out;
+  ASSERT_EQ(RunCommand("pdfinfo '" + pdf + "'", out), 0) << out;
+  EXPECT_NE(out.find("Pages:           2\n"), std::string::npos) << out;
+  const std::vector<Line> lines = Lines(pdf);
+  EXPECT_NE(FindLine(lines, 2, "After"), nullptr);
+}
+
+// The A4 header of a word processor: a centre stop and a right stop at (or just inside) the right
+// margin. The page number ends at its stop, apart from the text before it.
+TEST_F(LayoutExport, RightTabUpToTheMarginAlignsTheHeaderPageNumber) {
+  const double margin = (11906.0 - 1134.0) / 20;
+  for (int stop : {9638, 9600}) {
+    SCOPED_TRACE(stop);
+    const std::string rtf =
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\paperw11906\\paperh16838\\margl1134\\margr1134"
+        "\\margt1134\\margb1134{\\header\\pard\\tqc\\tx4819\\tqr\\tx" + std::to_string(stop) +
+        " Left\\tab Centre\\tab Page {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}\\par}\\pard Body\\par}";
+    const std::string pdf = ExportText(rtf, "a4-" + std::to_string(stop), ".rtf");
+    const std::vector<Line> lines = Lines(pdf);
+    const Line* header = FindLine(lines, 1, "Left");
+    ASSERT_NE(header, nullptr);
+    ASSERT_EQ(header->words, (std::vector<std::string>{"Left", "Centre", "Page", "1"}));
+    EXPECT_NEAR(header->boxes[3].x1, margin - (9638 - stop) / 20.0, 1.0);
+  }
+}
+
+}  // namespace
+}  // namespace kelvra::test
