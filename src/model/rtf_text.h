@@ -230,6 +230,7 @@ class TWPRTFText : public TPersistent {
   bool IsEmpty() const;
   void SetMemoryFormat(TWPMemoryFormat format);
   TWPMemoryFormat MemoryFormat() const;
+  // The tab table's overflow handler: frees the entries nothing refers to any more.
   void ReclaimTabStops();
   // True while new lines get an attribute array (the rich-memory flag of the page settings).
   bool KeepsAttrs() const;
@@ -476,6 +477,9 @@ class TWPRTFText : public TPersistent {
   // store, whose header and footer "Data" then reads and writes nothing.
   std::function<void(TStream& stream, PTParagraph& first)> ReadChainHook;
   std::function<void(TStream& stream, PTParagraph first)> WriteChainHook;
+  // Tab sets held outside the engine's chains while text is built elsewhere (a reader's templates
+  // and detached chain); reclaiming keeps their entries. Set through TTabSetHold.
+  std::function<uint64_t()> TabSetsInUse;
 
   // ---- owned objects ----
   std::unique_ptr<TTextHeader> Header;
@@ -592,6 +596,19 @@ class TWPRTFText : public TPersistent {
   std::unique_ptr<TWPParagraphUndo> NewUndoObject(int kind, int32_t parIndex, uint8_t groupKind);
   // The rich-text switch; undoes its own partial work when memory runs out.
   void MakeAttrArrays();
+};
+
+// Keeps the tab entries that sets() names from being reclaimed while the hold lives; holds nest.
+class TTabSetHold {
+ public:
+  TTabSetHold(TWPRTFText& engine, std::function<uint64_t()> sets);
+  ~TTabSetHold();
+  TTabSetHold(const TTabSetHold&) = delete;
+  TTabSetHold& operator=(const TTabSetHold&) = delete;
+
+ private:
+  TWPRTFText& engine_;
+  std::function<uint64_t()> outer_;
 };
 
 // Moves count entries (overlapping ranges allowed); nothing for a nil array or count <= 0.

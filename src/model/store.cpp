@@ -5,7 +5,9 @@
 #include <cstring>
 #include <new>
 
+#include "model/attr_kinds.h"
 #include "model/engine_defaults.h"
+#include "model/header_footers.h"
 #include "model/rtf_text.h"
 #include "model/text_header.h"
 #include "model/text_objects.h"
@@ -438,15 +440,33 @@ void TWPRTFText::ReclaimTabStops() {
   uint64_t inUse = 0;  // entries with a device position
   for (int i = 0; i < 64; ++i)
     if (Header->TabStopTable[static_cast<size_t>(i)].DevPosition != 0) inUse |= uint64_t{1} << i;
-  uint64_t used = 0;  // entries some paragraph refers to
-  for (PTParagraph par = FirstPar; par; par = par->Next) {
-    for (int w = 0; w < 4; ++w) used |= uint64_t{par->Tabs[w]} << (16 * w);
-    if (used == inUse) {
-      Notify(2);
-      return;
+  // Entries something refers to: the paragraphs of every chain the engine owns, and the sets that
+  // are still being built (the running set, a reader's templates and its detached chain). A
+  // header's entry freed here would come back under a body tab's position.
+  uint64_t used = 0;
+  bool allUsed = false;
+  const auto add = [&](uint64_t set) {
+    used |= set;
+    allUsed = used == inUse;
+  };
+  const auto addChain = [&](PTParagraph par) {
+    for (; par && !allUsed; par = par->Next) add(GetTabSet(*par));
+  };
+  addChain(FirstPar);
+  // While a header or footer is edited, FirstPar is its chain and the body waits aside; the
+  // item's own pointer may be stale meanwhile.
+  if (EditTarget != 0) addChain(SavedBody.FirstPar);
+  for (int i = 0; i < GetHeaderFooterCount() && !allUsed; ++i) {
+    const TWPSpecialTextProperty* item = HeaderFooters->Items(i);
+    if (item->Locked) {
+      addChain(item->SavedState.FirstPar);
+    } else if (EditTarget == 0 || item->SerialId != EditItemId) {
+      addChain(item->Paragraphs);
     }
   }
-  if (used == ~uint64_t{0}) {
+  if (!allUsed) add(Header->RunningTabSet);
+  if (!allUsed && TabSetsInUse) add(TabSetsInUse());
+  if (allUsed || used == ~uint64_t{0}) {
     Notify(2);
     return;
   }
@@ -457,5 +477,12 @@ void TWPRTFText::ReclaimTabStops() {
     }
   }
 }
+
+TTabSetHold::TTabSetHold(TWPRTFText& engine, std::function<uint64_t()> sets)
+    : engine_(engine), outer_(std::move(engine.TabSetsInUse)) {
+  engine_.TabSetsInUse = [outer = outer_, sets = std::move(sets)] { return (outer ? outer() : 0) | sets(); };
+}
+
+TTabSetHold::~TTabSetHold() { engine_.TabSetsInUse = std::move(outer_); }
 
 }  // namespace kelvra

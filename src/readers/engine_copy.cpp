@@ -129,9 +129,15 @@ void TWPRTFTextIo::BuildTransferMaps(TWPRTFTextIo* source) {
     FontMap[static_cast<size_t>(i)] = std::clamp(index, 0, 254);
   }
   TabMap.fill(0);
+  // No paragraph refers to the entries mapped so far yet: a full table must not reclaim them.
+  uint64_t mapped = 0;
+  const TTabSetHold held(*this, [&mapped] { return mapped; });
   for (int i = 0; i < kTabTableSize; ++i) {
     const TTabStopEntry& tab = theirs.TabStopTable[static_cast<size_t>(i)];
-    if (tab.Position > 0) TabMap[static_cast<size_t>(i)] = Header->BeginTabSet(tab.Position, tab.Kind);
+    if (tab.Position <= 0) continue;
+    const int32_t entry = Header->BeginTabSet(tab.Position, tab.Kind);
+    TabMap[static_cast<size_t>(i)] = entry;
+    if (entry >= 0) mapped |= uint64_t{1} << entry;
   }
   for (int i = 0; i < kColorTableSize; ++i) {
     const ColorTableEntry& c = theirs.ColorTable[static_cast<size_t>(i)];

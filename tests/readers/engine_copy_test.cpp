@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "model/attr_kinds.h"
 #include "model/field_objects.h"
 #include "model/header_footers.h"
 #include "model/id_lists.h"
@@ -119,6 +120,24 @@ TEST(EngineCopy, CopyParagraphsFromMapsIntoTheEnginesOwnTables) {
   EXPECT_EQ(target.Header->FontTable[copied.Font], "Arial");
   EXPECT_NE(copied.Font, arial);
   EXPECT_EQ(target.FontMap[static_cast<size_t>(arial)], copied.Font);
+}
+
+// A source's stops mapped into a target whose table fills up on the way: the stops mapped
+// earlier keep their entries although no target paragraph uses them yet; the last finds none.
+TEST(EngineCopy, TabMapKeepsEarlierEntriesWhenTheTargetTableFills) {
+  TWPRTFTextIo source, target;
+  source.Header->ResX = target.Header->ResX = 1440;
+  for (int i = 0; i < 62; ++i) target.Header->AddTabStop(90 * (i + 1), 0);
+  SetTabSet(*target.FirstPar, (uint64_t{1} << 62) - 1);
+  for (int32_t position : {7000, 7090, 7180}) source.Header->AddTabStop(position, 0);
+  target.BuildTransferMaps(&source);
+  std::vector<int32_t> mapped;
+  for (int i = 0; i < 3; ++i) {
+    const int32_t entry = target.TabMap[static_cast<size_t>(i)];
+    mapped.push_back(entry < 0 ? -1 : target.Header->TabStopTable[static_cast<size_t>(entry)].Position);
+  }
+  EXPECT_EQ(mapped, (std::vector<int32_t>{source.Header->TabStopTable[0].Position,
+                                          source.Header->TabStopTable[1].Position, -1}));
 }
 
 TEST(EngineCopy, LongParagraphIsCopiedIntoShortLines) {

@@ -422,6 +422,14 @@ const TWPReadStyleDef* TWPRtfReader::FindStyleDef(int32_t number) const {
   return it == FStyles.end() ? nullptr : it->second;
 }
 
+uint64_t TWPRtfReader::HeldTabSets() const {
+  uint64_t set = TWPTextReader::HeldTabSets() | GetChainTabSet(FHFChain);
+  for (const TRtfGroup& group : FGroups.Groups()) set |= GetTabSet(group.Template);
+  for (const auto& def : FStyleList) set |= GetTabSet(def->Template) | GetTabSet(def->ResolvedTemplate);
+  if (FStyleDef) set |= GetTabSet(FStyleDef->Template);
+  return set;
+}
+
 void TWPRtfReader::ResolveStyleDef(TWPReadStyleDef& def) {
   // The chain from the entry to its furthest base, walked without recursion and ended at the
   // first entry met again, so a looping chain cannot hang or exhaust the stack.
