@@ -9,7 +9,7 @@ packages=(
   libfreetype-dev libfontconfig-dev libharfbuzz-dev zlib1g-dev nettle-dev
   libjpeg62-turbo-dev libcairo2-dev
   libgtest-dev libgmock-dev libicu-dev
-  fonts-liberation2 fonts-dejavu-core fonts-urw-base35 fonts-wine
+  fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-dejavu-core fonts-urw-base35 fonts-wine
   qpdf poppler-utils mupdf-tools
   xvfb xauth
 )

@@ -150,41 +150,63 @@ int32_t TWPRTFTextPaint::GetObjectIndent(PTParagraph par, PTLine line) {
   return left;
 }
 
+namespace {
+
+// Visits the paragraphs whose placed objects may reach par's lines, par first, as long as visit
+// answers false: the following ones for a window height (the lines below, whose objects may be
+// placed higher up), then the preceding ones up to a page height above par (objects that reach
+// down beside it from an earlier paragraph). A cap on the paragraphs keeps the walk bounded when
+// the lines have no height yet. True when visit stopped the walk.
+template <typename Visit>
+bool VisitParagraphsNear(const TWPRTFTextPaint& e, PTParagraph par, Visit visit) {
+  int64_t walked = 0;
+  int32_t visited = 0;
+  for (PTParagraph p = par; p && (p == par || walked < e.WindowHeight) && visited < 256; p = p->Next, ++visited) {
+    if (visit(p)) return true;
+    for (PTLine l = p->FirstLine; l; l = l->Next) walked += l->Height;
+  }
+  const int64_t top = par->FirstLine ? par->FirstLine->Y : 0;
+  const int64_t reach = MulDiv(e.Header->PageHeight(), ResY(e), 1440);
+  visited = 0;
+  for (PTParagraph p = par->Prev; p && visited < 256; p = p->Prev, ++visited) {
+    if (top - (p->FirstLine ? p->FirstLine->Y : 0) > reach) break;
+    if (visit(p)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool TWPRTFTextPaint::GetObjectIntrusion(PTParagraph par, int32_t y, int32_t& rightLimit, int32_t& leftIntrusion,
                                          int32_t height) {
   leftIntrusion = 0;
   if (!par || !Objects || Objects->Count() == 0) return false;
   bool met = false;
   const int32_t resX = ResX(*this), resY = ResY(*this);
-  int64_t walked = 0;
-  // The walk looks one window height ahead; a cap on the paragraphs keeps it bounded when the
-  // lines have no height yet.
-  int32_t visited = 0;
-  for (PTParagraph p = par; p && (p == par || walked < WindowHeight) && visited < 256; p = p->Next, ++visited) {
-    if (p->Flags & pfHasAnchor) {
-      const int32_t parTop = p->FirstLine ? p->FirstLine->Y : 0;
-      for (PTLine l = p->FirstLine; l; l = l->Next) {
-        if (!l->Attrs) continue;
-        for (int32_t i = 0; i < l->Len; ++i) {
-          if (!(l->Attrs[i].Flags & Bit(afsIsObject)) || l->Text[i] != TextCodeObject) continue;
-          TTextObj* obj = Objects->FindObjectById(static_cast<int32_t>(l->Attrs[i].Id));
-          if (!obj || obj->Kind != 1 || !obj->Obj || obj->Wrap == 3) continue;
-          const int32_t top = MulDiv(obj->RelY, resY, 1440) + parTop;
-          const int32_t h = MulDiv(obj->Height, resY, 1440);
-          if (y + height < top || y > top + h) continue;
-          met = true;
-          // Wrap mode 0 pushes the text from the left when the object starts in the left part:
-          // more room lies right of it than left.
-          if (obj->Wrap == 1 || (obj->Wrap == 0 && obj->RelX < TextWidthTwips - obj->RelX - obj->Width)) {
-            leftIntrusion = std::max(leftIntrusion, MulDiv(obj->RelX + obj->Width - par->IndentLeft + 50, resX, 1440));
-          } else if (rightLimit > 0) {
-            rightLimit = std::min(rightLimit, ScreenToLayout(XPageOffset) + MulDiv(obj->RelX - 50, resX, 1440));
-          }
+  VisitParagraphsNear(*this, par, [&](PTParagraph p) {
+    if (!(p->Flags & pfHasAnchor)) return false;
+    const int32_t parTop = p->FirstLine ? p->FirstLine->Y : 0;
+    for (PTLine l = p->FirstLine; l; l = l->Next) {
+      if (!l->Attrs) continue;
+      for (int32_t i = 0; i < l->Len; ++i) {
+        if (!(l->Attrs[i].Flags & Bit(afsIsObject)) || l->Text[i] != TextCodeObject) continue;
+        TTextObj* obj = Objects->FindObjectById(static_cast<int32_t>(l->Attrs[i].Id));
+        if (!obj || obj->Kind != 1 || !obj->Obj || obj->Wrap == 3) continue;
+        const int32_t top = MulDiv(obj->RelY, resY, 1440) + parTop;
+        const int32_t h = MulDiv(obj->Height, resY, 1440);
+        if (y + height < top || y > top + h) continue;
+        met = true;
+        // Wrap mode 0 pushes the text from the left when the object starts in the left part:
+        // more room lies right of it than left.
+        if (obj->Wrap == 1 || (obj->Wrap == 0 && obj->RelX < TextWidthTwips - obj->RelX - obj->Width)) {
+          leftIntrusion = std::max(leftIntrusion, MulDiv(obj->RelX + obj->Width - par->IndentLeft + 50, resX, 1440));
+        } else if (rightLimit > 0) {
+          rightLimit = std::min(rightLimit, ScreenToLayout(XPageOffset) + MulDiv(obj->RelX - 50, resX, 1440));
         }
       }
     }
-    for (PTLine l = p->FirstLine; l; l = l->Next) walked += l->Height;
-  }
+    return false;
+  });
   return met;
 }
 
@@ -193,6 +215,9 @@ bool TWPRTFTextPaint::GetObjectIntrusion(PTParagraph par, int32_t y, int32_t& ri
 
 namespace {
 
+// The paragraph's stops, measured from its left edge. In a table cell that edge is the cell's
+// (and in a bordered paragraph the border's): RTF writers place a cell's tabs relative to the
+// cell, so measured from the text area's edge every cell tab would shift or fall away.
 TFitTabs BuildTabs(TWPRTFTextPaint& e, PTParagraph par, bool firstLine, int32_t leftEdge, int32_t right) {
   TFitTabs tabs;
   const int32_t resX = ResX(e);
@@ -295,13 +320,7 @@ class EngineIntrusion final : public TFitIntrusion {
 
 bool AnchorsNear(TWPRTFTextPaint& e, PTParagraph par) {
   if (!e.Objects || e.Objects->Count() == 0) return false;
-  int64_t walked = 0;
-  int32_t visited = 0;
-  for (PTParagraph p = par; p && (p == par || walked < e.WindowHeight) && visited < 256; p = p->Next, ++visited) {
-    if (p->Flags & pfHasAnchor) return true;
-    for (PTLine l = p->FirstLine; l; l = l->Next) walked += l->Height;
-  }
-  return false;
+  return VisitParagraphsNear(e, par, [](PTParagraph p) { return (p->Flags & pfHasAnchor) != 0; });
 }
 
 }  // namespace

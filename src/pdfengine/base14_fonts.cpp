@@ -3,6 +3,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <unordered_map>
@@ -85,6 +86,16 @@ std::string UniName(char32_t u) {
 
 }  // namespace
 
+TFontEncoding::TInk LoadedGlyphInk(FT_Face face) {
+  const FT_Glyph_Metrics& m = face->glyph->metrics;
+  if (m.width <= 0 || m.height <= 0 || face->units_per_EM == 0) return {};
+  auto scaled = [face](FT_Pos v) {
+    return static_cast<int16_t>(std::clamp<int64_t>(int64_t{v} * 1000 / face->units_per_EM, -32000, 32000));
+  };
+  return {scaled(m.horiBearingX), scaled(m.horiBearingY - m.height), scaled(m.horiBearingX + m.width),
+          scaled(m.horiBearingY)};
+}
+
 const char* Base14Name(TBase14 font) { return kFonts[static_cast<int>(font)].pdfName; }
 
 bool IsSymbolFont(TBase14 font) { return font == TBase14::Symbol || font == TBase14::ZapfDingbats; }
@@ -153,8 +164,10 @@ const TFontEncoding& TBase14Metrics::Encoding(TBase14 font, int codePage) {
     return *cache_.emplace(key, std::move(enc)).first->second;
   }
 
-  auto glyphWidth = [face](FT_UInt gid) -> int {
+  enc->InkKnown = true;
+  auto glyphWidth = [face, &enc](FT_UInt gid, unsigned byte) -> int {
     if (FT_Load_Glyph(face, gid, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0) return 0;
+    enc->Ink[byte] = LoadedGlyphInk(face);
     return static_cast<int>(face->glyph->advance.x * 1000 / face->units_per_EM);
   };
   auto glyphName = [face](FT_UInt gid) -> std::string {
@@ -173,10 +186,10 @@ const TFontEncoding& TBase14Metrics::Encoding(TBase14 font, int codePage) {
       std::string name = gid ? glyphName(gid) : std::string();
       if (name.empty() || name == ".notdef") {
         enc->Glyph[b] = UniName(u);
-        enc->Width[b] = glyphWidth(0);
+        enc->Width[b] = glyphWidth(0, b);
       } else {
         enc->Glyph[b] = name;
-        enc->Width[b] = glyphWidth(gid);
+        enc->Width[b] = glyphWidth(gid, b);
       }
     }
   } else {
@@ -204,7 +217,7 @@ const TFontEncoding& TBase14Metrics::Encoding(TBase14 font, int codePage) {
       FT_UInt gid = builtin ? FT_Get_Char_Index(face, code) : 0;
       if (!gid) continue;
       enc->Glyph[b] = glyphName(gid);
-      enc->Width[b] = glyphWidth(gid);
+      enc->Width[b] = glyphWidth(gid, b);
       char32_t u = 0;
       if (font == TBase14::ZapfDingbats) {
         u = DingbatUnicode(b);

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <utility>
 
+typedef struct FT_FaceRec_* FT_Face;
+
 namespace kelvra::pdf {
 
 enum class TBase14 : uint8_t {
@@ -34,8 +36,18 @@ struct TFontEncoding {
   std::array<std::string, 256> Glyph;
   std::array<int, 256> Width{};
   std::array<char32_t, 256> Unicode{};
+  // Each glyph's ink box from its origin in 1/1000 em, y up (all 0 for a glyph that shows no
+  // ink); without InkKnown nothing is known of the ink.
+  struct TInk {
+    int16_t XMin = 0, YMin = 0, XMax = 0, YMax = 0;
+  };
+  std::array<TInk, 256> Ink{};
+  bool InkKnown = false;
   bool MetricsFound = true;  // false when the URW files were missing and widths are estimates
 };
+
+// The ink box of the glyph loaded in the face's slot (unscaled), in 1/1000 em.
+TFontEncoding::TInk LoadedGlyphInk(FT_Face face);
 
 // Loads metrics on first use and keeps each (font, code page) encoding for the document.
 class TBase14Metrics {

@@ -4,6 +4,7 @@
 // earlier items, so the writer never trusts them to say what changed).
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "pdfengine/font_table.h"
 #include "pdfengine/paint_sink.h"
@@ -44,16 +45,23 @@ class TContentWriter final : public TPaintSink {
   const TPageGeometry& Geometry() const { return geometry_; }
   // Operators written by others (templates) go through here so the tracked state stays right.
   void AppendRaw(std::string_view ops) { out_ += ops; }
+  // Whether runs that ask for it are clipped to their rectangles (on unless switched off).
+  void SetTextClipping(bool on) { clipText_ = on; }
 
  private:
   void SetFill(TColor rgb);
   void FillRect(double left, double top, double right, double bottom);  // device pixels
-  double FontSizePt(int32_t fontHeight, int32_t size) const;
+  double FontSizePt(int32_t fontHeight, int32_t size, int32_t style) const;
   struct TRunFont {
     TFontUse Use;
     double SizePt;
   };
   TRunFont ResolveFont(const TTextRunItem& run);
+  // Whether some of the run's glyphs, placed at `x` (points from its left edge), may show
+  // outside its rectangle.
+  bool InkLeavesRect(const TTextRunItem& run, const TRunFont& f, const std::vector<double>& x) const;
+  // The pen positions the glyphs are placed at, in points from the run's left edge.
+  std::vector<double> GlyphPositions(const TTextRunItem& run, const TRunFont& f) const;
 
   TResourceRegistry& resources_;
   TPageGeometry geometry_;
@@ -61,6 +69,7 @@ class TContentWriter final : public TPaintSink {
   std::optional<TColor> fill_;
   std::string font_;
   double fontSize_ = -1;
+  bool clipText_ = true;
 };
 
 }  // namespace kelvra::pdf

@@ -86,6 +86,7 @@ TDocumentSettings TEngineInstance::Settings() const {
   s.PageMode = IntProp(wpipPageMode);
   s.ZoomMode = IntProp(wpipZoomMode);
   s.AutoLinks = (IntProp(wpipOptions) & wpCreateAutoLinks) != 0;
+  s.ClipText = (IntProp(wpipModes) & kDevModeNoTextRectClipping) == 0;
   s.Images.JpegQuality = JpegQualityFromProperty(IntProp(wpipJPEGQuality));
   s.Images.ConvertJpegData = IntProp(wpipConvertJPEGData) != 0;
   // One byte carries the set.

@@ -97,11 +97,45 @@ TFontTable::TEntry& TFontTable::NewEntry() {
   return e;
 }
 
+TFontTable::TEntry* TFontTable::TrueTypeEntry(const TResolvedFont& font, std::string_view faceName) {
+  const TEmbedding embedding = ChooseEmbedding(fontMode_, font, excluded_);
+  TProgram* program = nullptr;
+  if (embedding != TEmbedding::Reference) {
+    const TFontFace& face = font.Face();
+    auto& slot = programs_[std::make_tuple(face.FilePath(), face.FaceIndex(), embedding)];
+    if (!slot) {
+      slot = std::make_unique<TProgram>();
+      slot->Face = &face;
+      slot->Embedding = embedding;
+    }
+    program = slot.get();
+    auto key = std::make_tuple(static_cast<const TProgram*>(program), font.IsSymbol(), font.CodePage());
+    if (auto it = embedded_.find(key); it != embedded_.end()) return it->second;
+    TEntry* entry = &NewEntry();
+    embedded_.emplace(key, entry);
+    program->Users.push_back(entry);
+    entry->Program = program;
+    entry->Base14 = false;
+    entry->TrueType = &font;
+    entry->FaceName = std::string(faceName);
+    entry->Encoding = TrueTypeEncoding(font);
+    entry->CodePage = font.IsSymbol() ? 0 : font.CodePage();
+    return entry;
+  }
+  TEntry* entry = &NewEntry();
+  entry->Base14 = false;
+  entry->TrueType = &font;
+  entry->FaceName = std::string(faceName);
+  entry->Encoding = TrueTypeEncoding(font);
+  entry->CodePage = font.IsSymbol() ? 0 : font.CodePage();
+  return entry;
+}
+
 TFontUse TFontTable::Use(const TTextRunItem& run) {
   bool bold = run.Style & pisBold, italic = run.Style & pisItalic;
   TEntry* entry = nullptr;
+  const TResolvedFont* font = nullptr;
   if (fontMode_ != wpUseBase14Type1Fonts) {
-    const TResolvedFont* font = nullptr;
     try {
       TFontRequest request;
       request.FaceName = std::string(run.FontName.empty() ? std::string_view("Arial") : run.FontName);
@@ -114,36 +148,32 @@ TFontUse TFontTable::Use(const TTextRunItem& run) {
     }
     if (font) {
       auto it = trueType_.find(font);
-      if (it != trueType_.end()) {
-        entry = it->second;
-      } else {
-        entry = &NewEntry();
-        entry->Base14 = false;
-        entry->TrueType = font;
-        entry->FaceName = std::string(run.FontName);
-        entry->Embedding = ChooseEmbedding(fontMode_, *font, excluded_);
-        entry->Encoding = TrueTypeEncoding(*font);
-        entry->CodePage = font->IsSymbol() ? 0 : font->CodePage();
-        trueType_.emplace(font, entry);
-      }
+      entry = it != trueType_.end() ? it->second
+                                    : trueType_.emplace(font, TrueTypeEntry(*font, run.FontName)).first->second;
     }
   }
   if (!entry) {
-    TBase14 font = MapFaceToBase14(run.FontName, bold, italic);
-    int codePage = IsSymbolFont(font) ? 0 : CodePageOfCharset(run.Charset);
-    auto key = std::make_pair(font, codePage);
+    TBase14 base = MapFaceToBase14(run.FontName, bold, italic);
+    int codePage = IsSymbolFont(base) ? 0 : CodePageOfCharset(run.Charset);
+    auto key = std::make_pair(base, codePage);
     auto it = base14_.find(key);
     if (it != base14_.end()) {
       entry = it->second;
     } else {
       entry = &NewEntry();
-      entry->Font = font;
+      entry->Font = base;
       entry->CodePage = codePage;
-      entry->Encoding = metrics_.Encoding(font, codePage);
+      entry->Encoding = metrics_.Encoding(base, codePage);
       base14_.emplace(key, entry);
     }
   }
-  return TFontUse{entry->Name, entry->Object, &entry->Encoding, &entry->Used};
+  TFontUse use{entry->Name, entry->Object, &entry->Encoding, &entry->Used};
+  // A referenced font's name carries its style for the viewer to pick or make.
+  if (entry->Program && font) {
+    use.SimulatedBold = font->SimulatedBold();
+    use.SimulatedItalic = font->SimulatedItalic();
+  }
+  return use;
 }
 
 int TFontTable::WriteToUnicode(const TEntry& e) {
@@ -162,51 +192,70 @@ void TFontTable::WriteBase14(TEntry& e) {
   writer_.Object(e.Object, dict);
 }
 
+void TFontTable::WriteProgram(TProgram& program) {
+  // Subsets keep the glyphs of every user: the bytes shown, or a code page's whole range.
+  std::vector<uint32_t> glyphs;
+  std::vector<char32_t> unicodes;
+  if (program.Embedding != TEmbedding::Whole) {
+    std::vector<bool> seen;
+    for (const TEntry* e : program.Users) {
+      for (unsigned b = 32; b < 256; ++b) {
+        const bool keep =
+            program.Embedding == TEmbedding::SubsetCodePage ? !e->Encoding.Glyph[b].empty() : e->Used.test(b);
+        if (!keep) continue;
+        const auto byte = static_cast<uint8_t>(b);
+        if (uint32_t gid = e->TrueType->GlyphForByte(byte)) {
+          if (gid >= seen.size()) seen.resize(gid + 1);
+          if (!seen[gid]) glyphs.push_back(gid);
+          seen[gid] = true;
+        }
+        if (char32_t u = e->TrueType->UnicodeForByte(byte)) unicodes.push_back(u);
+      }
+    }
+    std::sort(glyphs.begin(), glyphs.end());
+  }
+  const TFontFace& face = *program.Face;
+  const std::string bytes = FontProgram(face, program.Embedding, glyphs, unicodes);
+  if (bytes.empty()) return;  // could not be made: its users are referenced instead
+  program.BaseName = PlainName(face.PostScriptName().empty() ? face.FamilyName() : face.PostScriptName());
+  if (program.Embedding != TEmbedding::Whole)
+    program.BaseName = SubsetTag(program.BaseName, glyphs) + "+" + program.BaseName;
+  program.Object = writer_.Reserve();
+  writer_.Stream(program.Object, " /Length1 " + Int(static_cast<int64_t>(bytes.size())), bytes,
+                 "font " + program.BaseName + " program");
+}
+
 void TFontTable::WriteTrueType(TEntry& e) {
   const TResolvedFont& font = *e.TrueType;
   const TFontFace& face = font.Face();
-  std::string program;
-  if (e.Embedding != TEmbedding::Reference) {
-    std::bitset<256> keep = e.Used;
-    if (e.Embedding == TEmbedding::SubsetCodePage) {
-      for (unsigned b = 32; b < 256; ++b) keep.set(b, !e.Encoding.Glyph[b].empty());
-    }
-    program = FontProgram(font, e.Embedding, keep);
-    if (program.empty()) e.Embedding = TEmbedding::Reference;  // could not be made: referenced instead
-  }
+  const bool embedded = e.Program && e.Program->Object;
   std::string baseName;
-  if (e.Embedding == TEmbedding::Reference) {
+  bool bold = font.Bold(), italic = font.Italic();
+  if (embedded) {
+    // The program's own face: styles a face lacks are drawn by the content, not named.
+    baseName = e.Program->BaseName;
+    bold = face.IsBold();
+    italic = face.IsItalic();
+  } else {
     // Referenced fonts go by the document's face name, with the style the viewer should pick.
     baseName = PlainName(e.FaceName.empty() ? face.FamilyName() : e.FaceName);
-    if (font.Bold() && font.Italic()) baseName += ",BoldItalic";
-    else if (font.Bold()) baseName += ",Bold";
-    else if (font.Italic()) baseName += ",Italic";
-  } else {
-    baseName = PlainName(face.PostScriptName().empty() ? face.FamilyName() : face.PostScriptName());
-    if (e.Embedding == TEmbedding::SubsetCodePage || e.Embedding == TEmbedding::SubsetUsed) {
-      std::bitset<256> keep = e.Used;
-      baseName = SubsetTag(baseName, keep) + "+" + baseName;
-    }
+    if (bold && italic) baseName += ",BoldItalic";
+    else if (bold) baseName += ",Bold";
+    else if (italic) baseName += ",Italic";
   }
 
-  int fontFile = 0;
-  if (!program.empty()) {
-    fontFile = writer_.Reserve();
-    writer_.Stream(fontFile, " /Length1 " + Int(static_cast<int64_t>(program.size())), program,
-                   "font " + baseName + " program");
-  }
   double scale = 1000.0 / (face.UnitsPerEm() > 0 ? face.UnitsPerEm() : 1000);
   int flags = font.IsSymbol() ? 4 : 32;
   if (face.IsFixedPitch()) flags |= 1;
-  if (font.Italic() || face.ItalicAngle() != 0) flags |= 64;
+  if (italic || face.ItalicAngle() != 0) flags |= 64;
   const auto& box = face.BBox();
   std::string descriptor = "<< /Type /FontDescriptor /FontName " + Name(baseName) + " /Flags " + Int(flags) +
                            " /FontBBox [" + Num(box.XMin * scale, 0) + " " + Num(box.YMin * scale, 0) + " " +
                            Num(box.XMax * scale, 0) + " " + Num(box.YMax * scale, 0) + "] /ItalicAngle " +
                            Num(face.ItalicAngle(), 2) + " /Ascent " + Num(face.Ascent() * scale, 0) + " /Descent " +
                            Num(face.Descent() * scale, 0) + " /CapHeight " + Num(face.CapHeight() * scale, 0) +
-                           " /StemV " + (font.Bold() ? "120" : "80");
-  if (fontFile) descriptor += " /FontFile2 " + Int(fontFile) + " 0 R";
+                           " /StemV " + (bold ? "120" : "80");
+  if (embedded) descriptor += " /FontFile2 " + Int(e.Program->Object) + " 0 R";
   int descriptorObj = writer_.Reserve();
   writer_.Object(descriptorObj, descriptor + " >>");
 
@@ -222,6 +271,7 @@ void TFontTable::WriteTrueType(TEntry& e) {
 }
 
 void TFontTable::WriteAll() {
+  for (auto& [key, program] : programs_) WriteProgram(*program);
   for (auto& e : entries_) {
     if (e->Base14) WriteBase14(*e);
     else WriteTrueType(*e);

@@ -1,11 +1,17 @@
 #pragma once
 // The fonts of one document: which font a run's face, style and character set becomes in the
-// document's font mode, one font object per face and encoding shared by all pages, the bytes
-// each font is used with (for subsets), and the font objects written at the end.
+// document's font mode, the font objects shared by all pages, the bytes each font is used with
+// (for subsets), and the font objects written at the end.
+//
+// An embedded font file goes into the document once: every request that resolves to the same
+// file and face (another name for it, another style the face simulates, a substituted face)
+// shares its one font program, and requests with the same encoding share one font dictionary.
+// Referenced fonts keep the document's face names, one dictionary per name and style.
 #include <bitset>
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "pdfengine/base14_fonts.h"
@@ -20,6 +26,9 @@ struct TFontUse {
   int Object = 0;
   const TFontEncoding* Encoding = nullptr;
   std::bitset<256>* Used = nullptr;  // the writer marks the bytes it shows
+  // Bold or italic asked of an embedded face that has neither: the writer makes them.
+  bool SimulatedBold = false;
+  bool SimulatedItalic = false;
 };
 
 class TFontTable {
@@ -32,6 +41,15 @@ class TFontTable {
   void WriteAll();
 
  private:
+  struct TEntry;
+  // One embedded font program: a font file's face, whole or as the subset its users need.
+  struct TProgram {
+    const TFontFace* Face = nullptr;
+    TEmbedding Embedding = TEmbedding::Whole;
+    std::vector<TEntry*> Users;
+    int Object = 0;        // the FontFile2 stream; 0 when the program could not be made
+    std::string BaseName;  // PostScript name, subset tag included
+  };
   struct TEntry {
     std::string Name;
     int Object = 0;
@@ -39,12 +57,14 @@ class TFontTable {
     TBase14 Font = TBase14::Helvetica;
     int CodePage = 1252;
     const TResolvedFont* TrueType = nullptr;
-    TEmbedding Embedding = TEmbedding::Reference;
+    TProgram* Program = nullptr;  // nil: referenced by name
     std::string FaceName;  // the document's face name, for referenced fonts
     TFontEncoding Encoding;
     std::bitset<256> Used;
   };
   TEntry& NewEntry();
+  TEntry* TrueTypeEntry(const TResolvedFont& font, std::string_view faceName);
+  void WriteProgram(TProgram& program);
   void WriteBase14(TEntry& e);
   void WriteTrueType(TEntry& e);
   int WriteToUnicode(const TEntry& e);
@@ -55,7 +75,11 @@ class TFontTable {
   TBase14Metrics metrics_;
   std::vector<std::unique_ptr<TEntry>> entries_;
   std::map<std::pair<TBase14, int>, TEntry*> base14_;
+  // The entry each resolved request uses, found again without choosing anew.
   std::map<const TResolvedFont*, TEntry*> trueType_;
+  std::map<std::tuple<std::string, int, TEmbedding>, std::unique_ptr<TProgram>> programs_;
+  // Embedded entries by program, symbol lookup and code page.
+  std::map<std::tuple<const TProgram*, bool, int>, TEntry*> embedded_;
 };
 
 }  // namespace kelvra::pdf

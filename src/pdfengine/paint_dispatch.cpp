@@ -45,12 +45,15 @@ void TPaintDispatch::Dispatch(TPaintSink& sink, const TPaintItem& item, const TW
       run.Rect = r;
       run.BaselineY = item.TextY;
       run.Chars = std::string_view(chars ? chars : "", static_cast<size_t>(count));
+      run.FirstChar = item.FirstChar;
       if (advances) {
         run.Advances = std::span<const int32_t>(advances, static_cast<size_t>(count));
       } else if (item.Tag == PaintItemTagWidths && item.RawData) {
         run.Advances = std::span<const int32_t>(static_cast<const int32_t*>(item.RawData), static_cast<size_t>(count));
       }
       run.TextBox = item.Options == pioTextBox;
+      // Text runs are output clipped (4 and 6), and so are texts put into a box.
+      run.Clipped = (item.Options & pioClipped) != 0;
       run.DrawsNoGlyph = !run.TextBox && item.TabOrPositioned == 1;
       size_t nameLength = strnlen(item.FontName, PaintItemFontNameSize);
       run.FontName = std::string_view(item.FontName, nameLength);
@@ -105,6 +108,7 @@ void TPaintDispatch::Dispatch(TPaintSink& sink, const TPaintItem& item, const TW
       l.Shading = SolidOrNone(item.BackColor);
       l.LineText = BoundedText(item.LineText, 1 << 16);
       l.InHeaderFooter = item.InHeaderFooter != 0;
+      l.Paragraph = item.Paragraph;
       sink.LineStart(l);
       break;
     }

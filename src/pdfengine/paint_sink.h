@@ -17,9 +17,11 @@ struct TTextRunItem {
   TWPPDFRect Rect{};
   int32_t BaselineY = 0;
   std::string_view Chars;          // the run's bytes (Windows code-page text)
+  int32_t FirstChar = 0;           // index in its line of the run's first character
   std::span<const int32_t> Advances;  // one per character, or empty: the font's own widths
   bool DrawsNoGlyph = false;       // a tab run
   bool TextBox = false;            // a text not taken from the line
+  bool Clipped = false;            // nothing of it may show outside Rect
   std::string_view FontName;
   int32_t Charset = 0;
   int32_t Style = 0;               // pis* bits
@@ -53,6 +55,7 @@ struct TLineStartItem {
   TColor Shading = clNone;     // RGB, or clNone for none
   std::string_view LineText;   // the line's characters
   bool InHeaderFooter = false;
+  const void* Paragraph = nullptr;  // tells the lines of one paragraph apart from others
 };
 
 struct TLineEndItem {

@@ -135,6 +135,7 @@ void TPdfDocument::StartPage() {
   page->Object = writer_->Reserve();
   page->Resources = std::make_unique<TResources>(*this);
   page->Content = std::make_unique<TContentWriter>(*page->Resources, g);
+  page->Content->SetTextClipping(settings_.ClipText);
   if (havePageRecord_ && pageRecord_.CreateThumbnail) {
     try {
       page->Thumbnail = std::make_unique<TThumbnail>(page->WidthPt * g.XRes / 72, page->HeightPt * g.YRes / 72,
@@ -176,6 +177,7 @@ void TPdfDocument::EndPage() {
   dict += " >>";
   // A level entry waiting for its line stays where it was made.
   pendingOutline_ = -1;
+  FlushTitleLine();
   writer_->Object(page->Object, dict);
   pages_.push_back(page->Object);
 }
@@ -193,6 +195,7 @@ void TPdfDocument::StartTemplate(const TWPPDFActionRecord& record) {
   t->Object = writer_->Reserve();
   t->Resources = std::make_unique<TResources>(*this);
   t->Content = std::make_unique<TContentWriter>(*t->Resources, g, false);
+  t->Content->SetTextClipping(settings_.ClipText);
   template_ = std::move(t);
 }
 
@@ -331,6 +334,24 @@ TContentWriter* TPdfDocument::Target() {
 void TPdfDocument::TextRun(const TTextRunItem& run) {
   TContentWriter* target = Target();
   if (!target) return;
+  if (title_.InParagraph && !run.DrawsNoGlyph) {
+    const int16_t charset = run.Charset == SYMBOL_CHARSET || TFontResolver::IsSymbolFaceName(std::string(run.FontName))
+                                ? -2
+                                : static_cast<int16_t>(run.Charset);
+    if (run.TextBox) {
+      // The number text comes before the first run of the paragraph's first line.
+      if (title_.FirstLine && !title_.SawRun && charset != -2) {
+        const TCodePageTable cp = CodePageToUnicode(CodePageOfCharset(charset));
+        for (unsigned char c : run.Chars)
+          if (c >= 32 && cp[c]) title_.Number += cp[c];
+      }
+    } else {
+      title_.SawRun = true;
+      const size_t from = static_cast<size_t>(std::max(0, run.FirstChar));
+      const size_t to = std::min(title_.LineCharsets.size(), from + run.Chars.size());
+      for (size_t i = from; i < to; ++i) title_.LineCharsets[i] = charset;
+    }
+  }
   target->TextRun(run);
   ToThumbnail([&](TThumbnail& t) { t.TextRun(run); });
   if (!settings_.AutoLinks || template_ || run.DrawsNoGlyph) return;
@@ -356,15 +377,56 @@ void TPdfDocument::LineStart(const TLineStartItem& l) {
   if (!target) return;
   target->LineStart(l);
   ToThumbnail([&](TThumbnail& t) { t.LineStart(l); });
+  FlushTitleLine();
   if (pendingOutline_ >= 0 && page_ && !template_) {
     TOutlineEntry& e = outlines_[static_cast<size_t>(pendingOutline_)];
-    e.Title = TitleFromWindowsText(l.LineText);
     e.Page = page_->Object;
     e.X = target->Geometry().X(l.Rect.Left);
     e.Y = target->Geometry().Y(l.Rect.Top);
     e.HasPosition = true;
+    title_ = {};
+    title_.Entry = pendingOutline_;
+    title_.Paragraph = l.Paragraph;
+    title_.FirstLine = true;
+    title_.InParagraph = true;
     pendingOutline_ = -1;
+  } else {
+    title_.FirstLine = false;
+    title_.InParagraph = title_.Entry >= 0 && l.Paragraph && l.Paragraph == title_.Paragraph && !template_;
   }
+  if (title_.InParagraph) {
+    title_.LineBytes.assign(l.LineText);
+    title_.LineCharsets.assign(l.LineText.size(), -1);
+  }
+}
+
+void TPdfDocument::FlushTitleLine() {
+  if (!title_.InParagraph || title_.Entry < 0) return;
+  title_.InParagraph = false;
+  static constexpr size_t kMaxTitle = 400;
+  // Characters no run showed (hidden text) take the character set of the run before them, or
+  // of the first run after them.
+  const std::vector<int16_t>& sets = title_.LineCharsets;
+  int16_t known = 0;
+  for (int16_t c : sets)
+    if (c != -1) {
+      known = c;
+      break;
+    }
+  int16_t tableSet = -1;
+  TCodePageTable table{};
+  for (size_t i = 0; i < title_.LineBytes.size() && title_.Text.size() < kMaxTitle; ++i) {
+    if (sets[i] != -1) known = sets[i];
+    const auto c = static_cast<unsigned char>(title_.LineBytes[i]);
+    if (c < 32 || known == -2) continue;
+    if (known != tableSet) table = CodePageToUnicode(CodePageOfCharset(tableSet = known));
+    if (char32_t u = table[c]) title_.Text += u;
+  }
+  std::u32string title = title_.Number + title_.Text;
+  const size_t first = title.find_first_not_of(U' ');
+  const size_t last = title.find_last_not_of(U' ');
+  title = first == std::u32string::npos ? std::u32string() : title.substr(first, last - first + 1);
+  outlines_[static_cast<size_t>(title_.Entry)].Title = EncodeUtf8(title.substr(0, kMaxTitle));
 }
 
 // ---- Navigation
@@ -380,20 +442,7 @@ std::string TPdfDocument::TitleFromWindowsText(std::string_view text) {
   size_t first = title.find_first_not_of(U' ');
   size_t last = title.find_last_not_of(U' ');
   title = first == std::u32string::npos ? std::u32string() : title.substr(first, last - first + 1);
-  std::string utf8;
-  for (char32_t u : title) {
-    if (u < 0x80) {
-      utf8 += static_cast<char>(u);
-    } else if (u < 0x800) {
-      utf8 += static_cast<char>(0xC0 | (u >> 6));
-      utf8 += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-      utf8 += static_cast<char>(0xE0 | (u >> 12));
-      utf8 += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      utf8 += static_cast<char>(0x80 | (u & 0x3F));
-    }
-  }
-  return utf8;
+  return EncodeUtf8(title);
 }
 
 void TPdfDocument::AddLinkRect(double left, double top, double right, double bottom, const std::string& target) {

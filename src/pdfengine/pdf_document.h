@@ -30,6 +30,7 @@ struct TDocumentSettings {
   int PageMode = pwUseNone;
   int ZoomMode = pwZoomDefault;
   bool AutoLinks = false;
+  bool ClipText = true;  // runs are clipped to their rectangles where their item asks for it
   int32_t Encryption = 0;  // wpEncryptFile and the permission bits
   TImageSettings Images;
   // Used while the document begins, then wiped.
@@ -128,6 +129,8 @@ class TPdfDocument final : public TPaintSink {
   // Draws an image XObject stretched into a rectangle of page pixels.
   void PlaceImage(const TImageUse& image, const TWPPDFRect& rect);
   std::string TitleFromWindowsText(std::string_view text);
+  // Adds the line just painted to the title being collected, when it is one of its paragraph's.
+  void FlushTitleLine();
   void AddLinkRect(double left, double top, double right, double bottom, const std::string& target);
   void WriteNavigation(std::string& catalog);
   int WriteNameTree();
@@ -153,6 +156,19 @@ class TPdfDocument final : public TPaintSink {
   std::vector<TOutlineEntry> outlines_;
   std::vector<std::pair<int, int>> outlineLevels_;  // (depth, index) of the open level entries
   int pendingOutline_ = -1;  // a level entry waiting for its line-start item
+  // The title of the last level entry: its paragraph's text, the number text first, then the
+  // characters of every line of the paragraph as they are painted (on later pages too), each
+  // decoded in the character set of the run that shows it.
+  struct TTitleText {
+    int Entry = -1;
+    const void* Paragraph = nullptr;
+    bool InParagraph = false;  // the line being painted is one of the paragraph's
+    bool FirstLine = false;    // the entry's own line: a text box before any run is the number
+    bool SawRun = false;
+    std::u32string Number, Text;
+    std::string LineBytes;
+    std::vector<int16_t> LineCharsets;  // per byte: the run's character set, -1 unknown, -2 symbol
+  } title_;
   std::unique_ptr<TStandardSecurity> security_;
   bool finished_ = false;
   bool saved_ = false;

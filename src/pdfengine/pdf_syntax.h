@@ -25,6 +25,8 @@ std::string HexString(std::string_view bytes);
 std::string TextStringBytes(std::string_view utf8);
 // Decodes UTF-8 to code points (malformed sequences give U+FFFD).
 std::u32string DecodeUtf8(std::string_view utf8);
+// Code points to UTF-8 (surrogates and values beyond U+10FFFF become U+FFFD).
+std::string EncodeUtf8(std::u32string_view text);
 // Appends the UTF-16BE form of a code point.
 void AppendUtf16BE(std::string& out, char32_t cp);
 

@@ -111,6 +111,7 @@ TEmbedding ChooseEmbedding(int fontMode, const TResolvedFont& font, const std::v
 
 TFontEncoding TrueTypeEncoding(const TResolvedFont& font) {
   TFontEncoding enc;
+  enc.InkKnown = true;
   int upem = font.Face().UnitsPerEm() > 0 ? font.Face().UnitsPerEm() : 1000;
   bool wingdings = LowerCase(font.RequestedName()).find("wingding") != std::string::npos ||
                    LowerCase(font.Face().FamilyName()).find("wingding") != std::string::npos;
@@ -124,6 +125,9 @@ TFontEncoding TrueTypeEncoding(const TResolvedFont& font) {
     if (!gid || !u || u == 0x7F) continue;
     enc.Unicode[b] = u;
     enc.Width[b] = static_cast<int>(static_cast<int64_t>(font.AdvanceUnits(byte)) * 1000 / upem);
+    FT_Face face = font.Face().Handle();
+    if (face && FT_Load_Glyph(face, gid, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) == 0) enc.Ink[b] = LoadedGlyphInk(face);
+    else enc.InkKnown = false;
     char name[16];
     std::snprintf(name, sizeof name, u > 0xFFFF ? "u%05X" : "uni%04X", static_cast<unsigned>(u));
     enc.Glyph[b] = name;
@@ -131,8 +135,8 @@ TFontEncoding TrueTypeEncoding(const TResolvedFont& font) {
   return enc;
 }
 
-std::string FontProgram(const TResolvedFont& font, TEmbedding embedding, const std::bitset<256>& bytes) {
-  const TFontFace& face = font.Face();
+std::string FontProgram(const TFontFace& face, TEmbedding embedding, const std::vector<uint32_t>& glyphs,
+                        const std::vector<char32_t>& unicodes) {
   if (embedding == TEmbedding::Whole) {
     std::ifstream in(face.FilePath(), std::ios::binary);
     std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -143,22 +147,15 @@ std::string FontProgram(const TResolvedFont& font, TEmbedding embedding, const s
     for (int g = 0; g < count; ++g) all.push_back(static_cast<uint32_t>(g));
     return Subset(face, all, {});
   }
-  std::vector<uint32_t> glyphs;
-  std::vector<char32_t> unicodes;
-  for (unsigned b = 32; b < 256; ++b) {
-    if (!bytes.test(b)) continue;
-    auto byte = static_cast<uint8_t>(b);
-    if (uint32_t gid = font.GlyphForByte(byte)) glyphs.push_back(gid);
-    if (char32_t u = font.UnicodeForByte(byte)) unicodes.push_back(u);
-  }
   return Subset(face, glyphs, unicodes);
 }
 
-std::string SubsetTag(const std::string& name, const std::bitset<256>& bytes) {
+std::string SubsetTag(const std::string& name, const std::vector<uint32_t>& glyphs) {
   uint64_t h = 1469598103934665603ull;
   auto mix = [&h](uint8_t c) { h = (h ^ c) * 1099511628211ull; };
   for (char c : name) mix(static_cast<uint8_t>(c));
-  for (unsigned b = 0; b < 256; ++b) mix(bytes.test(b) ? 1 : 0);
+  for (uint32_t g : glyphs)
+    for (int shift = 0; shift < 32; shift += 8) mix(static_cast<uint8_t>(g >> shift));
   std::string tag;
   for (int i = 0; i < 6; ++i) {
     tag += static_cast<char>('A' + h % 26);

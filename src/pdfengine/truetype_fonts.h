@@ -21,12 +21,14 @@ TEmbedding ChooseEmbedding(int fontMode, const TResolvedFont& font, const std::v
 // Unicode value each byte shows (symbol fonts: the character their glyph pictures where known).
 TFontEncoding TrueTypeEncoding(const TResolvedFont& font);
 
-// The font program for FontFile2: the file itself, or a subset keeping the glyphs of `bytes`
-// (glyph numbers kept, so widths and cmaps stay valid). Empty when it cannot be made.
-std::string FontProgram(const TResolvedFont& font, TEmbedding embedding, const std::bitset<256>& bytes);
+// The font program for FontFile2: the file itself, or a subset keeping `glyphs` (glyph numbers
+// kept, so widths and cmaps stay valid) with the cmap entries of `unicodes`. Empty when it
+// cannot be made.
+std::string FontProgram(const TFontFace& face, TEmbedding embedding, const std::vector<uint32_t>& glyphs,
+                        const std::vector<char32_t>& unicodes);
 
 // "ABCDEF": six capitals derived from the face and the glyphs kept.
-std::string SubsetTag(const std::string& name, const std::bitset<256>& bytes);
+std::string SubsetTag(const std::string& name, const std::vector<uint32_t>& glyphs);
 
 // The Unicode value of a Wingdings byte where the glyph has one, else 0.
 char32_t WingdingsUnicode(uint8_t byte);

@@ -53,6 +53,17 @@ bool TPdfVectorDevice::Begin() {
     Num(geometry_.H(clip->Height()));
     out_ += " re W n\n";
   }
+  for (const auto& path : DeviceClipPaths()) {
+    const TPoint* p = path->Points.data();
+    for (int32_t count : path->Counts) {
+      for (int32_t k = 0; k < count; ++k, ++p) {
+        Pt(geometry_.X(p->X), geometry_.Y(p->Y));
+        out_ += k == 0 ? "m\n" : "l\n";
+      }
+      if (count > 0) out_ += "h\n";
+    }
+    out_ += path->Winding ? "W n\n" : "W* n\n";
+  }
   return true;
 }
 

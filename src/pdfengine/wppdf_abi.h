@@ -276,6 +276,9 @@ enum : int32_t {
   wpEncryptFile = 1, wpEnablePrinting = 2, wpEnableChanging = 4, wpEnableCopying = 8, wpEnableForms = 16
 };
 enum TWPDFSecurity : int32_t { wpp40bit = 0, wpp128bit = 1 };
+// The TWPDevModes bit (property 26) the library acts on: text runs are not clipped to their
+// rectangles.
+constexpr int32_t kDevModeNoTextRectClipping = 16;
 // TWPDFOptions bits (property 27).
 enum : int32_t { wpCreateAutoLinks = 1 };
 

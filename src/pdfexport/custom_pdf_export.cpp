@@ -11,6 +11,7 @@
 #include "platform/exceptions.h"
 #include "platform/handle_table.h"
 #include "platform/printers.h"
+#include "platform/shell_open.h"
 #include "platform/win_math.h"
 
 namespace kelvra {
@@ -337,6 +338,9 @@ void TWPCustomPDFExport::EndDoc() {
   DefaultXDpi = DefaultYDpi = kDefaultDpi;
   if (failure) std::rethrow_exception(failure);
   if (AfterEndDoc) AfterEndDoc(this);
+  // The written file opened in the desktop's viewer; a viewer that cannot be started changes
+  // nothing about the export.
+  if (AutoLaunch && !Filename.empty() && PDFReadMode == wpdfStandard) ShellOpenFile(Filename);
 }
 
 void TWPCustomPDFExport::Abort() { AbortRequested = true; }

@@ -49,7 +49,7 @@ class TWPCustomPDFExport {
   std::string Filename;
   TWPPDFReadMode PDFReadMode = wpdfStandard;
   TWPPDFCanvasReference CanvasReference = wprefScreen;
-  bool AutoLaunch = false;  // opening the written file is left to the caller
+  bool AutoLaunch = false;  // the written file is opened in the desktop's viewer
   TWPEncodeStreamMethod EncodeStreamMethod = wpEncodeNone;
   TWPCompressStreamMethod CompressStreamMethod = wpCompressNone;
   TWPPDFExportInfo Info;

@@ -95,11 +95,6 @@ class TWPPDFExport : public TWPCustomPDFExport {
     bool Bullets = false;
     bool Outlines = false;
     bool OutlineLevels = false;
-
-  // The start and the end of one page-loop run: the draw callback and the run's state are
-  // installed in the source's engine, and taken out again.
-  void InstallRun();
-  void RemoveRun();
     int32_t XDpi = 72, YDpi = 72;
   } run_;
 };

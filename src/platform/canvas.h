@@ -177,6 +177,10 @@ class TDeviceContext {
   virtual int IntersectClipRect(int32_t left, int32_t top, int32_t right, int32_t bottom) = 0;
   virtual int SelectClipRect(const TRect* rect) = 0;  // nullptr removes the clip
   virtual int GetClipBox(TRect& rect) const = 0;      // logical units
+  // Clipping to an outline: closed polygons (counts[i] points each, logical units) whose inside
+  // by the fill mode (1 alternate, 2 winding) is intersected with the clip.
+  virtual int IntersectClipPolygons(const TPoint* points, const int32_t* counts, int32_t polygons,
+                                    int fillMode) = 0;
 
   // Mapping modes with window and viewport extents and origins.
   virtual int SetMapMode(int mode) = 0;

@@ -73,6 +73,9 @@ void TDisplayList::Play(TDeviceContext& d) const {
           else if constexpr (std::is_same_v<R, dl::IntersectClipRect>)
             d.IntersectClipRect(r.Box.Left, r.Box.Top, r.Box.Right, r.Box.Bottom);
           else if constexpr (std::is_same_v<R, dl::SelectClipRect>) d.SelectClipRect(r.Box ? &*r.Box : nullptr);
+          else if constexpr (std::is_same_v<R, dl::IntersectClipPolygons>)
+            d.IntersectClipPolygons(r.Points.data(), r.Counts.data(), static_cast<int32_t>(r.Counts.size()),
+                                    r.FillMode);
           else if constexpr (std::is_same_v<R, dl::SetMapMode>) d.SetMapMode(r.Mode);
           else if constexpr (std::is_same_v<R, dl::SetWindowExt>) d.SetWindowExtEx(r.X, r.Y, nullptr);
           else if constexpr (std::is_same_v<R, dl::SetViewportExt>) d.SetViewportExtEx(r.X, r.Y, nullptr);
@@ -241,6 +244,20 @@ int TDisplayListDevice::IntersectClipRect(int32_t left, int32_t top, int32_t rig
 int TDisplayListDevice::SelectClipRect(const TRect* rect) {
   Add(dl::SelectClipRect{rect ? std::optional<TRect>(*rect) : std::nullopt});
   return TMeasuringDevice::SelectClipRect(rect);
+}
+
+int TDisplayListDevice::IntersectClipPolygons(const TPoint* points, const int32_t* counts, int32_t polygons,
+                                              int fillMode) {
+  if (!points || !counts || polygons <= 0) return 0;
+  dl::IntersectClipPolygons r{{}, {counts, counts + polygons}, fillMode};
+  int64_t total = 0;
+  for (int32_t c : r.Counts) {
+    if (c < 0) return 0;
+    total += c;
+  }
+  r.Points.assign(points, points + total);
+  Add(std::move(r));
+  return TMeasuringDevice::IntersectClipPolygons(points, counts, polygons, fillMode);
 }
 
 int TDisplayListDevice::SetMapMode(int mode) {

@@ -55,6 +55,11 @@ struct SaveDC {};
 struct RestoreDC { int Saved; };
 struct IntersectClipRect { TRect Box; };
 struct SelectClipRect { std::optional<TRect> Box; };
+struct IntersectClipPolygons {
+  std::vector<TPoint> Points;
+  std::vector<int32_t> Counts;
+  int FillMode;
+};
 struct SetMapMode { int Mode; };
 struct SetWindowExt { int32_t X, Y; };
 struct SetViewportExt { int32_t X, Y; };
@@ -65,7 +70,7 @@ using Record = std::variant<SelectFont, SelectPen, SelectBrush, SetTextColor, Se
                             SetTextCharacterExtra, ExtTextOut, MoveTo, LineTo, Polyline, Polygon, PolyPolygon,
                             SetPolyFillMode, Rectangle,
                             RoundRect, Ellipse, FillRect, StretchBitmap, SaveDC, RestoreDC, IntersectClipRect,
-                            SelectClipRect, SetMapMode, SetWindowExt, SetViewportExt, SetWindowOrg,
+                            SelectClipRect, IntersectClipPolygons, SetMapMode, SetWindowExt, SetViewportExt, SetWindowOrg,
                             SetViewportOrg>;
 
 // True for records that put marks on the surface (text, lines, shapes, fills, bitmaps).
@@ -123,6 +128,7 @@ class TDisplayListDevice final : public TMeasuringDevice, public TPolyFillDevice
   bool RestoreDC(int saved) override;
   int IntersectClipRect(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
   int SelectClipRect(const TRect* rect) override;
+  int IntersectClipPolygons(const TPoint* points, const int32_t* counts, int32_t polygons, int fillMode) override;
   int SetMapMode(int mode) override;
   bool SetWindowExtEx(int32_t x, int32_t y, TSize* previous) override;
   bool SetViewportExtEx(int32_t x, int32_t y, TSize* previous) override;

@@ -25,6 +25,7 @@ constexpr TAlias kAliases[] = {
     {"Arial", "Liberation Sans"},          {"Helvetica", "Liberation Sans"},
     {"Times New Roman", "Liberation Serif"}, {"Times", "Liberation Serif"},
     {"Courier New", "Liberation Mono"},    {"Courier", "Liberation Mono"},
+    {"Calibri", "Carlito"},                {"Cambria", "Caladea"},
     {"Symbol", "Symbol"},                  {"Wingdings", "Wingdings"},
     {"Webdings", "Webdings"},              {"Tahoma", "Tahoma"},
 };
@@ -233,7 +234,9 @@ TTextMetric ComputeTextMetric(const TResolvedFont& font, const TFontScale& scale
 }
 
 void ComputeCharWidths(const TResolvedFont& font, const TFontScale& scale, int32_t widths[256]) {
-  for (int b = 0; b < 256; ++b) widths[b] = scale.Scale(font.AdvanceUnits(static_cast<uint8_t>(b)));
+  // An emboldened face is one device pixel wider a character than its outlines say.
+  const int32_t bold = font.SimulatedBold() ? 1 : 0;
+  for (int b = 0; b < 256; ++b) widths[b] = scale.Scale(font.AdvanceUnits(static_cast<uint8_t>(b))) + bold;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -303,6 +306,10 @@ bool TFontResolver::Match(const std::string& family, bool bold, bool italic, std
   }
   FcPatternDestroy(match);
   return ok;
+}
+
+bool TFontResolver::AddFontDirectory(const std::string& dir) {
+  return FcConfigAppFontAddDir(config_, reinterpret_cast<const FcChar8*>(dir.c_str())) == FcTrue;
 }
 
 const TFontFace& TFontResolver::OpenFace(const std::string& path, int faceIndex) {

@@ -111,6 +111,12 @@ class TFontFace {
   int unicodeCmap_ = -1, symbolCmap_ = -1, macCmap_ = -1;
 };
 
+// How a style the face lacks is drawn, as the platform's font engine makes it: bold strokes the
+// outline with this fraction of the em (so it grows by half of it on every side) and widens
+// every advance by one device pixel; italic slants the glyphs by this shear (tan 12 degrees).
+constexpr double kSimulatedBoldStroke = 1.0 / 24;
+constexpr double kSimulatedItalicShear = 0.2126;
+
 // A face chosen for one request, with the byte-to-glyph rule of its character set. Symbol fonts
 // (character set 2, and "Symbol", "Wingdings", "Webdings" whatever was asked) look a byte up in
 // the (3,0) cmap at 0xF000 + byte, then in (1,0), then in the Unicode cmap with the byte; text
@@ -173,7 +179,8 @@ struct TTextMetric {
 // its own. resolution is the device's pixels per inch (the digitised aspect).
 TTextMetric ComputeTextMetric(const TResolvedFont& font, const TFontScale& scale, int32_t resolution,
                               bool underline = false, bool strikeOut = false);
-// Advance widths of bytes 0-255: unhinted advances, rounded per character at the scale.
+// Advance widths of bytes 0-255: unhinted advances, rounded per character at the scale; a bold
+// the face lacks adds one device pixel to each.
 void ComputeCharWidths(const TResolvedFont& font, const TFontScale& scale, int32_t widths[256]);
 
 class TFontResolver {
@@ -193,6 +200,8 @@ class TFontResolver {
   const TResolvedFont& Resolve(const TFontRequest& request);
   // A face by file, opened once.
   const TFontFace& OpenFace(const std::string& path, int faceIndex = 0);
+  // Faces of one more folder become resolvable by their names (a test's own fonts).
+  bool AddFontDirectory(const std::string& dir);
 
   // The family our alias table gives a face name ("Arial" -> "Liberation Sans"), or the name.
   static std::string AliasFamily(const std::string& faceName);

@@ -9,7 +9,7 @@
 namespace kelvra {
 namespace {
 
-constexpr int NULLREGION = 1, SIMPLEREGION = 2;
+constexpr int NULLREGION = 1, SIMPLEREGION = 2, COMPLEXREGION = 3;
 
 TRect Normalized(TRect r) {
   if (r.Left > r.Right) std::swap(r.Left, r.Right);
@@ -273,7 +273,38 @@ int TMeasuringDevice::IntersectClipRect(int32_t left, int32_t top, int32_t right
   return r.IsEmpty() ? NULLREGION : SIMPLEREGION;
 }
 
+int TMeasuringDevice::IntersectClipPolygons(const TPoint* points, const int32_t* counts, int32_t polygons,
+                                            int fillMode) {
+  if (!points || !counts || polygons <= 0) return 0;
+  auto path = std::make_shared<TClipPath>();
+  path->Winding = fillMode == 2;
+  TRect bounds;
+  bool any = false;
+  for (int32_t i = 0; i < polygons; ++i) {
+    if (counts[i] < 0) return 0;
+    for (int32_t k = 0; k < counts[i]; ++k) {
+      const TPoint d = LPtoDP(*points++);
+      path->Points.push_back(d);
+      if (!any) bounds = {d.X, d.Y, d.X, d.Y}, any = true;
+      bounds = {std::min(bounds.Left, d.X), std::min(bounds.Top, d.Y), std::max(bounds.Right, d.X),
+                std::max(bounds.Bottom, d.Y)};
+    }
+    path->Counts.push_back(counts[i]);
+  }
+  // The outline's box bounds the clip, so the rectangle stays the clip's bounding box.
+  TRect r = bounds;
+  if (state_.Clip) {
+    const TRect& c = *state_.Clip;
+    r = {std::max(r.Left, c.Left), std::max(r.Top, c.Top), std::min(r.Right, c.Right), std::min(r.Bottom, c.Bottom)};
+  }
+  if (!any || r.IsEmpty()) r = {};
+  state_.Clip = r;
+  state_.ClipPaths.push_back(std::move(path));
+  return r.IsEmpty() ? NULLREGION : COMPLEXREGION;
+}
+
 int TMeasuringDevice::SelectClipRect(const TRect* rect) {
+  state_.ClipPaths.clear();
   if (!rect) {
     state_.Clip.reset();
     return SIMPLEREGION;

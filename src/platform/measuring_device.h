@@ -5,6 +5,7 @@
 // callers that read it back see what they would on paper. The host's canvas (96 dpi) and the
 // virtual reference printer (600 dpi) are such devices; raster and display-list devices derive
 // from it and add the drawing.
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -68,6 +69,7 @@ class TMeasuringDevice : public TDeviceContext {
   int IntersectClipRect(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
   int SelectClipRect(const TRect* rect) override;
   int GetClipBox(TRect& rect) const override;
+  int IntersectClipPolygons(const TPoint* points, const int32_t* counts, int32_t polygons, int fillMode) override;
 
   int SetMapMode(int mode) override;
   int GetMapMode() const override { return state_.MapMode; }
@@ -92,6 +94,13 @@ class TMeasuringDevice : public TDeviceContext {
  protected:
   // The clip rectangle in device units, when there is one (drawing devices apply it).
   const std::optional<TRect>& DeviceClip() const { return state_.Clip; }
+  // Outlines the clip rectangle is further intersected with, in device units, in the order given.
+  struct TClipPath {
+    std::vector<TPoint> Points;
+    std::vector<int32_t> Counts;
+    bool Winding = false;
+  };
+  const std::vector<std::shared_ptr<const TClipPath>>& DeviceClipPaths() const { return state_.ClipPaths; }
   // Logical to device lengths of the current mapping (signs dropped).
   double DeviceScaleX() const;
   double DeviceScaleY() const;
@@ -125,6 +134,7 @@ class TMeasuringDevice : public TDeviceContext {
     TSize WindowExt{1, 1}, ViewportExt{1, 1};
     TPoint WindowOrg, ViewportOrg;
     std::optional<TRect> Clip;  // device units
+    std::vector<std::shared_ptr<const TClipPath>> ClipPaths;
   };
   // The selected font measured at this device: valid until the font or the mapping changes.
   struct TMeasuredFont {

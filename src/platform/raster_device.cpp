@@ -111,6 +111,18 @@ bool TRasterDevice::Begin() {
     cairo_rectangle(cr_, clip->Left, clip->Top, clip->Width(), clip->Height());
     cairo_clip(cr_);
   }
+  for (const auto& path : DeviceClipPaths()) {
+    const TPoint* p = path->Points.data();
+    for (int32_t count : path->Counts) {
+      for (int32_t k = 0; k < count; ++k, ++p) {
+        if (k == 0) cairo_move_to(cr_, p->X, p->Y);
+        else cairo_line_to(cr_, p->X, p->Y);
+      }
+      if (count > 0) cairo_close_path(cr_);
+    }
+    cairo_set_fill_rule(cr_, path->Winding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_clip(cr_);
+  }
   return true;
 }
 
@@ -396,7 +408,7 @@ bool TRasterDevice::DrawText(int32_t x, int32_t y, uint32_t options, const TRect
     cairo_set_font_face(cr_, FontFace(font));
     cairo_matrix_t m;
     // Italic asked of an upright face is slanted, as the system simulates it.
-    cairo_matrix_init(&m, em, 0, font.SimulatedItalic() ? -0.2 * em : 0, em, 0, 0);
+    cairo_matrix_init(&m, em, 0, font.SimulatedItalic() ? -kSimulatedItalicShear * em : 0, em, 0, 0);
     cairo_set_font_matrix(cr_, &m);
     cairo_font_options_t* fo = cairo_font_options_create();
     cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_NONE);
@@ -414,7 +426,7 @@ bool TRasterDevice::DrawText(int32_t x, int32_t y, uint32_t options, const TRect
     SetColor(TextColor());
     cairo_glyph_path(cr_, glyphs.data(), static_cast<int>(glyphs.size()));
     if (font.SimulatedBold()) {
-      cairo_set_line_width(cr_, std::max(0.5, em / 30));
+      cairo_set_line_width(cr_, em * kSimulatedBoldStroke);
       cairo_fill_preserve(cr_);
       cairo_stroke(cr_);
     } else {

@@ -235,6 +235,28 @@ TEST_F(LineBreaking, CellEdgesAreFractionsOfTheRow) {
   EXPECT_EQ(engine.GetRightEdge(p, false), 60 - MulDiv(25, 96, 1440));
 }
 
+// A cell's tab stops are measured from the cell's edge, as RTF writers place them: a stop 30
+// units in lies 30 units right of the cell's left edge, whichever column the cell is in.
+TEST_F(LineBreaking, CellTabStopsAreMeasuredFromTheCellEdge) {
+  engine.TextWidthTwips = 1500;
+  const int32_t entry = engine.Header->AddTabStop(450, tkLeft);  // 30 units
+  ASSERT_GE(entry, 0);
+  for (uint8_t cellLeft : {0, 51, 153}) {  // 0, 20 and 60 units into the row
+    SCOPED_TRACE(int(cellLeft));
+    engine.FreeAllParagraphs(false);
+    PTParagraph p = Append("a\tb");
+    p->Flags |= pfTableCell;
+    p->Tabs[entry / 16] |= static_cast<uint16_t>(1u << (entry % 16));
+    TCellInfo& cell = engine.GetCellInfo(p);
+    cell.CellLeft = cellLeft;
+    cell.CellWidth = 102;
+    uint8_t result = 0;
+    engine.FormatParagraph(p, false, result);
+    EXPECT_EQ(p->FirstLine->Attrs[1].Width, 20);  // from "a" (10 units) to the stop
+    EXPECT_EQ(engine.GetCharX(p, p->FirstLine, 2) - engine.GetCharX(p, p->FirstLine, 0), 30);
+  }
+}
+
 // An object placed at its paragraph narrows the lines beside it and no others: each line asks
 // for the band it will have. Words of 30 units: three fit the 100-unit width, two beside a
 // 33-unit intrusion (the object's 450 twips and 50 twips of gap).
@@ -277,6 +299,28 @@ TEST_F(LineBreaking, PlacedObjectNarrowsOnlyTheLinesBesideIt) {
       EXPECT_EQ(engine.GetObjectIndent(p, lines[i]), i < 3 && c.pushesFromLeft ? intrusion : 0);
     }
   }
+}
+
+// An object placed at one paragraph and reaching down beside the next narrows that one's lines
+// too; the text flows around it, not over it.
+TEST_F(LineBreaking, PlacedObjectOfAnEarlierParagraphNarrowsTheNextOne) {
+  engine.TextWidthTwips = 1500;
+  TTextObj* obj = engine.Objects->AddObject(std::make_shared<TWPObject>());
+  obj->Kind = 1;
+  obj->Width = 450;
+  obj->Height = 600;  // 40 units: the first line of its paragraph and the next paragraph's first two
+  PTParagraph first = Append(std::string(1, char(TextCodeObject)) + "aa");
+  first->FirstLine->Attrs[0].Flags |= Bit(afsIsObject);
+  first->FirstLine->Attrs[0].Id = static_cast<uint32_t>(engine.Objects->CurrentId());
+  first->FirstLine->Attrs[0].Width = 1;
+  first->Flags |= pfHasAnchor;
+  PTParagraph next = Append("aa bb cc dd ee ff gg hh ii");
+  next->FirstLine->Y = 20;
+  uint8_t result = 0;
+  engine.FormatParagraph(first, false, result);
+  engine.FormatParagraph(next, false, result);
+  EXPECT_EQ(Texts(next), (std::vector<std::string>{"aa bb ", "cc dd ", "ee ff gg ", "hh ii"}));
+  EXPECT_EQ(engine.GetObjectIndent(next, next->FirstLine), MulDiv(500, 96, 1440));
 }
 
 TEST_F(LineBreaking, ShadeColor) {

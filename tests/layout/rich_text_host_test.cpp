@@ -179,6 +179,21 @@ TEST_F(RichTextHostTest, HostEventsAreCalled) {
   EXPECT_EQ(calls, (std::vector<std::string>{"change", "modified", "name"}));
 }
 
+// Suspending painting holds back the painter itself: the no-painting byte the host sets is the
+// one painting and repaint requests read.
+TEST_F(RichTextHostTest, SuspendedPaintingHoldsThePainter) {
+  TWPRTFTextPaint& painter = engine();
+  TTextObj obj;
+  rich.SuspendPainting();
+  EXPECT_EQ(painter.NoPainting, 1);
+  painter.ObjectWindows = {&obj};
+  painter.RequestRepaint();
+  EXPECT_EQ(painter.ObjectWindows.size(), 1u);  // no repaint: nothing forgotten
+  rich.ResumePainting(false);
+  EXPECT_EQ(painter.NoPainting, 0);
+  EXPECT_TRUE(painter.ObjectWindows.empty());  // the repaint on resuming
+}
+
 TEST_F(RichTextHostTest, UnbalancedEndUpdateDoesNotBreakTheNextBracket) {
   EXPECT_EQ(rich.EndUpdate(), 0);
   engine().FirstPar->Flags |= pfNeedReformat;

@@ -2,6 +2,7 @@
 // Drives the PDF engine library through its C entry points the way the export does, with a
 // paint item that is filled per kind and never cleared, and runs the PDF readers on the result.
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -37,6 +38,14 @@ inline std::string Quote(const std::string& s) {
   std::string q = "'";
   for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return q + "'";
+}
+
+// qpdf finds nothing wrong with the file.
+inline void ExpectClean(const std::string& file, const std::string& password = "") {
+  std::string pw = password.empty() ? "" : " --password=" + Quote(password);
+  TToolResult check = RunTool("qpdf --check" + pw + " " + Quote(file));
+  EXPECT_EQ(check.Status, 0) << check.Output;
+  EXPECT_NE(check.Output.find("No syntax or stream encoding errors"), std::string::npos) << check.Output;
 }
 
 // The built module loaded by its file name, with its entry points resolved.
@@ -125,7 +134,7 @@ class TEngineDriver {
             std::vector<int32_t> advances = {}, int32_t style = 0, int32_t color = 0, int32_t charset = 0,
             int32_t back = PaintItemNoColor, bool tab = false) {
     item_.Kind = pikTextRun;
-    item_.Options = back == PaintItemNoColor ? pioClipped : pioOpaqueClipped;
+    item_.Options = textBox_ ? pioTextBox : back == PaintItemNoColor ? pioClipped : pioOpaqueClipped;
     item_.Style = style;
     item_.Size = heightPx * 72 / 96;
     item_.FontHeight = heightPx;
@@ -139,10 +148,18 @@ class TEngineDriver {
     item_.Charset = charset;
     int32_t width = 0;
     for (int32_t a : advances) width += a;
-    if (advances.empty()) width = static_cast<int32_t>(chars.size()) * heightPx / 2;
+    // Without advances the glyphs take the font's widths: a box that surely holds them.
+    if (advances.empty()) width = static_cast<int32_t>(chars.size()) * heightPx;
     TWPPDFRect r{x, baseline - heightPx, x + width, baseline + heightPx / 4};
     _WPPDF_WPTEXEC(handle_, &item_, &r, chars.c_str(), static_cast<int32_t>(chars.size()),
                    advances.empty() ? nullptr : advances.data());
+  }
+  // A text not taken from the line (a number text, a field text), passed as the painter's text
+  // boxes are.
+  void TextBox(int32_t x, int32_t baseline, const std::string& chars, int32_t heightPx = 16) {
+    textBox_ = true;
+    Text(x, baseline, chars, "Arial", heightPx);
+    textBox_ = false;
   }
   void Underline(int32_t y, const TWPPDFRect& r) {
     item_.Kind = pikUnderline;
@@ -183,6 +200,7 @@ class TEngineDriver {
   }
   TWPPDFHandle handle_;
   TPaintItem item_;
+  bool textBox_ = false;
 };
 
 }  // namespace kelvra::test

@@ -12,7 +12,9 @@
 #include "platform/display_list.h"
 #include "platform/handle_table.h"
 #include "platform/pictures/metafile.h"
+#include "platform/metafile_records.h"
 #include "platform/pictures/metafile_player.h"
+#include "platform/raster_device.h"
 
 namespace kelvra {
 namespace {
@@ -145,6 +147,81 @@ TEST(PdfMetafile, ShapesTextAndBitmapsLandWhereTheyWereDrawn) {
     EXPECT_EQ(p.At(187, 412), clBlue);  // and its right half
     EXPECT_GT(p.Inked(75, 280, 300, 305), 50);  // the text
   }
+}
+
+// A placeable WMF (1000 x 1000 units, one inch) whose viewport puts the picture into the right
+// half of its frame, clipped to a region of two bands less an excluded column, that fills its
+// whole window red; and an EMF that fills its frame red through a triangular clip path.
+std::unique_ptr<TMetafile> ClippedWmf() {
+  test::WmfBuilder w;
+  w.Rec(0x0103, {8})                    // SetMapMode anisotropic
+      .Rec(0x020B, {0, 0})              // SetWindowOrg 0,0
+      .Rec(0x020C, {1000, 1000})        // SetWindowExt
+      .Rec(0x020E, {1000, 500})         // SetViewportExt 500 x 1000
+      .Rec(0x020D, {0, 500})            // SetViewportOrg 500,0
+      // CreateRegion: two scans, (0,0)-(1000,400) and (0,600)-(1000,1000) -> slot 0
+      .Rec(0x06FF, {0, 6, 0, 0, 40, 2, 4, 0, 0, 1000, 1000, 2, 0, 400, 0, 1000, 2, 2, 600, 1000, 0, 1000, 2})
+      .Rec(0x012C, {0})                 // SelectClipRegion 0
+      .Rec(0x0415, {1000, 600, 0, 400})  // ExcludeClipRect 400,0,600,1000
+      .Rec(0x02FC, {0, 0x00FF, 0, 0})   // CreateBrushIndirect solid red -> slot 1
+      .Rec(0x012D, {1})
+      .Rec(0x02FA, {5, 0, 0, 0, 0})     // CreatePenIndirect null -> slot 2
+      .Rec(0x012D, {2})
+      .Rec(0x041B, {1000, 1000, 0, 0});  // Rectangle 0,0,1000,1000
+  auto mf = std::make_unique<TMetafile>();
+  mf->LoadFromBytes(w.Placeable(1000, 1000, 1000, 3));
+  return mf;
+}
+
+std::unique_ptr<TMetafile> ClippedEmf() {
+  using test::Le32s;
+  test::EmfBuilder e;
+  e.Rec(59, "")                                                   // BeginPath
+      .Rec(3, Le32s({0, 0, 96, 96, 3, 0, 0, 96, 0, 0, 96}))        // Polygon (0,0) (96,0) (0,96)
+      .Rec(60, "")                                                // EndPath
+      .Rec(67, Le32s({1}))                                        // SelectClipPath RGN_AND
+      .Rec(39, Le32s({1, 0, 0x000000FF, 0}))                      // CreateBrushIndirect 1: red
+      .Rec(37, Le32s({1}))
+      .Rec(37, Le32s({static_cast<int64_t>(0x80000008u)}))       // stock null pen
+      .Rec(43, Le32s({0, 0, 96, 96}));                            // Rectangle
+  auto mf = std::make_unique<TMetafile>();
+  mf->LoadFromBytes(e.Build(2540, 2540));
+  return mf;
+}
+
+// Where the pictures are expected red (r) and white (w), in page pixels: the WMF goes to
+// (100,100)-(400,400), so its window lands in x 250-400, bands y 100-220 and 280-400, the
+// excluded column x 310-340; the EMF to (500,100)-(800,400), its triangle the upper left half.
+struct TProbe {
+  int X, Y;
+  bool Red;
+};
+constexpr TProbe kProbes[] = {
+    {270, 150, true},  {380, 350, true},  {175, 150, false}, {325, 150, false}, {280, 250, false},
+    {520, 120, true},  {600, 150, true},  {700, 300, false}, {780, 380, false},
+};
+
+void DrawClippedPictures(TDeviceContext& dc) {
+  ASSERT_TRUE(PlayMetafile(dc, *ClippedWmf(), TRect{100, 100, 400, 400}));
+  ASSERT_TRUE(PlayMetafile(dc, *ClippedEmf(), TRect{500, 100, 800, 400}));
+}
+
+TEST(PdfMetafile, ViewportsAndClipPathsShapeThePicture) {
+  test::TempDir dir;
+  const std::string file = dir.file("clipped.pdf");
+  TSurface s(96);
+  DrawClippedPictures(*s.device);
+  WritePage(file, *s.device);
+  EXPECT_EQ(RunTool("qpdf --check " + Quote(file)).Status, 0);
+  const TPixmap p = Render(dir, file, 96);
+  for (const TProbe& probe : kProbes)
+    EXPECT_EQ(p.At(probe.X, probe.Y), probe.Red ? clRed : clWhite) << probe.X << "," << probe.Y;
+
+  // The raster canvas clips the same way.
+  TRasterDevice raster(816, 500);
+  DrawClippedPictures(raster);
+  for (const TProbe& probe : kProbes)
+    EXPECT_EQ(raster.Pixel(probe.X, probe.Y), probe.Red ? clRed : clWhite) << probe.X << "," << probe.Y;
 }
 
 TEST(PdfMetafile, PolyPolygonsKeepTheirHoles) {

@@ -27,12 +27,6 @@ int32_t Outline(TEngineDriver& d, int32_t kind, int32_t levelOrParent, const std
   return d.Action(wpacOutline, 0, &r);
 }
 
-void ExpectClean(const std::string& file, const std::string& password = "") {
-  std::string pw = password.empty() ? "" : " --password=" + Quote(password);
-  TToolResult check = RunTool("qpdf --check" + pw + " " + Quote(file));
-  EXPECT_EQ(check.Status, 0) << check.Output;
-  EXPECT_NE(check.Output.find("No syntax or stream encoding errors"), std::string::npos) << check.Output;
-}
 
 TEST(PdfNavigation, LinksGoToTheirUrisAndDestinations) {
   TempDir dir;
@@ -140,7 +134,7 @@ TEST(PdfNavigation, OutlineTreeWithTitlesAndLevels) {
   EXPECT_EQ(outline.Output,
             "-\t\"Introduction\"\t#page=1&zoom=nan,72,72\n"
             "|\t\t\"Caf\xC3\xA9 notes\"\t#page=1&zoom=nan,72,150\n"
-            "-\t\"Chapter 1\"\t#page=1&zoom=nan,72,225\n"
+            "-\t\"Chapter1\"\t#page=1&zoom=nan,72,225\n"  // characters below 32 are dropped
             "-\t\t\"Section 1.1\"\t#page=1&zoom=nan,72,300\n"
             "|\t\t\t\"Detail\"\t#page=2&zoom=nan,72,75\n"
             "|\t\"Chapter 2\"\t#page=2&zoom=nan,72,375\n")
@@ -149,6 +143,39 @@ TEST(PdfNavigation, OutlineTreeWithTitlesAndLevels) {
   EXPECT_NE(catalog.Output.find("/PageMode /UseOutlines"), std::string::npos) << catalog.Output;
   TToolResult root = RunTool("mutool show " + Quote(file) + " trailer/Root/Outlines/Count");
   EXPECT_EQ(root.Output, "6\n");
+}
+
+// A level entry's title is its paragraph's text: the number text, then every line of the
+// paragraph (a header's line between them is not), each byte in the character set of its run.
+TEST(PdfNavigation, LevelEntryTitleIsTheParagraphsTextInItsCharacterSets) {
+  TempDir dir;
+  std::string file = dir.file("titles.pdf");
+  TEngineDriver d;
+  ASSERT_EQ(d.Begin(file), 0);
+  int heading = 0, header = 0;
+  const int32_t window = static_cast<int32_t>(0xFF000005);
+  d.StartPage();
+  ASSERT_EQ(Outline(d, wpokAtLevel, 0), 1);
+  d.Item().Paragraph = reinterpret_cast<TParagraph*>(&heading);
+  const char first[] = "\t\xCF\xF0\xE8\xE2\xE5\xF2 ";
+  d.LineStart({96, 300, 700, 330}, 320, window, first);
+  d.TextBox(96, 320, "1.");
+  d.Item().FirstChar = 1;
+  d.Text(130, 320, "\xCF\xF0\xE8\xE2\xE5\xF2 ", "Arial", 16, {}, 0, 0, 204);
+  d.EndPage();
+  d.StartPage();
+  d.Item().Paragraph = reinterpret_cast<TParagraph*>(&header);
+  d.LineStart({96, 20, 700, 50}, 40, window, "Running header");
+  d.Item().FirstChar = 0;
+  d.Text(96, 40, "Running header", "Arial");
+  d.Item().Paragraph = reinterpret_cast<TParagraph*>(&heading);
+  d.LineStart({96, 100, 700, 130}, 120, window, "\xEC\xE8\xF0");
+  d.Text(96, 120, "\xEC\xE8\xF0", "Arial", 16, {}, 0, 0, 204);
+  d.EndPage();
+  ASSERT_EQ(d.Finish(file), 0);
+  ExpectClean(file);
+  EXPECT_EQ(RunTool("mutool show " + Quote(file) + " outline").Output,
+            "|\t\"1.\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xD0\xBC\xD0\xB8\xD1\x80\"\t#page=1&zoom=nan,72,225\n");
 }
 
 TEST(PdfNavigation, ViewerModes) {

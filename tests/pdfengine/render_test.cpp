@@ -90,5 +90,79 @@ TEST(PdfRendering, ItemsLandWhereTheyWerePut) {
   EXPECT_NEAR(maxX, 500 + 41, 3);
 }
 
+// Dark pixels of the rendered first page inside a box.
+int DarkPixels(const TImage& img, int x0, int y0, int x1, int y1) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) n += img.Dark(x, y) ? 1 : 0;
+  return n;
+}
+
+TImage RenderFirstPage(const TempDir& dir, const std::string& file) {
+  TToolResult r = RunTool("pdftoppm -r 96 -f 1 -l 1 " + Quote(file) + " " + Quote(dir.file("page")));
+  EXPECT_EQ(r.Status, 0) << r.Output;
+  return ReadPpm(dir.file("page-1.ppm"));
+}
+
+// Four wide letters advanced by less than their width: the run's rectangle ends inside the last
+// one, and nothing of it shows beyond, unless the document's modes switch clipping off. Runs
+// whose glyphs fit their rectangles are written without a clip.
+TEST(PdfRendering, RunsAreClippedToTheirRectangles) {
+  TempDir dir;
+  for (bool clipping : {true, false}) {
+    SCOPED_TRACE(clipping ? "clipped" : "not clipped");
+    const std::string file = dir.file(clipping ? "clip.pdf" : "noclip.pdf");
+    TEngineDriver d;
+    if (!clipping) d.IProp(wpipModes, 32 | kDevModeNoTextRectClipping);
+    ASSERT_EQ(d.Begin(file), 0);
+    d.StartPage(816, 1056, 96);
+    d.Text(100, 200, "WWWW", "Arial", 64, {40, 40, 40, 40});  // the rectangle ends at x 260
+    d.Text(100, 400, "fits", "Arial", 16, {5, 4, 6, 8});
+    d.EndPage();
+    ASSERT_EQ(d.Finish(file), 0);
+    ExpectClean(file);
+    const TImage img = RenderFirstPage(dir, file);
+    EXPECT_GT(DarkPixels(img, 100, 130, 260, 220), 500);
+    if (clipping) EXPECT_EQ(DarkPixels(img, 261, 100, 400, 260), 0);
+    else EXPECT_GT(DarkPixels(img, 261, 100, 400, 260), 100);
+    const std::string content = RunTool("qpdf --qdf --object-streams=disable " + Quote(file) + " -").Output;
+    size_t clips = 0;
+    for (size_t at = content.find("re W n"); at != std::string::npos; at = content.find("re W n", at + 1)) ++clips;
+    EXPECT_EQ(clips, clipping ? 1u : 0u);
+  }
+}
+
+// A bold request of a face that has no bold: an embedded face is stroked as well as filled, so
+// its strokes cover more pixels than the regular run's; an italic request is slanted.
+TEST(PdfRendering, StylesAFaceLacksAreSimulated) {
+  TempDir dir;
+  const std::string file = dir.file("simulated.pdf");
+  TEngineDriver d;
+  d.IProp(wpipFontMode, wpEmbedTrueTypeFonts);
+  ASSERT_EQ(d.Begin(file), 0);
+  d.StartPage(816, 1056, 96);
+  const std::vector<int32_t> advances{40, 40, 40, 40};
+  d.Text(100, 200, "abgd", "Symbol", 48, advances, 0, 0, 2);
+  d.Text(100, 400, "abgd", "Symbol", 48, advances, pisBold, 0, 2);
+  d.Text(100, 600, "llll", "Tahoma", 48, advances);
+  d.Text(100, 800, "llll", "Tahoma", 48, advances, pisItalic);
+  d.EndPage();
+  ASSERT_EQ(d.Finish(file), 0);
+  ExpectClean(file);
+  const TImage img = RenderFirstPage(dir, file);
+  const int regular = DarkPixels(img, 90, 140, 300, 220), bold = DarkPixels(img, 90, 340, 300, 420);
+  EXPECT_GT(regular, 200);
+  EXPECT_GT(bold, regular * 115 / 100) << regular << " " << bold;
+  // The slanted l's reach further right at the top than at the baseline.
+  auto rightmost = [&](int y) {
+    int x = -1;
+    for (int i = 90; i < 300; ++i)
+      if (img.Dark(i, y)) x = i;
+    return x;
+  };
+  EXPECT_EQ(rightmost(570) - rightmost(595), 0) << "upright";
+  EXPECT_GT(rightmost(770) - rightmost(795), 4) << "slanted";
+}
+
 }  // namespace
 }  // namespace kelvra::test

@@ -107,6 +107,88 @@ TEST(PdfTrueTypeFonts, ExcludedFontsAreNeverEmbedded) {
   EXPECT_EQ(Columns(FontLine(r.Fonts, "Wingdings")), "yes no yes") << r.Fonts;
 }
 
+// A copy of Liberation Sans renamed "Restricted Sans" (a name of the same length, so every
+// table keeps its size) whose OS/2 fsType says the licence forbids embedding, with the table
+// and whole-font checksums made right again.
+std::string RestrictedFontCopy(const TempDir& dir) {
+  std::string font = ReadFile("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf");
+  auto u16 = [&](size_t at) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(font[at]) << 8 | static_cast<uint8_t>(font[at + 1]));
+  };
+  auto u32 = [&](size_t at) { return u16(at) << 16 | u16(at + 2); };
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) font[at + i] = static_cast<char>(v >> (24 - 8 * i));
+  };
+  auto sum = [&](size_t at, size_t length) {
+    uint32_t s = 0;
+    for (size_t i = 0; i < length; i += 4) {
+      uint32_t word = 0;
+      for (size_t k = 0; k < 4; ++k)
+        word = word << 8 | (at + i + k < font.size() && i + k < length ? static_cast<uint8_t>(font[at + i + k]) : 0u);
+      s += word;
+    }
+    return s;
+  };
+  const std::string ascii = "Liberation Sans", renamed = "Restricted Sans";
+  std::string wide, wideRenamed;
+  for (size_t i = 0; i < ascii.size(); ++i)
+    wide += std::string{'\0', ascii[i]}, wideRenamed += std::string{'\0', renamed[i]};
+  const size_t tables = u16(4);
+  size_t head = 0;
+  for (size_t t = 0; t < tables; ++t) {
+    const size_t entry = 12 + 16 * t;
+    const std::string tag = font.substr(entry, 4);
+    const size_t at = u32(entry + 8), length = u32(entry + 12);
+    if (tag == "OS/2") font[at + 8] = 0, font[at + 9] = 2;  // restricted licence embedding
+    if (tag == "name") {
+      for (auto [from, to] : {std::pair{wide, wideRenamed}, std::pair{ascii, renamed}})
+        for (size_t p = font.find(from, at); p != std::string::npos && p < at + length; p = font.find(from, p + 1))
+          font.replace(p, from.size(), to);
+      // The PostScript name has no blank: "LiberationSans" becomes "RestrictedSans".
+      std::string ps = "LiberationSans", psRenamed = "RestrictedSans", psWide, psWideRenamed;
+      for (size_t i = 0; i < ps.size(); ++i)
+        psWide += std::string{'\0', ps[i]}, psWideRenamed += std::string{'\0', psRenamed[i]};
+      for (auto [from, to] : {std::pair{psWide, psWideRenamed}, std::pair{ps, psRenamed}})
+        for (size_t p = font.find(from, at); p != std::string::npos && p < at + length; p = font.find(from, p + 1))
+          font.replace(p, from.size(), to);
+    }
+    if (tag == "head") head = at;
+  }
+  for (size_t t = 0; t < tables; ++t) {
+    const size_t entry = 12 + 16 * t;
+    const size_t at = u32(entry + 8), length = u32(entry + 12);
+    if (font.substr(entry, 4) == "head") put32(at + 8, 0);
+    put32(entry + 4, sum(at, length));
+  }
+  put32(head + 8, 0xB1B0AFBAu - sum(0, font.size()));
+  const std::string path = dir.file("RestrictedSans.ttf");
+  WriteFile(path, font);
+  return path;
+}
+
+TEST(PdfTrueTypeFonts, AFontWhoseLicenceForbidsEmbeddingIsReferenced) {
+  TempDir dir;
+  const std::string path = RestrictedFontCopy(dir);
+  const TFontFace& face = TFontResolver::Default().OpenFace(path);
+  ASSERT_EQ(face.FsType(), 2);
+  ASSERT_EQ(face.FamilyName(), "Restricted Sans");
+  ASSERT_TRUE(TFontResolver::Default().AddFontDirectory(dir.path().string()));
+
+  std::string file = dir.file("restricted.pdf");
+  TEngineDriver d;
+  d.IProp(wpipFontMode, wpEmbedTrueTypeFonts);
+  ASSERT_EQ(d.Begin(file), 0);
+  d.StartPage();
+  d.Text(96, 120, "Licensed words", "Restricted Sans", 16);
+  d.Text(96, 160, "Free words", "Arial", 16);
+  d.EndPage();
+  ASSERT_EQ(d.Finish(file), 0);
+  const std::string fonts = RunTool("pdffonts " + Quote(file)).Output;
+  EXPECT_EQ(Columns(FontLine(fonts, "Restricted")), "no no yes") << fonts;
+  EXPECT_EQ(Columns(FontLine(fonts, "LiberationSans")), "yes no yes") << fonts;
+  EXPECT_NE(RunTool("pdftotext " + Quote(file) + " -").Output.find("Licensed words"), std::string::npos);
+}
+
 TEST(PdfTrueTypeFonts, OneFontObjectPerFaceAcrossPages) {
   TempDir dir;
   std::string file = dir.file("shared.pdf");

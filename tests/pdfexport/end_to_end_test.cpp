@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <filesystem>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -119,6 +121,81 @@ TEST_F(EndToEnd, PlainTextInEveryMode) {
   }
 }
 
+// Three names of one face, one of them in a Central European character set: the font file is
+// embedded once, with one font dictionary per encoding.
+TEST_F(EndToEnd, EachFontFileIsEmbeddedOnce) {
+  const std::string rtf =
+      "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\fswiss Helvetica;}{\\f2\\fswiss\\fcharset238 Arial;}}"
+      "\\f0\\fs24 First line in Arial.\\par\\f1 Second line in Helvetica.\\par\\f2 Third line \\'b9\\'e8\\par}";
+  const std::string pdf = Convert(rtf, {wpCompressFlate, wpEncodeNone, wpEmbedTrueTypeFonts}, "fonts", ".rtf");
+  std::string out;
+  ASSERT_EQ(RunCommand("qpdf --check '" + pdf + "'", out), 0) << out;
+  EXPECT_LE(std::filesystem::file_size(pdf), 500u * 1024);
+  ASSERT_EQ(RunCommand("qpdf --json '" + pdf + "'", out), 0);
+  std::set<std::string> programs;
+  const std::regex fontFile("\"/FontFile2\": \"([0-9]+) 0 R\"");
+  for (std::sregex_iterator it(out.begin(), out.end(), fontFile), end; it != end; ++it) programs.insert((*it)[1]);
+  EXPECT_EQ(programs.size(), 1u) << out.substr(0, 2000);
+  size_t streams = 0;
+  for (size_t at = out.find("\"/Length1\""); at != std::string::npos; at = out.find("\"/Length1\"", at + 1)) ++streams;
+  EXPECT_EQ(streams, 1u);
+  ASSERT_EQ(RunCommand("pdffonts '" + pdf + "'", out), 0) << out;
+  std::vector<std::string> lines = TextLines(out);
+  ASSERT_EQ(lines.size(), 4u) << out;
+  EXPECT_NE(lines[2].find("LiberationSans"), std::string::npos) << out;
+  EXPECT_NE(lines[3].find("LiberationSans"), std::string::npos) << out;
+  EXPECT_NE(lines[2].find("WinAnsi"), lines[3].find("WinAnsi")) << "one dictionary per encoding\n" << out;
+  ASSERT_EQ(RunCommand("pdftotext -enc UTF-8 '" + pdf + "' -", out), 0) << out;
+  EXPECT_NE(out.find("Third line \xC4\x85\xC4\x8D"), std::string::npos) << out;
+}
+
+// A Cyrillic heading that wraps onto three lines: its outline entry is titled by the whole
+// paragraph, in its own character set.
+TEST_F(EndToEnd, OutlineTitlesAreTheWholeHeadingInItsCharacterSet) {
+  const std::string input = dir_.file("heading.rtf");
+  WriteFile(input,
+            R"({\rtf1\ansi{\fonttbl{\f0\fswiss\fcharset204 Arial;}{\f1\fswiss Arial;}})"
+            R"(\f0\fs72\toc \'cf\'f0\'e8\'e2\'e5\'f2 \'ec\'e8\'f0 and a heading long enough to wrap onto more lines\par)"
+            R"(\f1\fs24 Body text.\par})");
+  rich_.LoadFromFile(input);
+  const std::string pdf = dir_.file("heading.pdf");
+  TWPPDFExport exp;
+  exp.Source = &rich_;
+  exp.Filename = pdf;
+  exp.CreateOutlines = true;
+  exp.Print();
+  std::string out;
+  ASSERT_EQ(RunCommand("pdftotext '" + pdf + "' -", out), 0) << out;
+  ASSERT_GE(TextLines(out).size(), 3u) << "the heading wraps\n" << out;
+  ASSERT_EQ(RunCommand("mutool show '" + pdf + "' outline", out), 0) << out;
+  EXPECT_NE(out.find("\"\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xD0\xBC\xD0\xB8\xD1\x80 and a heading long "
+                     "enough to wrap onto more lines\""),
+            std::string::npos)
+      << out;
+}
+
+// Text is set at its point size, not at the whole pixels of its height (10 pt is 13 pixels at
+// 96 dpi, which would be 9.75 pt); a superscript keeps the height the painter gave it. Calibri
+// is measured with its metric twin and still named Calibri when fonts are referenced.
+TEST_F(EndToEnd, TextIsSetAtItsPointSize) {
+  const std::string rtf =
+      R"({\rtf1\ansi{\fonttbl{\f0\fswiss Arial;}{\f1\fswiss Calibri;}})"
+      R"(\f0\fs20 Ten point text\par\fs22 Eleven point text{\super 2}\par\f1\fs22 Calibri text\par})";
+  const std::string pdf = Convert(rtf, {wpCompressFlate, wpEncodeNone, wpUseTrueTypeFonts}, "sizes", ".rtf");
+  std::string out;
+  ASSERT_EQ(RunCommand("mutool draw -q -F stext -o - '" + pdf + "' 1", out), 0) << out;
+  const std::regex font("<font name=\"([^\"]+)\" size=\"([0-9.]+)\">");
+  std::vector<std::pair<std::string, std::string>> fonts;
+  for (std::sregex_iterator it(out.begin(), out.end(), font), end; it != end; ++it)
+    fonts.emplace_back((*it)[1], (*it)[2]);
+  ASSERT_GE(fonts.size(), 4u) << out;
+  EXPECT_EQ(fonts[0].second, "10") << out;
+  EXPECT_EQ(fonts[1].second, "11") << out;
+  EXPECT_NE(fonts[2].second, "11") << "superscript\n" << out;
+  EXPECT_EQ(fonts[3].second, "11") << out;
+  EXPECT_NE(fonts[3].first.find("Calibri"), std::string::npos) << out;
+}
+
 TEST_F(EndToEnd, EmptyFileIsOneLetterPage) {
   const std::string pdf = Convert("", {wpCompressFlate, wpEncodeNone, wpUseTrueTypeFonts}, "empty");
   std::string out;
@@ -162,6 +239,8 @@ TEST_F(EndToEnd, WordPadBulletsReachThePdf) {
   std::vector<std::string> lines;
   for (std::string line : TextLines(out)) {
     line.erase(0, line.find_first_not_of(' '));
+    // The blanks -layout puts for the gap after the bullet depend on the font's widths.
+    line = std::regex_replace(line, std::regex(" +"), " ");
     lines.push_back(line);
   }
   EXPECT_EQ(lines, (std::vector<std::string>{"\u2022 One", "\u2022 Two", "Done"}));

@@ -1,7 +1,12 @@
 // Document and page lifecycle of the export component against the recording fake.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cerrno>
 #include <chrono>
+#include <filesystem>
+#include <thread>
 #include <memory>
 
 #include "fake_engine_support.h"
@@ -11,6 +16,12 @@ namespace kelvra::test {
 namespace {
 
 using namespace std::chrono;
+
+std::string ShellQuoted(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
 
 class ExportLifecycle : public FakeEngineTest {
  protected:
@@ -121,6 +132,46 @@ TEST_F(ExportLifecycle, TwoDocumentsInARow) {
   EXPECT_EQ(lifecycle, (std::vector<std::string>{"#1 Initialize 20 116 56 1 cb comp",
                                                  "#1 Finalize", "#2 Initialize 20 116 56 1 cb comp",
                                                  "#2 Finalize"}));
+}
+
+// The opener is started without a shell, with the file name as its one argument, and is not
+// waited for; nothing of it stays behind as a child of this process.
+TEST_F(ExportLifecycle, AutoLaunchOpensTheWrittenFileInTheDesktopViewer) {
+  const std::string bin = dir_.file("bin");
+  std::filesystem::create_directory(bin);
+  const std::string record = dir_.file("opened.txt");
+  WriteFile(bin + "/xdg-open", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > " + ShellQuoted(record) +
+                                   ".part\nmv " + ShellQuoted(record + ".part") + " " + ShellQuoted(record) + "\n");
+  std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+  const char* oldPath = std::getenv("PATH");
+  const std::string saved = oldPath ? oldPath : "";
+  ::setenv("PATH", (bin + ":" + saved).c_str(), 1);
+  struct TPathBack {
+    std::string Path;
+    ~TPathBack() { ::setenv("PATH", Path.c_str(), 1); }
+  } back{saved};
+
+  // A name a shell would split and expand.
+  exp_->Filename = dir_.file("my report; $(touch x) 'q'.pdf");
+  exp_->BeginDoc();
+  exp_->EndDoc();
+  EXPECT_FALSE(std::filesystem::exists(record)) << "AutoLaunch is off by default";
+
+  exp_->AutoLaunch = true;
+  exp_->BeginDoc();
+  exp_->EndDoc();
+  for (int i = 0; i < 500 && !std::filesystem::exists(record); ++i) std::this_thread::sleep_for(milliseconds(10));
+  EXPECT_EQ(ReadFile(record), exp_->Filename + "\n");
+  EXPECT_FALSE(std::filesystem::exists(dir_.file("x")));
+  // No child is left to reap: the opener was handed to init.
+  errno = 0;
+  EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
+
+  // Without an opener on the path the export still ends normally.
+  ::setenv("PATH", dir_.file("nowhere").c_str(), 1);
+  exp_->BeginDoc();
+  EXPECT_NO_THROW(exp_->EndDoc());
 }
 
 TEST_F(ExportLifecycle, ZeroResolutionsBecome72) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -158,6 +159,33 @@ TEST_F(LayoutExport, FieldsTakeTheWidthOfTheTextTheyShow) {
   }
 }
 
+// A page field that ends an aligned line: the room the widest number reserved would show as a
+// gap at the line's end, a centred line left of the centre and a right-aligned one short of the
+// margin.
+TEST_F(LayoutExport, AlignedLinesEndingInAFieldReachTheirPlace) {
+  std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}";
+  for (int page = 1; page <= 13; ++page) {
+    rtf += "\\pard\\qc Centre {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}\\par"
+           "\\pard\\qr Right {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}\\par";
+    if (page < 13) rtf += "\\page";
+  }
+  rtf += "}";
+  const std::string pdf = ExportText(rtf, "aligned-fields", ".rtf");
+  const std::vector<Line> lines = Lines(pdf);
+  const auto [left, right] = TextArea();
+  for (int page : {1, 13}) {
+    SCOPED_TRACE(page);
+    const Line* centred = FindLine(lines, page, "Centre");
+    ASSERT_NE(centred, nullptr);
+    EXPECT_EQ(centred->words, (std::vector<std::string>{"Centre", std::to_string(page)}));
+    EXPECT_NEAR((centred->x0 + centred->x1) / 2, (left + right) / 2, 1.0);
+    const Line* flush = FindLine(lines, page, "Right");
+    ASSERT_NE(flush, nullptr);
+    EXPECT_EQ(flush->words, (std::vector<std::string>{"Right", std::to_string(page)}));
+    EXPECT_NEAR(flush->x1, right, 1.0);
+  }
+}
+
 TEST_F(LayoutExport, ParagraphNumbersCountTheParagraphs) {
   const std::string pdf = Export(FixturePath("parnum.rtf"), "parnum");
   const std::vector<Line> lines = Lines(pdf);
@@ -208,16 +236,54 @@ TEST_F(LayoutExport, FloatingPicturesNarrowOnlyTheLinesBesideThem) {
   }
 }
 
+// A picture placed at a paragraph stands at the paragraph's top even when its anchor comes late
+// in the text, on a later page than the paragraph's first line: it is drawn once, on the first
+// page, beside the lines that make room for it.
+TEST_F(LayoutExport, FloatingPictureIsDrawnOnThePageItsParagraphStarts) {
+  std::filesystem::copy_file(FixturePath("red.bmp"), dir_.file("red.bmp"));
+  std::string html = "<html><body><p>";
+  for (int i = 0; i < 900; ++i) html += "word" + std::to_string(i) + " ";
+  html += "<img src=\"red.bmp\" align=\"left\" width=\"200\" height=\"200\"> the end</p></body></html>";
+  const std::string pdf = ExportText(html, "late-anchor", ".html");
+  const std::vector<Image> images = Images(pdf);
+  ASSERT_EQ(images.size(), 1u);
+  const Image& im = images[0];
+  EXPECT_EQ(im.page, 1);
+  const std::vector<Line> lines = Lines(pdf);
+  const Line* first = FindLine(lines, 1, "word0");
+  ASSERT_NE(first, nullptr);
+  EXPECT_NEAR(im.y0, first->y0, 3.0);  // the paragraph's top, as the first line's text shows it
+  int beside = 0;
+  for (const Line& l : lines) {
+    if (l.page != 1 || l.y1 <= im.y0 || l.y0 >= im.y1) continue;
+    ++beside;
+    EXPECT_GT(l.x0, im.x1) << l.y0;
+  }
+  EXPECT_GE(beside, 10);
+}
+
 // A picture taller than the page area, first on its page: drawn once, on the first page, and the
 // text after it on the next.
 TEST_F(LayoutExport, PictureTallerThanThePageIsDrawnOnce) {
   const std::string pdf = Export(FixturePath("tallpic.rtf"), "tall");
+  std::string out;
+  ASSERT_EQ(RunCommand("pdfimages -list '" + pdf + "'", out), 0) << out;
+  // One row below the two heading lines: image 0, on page 1.
+  std::istringstream rows(out);
+  std::vector<std::string> listed;
+  for (std::string row; std::getline(rows, row);)
+    if (row.find(" image ") != std::string::npos) listed.push_back(row);
+  EXPECT_EQ(listed.size(), 1u) << out;
+  if (!listed.empty()) {
+    std::istringstream row(listed[0]);
+    int page = 0, num = -1;
+    row >> page >> num;
+    EXPECT_EQ(page, 1);
+    EXPECT_EQ(num, 0);
+  }
   const std::vector<Image> images = Images(pdf);
   ASSERT_EQ(images.size(), 1u);
   EXPECT_EQ(images[0].page, 1);
-  std::string out;
-  ASSERT_EQ(RunCommand("pdfimages -list '" + pdf + "'", out), 0) << out;
-  EXPECT_NE(out.find("\n   1     0 image"), std::string::npos) << out;
   ASSERT_EQ(RunCommand("pdfinfo '" + pdf + "'", out), 0) << out;
   EXPECT_NE(out.find("Pages:           2\n"), std::string::npos) << out;
   const std::vector<Line> lines = Lines(pdf);
@@ -238,8 +304,10 @@ TEST_F(LayoutExport, RightTabUpToTheMarginAlignsTheHeaderPageNumber) {
     const std::vector<Line> lines = Lines(pdf);
     const Line* header = FindLine(lines, 1, "Left");
     ASSERT_NE(header, nullptr);
-    ASSERT_EQ(header->words, (std::vector<std::string>{"Left", "Centre", "Page", "1"}));
-    EXPECT_NEAR(header->boxes[3].x1, margin - (9638 - stop) / 20.0, 1.0);
+    EXPECT_EQ(header->words, (std::vector<std::string>{"Left", "Centre", "Page", "1"}));
+    if (header->words.size() == 4) {
+      EXPECT_NEAR(header->boxes[3].x1, margin - (9638 - stop) / 20.0, 1.0);
+    }
   }
 }
 

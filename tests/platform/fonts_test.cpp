@@ -55,6 +55,10 @@ INSTANTIATE_TEST_SUITE_P(
                       AliasCase{"Times New Roman", false, true, "Liberation Serif", "LiberationSerif-Italic"},
                       AliasCase{"Courier New", true, true, "Liberation Mono", "LiberationMono-BoldItalic"},
                       AliasCase{"Arial CE", false, false, "Liberation Sans", "LiberationSans-Regular"},
+                      AliasCase{"Calibri", false, false, "Carlito", "Carlito-Regular"},
+                      AliasCase{"Calibri", true, true, "Carlito", "Carlito-BoldItalic"},
+                      AliasCase{"Cambria", false, false, "Caladea", "Caladea-Regular"},
+                      AliasCase{"Cambria", true, false, "Caladea", "Caladea-Bold."},
                       AliasCase{"Symbol", false, false, "Symbol", "/usr/share/wine/fonts/symbol.ttf"},
                       AliasCase{"Wingdings", false, false, "Wingdings", "/usr/share/wine/fonts/wingding.ttf"},
                       AliasCase{"WingDings", true, false, "Wingdings", "/usr/share/wine/fonts/wingding.ttf"},
@@ -62,6 +66,42 @@ INSTANTIATE_TEST_SUITE_P(
                       AliasCase{"Tahoma", false, false, "Tahoma", "/usr/share/wine/fonts/tahoma.ttf"},
                       AliasCase{"DejaVu Sans", false, false, "DejaVu Sans", "DejaVuSans.ttf"},
                       AliasCase{"Nimbus Sans", false, false, "Nimbus Sans", "NimbusSans-Regular.otf"}));
+
+// Calibri text is measured with its metric twin's advances, not with the default face's.
+TEST(FontResolver, CalibriMeasuresWithCarlitosAdvances) {
+  const auto& calibri = Font("Calibri");
+  const auto& carlito = Font("Carlito");
+  const auto& arial = Font("Arial");
+  const TFontScale scale = TFontScale::ForHeight(calibri.Face(), -MulDiv(11, 600, 72), 0);
+  int32_t a[256], b[256], c[256];
+  ComputeCharWidths(calibri, scale, a);
+  ComputeCharWidths(carlito, scale, b);
+  ComputeCharWidths(arial, TFontScale::ForHeight(arial.Face(), -MulDiv(11, 600, 72), 0), c);
+  for (int ch = 32; ch < 256; ++ch) EXPECT_EQ(a[ch], b[ch]) << ch;
+  // Calibri is narrower than the default face that stood in for it.
+  int sumCalibri = 0, sumArial = 0;
+  for (int ch = 'a'; ch <= 'z'; ++ch) sumCalibri += a[ch], sumArial += c[ch];
+  EXPECT_LT(sumCalibri * 20, sumArial * 19) << sumCalibri << " " << sumArial;
+}
+
+// A bold the face lacks (the Symbol face has none) is one device pixel wider a character.
+TEST(FontResolver, SimulatedBoldWidensEveryAdvanceByOneDevicePixel) {
+  const auto& regular = Font("Symbol", false, false, SYMBOL_CHARSET);
+  const auto& bold = Font("Symbol", true, false, SYMBOL_CHARSET);
+  ASSERT_TRUE(bold.SimulatedBold());
+  ASSERT_EQ(&regular.Face(), &bold.Face());
+  const TFontScale scale = TFontScale::ForHeight(regular.Face(), -MulDiv(10, 600, 72), 0);
+  int32_t r[256], b[256];
+  ComputeCharWidths(regular, scale, r);
+  ComputeCharWidths(bold, scale, b);
+  for (int ch = 32; ch < 256; ++ch) EXPECT_EQ(b[ch], r[ch] + 1) << ch;
+  // A real bold face keeps its own advances.
+  const auto& arialBold = Font("Arial", true);
+  int32_t w[256];
+  ComputeCharWidths(arialBold, TFontScale::ForHeight(arialBold.Face(), -MulDiv(10, 600, 72), 0), w);
+  EXPECT_FALSE(arialBold.SimulatedBold());
+  EXPECT_EQ(w['W'], 78);
+}
 
 TEST(FontResolver, SymbolFacesAreSymbolFontsWhateverCharsetIsAsked) {
   for (const char* name : {"Symbol", "Wingdings", "Webdings"}) {

@@ -101,6 +101,23 @@ TEST(WmfPlayer, LimitsBoundTheWork) {
   EXPECT_EQ(dc.SaveDC(), 1);
 }
 
+// Clip outlines are drawn again with everything they clip, so they count against the budget of
+// points each time: many drawings under a clip stop earlier than without it.
+TEST(WmfPlayer, ClipOutlinesCountAgainstThePointBudget) {
+  auto build = [](bool clipped) {
+    WmfBuilder w;
+    if (clipped) w.Rec(0x0415, {60, 60, 40, 40});  // ExcludeClipRect 40,40,60,60
+    for (int i = 0; i < 2000; ++i) w.Rec(0x041F, {0, 0, 5, 5});  // SetPixel 5,5
+    return w.Placeable(100, 100, 1440, 0);
+  };
+  TMetafilePlayLimits limits;
+  limits.MaxPoints = 5000;
+  TRecordingDevice plain(Screen()), clipped(Screen());
+  EXPECT_TRUE(PlayMetafile(plain, *Load(build(false)), TRect{0, 0, 100, 100}, limits));
+  EXPECT_FALSE(PlayMetafile(clipped, *Load(build(true)), TRect{0, 0, 100, 100}, limits));
+  EXPECT_LT(clipped.Count("FillRect"), 1000u);
+}
+
 TEST(EmfPlayer, MapsThroughPageAndWorldTransforms) {
   // Frame 1 x 0.5 inch on a 96 dpi reference; destination twice that size.
   const auto mf = Load(test::SampleEmf().Build(2540, 1270));

@@ -245,25 +245,23 @@ void EmfPlayback::Play(const ByteReader& r, uint32_t type) {
     case EMR_LINETO: LineTo(pt(8)); break;
     case EMR_SETPIXELV: SetPixel(pt(8), ColorRefToColor(r.U32(16))); break;
     case EMR_INTERSECTCLIPRECT: IntersectClip(r.S32(8), r.S32(12), r.S32(16), r.S32(20)); break;
-    case EMR_EXCLUDECLIPRECT: break;  // a hole in the clip cannot be a single rectangle
+    case EMR_EXCLUDECLIPRECT: ExcludeClip(r.S32(8), r.S32(12), r.S32(16), r.S32(20)); break;
     case EMR_EXTSELECTCLIPRGN: {
-      // size of the region data, mode, region data (header with bounding box, rectangles)
+      // size of the region data, mode, region data: a 32-byte header (count of rectangles at
+      // 8) and the rectangles, in device units of the reference device.
       const uint32_t size = r.U32(8), mode = r.U32(12);
-      constexpr uint32_t RGN_AND = 1, RGN_COPY = 5;
-      if (mode == RGN_COPY && size == 0) {
-        ResetClip();
-      } else if ((mode == RGN_COPY || mode == RGN_AND) && size >= 32 && r.Has(16, 32)) {
-        // The region's bounding box stands for it, in device units of the reference device.
-        if (mode == RGN_COPY) ResetClip();
-        const XForm saved = st.world;
-        const int savedMode = st.mapMode;
-        const PointD wo = st.winOrg, vo = st.vpOrg;
-        st.world = {};
-        st.mapMode = MM_TEXT, st.winOrg = {}, st.vpOrg = {};
-        MappingChanged();
-        IntersectClip(r.S32(16 + 16), r.S32(16 + 20), r.S32(16 + 24), r.S32(16 + 28));
-        st.world = saved, st.mapMode = savedMode, st.winOrg = wo, st.vpOrg = vo;
-        MappingChanged();
+      std::vector<RegionRect> rects;
+      if (size >= 32 && r.Has(16, 32)) {
+        const uint64_t count = std::min<uint64_t>(r.U32(16 + 8), (r.Size() - std::min<size_t>(r.Size(), 48)) / 16);
+        for (uint64_t i = 0; i < count; ++i) {
+          const size_t at = 48 + static_cast<size_t>(i) * 16;
+          rects.push_back({double(r.S32(at)), double(r.S32(at + 4)), double(r.S32(at + 8)), double(r.S32(at + 12))});
+        }
+      }
+      if (size == 0) {
+        if (mode == RGN_COPY) ResetClip();  // no region: only a copy means anything
+      } else if (!rects.empty()) {
+        ClipRegion(rects, static_cast<int>(mode), playback_);
       }
       break;
     }
@@ -346,7 +344,7 @@ void EmfPlayback::Play(const ByteReader& r, uint32_t type) {
     case EMR_FILLPATH: FillPath(); break;
     case EMR_STROKEPATH: StrokePath(); break;
     case EMR_STROKEANDFILLPATH: StrokeAndFillPath(); break;
-    case EMR_SELECTCLIPPATH: SelectClipPath(); break;
+    case EMR_SELECTCLIPPATH: SelectClipPath(static_cast<int>(r.U32(8))); break;
     case EMR_ABORTPATH: AbortPath(); break;
     case EMR_EXTTEXTOUTA: TextRecord(r, false); break;
     case EMR_EXTTEXTOUTW: TextRecord(r, true); break;

@@ -100,7 +100,8 @@ bool Playback::CountRecord() {
 }
 
 bool Playback::Spend(size_t points) {
-  points_ += static_cast<int64_t>(points);
+  // A device redraws the clip outlines for each thing drawn, so they count every time.
+  points_ += static_cast<int64_t>(points) + st.clipPoints;
   if (points_ > limits_.MaxPoints) stopped = true;
   return !stopped;
 }
@@ -488,16 +489,75 @@ void Playback::PatBlt(double x, double y, double w, double h, uint32_t rop) {
                brush);
 }
 
-void Playback::IntersectClip(double l, double t, double r, double b) {
-  const PointD a = total_.Apply({l, t}), c = total_.Apply({r, b});
-  // A rotated clip rectangle is kept as its bounding box.
-  const PointD a2 = total_.Apply({r, t}), c2 = total_.Apply({l, b});
-  const double x0 = std::min({a.x, c.x, a2.x, c2.x}), x1 = std::max({a.x, c.x, a2.x, c2.x});
-  const double y0 = std::min({a.y, c.y, a2.y, c2.y}), y1 = std::max({a.y, c.y, a2.y, c2.y});
-  dc_.IntersectClipRect(ToInt(x0), ToInt(y0), ToInt(x1), ToInt(y1));
+std::vector<PointD> Playback::Corners(double l, double t, double r, double b, const XForm& map) const {
+  return {map.Apply({l, t}), map.Apply({r, t}), map.Apply({r, b}), map.Apply({l, b})};
 }
 
-void Playback::ResetClip() { dc_.SelectClipRect(hadClip_ ? &initialClip_ : nullptr); }
+void Playback::IntersectClip(double l, double t, double r, double b) {
+  if (total_.AxisAligned()) {
+    const PointD a = total_.Apply({l, t}), c = total_.Apply({r, b});
+    dc_.IntersectClipRect(ToInt(std::min(a.x, c.x)), ToInt(std::min(a.y, c.y)), ToInt(std::max(a.x, c.x)),
+                          ToInt(std::max(a.y, c.y)));
+    return;
+  }
+  // Turned by the world transform: the rectangle is a quadrilateral.
+  ClipFigures({Corners(l, t, r, b, total_)}, RGN_AND, false);
+}
+
+void Playback::ExcludeClip(double l, double t, double r, double b) {
+  ClipFigures({Corners(l, t, r, b, total_)}, RGN_DIFF, false);
+}
+
+void Playback::ClipRegion(const std::vector<RegionRect>& rects, int mode, const XForm& map) {
+  if (mode == RGN_COPY && rects.empty()) {
+    ResetClip();
+    return;
+  }
+  std::vector<std::vector<PointD>> figures;
+  figures.reserve(rects.size());
+  for (const RegionRect& q : rects) figures.push_back(Corners(q[0], q[1], q[2], q[3], map));
+  // The rectangles of a region do not overlap: any fill rule gives their union.
+  ClipFigures(figures, mode, true);
+}
+
+void Playback::ClipFigures(const std::vector<std::vector<PointD>>& figures, int mode, bool winding) {
+  if (mode == RGN_COPY) {
+    ResetClip();
+    mode = RGN_AND;
+  }
+  std::vector<TPoint> pts;
+  std::vector<int32_t> counts;
+  if (mode == RGN_DIFF) {
+    // What lies outside the figures: the whole clip box with the figures as holes.
+    TRect box;
+    dc_.GetClipBox(box);
+    const TPoint outer[4] = {{box.Left - 1, box.Top - 1}, {box.Right + 1, box.Top - 1}, {box.Right + 1, box.Bottom + 1},
+                             {box.Left - 1, box.Bottom + 1}};
+    pts.assign(outer, outer + 4);
+    counts.push_back(4);
+    winding = false;
+  } else if (mode != RGN_AND) {
+    return;  // a union or exclusive-or with the clip cannot widen a clip kept as an intersection
+  }
+  for (const auto& f : figures) {
+    if (f.size() < 3 || !Spend(f.size())) continue;
+    for (const PointD& p : f) pts.push_back({ToInt(p.x), ToInt(p.y)});
+    counts.push_back(static_cast<int32_t>(f.size()));
+  }
+  if (mode == RGN_AND && counts.empty()) {
+    // Nothing inside: the clip becomes empty.
+    dc_.IntersectClipRect(0, 0, 0, 0);
+    return;
+  }
+  dc_.IntersectClipPolygons(pts.data(), counts.data(), static_cast<int32_t>(counts.size()),
+                            winding ? WINDING : ALTERNATE);
+  st.clipPoints += static_cast<int64_t>(pts.size());
+}
+
+void Playback::ResetClip() {
+  dc_.SelectClipRect(hadClip_ ? &initialClip_ : nullptr);
+  st.clipPoints = 0;
+}
 
 void Playback::BeginPath() {
   path_.clear();
@@ -549,18 +609,13 @@ void Playback::DrawPath(bool stroke, bool fill) {
   path_.clear();
 }
 
-void Playback::SelectClipPath() {
+void Playback::SelectClipPath(int mode) {
   inPath_ = false;
-  bool any = false;
-  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  for (const Figure& f : path_)
-    for (const PointD& p : f.points) {
-      if (!any) x0 = x1 = p.x, y0 = y1 = p.y, any = true;
-      x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
-    }
-  // The path's bounding box stands for the path as clip.
-  if (any) dc_.IntersectClipRect(ToInt(x0), ToInt(y0), ToInt(x1), ToInt(y1));
+  std::vector<std::vector<PointD>> figures;
+  for (Figure& f : path_) figures.push_back(std::move(f.points));
   path_.clear();
+  // The path clips by the fill mode of the moment, every figure closed.
+  ClipFigures(figures, mode, st.fillMode == WINDING);
 }
 
 }  // namespace kelvra::pictures

@@ -2,6 +2,7 @@
 // The device-context model shared by the WMF and EMF players: the state the records change
 // (mapping, world transform, selected objects, colours, paths, saved states) and the drawing
 // primitives, which take logical coordinates, transform them and hand them to the device.
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -37,13 +38,19 @@ struct XForm {
   bool Invertible() const { return Finite() && std::abs(Det()) > 1e-12; }
 };
 
-enum class ObjectKind { None, Pen, Brush, Font, Other };
+enum class ObjectKind { None, Pen, Brush, Font, Region, Other };
+// A rectangle of a region: left, top, right, bottom.
+using RegionRect = std::array<double, 4>;
 struct GdiObject {
   ObjectKind kind = ObjectKind::None;
   TLogPen pen;      // width in logical units
   TLogBrush brush;
   TLogFont font;    // height and width in logical units
+  std::vector<RegionRect> region;  // logical units
 };
+
+// How a new clip combines with the clip there is (the platform's region modes).
+constexpr int RGN_AND = 1, RGN_OR = 2, RGN_XOR = 3, RGN_DIFF = 4, RGN_COPY = 5;
 
 struct DcState {
   int mapMode = MM_TEXT;
@@ -58,6 +65,7 @@ struct DcState {
   uint32_t textAlign = 0;
   bool clockwise = false;
   PointD pos;  // current position, logical
+  int64_t clipPoints = 0;  // points of the clip outlines in force: every drawing call costs them again
 };
 
 enum class ArcKind { Arc, ArcTo, Chord, Pie };
@@ -111,8 +119,12 @@ class Playback {
               std::string_view dib, int64_t pixelOffset, uint32_t rop, bool srcFromBottom);
   void PatBlt(double x, double y, double w, double h, uint32_t rop);
 
-  // Clipping.
+  // Clipping. Rectangles are logical; a region's rectangles are mapped by `map` (the logical
+  // mapping unless a format says otherwise).
   void IntersectClip(double l, double t, double r, double b);
+  void ExcludeClip(double l, double t, double r, double b);
+  void ClipRegion(const std::vector<RegionRect>& rects, int mode, const XForm& map);
+  void ClipRegion(const std::vector<RegionRect>& rects, int mode) { ClipRegion(rects, mode, total_); }
   void ResetClip();
 
   // Paths.
@@ -123,15 +135,17 @@ class Playback {
   void FillPath() { DrawPath(false, true); }
   void StrokePath() { DrawPath(true, false); }
   void StrokeAndFillPath() { DrawPath(true, true); }
-  void SelectClipPath();
+  void SelectClipPath(int mode);
 
  private:
   struct Figure {
     std::vector<PointD> points;  // destination units
     bool closed = false;
   };
-  XForm Total() const { return total_; }
   TPoint ToDevice(PointD p) const;
+  // Clips to closed figures in destination units, combined with the clip by mode.
+  void ClipFigures(const std::vector<std::vector<PointD>>& figures, int mode, bool winding);
+  std::vector<PointD> Corners(double l, double t, double r, double b, const XForm& map) const;
   bool Spend(size_t points);
   void Realize(bool pen, bool brush, bool font, bool text);
   void Output(const std::vector<PointD>& logical, bool closed, bool fill);

@@ -29,6 +29,7 @@ enum : uint16_t {
   META_SETVIEWPORTORG = 0x020D,
   META_SETVIEWPORTEXT = 0x020E,
   META_OFFSETWINDOWORG = 0x020F,
+  META_OFFSETVIEWPORTORG = 0x0211,
   META_LINETO = 0x0213,
   META_MOVETO = 0x0214,
   META_CREATEPENINDIRECT = 0x02FA,
@@ -37,6 +38,7 @@ enum : uint16_t {
   META_POLYGON = 0x0324,
   META_POLYLINE = 0x0325,
   META_SCALEWINDOWEXT = 0x0410,
+  META_SCALEVIEWPORTEXT = 0x0412,
   META_EXCLUDECLIPRECT = 0x0415,
   META_INTERSECTCLIPRECT = 0x0416,
   META_ELLIPSE = 0x0418,
@@ -76,17 +78,27 @@ class WmfPlayback final : public Playback {
   WmfPlayback(TDeviceContext& dc, const TMetafilePlayLimits& limits, int32_t objects, const TRect& dest)
       : Playback(dc, limits, objects), dest_(dest) {}
 
-  // The window is mapped onto the destination; the picture's own viewport records are
-  // ignored, as the destination stands in for the viewport.
+  // The picture's device is its frame (the placeable box, else the destination): the viewport
+  // starts as the frame itself, and the records' own viewport moves and scales the picture
+  // within it. The frame is then mapped onto the destination.
+  void SetFrame(PointD org, PointD ext) {
+    frameOrg_ = org;
+    frameExt_ = {ext.x == 0 ? 1 : ext.x, ext.y == 0 ? 1 : ext.y};
+    st.winOrg = st.vpOrg = org;
+    st.winExt = st.vpExt = ext;
+  }
+
   XForm PageTransform() const override {
     const double ex = st.winExt.x == 0 ? 1 : st.winExt.x, ey = st.winExt.y == 0 ? 1 : st.winExt.y;
-    double sx = dest_.Width() / ex, sy = dest_.Height() / ey;
+    double sx = st.vpExt.x / ex, sy = st.vpExt.y / ey;
     if (st.mapMode == MM_ISOTROPIC) {
       const double s = std::min(std::abs(sx), std::abs(sy));
       sx = sx < 0 ? -s : s;
       sy = sy < 0 ? -s : s;
     }
-    return {sx, 0, 0, sy, dest_.Left - st.winOrg.x * sx, dest_.Top - st.winOrg.y * sy};
+    const XForm page{sx, 0, 0, sy, st.vpOrg.x - st.winOrg.x * sx, st.vpOrg.y - st.winOrg.y * sy};
+    const double fx = dest_.Width() / frameExt_.x, fy = dest_.Height() / frameExt_.y;
+    return page.Then({fx, 0, 0, fy, dest_.Left - frameOrg_.x * fx, dest_.Top - frameOrg_.y * fy});
   }
 
   void Play(const Params& p, uint16_t function);
@@ -103,8 +115,31 @@ class WmfPlayback final : public Playback {
     Bitmap(x, y, w, h, sx, sy, sw, sh, p.Bytes(dibWord, std::string_view::npos), -1, rop, true);
   }
 
+  // A region object: its scans of rectangles, read within the record and within a bound.
+  static GdiObject Region(const Params& p);
+
   TRect dest_;
+  PointD frameOrg_, frameExt_{1, 1};
 };
+
+GdiObject WmfPlayback::Region(const Params& p) {
+  constexpr size_t kMaxRects = 10000;
+  GdiObject o;
+  o.kind = ObjectKind::Region;
+  // next in chain, object type, object count (2 words), region size, scan count, max scan,
+  // bounding box (4 words), then the scans: count, top, bottom, count x-values, count again.
+  const size_t scans = p.U(5);
+  size_t at = 11;
+  for (size_t i = 0; i < scans && at + 3 <= p.Words() && o.region.size() < kMaxRects; ++i) {
+    const size_t count = p.U(at);
+    const double top = p.S(at + 1), bottom = p.S(at + 2);
+    if (at + 3 + count + 1 > p.Words()) break;
+    for (size_t k = 0; k + 1 < count && o.region.size() < kMaxRects; k += 2)
+      o.region.push_back({double(p.S(at + 3 + k)), top, double(p.S(at + 4 + k)), bottom});
+    at += 3 + count + 1;
+  }
+  return o;
+}
 
 void WmfPlayback::Play(const Params& p, uint16_t function) {
   switch (function) {
@@ -138,7 +173,22 @@ void WmfPlayback::Play(const Params& p, uint16_t function) {
       break;
     case META_SETPOLYFILLMODE: st.fillMode = p.U(0) == WINDING ? WINDING : ALTERNATE; break;
     case META_SETVIEWPORTORG:
+      st.vpOrg = {double(p.S(1)), double(p.S(0))};
+      MappingChanged();
+      break;
     case META_SETVIEWPORTEXT:
+      st.vpExt = {double(p.S(1)), double(p.S(0))};
+      MappingChanged();
+      break;
+    case META_OFFSETVIEWPORTORG:
+      st.vpOrg = {st.vpOrg.x + p.S(1), st.vpOrg.y + p.S(0)};
+      MappingChanged();
+      break;
+    case META_SCALEVIEWPORTEXT:
+      if (p.S(2) != 0 && p.S(0) != 0) {
+        st.vpExt = {st.vpExt.x * p.S(3) / p.S(2), st.vpExt.y * p.S(1) / p.S(0)};
+        MappingChanged();
+      }
       break;
     case META_MOVETO: MoveTo({double(p.S(1)), double(p.S(0))}); break;
     case META_LINETO: LineTo({double(p.S(1)), double(p.S(0))}); break;
@@ -174,10 +224,14 @@ void WmfPlayback::Play(const Params& p, uint16_t function) {
     }
     case META_SETPIXEL: SetPixel({double(p.S(3)), double(p.S(2))}, ColorRefToColor(p.U32(0))); break;
     case META_INTERSECTCLIPRECT: IntersectClip(p.S(3), p.S(2), p.S(1), p.S(0)); break;
-    case META_EXCLUDECLIPRECT: break;  // a hole in the clip cannot be a single rectangle
-    case META_SELECTCLIPREGION:
-      if (p.U(0) == 0) ResetClip();
+    case META_EXCLUDECLIPRECT: ExcludeClip(p.S(3), p.S(2), p.S(1), p.S(0)); break;
+    case META_SELECTCLIPREGION: {
+      // A region object becomes the clip; anything else (no region) removes the clip.
+      const uint16_t index = p.U(0);
+      if (index < objects.size() && objects[index].kind == ObjectKind::Region) ClipRegion(objects[index].region, RGN_COPY);
+      else ResetClip();
       break;
+    }
     case META_TEXTOUT: {
       const size_t n = p.U(0);
       const size_t strWords = (n + 1) / 2;
@@ -250,14 +304,18 @@ void WmfPlayback::Play(const Params& p, uint16_t function) {
       AddObject(o);
       break;
     }
-    case META_CREATEPALETTE:
-    case META_CREATEREGION: {
+    case META_CREATEREGION: AddObject(Region(p)); break;
+    case META_CREATEPALETTE: {
       GdiObject o;
       o.kind = ObjectKind::Other;  // takes a slot, so later indexes stay right
       AddObject(o);
       break;
     }
-    case META_SELECTOBJECT: SelectObject(p.U(0)); break;
+    case META_SELECTOBJECT:
+      // Selecting a region selects it as the clip.
+      if (p.U(0) < objects.size() && objects[p.U(0)].kind == ObjectKind::Region) ClipRegion(objects[p.U(0)].region, RGN_COPY);
+      else SelectObject(p.U(0));
+      break;
     case META_DELETEOBJECT: DeleteObject(p.U(0)); break;
     case META_PATBLT: PatBlt(p.S(5), p.S(4), p.S(3), p.S(2), p.U32(0)); break;
     case META_STRETCHDIB:
@@ -298,10 +356,9 @@ bool PlayWmf(TDeviceContext& dc, const TMetafile& metafile, const TRect& dest, c
   // The placeable box is the window until the records set their own.
   if (metafile.Kind() == TMetafileKind::PlaceableWMF) {
     const ByteReader h(metafile.Data());
-    pb.st.winOrg = {double(h.S16(6)), double(h.S16(8))};
-    pb.st.winExt = {double(h.S16(10) - h.S16(6)), double(h.S16(12) - h.S16(8))};
+    pb.SetFrame({double(h.S16(6)), double(h.S16(8))}, {double(h.S16(10) - h.S16(6)), double(h.S16(12) - h.S16(8))});
   } else {
-    pb.st.winExt = {double(dest.Width()), double(dest.Height())};
+    pb.SetFrame({}, {double(dest.Width()), double(dest.Height())});
   }
   pb.st.mapMode = MM_ANISOTROPIC;
   pb.MappingChanged();

@@ -454,6 +454,7 @@ void TWPRtfReader::EndStructureDestination(uint8_t state) {
 void TWPRtfReader::EndField() {
   TOpenField field = std::move(FFields.back());
   FFields.pop_back();
+  if (!field.LinkedPicture.empty() && !field.ResultHasObject) InsertLinkedPicture(field.LinkedPicture);
   if (!field.Hyperlink) return;
   // The target follows the result as hidden text, which the link painting reads.
   TAttr hidden = CurrentAttr;
@@ -674,7 +675,16 @@ void TWPRtfReader::ReadField() {
     return;
   }
   if (word == "INCLUDEPICTURE" || word == "IMPORT") {
-    InsertLinkedPicture(LinkedPictureName(rest));
+    // The picture a native object was just read for is that object's alternative.
+    const std::string file = FNativeObjectRead ? std::string() : LinkedPictureName(rest);
+    if (open) {
+      // Writers store the picture in the result as well: inserting both would show it twice.
+      open->LinkedPicture = file;
+      FPicture.GoalWidth = 0;
+      FPicture.GoalHeight = 0;
+    } else {
+      InsertLinkedPicture(file);
+    }
     return;
   }
   if (!IsComputedField(word)) {

@@ -174,6 +174,7 @@ void TWPRtfReader::InsertObjectCode(int32_t id) {
     marked.Flags |= Bit(afsAutomatic);
     marked.Flags &= ~Bit(afsIsInsertpoint);
   }
+  if (!FIncludingPicture && !FFields.empty()) FFields.back().ResultHasObject = true;
   const TRestore<TAttr> keep(CurrentAttr, marked);
   // The object is part of the text whatever field result it stands in.
   TRtfScanner::InsertRtfChar(TextCodeObject);

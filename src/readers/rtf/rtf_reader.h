@@ -300,11 +300,16 @@ class TWPRtfReader : public TWPTextReader, protected TRtfScanner, public TRTFPic
     int32_t PendingInsertPoint = 0;
     bool PendingFirst = false;
     bool ShowsResult = false;  // a field this system does not compute shows its result text
+    // An included picture's file, inserted when the field ends unless its result held an object
+    // (the picture as the writer stored it, which stands in for the file).
+    std::string LinkedPicture;
+    bool ResultHasObject = false;
   };
   static constexpr size_t kMaxOpenFields = 64;
   // The innermost open field, or nullptr.
   TOpenField* CurrentField() { return FFields.empty() ? nullptr : &FFields.back(); }
-  // The field group closes: a hyperlink's target follows its result.
+  // The field group closes: a hyperlink's target follows its result, an included picture whose
+  // result held none takes its place.
   void EndField();
   std::vector<TOpenField> FFields;
   std::string FInstruction;

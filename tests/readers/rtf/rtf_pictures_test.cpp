@@ -157,6 +157,9 @@ TEST(RtfPictures, NativeObjectThenItsAlternatePictureGiveOneObject) {
   LoadedDoc doc = Load(Doc("x{\\*\\zedozed " + Hex(s.Data()) + "}" + alternate + "y"));
   ASSERT_EQ(doc.Text, "x#y");
   EXPECT_EQ(doc.Pictures[0].Obj->ObjName, "Image1");
+  // An included picture right after it is its alternative too.
+  EXPECT_EQ(Load(Doc("x{\\*\\zedozed " + Hex(s.Data()) + "}{\\field{\\*\\fldinst INCLUDEPICTURE a.bmp}{\\fldrslt }}y")).Text,
+            "x#y");
   // The same named object twice: one object, two references.
   LoadedDoc twice = Load(Doc("{\\*\\zedozed " + Hex(s.Data()) + "}{\\*\\zedozed " + Hex(s.Data()) + "}"));
   ASSERT_EQ(twice.Text, "##");

@@ -85,6 +85,23 @@ TEST(RtfRows, ThreeEqualCells) {
   EXPECT_EQ(table->Number2, textWidth - 3000);
 }
 
+TEST(RtfRows, PageBreaksAndRightIndentsInARow) {
+  // A page break in the second cell, with text before it or not, starts the row on a new page
+  // and splits no cell; a cell keeps a right indent that a group around its text set.
+  for (const char* second : {"b\\page c", "\\page bc"}) {
+    const Doc d = LoadDoc(std::string("{\\rtf1 x\\par\\trowd\\cellx1000\\cellx2000\\pard\\intbl a\\cell ") + second +
+                          "\\cell\\row\\pard after}");
+    const auto pars = d.Pars();
+    ASSERT_EQ(pars.size(), 4u) << second;
+    EXPECT_EQ(Doc::Text(pars[1]), "a") << second;
+    EXPECT_TRUE(pars[1]->Flags & pfPageBreakBefore) << second;
+    EXPECT_EQ(Doc::Text(pars[2]), "bc") << second;
+    EXPECT_FALSE(pars[2]->Flags & pfPageBreakBefore) << second;
+  }
+  const Doc d = LoadDoc("{\\rtf1\\trowd\\cellx1000\\pard\\intbl{\\ri300 a}\\cell\\row\\pard after}");
+  EXPECT_EQ(d.Pars()[0]->IndentRight, 300);
+}
+
 TEST(RtfRows, EdgeCasesOfTheRowDefinition) {
   // A merged cell's text continues in the cell before it.
   {
@@ -185,6 +202,7 @@ TEST(RtfFields, DroppedAndKeptResults) {
     std::string text;
   } cases[] = {
       {"TOC result kept", "{\\rtf1 a{\\field{\\*\\fldinst TOC \\\\o}{\\fldrslt toc}}b}", "atocb"},
+      {"edited TOC result kept once", "{\\rtf1 a{\\field\\fldedit{\\*\\fldinst TOC \\\\o}{\\fldrslt toc}}b}", "atocb"},
       {"REF result kept", "{\\rtf1 a{\\field{\\*\\fldinst REF mark}{\\fldrslt ref}}b}", "arefb"},
       {"document property", "{\\rtf1 a{\\field{\\*\\fldinst AUTHOR \\\\* MERGEFORMAT}{\\fldrslt Cynthia}}b}", "aCynthiab"},
       {"sequence number", "{\\rtf1 a{\\field{\\*\\fldinst SEQ Table \\\\* ARABIC}{\\fldrslt 3}}b}", "a3b"},
@@ -280,6 +298,18 @@ TEST(RtfFields, IncludedPictureIsALinkedPicture) {
   // IMPORT does the same; a name with no object class inserts nothing.
   EXPECT_EQ(Doc::Text(LoadDoc("{\\rtf1 a{\\field{\\*\\fldinst IMPORT x.bmp}{\\fldrslt }}b}").e->FirstPar).size(), 3u);
   EXPECT_EQ(Doc::Text(LoadDoc("{\\rtf1 a{\\field{\\*\\fldinst IMPORT x.gif}{\\fldrslt }}b}").e->FirstPar), "ab");
+  // The picture stored in the result stands for the file: one picture, the stored one, also when
+  // the writer marked the field edited.
+  const std::string stored = "{\\pict\\wbmpfile\\picwgoal100\\pichgoal100 424d}";
+  for (const char* edited : {"", "\\fldedit"}) {
+    const Doc r = LoadDoc(std::string("{\\rtf1 a{\\field") + edited + "{\\*\\fldinst INCLUDEPICTURE \"x.jpg\"}{\\fldrslt " +
+                          stored + "}}b}");
+    const std::string rt = Doc::Text(r.e->FirstPar);
+    ASSERT_EQ(rt.size(), 3u) << edited;
+    TTextObj* shown = r.e->Objects->FindObjectById(static_cast<int32_t>(Doc::Attrs(r.e->FirstPar)[1].Id));
+    ASSERT_TRUE(shown && shown->Obj) << edited;
+    EXPECT_EQ(shown->Obj->StreamName, "") << edited;
+  }
 }
 
 TEST(RtfFields, PictureInAFieldResultAtAnInsertPointIsAutomaticText) {

@@ -6,7 +6,10 @@
 #include <sstream>
 #include <string>
 
+#include "model/attr_kinds.h"
+#include "model/numbering_styles.h"
 #include "model/rtf_text.h"
+#include "model/style_base.h"
 #include "model/text_header.h"
 #include "platform/streams.h"
 #include "readers/reader_classes.h"
@@ -184,6 +187,45 @@ TEST(RtfStylesheet, BasedOnChainResolvesBaseFirst) {
   const TAttr a = FirstAttrOf(*e, "t");
   EXPECT_TRUE(a.Flags & Bit(afsBold));
   EXPECT_TRUE(a.Flags & Bit(afsItalic));
+}
+
+// A style collection that keeps what the reader hands it.
+class TRecordingStyles : public TWPCustomStyleCollection {
+ public:
+  TWPCustomStyleCollectionItem* FindStyle(std::string_view) override { return nullptr; }
+  void ImportRTFStyle(TWPRTFText*, const TWPRTFStyleRecord& style, bool, bool) override { Records.push_back(style); }
+  void _InternUpdateStart(TWPRTFText*) override {}
+  void ApplyStyle(TParagraph*, int32_t) override {}
+  void NewParagraphStyle(TWPRTFText*, TParagraph*) override {}
+  void GetStyleNames(std::vector<std::string>&) override {}
+  void SaveStylesToStream(TStream&) override {}
+  void LoadStylesFromStream(TStream&) override {}
+  std::vector<TWPRTFStyleRecord> Records;
+};
+
+TEST(RtfStylesheet, EntriesKeepTheirNumbering) {
+  StartReaderUnits();
+  TRecordingStyles styles;
+  TWPRTFTextIo e;
+  e.StyleCollection = &styles;
+  e.TextLoadFormat = "RTF";
+  TMemoryStream stream(R"({\rtf1{\fonttbl{\f0 Arial;}{\f1 Symbol;}})"
+                       R"({\stylesheet{\s1{\*\pn\pnlvlblt\pnf1{\pntxtb\'b7}} Bullet;}{\s2{\*\pn\pnlvl3} Third;}{\s3 Plain;}})"
+                       R"(\s1 t\par})");
+  e.LoadFromStream(stream);
+  ASSERT_EQ(styles.Records.size(), 3u);
+  const TWPRTFStyleRecord& bullet = styles.Records[0];
+  EXPECT_EQ(bullet.Name, "Bullet");
+  EXPECT_EQ(bullet.NumberKind, wp_bullet);
+  EXPECT_EQ(bullet.NumberTextBefore, "\xb7");
+  EXPECT_EQ(bullet.NumberFontName, "Symbol");
+  EXPECT_NE(bullet.Paragraph.Number, 0);
+  EXPECT_EQ(styles.Records[1].Paragraph.NumLevel, 3);
+  EXPECT_EQ(styles.Records[2].NumberKind, 0);
+  // The paragraph differs from its style in the numbering the style gives.
+  PTParagraph t = ParOf(e, "t");
+  ASSERT_TRUE(t);
+  EXPECT_TRUE(t->StyleDiffers & Bit(pakNumber));
 }
 
 TEST(RtfStylesheet, StylesheetTextNeverReachesTheDocument) {
