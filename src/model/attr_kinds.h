@@ -50,10 +50,11 @@ constexpr uint64_t GetTabSet(const TParagraph& par) {
 constexpr void SetTabSet(TParagraph& par, uint64_t set) {
   for (int w = 0; w < 4; ++w) par.Tabs[w] = static_cast<uint16_t>(set >> (16 * w));
 }
-// The tab sets of a chain from first on, together.
+// The tab sets of a chain from first on, together; the walk ends once every entry is named, so
+// asking on each overflow of a full table stays cheap on a long chain.
 constexpr uint64_t GetChainTabSet(const TParagraph* first) {
   uint64_t set = 0;
-  for (; first; first = first->Next) set |= GetTabSet(*first);
+  for (; first && set != ~uint64_t{0}; first = first->Next) set |= GetTabSet(*first);
   return set;
 }
 

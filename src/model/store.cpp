@@ -452,20 +452,21 @@ void TWPRTFText::ReclaimTabStops() {
   const auto addChain = [&](PTParagraph par) {
     for (; par && !allUsed; par = par->Next) add(GetTabSet(*par));
   };
-  addChain(FirstPar);
-  // While a header or footer is edited, FirstPar is its chain and the body waits aside; the
-  // item's own pointer may be stale meanwhile.
-  if (EditTarget != 0) addChain(SavedBody.FirstPar);
-  for (int i = 0; i < GetHeaderFooterCount() && !allUsed; ++i) {
-    const TWPSpecialTextProperty* item = HeaderFooters->Items(i);
-    if (item->Locked) {
-      addChain(item->SavedState.FirstPar);
-    } else if (EditTarget == 0 || item->SerialId != EditItemId) {
-      addChain(item->Paragraphs);
-    }
-  }
-  if (!allUsed) add(Header->RunningTabSet);
+  // The small sets and the header and footer chains first: the body, mostly the longest chain,
+  // then usually ends the walk early.
+  add(Header->RunningTabSet);
   if (!allUsed && TabSetsInUse) add(TabSetsInUse());
+  // While a header or footer is edited, FirstPar is its chain and the body waits aside (the
+  // item's own pointer may be stale meanwhile); an item locking the engine keeps the body.
+  const auto isEdited = [&](const TWPSpecialTextProperty& item) {
+    return item.Locked || (EditTarget != 0 && item.SerialId == EditItemId);
+  };
+  for (int i = 0; i < GetHeaderFooterCount() && !allUsed; ++i)
+    if (!isEdited(*HeaderFooters->Items(i))) addChain(HeaderFooters->Items(i)->Paragraphs);
+  addChain(FirstPar);
+  if (EditTarget != 0) addChain(SavedBody.FirstPar);
+  for (int i = 0; i < GetHeaderFooterCount() && !allUsed; ++i)
+    if (HeaderFooters->Items(i)->Locked) addChain(HeaderFooters->Items(i)->SavedState.FirstPar);
   if (allUsed || used == ~uint64_t{0}) {
     Notify(2);
     return;

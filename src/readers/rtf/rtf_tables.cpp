@@ -423,10 +423,17 @@ const TWPReadStyleDef* TWPRtfReader::FindStyleDef(int32_t number) const {
 }
 
 uint64_t TWPRtfReader::HeldTabSets() const {
+  constexpr uint64_t kAll = ~uint64_t{0};
   uint64_t set = TWPTextReader::HeldTabSets() | GetChainTabSet(FHFChain);
-  for (const TRtfGroup& group : FGroups.Groups()) set |= GetTabSet(group.Template);
-  for (const auto& def : FStyleList) set |= GetTabSet(def->Template) | GetTabSet(def->ResolvedTemplate);
   if (FStyleDef) set |= GetTabSet(FStyleDef->Template);
+  for (const TRtfGroup& group : FGroups.Groups()) {
+    if (set == kAll) return set;
+    set |= GetTabSet(group.Template);
+  }
+  for (const auto& def : FStyleList) {
+    if (set == kAll) return set;
+    set |= GetTabSet(def->Template) | GetTabSet(def->ResolvedTemplate);
+  }
   return set;
 }
 
