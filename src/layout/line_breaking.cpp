@@ -629,7 +629,7 @@ bool TWPRTFTextPaint::CalcLineHeight(PTParagraph par, PTLine line) {
       if (descent < 0)  // only spaces and hidden text: the tallest of them decides
         for (int32_t i = 0; i < line->Len; ++i) descent = std::max<int32_t>(descent, line->Attrs[i].Height - line->Attrs[i].Ascent);
       ascent = height - std::max(descent, 0);
-    } else if (par->EndAttr.Size == 0 || par->EndAttr.Font == 255) {
+    } else if (par->EndAttr.Size == 0 || par->EndAttr.Font == kEndAttrFontUnset) {
       if (IsCell(par)) {
         height = DefaultLineHeight < 0 ? 16 : DefaultLineHeight;
         ascent = height;
@@ -640,7 +640,7 @@ bool TWPRTFTextPaint::CalcLineHeight(PTParagraph par, PTLine line) {
       ascent = CurrentWidthTable ? CurrentWidthTable->Ascent : 0;
       result = true;
     }
-    if (height < 1 && CurrentWidthTable && !(line->Len == 0 && (par->EndAttr.Size == 0 || par->EndAttr.Font == 255) && !IsCell(par))) {
+    if (height < 1 && CurrentWidthTable && !(line->Len == 0 && (par->EndAttr.Size == 0 || par->EndAttr.Font == kEndAttrFontUnset) && !IsCell(par))) {
       height = CurrentWidthTable->LineHeight;
       ascent = CurrentWidthTable->Ascent;
     }

@@ -86,8 +86,8 @@ bool LoadLinkedObject(TWPLinkedObject& obj, const std::string& htmlFilePath, con
 }
 
 std::string TWPObjectLink::StreamName() const { return obj_->StreamName; }
-bool TWPObjectLink::Loaded() const { return obj_->Loaded; }
-void TWPObjectLink::SetLoaded(bool value) { obj_->Loaded = value; }
+bool TWPObjectLink::Loaded() const { return obj_->DataLoaded; }
+void TWPObjectLink::SetLoaded(bool value) { obj_->DataLoaded = value; }
 void TWPObjectLink::LoadFromFileData(const std::string& fileName, TStream& data) {
   obj_->LoadFromFileData(fileName, data);
 }

@@ -76,6 +76,7 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
  public:
   TWPRTFTextPaint();
   std::string ClassName() const override { return "TWPRTFTextPaint"; }
+  bool IsFormattingEngine() const override { return true; }
 
   // ---- overrides ----
   void Clear() override;

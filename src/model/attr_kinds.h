@@ -50,6 +50,13 @@ constexpr uint64_t GetTabSet(const TParagraph& par) {
 constexpr void SetTabSet(TParagraph& par, uint64_t set) {
   for (int w = 0; w < 4; ++w) par.Tabs[w] = static_cast<uint16_t>(set >> (16 * w));
 }
+// The tab sets of a chain from first on, together; the walk ends once every entry is named, so
+// asking on each overflow of a full table stays cheap on a long chain.
+constexpr uint64_t GetChainTabSet(const TParagraph* first) {
+  uint64_t set = 0;
+  for (; first && set != ~uint64_t{0}; first = first->Next) set |= GetTabSet(*first);
+  return set;
+}
 
 // The paragraph kinds in which a and b differ. Normalises a Shading of 0 to 100 in both records.
 // borders adds the border kinds, all the tabs, numbering, outline, border space and keep kinds.

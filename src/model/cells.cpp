@@ -9,6 +9,7 @@
 #include "model/rtf_text.h"
 #include "model/text_header.h"
 #include "model/text_objects.h"
+#include "model/wp_object.h"
 
 namespace kelvra {
 
@@ -225,6 +226,9 @@ void TWPRTFText::InsertTableRow(PTParagraph& par, int32_t n, TParProps* cells) {
       PTTextObj entry = Objects->AddObject(props.Obj);
       const int32_t id = Objects->CurrentId();
       props.TextObj = entry;
+      // The entry is sized as the object says: its natural size unless a size was given.
+      entry->Width = props.Obj->SizeSet ? props.Obj->WidthTW() : props.Obj->GetNaturalWidth();
+      entry->Height = props.Obj->SizeSet ? props.Obj->HeightTW() : props.Obj->GetNaturalHeight();
       if (line->Capacity < 2) SetLineCapacity(line, 4);
       line->Text[0] = TextCodeObject;
       line->Text[1] = 0;

@@ -89,13 +89,4 @@ void TCharacterAttr::Assign(const TCharacterAttr& source) {
   AlsoUseForPrintout = source.AlsoUseForPrintout;
 }
 
-TWPCharAttrSets::TWPCharAttrSets() {
-  InsertPointAttr.SetTextColor(clRed);
-  HiddenTextAttr.SetHidden(true);
-  HyperlinkTextAttr.SetUnderlineColor(clBlue);
-  HyperlinkTextAttr.SetUnderline(tsTRUE);
-  BookmarkTextAttr.SetUnderlineColor(clGreen);
-  BookmarkTextAttr.SetUnderline(tsTRUE);
-}
-
 }  // namespace kelvra

@@ -104,16 +104,4 @@ class TCharacterAttr {
   bool useHotTextColor_ = false;
 };
 
-// The seven sets of an engine, with the values an engine starts with.
-struct TWPCharAttrSets {
-  TWPCharAttrSets();
-  TCharacterAttr InsertPointAttr{afsIsInsertpoint};     // red text
-  TCharacterAttr HiddenTextAttr{afsHidden};             // hidden from layout
-  TCharacterAttr AutomaticTextAttr{afsAutomatic};
-  TCharacterAttr HyperlinkTextAttr{afsHyperLink};       // underlined in blue
-  TCharacterAttr ProtectedTextAttr{afsProtected};
-  TCharacterAttr BookmarkTextAttr{afsBookmark};         // underlined in green
-  TCharacterAttr FieldObjectTextAttr{afsIsObject};
-};
-
 }  // namespace kelvra

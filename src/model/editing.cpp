@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "model/attr_kinds.h"
 #include "model/rtf_text.h"
 #include "model/text_objects.h"
 
@@ -713,9 +714,13 @@ bool TWPRTFText::InsertParagraphs(PTParagraph& par, PTLine& line, PTParagraph ch
       const uint32_t pageBreak = par->Flags & pfPageBreakBefore;
       if (LastCellInfo == par->CellInfo) LastCellInfo = nullptr;
       delete par->CellInfo;
+      // The paragraph keeps its own attachments; it takes the chain's only when it has none.
+      // Those it does not take stay with the chain's record, which frees them.
+      TWPObject* const ownAttachments = par->Attachments;
       *par = q;
       q.CellInfo = nullptr;
-      q.Attachments = nullptr;
+      if (ownAttachments) par->Attachments = ownAttachments;
+      else q.Attachments = nullptr;
       par->FirstLine = ownFirst;
       par->Next = next;
       par->Prev = prev;
@@ -817,20 +822,10 @@ bool TWPRTFText::InsertParagraphs(PTParagraph& par, PTLine& line, PTParagraph ch
 
 namespace {
 
-constexpr uint8_t kKindBold = 0x1, kKindItalic = 0x2, kKindUnderline = 0x4, kKindFont = 0x8, kKindSize = 0x10,
-                  kKindColor = 0x20, kKindBGColor = 0x40;
-
-uint8_t DifferingKinds(const TAttr& a, const TAttr& b) {
-  uint8_t kinds = 0;
-  if ((a.Flags ^ b.Flags) & Bit(afsBold)) kinds |= kKindBold;
-  if ((a.Flags ^ b.Flags) & Bit(afsItalic)) kinds |= kKindItalic;
-  if ((a.Flags ^ b.Flags) & Bit(afsUnderline)) kinds |= kKindUnderline;
-  if (a.Font != b.Font) kinds |= kKindFont;
-  if (a.Size != b.Size) kinds |= kKindSize;
-  if (a.Color != b.Color) kinds |= kKindColor;
-  if (a.BGColor != b.BGColor) kinds |= kKindBGColor;
-  return kinds;
-}
+// The kind bits of the style-difference operations are those of the character-attribute kinds.
+constexpr uint8_t kKindBold = Bit(cakBold), kKindItalic = Bit(cakItalic), kKindUnderline = Bit(cakUnderline),
+                  kKindFont = Bit(cakFont), kKindSize = Bit(cakSize), kKindColor = Bit(cakFontColor),
+                  kKindBGColor = Bit(cakFontBGColor);
 
 }  // namespace
 
@@ -839,8 +834,8 @@ void TWPRTFText::MarkDifferentAttrs(const TAttr& reference, uint8_t kinds, PTPar
   for (PTLine line = par->FirstLine; line; line = line->Next) {
     if (!line->Attrs) continue;
     for (int32_t i = 0; i < line->Len; ++i) {
-      const uint8_t differs = DifferingKinds(line->Attrs[i], reference) & kinds;
-      for (int k = 0; k < 7; ++k)
+      const uint8_t differs = CharDifferenceMask(line->Attrs[i], reference) & kinds;
+      for (int k = 0; k < kCharAttrKindCount; ++k)
         if (differs & (1u << k)) line->Attrs[i].Flags |= 1u << (afsParStyleBold + k);
     }
   }
@@ -865,7 +860,7 @@ uint8_t TWPRTFText::GetDifferentAttrKinds(int32_t defaultFont, int32_t defaultSi
   if (!first) return kinds;
   for (PTLine line = par->FirstLine; line && kinds; line = line->Next) {
     if (!line->Attrs) continue;
-    for (int32_t i = 0; i < line->Len; ++i) kinds &= static_cast<uint8_t>(~DifferingKinds(line->Attrs[i], attr));
+    for (int32_t i = 0; i < line->Len; ++i) kinds &= static_cast<uint8_t>(~CharDifferenceMask(line->Attrs[i], attr));
   }
   return kinds;
 }

@@ -304,16 +304,19 @@ void TWPParagraphUndo::Apply() {
 void TWPParagraphUndo::ApplyWholeParagraph() {
   PTParagraph par = FindByIndex(Engine, ParIndex);
   if (!par || !held_) return;
-  // The records change places apart from the links and the paragraph's identity.
+  // The records change places apart from the links, the paragraph's identity and its
+  // attachments, which a snapshot does not hold.
   const TParagraph current = *par;
   *par = *held_;
   par->Next = current.Next;
   par->Prev = current.Prev;
   par->Index = current.Index;
   par->UniqueId = current.UniqueId;
+  par->Attachments = current.Attachments;
   par->Flags |= pfNeedReformat;
   *held_ = current;
   held_->Next = held_->Prev = nullptr;
+  held_->Attachments = nullptr;
   Engine.LastCellInfo = nullptr;
   RestoreCursor();
 }

@@ -143,9 +143,9 @@ void TWPOImageObject::AssignGraphic(const TGraphic& source) {
 
 void TWPObjectField::GetFieldText(bool measuring, std::string& text) {
   Measuring = measuring;
-  if (Engine && Engine->OnTextFieldGetText) Engine->OnTextFieldGetText(Engine->HostComponent, TextObject, text);
-  // The event has no done flag: a text it gave counts as done.
-  if (text.empty() && FieldTextHook()) FieldTextHook()(*this, text);
+  bool done = false;
+  if (Engine && Engine->OnTextFieldGetText) Engine->OnTextFieldGetText(Engine->HostComponent, this, text, done);
+  if (!done && FieldTextHook()) FieldTextHook()(*this, text);
   if (text.empty()) text = "<" + FieldName + ">";
   Measuring = false;
 }
@@ -153,10 +153,11 @@ void TWPObjectField::GetFieldText(bool measuring, std::string& text) {
 void TWPObjectField::QueryBounds() {
   BoundsWidth = BoundsHeight = BoundsBase = -1;
   if (Engine && Engine->OnTextFieldGetBounds) {
-    int w = -1, h = -1;
-    Engine->OnTextFieldGetBounds(Engine->HostComponent, TextObject, w, h);
+    int w = -1, h = -1, base = -1;
+    Engine->OnTextFieldGetBounds(Engine->HostComponent, this, w, h, base);
     BoundsWidth = w;
     BoundsHeight = h;
+    BoundsBase = base;
   }
 }
 
@@ -286,6 +287,8 @@ bool StandardFieldText(TWPObjectField& field, const TFieldPageState& page, std::
 void DefaultFieldText(TWPObjectField& field, std::string& text) {
   TFieldPageState page;
   if (field.PageIndex >= 0) page.CurrentPage = field.PageIndex;
+  // The page count of the engine's current pagination, as the host's hook gives it.
+  if (field.Engine) page.PageCount = field.Engine->GetPageCount();
   if (!StandardFieldText(field, page, text)) text = field.FieldDefaultValue;
 }
 

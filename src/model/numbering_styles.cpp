@@ -168,9 +168,7 @@ void TWPRTFNumberingStyleCollection::Assign(const TWPRTFNumberingStyleCollection
   LevelCache = {};
   for (const auto& s : source.styles_) {
     auto copy = std::make_unique<TWPRTFNumberingStyle>(*this);
-    copy->Assign(*s);
-    copy->IndentLeft = s->IndentLeft;
-    copy->IndentFirst = s->IndentFirst;
+    copy->Assign(*s);  // each style as its own Assign copies it: without the list indents
     styles_.push_back(std::move(copy));
   }
 }

@@ -194,6 +194,17 @@ void FillFirstLine(TWPRTFText& e, PTParagraph par, const char* text, int32_t len
 
 }  // namespace
 
+PTParagraph TWPRTFText::SetParagraphText(int32_t index, const char* text, int32_t length, const TAttr* attr) {
+  // The paragraph at that place in the chain (its Index field may be stale), else the last one.
+  PTParagraph par = GetParagraphByIndex(std::max(index, 0));
+  if (!par) par = LastParagraph(FirstPar);
+  if (!par || !par->FirstLine) return nullptr;
+  FillFirstLine(*this, par, text, length, attr);
+  par->Flags |= pfNeedReformat;
+  Reformat(1);
+  return par;
+}
+
 PTParagraph TWPRTFText::InsertParagraphText(int32_t index, const char* text, int32_t length, const TAttr* attr) {
   const bool singleEmpty = !FirstPar || (!FirstPar->Next && FirstPar->FirstLine && FirstPar->FirstLine->Len == 0 &&
                                          !FirstPar->FirstLine->Next);

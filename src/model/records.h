@@ -116,6 +116,9 @@ enum : uint32_t {
   pfOutlineCollapsed = 0x10000000, pfHasBookmark = 0x20000000, pfRestartNumbering = 0x40000000,
 };
 
+// A paragraph end attribute whose Font is this value (or whose Size is 0) is not set.
+constexpr uint8_t kEndAttrFontUnset = 255;
+
 struct TParagraph {
   int16_t IndentFirst;
   int16_t IndentLeft;

@@ -11,11 +11,14 @@
 #include "model/header_footers.h"
 #include "model/id_lists.h"
 #include "model/numbering_styles.h"
+#include "model/reference_printer.h"
 #include "model/text_header.h"
 #include "model/text_objects.h"
 #include "model/undo_stack.h"
 #include "platform/exceptions.h"
 #include "platform/file_names.h"
+#include "platform/pictures/bitmap.h"
+#include "platform/printers.h"
 #include "platform/text.h"
 #include "platform/win_math.h"
 
@@ -39,6 +42,7 @@ TWPRTFText::TWPRTFText() {
   Footnotes = std::make_unique<TWPFootnoteList>();
   Objects = std::make_unique<TWPObjReferenceList>(this);
   InsertPoints = std::make_unique<TWPInsertpointList>();
+  Background = std::make_unique<TBitmap>();
   Twips1440 = 1440;
   ScreenPPI = kScreenPixelsPerInch;
   InsertPointAttr = std::make_unique<TCharacterAttr>(afsIsInsertpoint);
@@ -58,6 +62,9 @@ TWPRTFText::TWPRTFText() {
   BookmarkTextAttr->SetUnderline(tsTRUE);
   EditTargetEnabled = 1;
   EditOptions = wpObjectDeletion;
+  // A machine whose printer list is empty measures on the screen; the reference printer's flag
+  // says so before any host selects a reference device.
+  if (Printer().Empty()) ReferencePrinter().NoPrinter = true;
   Header->UsedUnit = UnitIn;
   Header->RichMemory = true;
   Header->OnTabOverflow = [this] { ReclaimTabStops(); };
@@ -130,6 +137,16 @@ void TWPRTFText::DoProtectedText(PTParagraph par, PTLine line, bool wholePar, in
   while (from > 0 && (line->Attrs[from - 1].Flags & ~kStyleBits) == flags) --from;
   int32_t to = pos;
   while (to < len && (line->Attrs[to].Flags & ~kStyleBits) == flags && to - from < 254) ++to;
+  // An insert point directly before automatic text belongs to that text's run: the run then
+  // reports the insert point's id.
+  const auto isInsertPoint = [&](int32_t i) { return (line->Attrs[i].Flags & Bit(afsIsInsertpoint)) != 0; };
+  const auto isAutomatic = [&](int32_t i) { return (line->Attrs[i].Flags & Bit(afsAutomatic)) != 0; };
+  if (isAutomatic(pos) && from > 0 && isInsertPoint(from - 1)) {
+    --from;
+  } else if (isInsertPoint(pos) && to < len && isAutomatic(to)) {
+    const uint32_t automatic = line->Attrs[to].Flags & ~kStyleBits;
+    while (to < len && (line->Attrs[to].Flags & ~kStyleBits) == automatic && to - from < 254) ++to;
+  }
   int32_t insertPointId = 0;
   for (int32_t i = from; i < to; ++i)
     if (line->Attrs[i].Flags & Bit(afsIsInsertpoint)) insertPointId = static_cast<int32_t>(line->Attrs[i].Id);
@@ -156,29 +173,6 @@ void TWPRTFText::SaveSelectionToStream(TStream&) {}
 int TWPRTFText::DeleteSelection() { return 0; }
 void TWPRTFText::UpdateTextArea(int) {}
 void TWPRTFText::UpdateCanvasScaling(int) {}
-
-PTParagraph TWPRTFText::SetParagraphText(int32_t index, const char* text, int32_t length, const TAttr* attr) {
-  // Replaces a paragraph's text by one line holding the given characters.
-  PTParagraph par = FirstPar;
-  while (par && par->Next && par->Index != index) par = par->Next;
-  if (!par || !par->FirstLine) return nullptr;
-  while (par->FirstLine->Next) RemoveLine(par, par->FirstLine->Next);
-  PTLine line = par->FirstLine;
-  if (length < 0 || !text) length = 0;
-  if (length + 1 > line->Capacity) SetLineCapacity(line, length + 4);
-  length = std::min<int32_t>(length, line->Capacity - 1);
-  // Without an attribute the text takes that of the first replaced character, which the first
-  // entry's reset to the current attribute has just made the current attribute.
-  const TAttr entry = attr ? *attr : CurrentAttr;
-  if (length > 0) std::memcpy(line->Text, text, static_cast<size_t>(length));
-  line->Len = static_cast<uint16_t>(length);
-  line->Text[length] = 0;
-  if (line->Attrs)
-    for (int32_t i = 0; i <= length; ++i) line->Attrs[i] = i < length ? entry : CurrentAttr;
-  par->Flags |= pfNeedReformat;
-  Reformat(1);
-  return par;
-}
 
 bool TWPRTFText::GetObjectScreenRect(TTextObj*) { return false; }
 bool TWPRTFText::PlaceObjectWindow(TTextObj*) { return false; }
@@ -423,6 +417,8 @@ TWPUndoStack* TWPRTFText::GetUndoStack() {
     // every step that holds its snapshots.
     OwnUndoStack->SetManager(HostComponent, {[this] { return TakeSnapshot(); }, [this] { BeforeApplyUndo(); },
                                              [this] { AfterApplyUndo(); }});
+    // A snapshot added to the engine's own stack reaches the host's undo-change event.
+    OwnUndoStack->OnChange = [this](TWPUndoStack*) { NotifyUndoChange(); };
   }
   return OwnUndoStack.get();
 }

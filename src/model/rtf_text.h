@@ -60,6 +60,8 @@ class TWPUndoObject;
 class TWPParagraphUndo;
 class TWPCustomStyleCollection;
 class TWPObject;
+class TWPObjectField;
+class TBitmap;
 struct TTextObj;
 
 enum TWPMemoryFormat : uint8_t { fmRichText = 0, fmPlainText = 1 };
@@ -130,8 +132,12 @@ using TWPNumberingEvent = std::function<void(void* sender)>;
 // May replace or remove the object; callAgain leaves it unprepared for the next round.
 using TWPObjectPrepareEvent = std::function<void(std::shared_ptr<TWPObject>& obj, bool& callAgain)>;
 using TWPTextObjectDestroyEvent = std::function<void(void* sender, TWPObject* obj)>;
-using TWPTextFieldGetTextEvent = std::function<void(void* sender, TTextObj* obj, std::string& text)>;
-using TWPTextFieldGetBoundsEvent = std::function<void(void* sender, TTextObj* obj, int& width, int& height)>;
+// The text of a field object; the field-text hook is asked only when the handler leaves done clear.
+using TWPTextFieldGetTextEvent =
+    std::function<void(void* sender, TWPObjectField* field, std::string& text, bool& done)>;
+// The size of a field object in twips and its baseline; -1 for a value the handler does not know.
+using TWPGetFieldBoundsEvent =
+    std::function<void(void* sender, TWPObjectField* field, int& width, int& height, int& base)>;
 // May change the page height and the top and bottom margin (twips) of one page (0-based), for
 // pagination and for page printing alike.
 using TWPMeasurePageEvent =
@@ -198,6 +204,8 @@ class TWPRTFText : public TPersistent {
   // Two answers the levels above give the undo snapshots; outside the ordered operations above.
   // The host's paragraph style collection (the loading level holds it); none on a bare store.
   virtual TWPCustomStyleCollection* HostStyleCollection() const { return nullptr; }
+  // True from the formatting level on (TWPRTFTextPaint and its descendants).
+  virtual bool IsFormattingEngine() const { return false; }
   // The vertical scroll position in layout units (the painting level scrolls); 0 on a bare store.
   virtual int32_t VertScrollPosition() const { return 0; }
 
@@ -223,6 +231,7 @@ class TWPRTFText : public TPersistent {
   bool IsEmpty() const;
   void SetMemoryFormat(TWPMemoryFormat format);
   TWPMemoryFormat MemoryFormat() const;
+  // The tab table's overflow handler: frees the entries nothing refers to any more.
   void ReclaimTabStops();
   // True while new lines get an attribute array (the rich-memory flag of the page settings).
   bool KeepsAttrs() const;
@@ -479,6 +488,9 @@ class TWPRTFText : public TPersistent {
   // store, whose header and footer "Data" then reads and writes nothing.
   std::function<void(TStream& stream, PTParagraph& first)> ReadChainHook;
   std::function<void(TStream& stream, PTParagraph first)> WriteChainHook;
+  // Tab sets held outside the engine's chains while text is built elsewhere (a reader's templates
+  // and detached chain); reclaiming keeps their entries. Set through TTabSetHold.
+  std::function<uint64_t()> TabSetsInUse;
 
   // ---- owned objects ----
   std::unique_ptr<TTextHeader> Header;
@@ -490,10 +502,17 @@ class TWPRTFText : public TPersistent {
   std::unique_ptr<TWPHeaderFooterCollection> HeaderFooters;
   std::unique_ptr<TWPRTFNumberingStyleCollection> NumberStyles;
   std::vector<std::string> NameTable;  // lower-case names; ids are 1-based positions
-  std::vector<std::unique_ptr<TPersistent>> OwnedObjects;
+  // Objects the engine frees (FreeOwnedObjects, at the latest when it is destroyed), among them
+  // embedded objects whose free query answered "keep" when their last entry went.
+  std::vector<std::shared_ptr<void>> OwnedObjects;
   std::vector<TTextObj*> ObjectWindows;  // refers; the entries live in Objects
+  // The page background picture a document brings; readers fill it only while
+  // BackgroundLoadFromFile is set, and HasBackground says it holds a picture.
+  std::unique_ptr<TBitmap> Background;
   uint8_t BackgroundLoadFromFile = 0;
   uint8_t HasBackground = 0;
+  // The host's attachment class: GetAttachedObject gives the first attachment it accepts.
+  std::function<bool(const TWPObject& obj)> AttachmentClass;
   std::unique_ptr<TCharacterAttr> InsertPointAttr;
   std::unique_ptr<TCharacterAttr> HiddenTextAttr;
   std::unique_ptr<TCharacterAttr> AutomaticTextAttr;
@@ -573,7 +592,7 @@ class TWPRTFText : public TPersistent {
   TWPObjectPrepareEvent OnPrepareObject;
   TWPTextObjectDestroyEvent OnTextObjectDestroying;
   TWPTextFieldGetTextEvent OnTextFieldGetText;
-  TWPTextFieldGetBoundsEvent OnTextFieldGetBounds;
+  TWPGetFieldBoundsEvent OnTextFieldGetBounds;
   TWPMeasurePageEvent OnMeasurePage;
   TWPNotifyEvent SaveForUNDO;
   TWPProtectedChangeEvent OnProtectedChange;
@@ -610,6 +629,19 @@ class TWPRTFText : public TPersistent {
   };
   void BuildObjectCodeMemo();
   TObjectCodeMemo objectCodeMemo_;
+};
+
+// Keeps the tab entries that sets() names from being reclaimed while the hold lives; holds nest.
+class TTabSetHold {
+ public:
+  TTabSetHold(TWPRTFText& engine, std::function<uint64_t()> sets);
+  ~TTabSetHold();
+  TTabSetHold(const TTabSetHold&) = delete;
+  TTabSetHold& operator=(const TTabSetHold&) = delete;
+
+ private:
+  TWPRTFText& engine_;
+  std::function<uint64_t()> outer_;
 };
 
 // Moves count entries (overlapping ranges allowed); nothing for a nil array or count <= 0.

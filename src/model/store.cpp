@@ -5,10 +5,13 @@
 #include <cstring>
 #include <new>
 
+#include "model/attr_kinds.h"
 #include "model/engine_defaults.h"
+#include "model/header_footers.h"
 #include "model/rtf_text.h"
 #include "model/text_header.h"
 #include "model/text_objects.h"
+#include "model/wp_object.h"
 
 namespace kelvra {
 
@@ -254,7 +257,15 @@ void TWPRTFText::InsertParagraph(PTParagraph& par, int32_t n) {
 
 void TWPRTFText::FreeAttachments(PTParagraph par) noexcept {
   if (!par) return;
-  // Attachments come only from the editor side; the records of this store never own one.
+  // The paragraph owns its attachment chain; freeing never raises.
+  for (TWPObject* obj = par->Attachments; obj;) {
+    TWPObject* next = obj->NextAttachment;
+    try {
+      delete obj;
+    } catch (...) {
+    }
+    obj = next;
+  }
   par->Attachments = nullptr;
   if (LastCellInfo == par->CellInfo) LastCellInfo = nullptr;
   delete par->CellInfo;
@@ -308,8 +319,10 @@ TCellInfo& TWPRTFText::GetCellInfo(PTParagraph par) {
 }
 
 TWPObject* TWPRTFText::GetAttachedObject(PTParagraph par) const {
-  if (!par || !(par->Flags & (pfMergeFirst | pfMergeLast))) return nullptr;
-  return par->Attachments;
+  if (!par || !(par->Flags & (pfMergeFirst | pfMergeLast)) || !AttachmentClass) return nullptr;
+  for (TWPObject* obj = par->Attachments; obj; obj = obj->NextAttachment)
+    if (AttachmentClass(*obj)) return obj;
+  return nullptr;
 }
 
 void TWPRTFText::ReleaseLineObjects(PTLine first) {
@@ -429,15 +442,34 @@ void TWPRTFText::ReclaimTabStops() {
   uint64_t inUse = 0;  // entries with a device position
   for (int i = 0; i < 64; ++i)
     if (Header->TabStopTable[static_cast<size_t>(i)].DevPosition != 0) inUse |= uint64_t{1} << i;
-  uint64_t used = 0;  // entries some paragraph refers to
-  for (PTParagraph par = FirstPar; par; par = par->Next) {
-    for (int w = 0; w < 4; ++w) used |= uint64_t{par->Tabs[w]} << (16 * w);
-    if (used == inUse) {
-      Notify(2);
-      return;
-    }
-  }
-  if (used == ~uint64_t{0}) {
+  // Entries something refers to: the paragraphs of every chain the engine owns, and the sets that
+  // are still being built (the running set, a reader's templates and its detached chain). A
+  // header's entry freed here would come back under a body tab's position.
+  uint64_t used = 0;
+  bool allUsed = false;
+  const auto add = [&](uint64_t set) {
+    used |= set;
+    allUsed = used == inUse;
+  };
+  const auto addChain = [&](PTParagraph par) {
+    for (; par && !allUsed; par = par->Next) add(GetTabSet(*par));
+  };
+  // The small sets and the header and footer chains first: the body, mostly the longest chain,
+  // then usually ends the walk early.
+  add(Header->RunningTabSet);
+  if (!allUsed && TabSetsInUse) add(TabSetsInUse());
+  // While a header or footer is edited, FirstPar is its chain and the body waits aside (the
+  // item's own pointer may be stale meanwhile); an item locking the engine keeps the body.
+  const auto isEdited = [&](const TWPSpecialTextProperty& item) {
+    return item.Locked || (EditTarget != 0 && item.SerialId == EditItemId);
+  };
+  for (int i = 0; i < GetHeaderFooterCount() && !allUsed; ++i)
+    if (!isEdited(*HeaderFooters->Items(i))) addChain(HeaderFooters->Items(i)->Paragraphs);
+  addChain(FirstPar);
+  if (EditTarget != 0) addChain(SavedBody.FirstPar);
+  for (int i = 0; i < GetHeaderFooterCount() && !allUsed; ++i)
+    if (HeaderFooters->Items(i)->Locked) addChain(HeaderFooters->Items(i)->SavedState.FirstPar);
+  if (allUsed || used == ~uint64_t{0}) {
     Notify(2);
     return;
   }
@@ -448,5 +480,12 @@ void TWPRTFText::ReclaimTabStops() {
     }
   }
 }
+
+TTabSetHold::TTabSetHold(TWPRTFText& engine, std::function<uint64_t()> sets)
+    : engine_(engine), outer_(std::move(engine.TabSetsInUse)) {
+  engine_.TabSetsInUse = [outer = outer_, sets = std::move(sets)] { return (outer ? outer() : 0) | sets(); };
+}
+
+TTabSetHold::~TTabSetHold() { engine_.TabSetsInUse = std::move(outer_); }
 
 }  // namespace kelvra

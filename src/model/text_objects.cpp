@@ -172,9 +172,12 @@ void TWPObjReferenceList::FreeItem(TWPListItem* item) noexcept {
       if (!shared) {
         bool canFree = true;
         if (obj->OnQueryFree) obj->OnQueryFree(obj.get(), canFree);
-        // A kept object stays with whoever holds another reference to it; this list lets go.
-        if (canFree && Engine && Engine->HostComponent && !Engine->HostDestroying && Engine->OnTextObjectDestroying)
+        if (!canFree) {
+          // Kept: the engine holds the object from now on and frees it with its owned objects.
+          if (Engine) Engine->OwnedObjects.push_back(std::move(obj));
+        } else if (Engine && Engine->HostComponent && !Engine->HostDestroying && Engine->OnTextObjectDestroying) {
           Engine->OnTextObjectDestroying(Engine->HostComponent, obj.get());
+        }
       }
     }
   } catch (...) {

@@ -33,6 +33,7 @@ void TWPUndoStack::Add(std::unique_ptr<TWPUndoObject> object, uint8_t group) {
     if (groupDepth_ > 0) groupStarted_ = true;
   }
   merging_ = true;
+  if (OnChange) OnChange(this);
 }
 
 TWPUndoObject* TWPUndoStack::LastObject() const {

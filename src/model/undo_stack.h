@@ -57,6 +57,11 @@ class TWPUndoStack {
   void RemoveManager(const void* host);
   const TWPUndoManager* Manager(const void* host) const;
 
+  // Called after an undo object was added. Undo, redo and clearing are reported by the host
+  // operations that do them (the manager's AfterApplyUndo, the host's own clear), so every
+  // change reaches the host once.
+  std::function<void(TWPUndoStack* sender)> OnChange;
+
  private:
   using Step = std::vector<std::unique_ptr<TWPUndoObject>>;
   // Applies a step (backwards for undo) between the Before and After calls of the hosts whose

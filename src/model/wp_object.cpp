@@ -165,11 +165,11 @@ int32_t TWPObject::GetLayoutHeight() const {
 }
 
 bool TWPObject::CallLoadEvent(TWPOCurrState state) {
-  if (!OnLoadStream || InLoadEvent || StreamName.empty() || Loaded) return false;
+  if (!OnLoadStream || InLoadEvent || StreamName.empty() || DataLoaded) return false;
   TRestore<bool> guard(InLoadEvent, true);
-  bool done = Loaded;
+  bool done = DataLoaded;
   OnLoadStream(this, StreamName, state, done);
-  Loaded = done;
+  DataLoaded = done;
   return done;
 }
 
@@ -289,11 +289,13 @@ void TWPObject::LoadFromFileData(const std::string& fileName, TStream& data) {
   DataType = DataTypeOfFile(fileName);
   LoadFromStream(data);
   if (!SizeSet) {
-    width_ = GetNaturalWidth();
-    height_ = GetNaturalHeight();
+    // Through the setters: the size is set from now on, so a later load keeps it.
+    SetWidthTW(GetNaturalWidth());
+    SetHeightTW(GetNaturalHeight());
+    SizeSet = true;
     if (TextObject) {
-      TextObject->Width = width_;
-      TextObject->Height = height_;
+      TextObject->Width = WidthTW();
+      TextObject->Height = HeightTW();
     }
   }
 }
@@ -375,12 +377,13 @@ void ReadObjectStream(TWPObject& obj, TStream* stream) {
   if (!dataType.empty()) {
     obj.DataType = dataType;
     obj.LoadFromStream(*stream);
-    obj.Loaded = true;
+    obj.DataLoaded = true;
   } else if (obj.StreamName.empty()) {
-    obj.Loaded = true;
+    obj.DataLoaded = true;
   } else {
     obj.CallLoadEvent(wobLoading);
   }
+  obj.Loaded();
 }
 
 std::shared_ptr<TWPObject> CreateObjectFromStream(TWPRTFText* engine, TStream& stream, TObjectStreamInfo* info) {

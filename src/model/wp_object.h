@@ -106,6 +106,8 @@ class TWPObjectBase {
   bool Exclusive = false;          // set: a native object of the same name is not shared
   TWPCustomTextReader* Reader = nullptr;  // the reader that made the object, during its load
   std::string HTMLFileName;        // the picture file written for HTML output
+  // The next object in the attachment chain of a paragraph, which owns the chain.
+  TWPObject* NextAttachment = nullptr;
 
  protected:
   mutable int32_t width_ = 0;  // a page-wide object recomputes it when read
@@ -171,6 +173,8 @@ class TWPObject : public TWPObjectBase {
   void LoadFromFileData(const std::string& fileName, TStream& data);
   virtual void DblClick();
   virtual void Click();
+  // The component's notification after its properties and data were read from a stream.
+  virtual void Loaded() {}
   void SetSelected(bool selected) override;
   void ControlHidden() override { Shown = false; }
 
@@ -209,7 +213,7 @@ class TWPObject : public TWPObjectBase {
   bool Drawn = false;
   std::string DataType;  // the three-letter format of the data ("BMP"; empty for none)
   bool ReadByReader = false;
-  bool Loaded = false;
+  bool DataLoaded = false;  // the object's data is present
 
  protected:
   std::string text_;

@@ -105,7 +105,7 @@ void TWPRTFTextIo::Assign(const TPersistent* source) {
     CursorPar = FirstPar;
     CursorLine = FirstPar ? FirstPar->FirstLine : nullptr;
     CursorPos = 0;
-    if (FirstPar && from.FirstPar) FirstPar->EndAttr = from.FirstPar->EndAttr;
+    if (FirstPar && from.FirstPar) FirstPar->EndAttr = MapEndAttr(from.FirstPar->EndAttr);
   } catch (...) {
     finish();
     throw;
@@ -129,9 +129,15 @@ void TWPRTFTextIo::BuildTransferMaps(TWPRTFTextIo* source) {
     FontMap[static_cast<size_t>(i)] = std::clamp(index, 0, 254);
   }
   TabMap.fill(0);
+  // No paragraph refers to the entries mapped so far yet: a full table must not reclaim them.
+  uint64_t mapped = 0;
+  const TTabSetHold held(*this, [&mapped] { return mapped; });
   for (int i = 0; i < kTabTableSize; ++i) {
     const TTabStopEntry& tab = theirs.TabStopTable[static_cast<size_t>(i)];
-    if (tab.Position > 0) TabMap[static_cast<size_t>(i)] = Header->BeginTabSet(tab.Position, tab.Kind);
+    if (tab.Position <= 0) continue;
+    const int32_t entry = Header->BeginTabSet(tab.Position, tab.Kind);
+    TabMap[static_cast<size_t>(i)] = entry;
+    if (entry >= 0) mapped |= uint64_t{1} << entry;
   }
   for (int i = 0; i < kColorTableSize; ++i) {
     const ColorTableEntry& c = theirs.ColorTable[static_cast<size_t>(i)];
@@ -142,6 +148,23 @@ void TWPRTFTextIo::BuildTransferMaps(TWPRTFTextIo* source) {
     Header->FindColorIndex(color, FullColors != 0, index);
     if (index > 0 && index < 256) ColorMap[static_cast<size_t>(i)] = static_cast<uint8_t>(index);
   }
+}
+
+void TWPRTFTextIo::MapFontAndColors(TAttr& attr) const {
+  attr.Font = static_cast<uint8_t>(FontMap[attr.Font]);
+  if (FullColors) {
+    attr.Color = ColorMap[attr.Color];
+    attr.BGColor = ColorMap[attr.BGColor];
+  }
+}
+
+TAttr TWPRTFTextIo::MapEndAttr(TAttr attr) const {
+  // A paragraph end's font and colours are indexes like a character's; an unset font (255)
+  // stays unset.
+  const uint8_t font = attr.Font;
+  MapFontAndColors(attr);
+  if (font == kEndAttrFontUnset) attr.Font = kEndAttrFontUnset;
+  return attr;
 }
 
 // The ids a copied character carries, made anew in this engine.
@@ -173,10 +196,18 @@ void TWPRTFTextIo::TranslateIds(TAttr& attr, uint8_t code, TransferIds& ids) {
     } else if (theirs && !theirs->Obj) {
       id = Objects->AddData(from.Objects->FindItemById(sourceId));
     } else if (theirs) {
-      // An object of the same name already here is used again; otherwise the two engines
-      // share the object (its lifetime follows the last entry that shows it).
+      // An object of the same name already here is used again unless it keeps to itself (form
+      // controls); otherwise this engine gets a copy of its own at the source reference's size,
+      // so that nothing here refers to the source engine once the copy is done.
       PTTextObj same = theirs->Obj->ObjName.empty() ? nullptr : Objects->FindByObjName(theirs->Obj->ObjName);
-      std::shared_ptr<TWPObject> object = same && same->Obj ? same->Obj : theirs->Obj;
+      std::shared_ptr<TWPObject> object;
+      if (same && same->Obj && !same->Obj->Exclusive) {
+        object = same->Obj;
+      } else if ((object = theirs->Obj->CreateCopy())) {
+        object->Engine = this;
+        object->SetWidthTW(theirs->Width);
+        object->SetHeightTW(theirs->Height);
+      }
       PTTextObj mine = Objects->AddObject(object);
       id = Objects->CurrentId();
       mine->Kind = theirs->Kind;
@@ -231,11 +262,7 @@ void TWPRTFTextIo::CopyParagraphsFrom(PTParagraph first) {
           InsertLine(line, kCopyLineGrowth);
         }
         TAttr attr = l->Attrs ? l->Attrs[i] : CurrentAttr;
-        attr.Font = static_cast<uint8_t>(FontMap[attr.Font]);
-        if (FullColors) {
-          attr.Color = ColorMap[attr.Color];
-          attr.BGColor = ColorMap[attr.BGColor];
-        }
+        MapFontAndColors(attr);
         if (TransferSource) TranslateIds(attr, l->Text[i], ids);
         line->Text[line->Len] = l->Text[i];
         if (line->Attrs) line->Attrs[line->Len] = attr;
@@ -244,7 +271,7 @@ void TWPRTFTextIo::CopyParagraphsFrom(PTParagraph first) {
     }
     CloseLine(line);
 
-    par->EndAttr = src->EndAttr;
+    par->EndAttr = MapEndAttr(src->EndAttr);
     par->Align = src->Align;
     par->IndentFirst = src->IndentFirst;
     par->IndentLeft = src->IndentLeft;

@@ -9,6 +9,7 @@
 #include "model/rtf_text.h"
 #include "model/text_header.h"
 #include "platform/exceptions.h"
+#include "platform/scoped_value.h"
 #include "platform/text.h"
 #include "readers/html/css_interface.h"
 #include "readers/rtf_text_io.h"
@@ -371,16 +372,10 @@ void ApplyStyleValues(TWPParStyle& style, TAttr& attr, TParagraph& par) {
 // ---- applying to the store ----
 
 void TWPParStyle::ApplyToParagraph(TWPRTFText* engine, TParagraph* par, bool& applied) {
-  // Styles apply only to engines that load and lay out documents.
-  if (!dynamic_cast<TWPRTFTextIo*>(engine)) return;
+  // Styles apply only to engines that format their text.
+  if (!engine || !engine->IsFormattingEngine()) return;
   TWPStyleCollection& c = *collection_;
-  TWPRTFText* const oldEngine = c.BoundEngine;
-  struct Restore {
-    TWPStyleCollection& c;
-    TWPRTFText* engine;
-    ~Restore() { c.BoundEngine = engine; }
-  } restore{c, oldEngine};
-  c.BoundEngine = engine;
+  TRestore<TWPRTFText*> bound(c.BoundEngine, engine);
 
   applied = applied && basedOnStyle_.empty();
   const int32_t id = engine->NameToId(name_);
@@ -390,12 +385,18 @@ void TWPParStyle::ApplyToParagraph(TWPRTFText* engine, TParagraph* par, bool& ap
     applied = true;
   }
   const bool clear = c.OverwriteAttributes && !c.ApplyingAfterRead;
+  // With the undo switch on, each paragraph's state before the style goes to the undo stack
+  // (a whole-paragraph snapshot: the style changes its record and its characters).
+  auto apply = [&](TParagraph& p) {
+    if (c.UndoOnApply) engine->SaveUndo(&p, 2, engine->UndoGroupKind);
+    p.StyleId = id;
+    ApplyToParagraphRecord(p, clear);
+  };
   if (par) {
-    par->StyleId = id;
-    ApplyToParagraphRecord(*par, clear);
+    apply(*par);
   } else {
     for (PTParagraph p = engine->FirstPar; p; p = p->Next)
-      if (p->StyleId == id) ApplyToParagraphRecord(*p, clear);
+      if (p->StyleId == id) apply(*p);
   }
 }
 

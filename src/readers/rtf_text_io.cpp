@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "model/attr_kinds.h"
 #include "model/engine_texts.h"
 #include "model/id_lists.h"
 #include "model/text_header.h"
@@ -268,7 +269,10 @@ void TWPRTFTextIo::ReadFromReader(TStream* stream, TWPCustomTextReader* reader) 
       reader->ParIndex = 0;
       reader->Inserting = Pasting != 0;
       reader->CurrentAttr = CurrentAttr;
-      reader->ReadFromStream(*stream, CursorPar);
+      {
+        const TTabSetHold held(*this, [reader] { return reader->HeldTabSets(); });
+        reader->ReadFromStream(*stream, CursorPar);
+      }
       bool accept = true;
       if (AfterReadHook) AfterReadHook(HostComponent, accept, CursorPar);
       if (!accept) Clear();
@@ -294,6 +298,8 @@ void TWPRTFTextIo::ReadFromReader(TStream* stream, TWPCustomTextReader* reader) 
       reader->Inserting = true;
       PTParagraph first = nullptr;
       try {
+        // The chain is read apart from the body: its tabs are the reader's to keep.
+        const TTabSetHold held(*this, [reader, &first] { return reader->HeldTabSets() | GetChainTabSet(first); });
         reader->ReadFromStream(*stream, first);
       } catch (...) {
         FreeParagraphChain(first);
@@ -376,7 +382,10 @@ int ReadRTFIntoParagraphs(TWPRTFTextIo& engine, TStream& stream, PTParagraph& fi
   reader->CurrentPar = nullptr;
   reader->ParIndex = 0;
   reader->Inserting = true;
-  reader->ReadFromStream(stream, first);
+  {
+    const TTabSetHold held(engine, [reader, &first] { return reader->HeldTabSets() | GetChainTabSet(first); });
+    reader->ReadFromStream(stream, first);
+  }
   engine.PrepareObjects();
   return 0;
 }

@@ -156,6 +156,10 @@ class TWPRTFTextIo : public TWPRTFText {
  private:
   struct TransferIds;
   void TranslateIds(TAttr& attr, uint8_t code, TransferIds& ids);
+  // A copied attribute's font through the font map and, with FullColors, its colours through
+  // the colour map; MapEndAttr does the same for a paragraph end, keeping an unset font.
+  void MapFontAndColors(TAttr& attr) const;
+  TAttr MapEndAttr(TAttr attr) const;
   // The answer of the last GetPageStart, so that asking for the pages in order (as painting
   // every page does) walks the document once instead of once per page.
   struct TPageStartMemo {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "model/attr_kinds.h"
 #include "model/engine_texts.h"
 #include "model/rtf_text.h"
 #include "model/text_header.h"
@@ -38,6 +39,8 @@ bool TWPCustomTextReader::InsertObjectChar(uint8_t) { AbstractCall(); }
 void TWPCustomTextReader::AttachStream(TStream*) { AbstractCall(); }
 int TWPCustomTextReader::ReadFromStream(TStream&, PTParagraph&) { AbstractCall(); }
 const std::string* TWPCustomTextReader::GetAttributeValue(const std::string&) { return nullptr; }
+
+uint64_t TWPCustomTextReader::HeldTabSets() const { return GetTabSet(ParTemplate); }
 
 // ---- TWPTextReader ----
 

@@ -37,6 +37,9 @@ class TWPCustomTextReader : public TPersistent {
   virtual int ReadFromStream(TStream& stream, PTParagraph& first);
   // The value of a named attribute of the reader's current element; nullptr when none.
   virtual const std::string* GetAttributeValue(const std::string& name);
+  // The tab-table entries the reader holds outside the engine's chains (its templates), which
+  // the engine must not reclaim while the read goes on.
+  virtual uint64_t HeldTabSets() const;
 
   // The paragraph properties the next paragraph receives; filled from the engine.
   TParagraph ParTemplate{};

@@ -170,6 +170,22 @@ TEST(InsertTableRow, ObjectCell) {
   EXPECT_EQ(row[0]->FirstLine->Text[0], TextCodeObject);
   EXPECT_TRUE(row[0]->FirstLine->Attrs[0].Flags & Bit(afsIsObject));
   EXPECT_EQ(e.Objects->FindObjectById(static_cast<int32_t>(row[0]->FirstLine->Attrs[0].Id)), cells[0].TextObj);
+  // The entry takes the object's natural size (a plain object's 1001 x 721 twips).
+  EXPECT_EQ(cells[0].TextObj->Width, 1001);
+  EXPECT_EQ(cells[0].TextObj->Height, 721);
+}
+
+TEST(InsertTableRow, ObjectCellOfAGivenSizeKeepsIt) {
+  TWPRTFText e;
+  std::vector<TParProps> cells = Descriptions({""});
+  cells[0].Obj = std::make_shared<TWPObject>();
+  cells[0].Obj->SetWidthTW(300);
+  cells[0].Obj->SetHeightTW(200);
+  PTParagraph par = e.FirstPar;
+  e.InsertTableRow(par, 1, cells.data());
+  ASSERT_NE(cells[0].TextObj, nullptr);
+  EXPECT_EQ(cells[0].TextObj->Width, 300);
+  EXPECT_EQ(cells[0].TextObj->Height, 200);
 }
 
 TEST(Tables, NewTableReusesAndSetTableData) {

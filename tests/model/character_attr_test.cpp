@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "model/rtf_text.h"
+
 namespace kelvra {
 namespace {
 
@@ -117,20 +119,47 @@ TEST(CharacterAttr, AssignCopiesDisplayValues) {
   EXPECT_FALSE(dst.NotUsedForSpellAsYouGo);
 }
 
-TEST(CharacterAttr, EngineSets) {
-  TWPCharAttrSets s;
-  EXPECT_EQ(s.InsertPointAttr.Kind(), afsIsInsertpoint);
-  EXPECT_EQ(s.InsertPointAttr.TextColor(), clRed);
-  EXPECT_TRUE(s.InsertPointAttr.UseTextColor());
-  EXPECT_TRUE(s.HiddenTextAttr.Hidden());
-  EXPECT_EQ(s.HyperlinkTextAttr.UnderlineColor(), clBlue);
-  EXPECT_TRUE(s.HyperlinkTextAttr.UseUnderlineColor());
-  EXPECT_EQ(s.HyperlinkTextAttr.Underline(), tsTRUE);
-  EXPECT_EQ(s.BookmarkTextAttr.UnderlineColor(), clGreen);
-  EXPECT_EQ(s.BookmarkTextAttr.Underline(), tsTRUE);
-  EXPECT_EQ(s.FieldObjectTextAttr.Kind(), afsIsObject);
-  EXPECT_FALSE(s.AutomaticTextAttr.UseTextColor());
-  EXPECT_EQ(s.ProtectedTextAttr.Kind(), afsProtected);
+TEST(CharacterAttr, AnEngineStartsWithItsSevenSets) {
+  TWPRTFText e;
+  struct Expected {
+    const TCharacterAttr* set;
+    TOneWrtStyle kind;
+    bool hidden;
+    TColor textColor;      // 0: none, UseTextColor off
+    TColor underlineColor; // 0: none, UseUnderlineColor off and no underline
+  } sets[] = {
+      {e.InsertPointAttr.get(), afsIsInsertpoint, false, clRed, 0},
+      {e.HiddenTextAttr.get(), afsHidden, true, 0, 0},
+      {e.AutomaticTextAttr.get(), afsAutomatic, false, 0, 0},
+      {e.HyperlinkTextAttr.get(), afsHyperLink, false, 0, clBlue},
+      {e.ProtectedTextAttr.get(), afsProtected, false, 0, 0},
+      {e.BookmarkTextAttr.get(), afsBookmark, false, 0, clGreen},
+      {e.FieldObjectTextAttr.get(), afsIsObject, false, 0, 0},
+  };
+  for (const Expected& x : sets) {
+    ASSERT_NE(x.set, nullptr);
+    const TCharacterAttr& s = *x.set;
+    SCOPED_TRACE(static_cast<int>(x.kind));
+    EXPECT_EQ(s.Kind(), x.kind);
+    EXPECT_EQ(s.Hidden(), x.hidden);
+    EXPECT_EQ(s.TextColor(), x.textColor);
+    EXPECT_EQ(s.UseTextColor(), x.textColor != 0);
+    EXPECT_EQ(s.UnderlineColor(), x.underlineColor);
+    EXPECT_EQ(s.UseUnderlineColor(), x.underlineColor != 0);
+    EXPECT_EQ(s.Underline(), x.underlineColor != 0 ? tsTRUE : tsIgnore);
+    // Everything else as a new set has it.
+    EXPECT_EQ(s.Bold(), tsIgnore);
+    EXPECT_EQ(s.Italic(), tsIgnore);
+    EXPECT_EQ(s.StrikeOut(), tsIgnore);
+    EXPECT_EQ(s.SuperScript(), tsIgnore);
+    EXPECT_EQ(s.SubScript(), tsIgnore);
+    EXPECT_FALSE(s.DoubleUnderline());
+    EXPECT_FALSE(s.UseBackgroundColor());
+    EXPECT_EQ(s.BackgroundColor(), 0);
+    EXPECT_FALSE(s.HotStyleIsActive);
+    EXPECT_EQ(s.HotEffect(), wpeffNone);
+    EXPECT_TRUE(s.AlsoUseForPrintout);
+  }
 }
 
 }  // namespace

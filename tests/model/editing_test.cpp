@@ -466,6 +466,37 @@ TEST(Protection, ProtectedCharactersAndParagraphs) {
   EXPECT_FALSE(e.IsProtected(p->Next, p->Next->FirstLine, 3));
 }
 
+TEST(Protection, AnInsertPointBeforeAutomaticTextBelongsToItsRun) {
+  // "x", an insert point, three characters of automatic text, "y"; all of them protected.
+  TWPRTFText e;
+  BuildDoc(e, {"x*autoy"});
+  PTParagraph p = e.FirstPar;
+  PTLine line = p->FirstLine;
+  line->Attrs[1].Flags |= Bit(afsIsInsertpoint);
+  line->Attrs[1].Id = 7;
+  for (int i = 2; i <= 5; ++i) line->Attrs[i].Flags |= Bit(afsAutomatic);
+  for (int i = 0; i < 7; ++i) line->Attrs[i].Flags |= Bit(afsProtected);
+  std::string text;
+  int32_t insertPoint = -1;
+  e.OnProtectedChange = [&](void*, const std::string& t, int32_t id) {
+    text = t;
+    insertPoint = id;
+  };
+  struct Case {
+    int32_t pos;
+    const char* text;
+    int32_t insertPoint;
+    int32_t after;
+  } cases[] = {{3, "*auto", 7, 6}, {1, "*auto", 7, 6}, {0, "x", 0, 1}, {6, "y", 0, 7}};
+  for (const Case& c : cases) {
+    int32_t pos = c.pos;
+    e.DoProtectedText(p, line, false, pos);
+    EXPECT_EQ(text, c.text) << c.pos;
+    EXPECT_EQ(insertPoint, c.insertPoint) << c.pos;
+    EXPECT_EQ(pos, c.after) << c.pos;
+  }
+}
+
 TEST(StyleDifferences, GetDifferentAttrKinds) {
   struct Case {
     const char* name;

@@ -64,10 +64,27 @@ TEST(FieldObjects, FieldTextComesFromEventHookOrName) {
   EXPECT_EQ(text, "measured");
   EXPECT_FALSE(field.Measuring);
 
-  engine.OnTextFieldGetText = [](void*, TTextObj*, std::string& t) { t = "from event"; };
+  // The event gets the field; the hook is asked only when the event does not say it is done.
+  TWPObjectField* seen = nullptr;
+  bool eventDone = true;
+  engine.OnTextFieldGetText = [&](void*, TWPObjectField* f, std::string& t, bool& done) {
+    seen = f;
+    t = "from event";
+    done = eventDone;
+  };
   text.clear();
   field.GetFieldText(false, text);
   EXPECT_EQ(text, "from event");
+  EXPECT_EQ(seen, &field);
+  eventDone = false;
+  text.clear();
+  field.GetFieldText(false, text);
+  EXPECT_EQ(text, "hooked");
+  // Done with no text: the hook stays out and the name shows.
+  engine.OnTextFieldGetText = [](void*, TWPObjectField*, std::string&, bool& done) { done = true; };
+  text.clear();
+  field.GetFieldText(true, text);
+  EXPECT_EQ(text, "<MERGEFIELD>");
   FieldTextHook() = saved;
 
   // The default hook: standard names, else the default value.
@@ -81,6 +98,17 @@ TEST(FieldObjects, FieldTextComesFromEventHookOrName) {
   text.clear();
   field.GetFieldText(false, text);
   EXPECT_EQ(text, "1");
+  // NUMPAGES: the page count of the engine's pagination (three pages here).
+  engine.SetParagraphText(0, "x", 1, nullptr);
+  PTLine line = engine.FirstPar->FirstLine;
+  for (int page = 1; page <= 2; ++page) {
+    engine.InsertLine(line, 4);
+    line->Flags |= lfAutoPageBreak;
+  }
+  field.FieldName = "NUMPAGES";
+  text.clear();
+  field.GetFieldText(false, text);
+  EXPECT_EQ(text, "3");
   FieldTextHook() = saved;
 
   TWPTagField tag;
@@ -90,6 +118,22 @@ TEST(FieldObjects, FieldTextComesFromEventHookOrName) {
   tag.GetFieldText(false, text);
   EXPECT_EQ(text, " abc ");
   EXPECT_EQ(tag.BackColor, clBtnFace);
+}
+
+TEST(FieldObjects, NaturalSizeFromTheBoundsEvent) {
+  TWPRTFText engine;
+  TWPObjectField field;
+  EXPECT_EQ(field.GetNaturalWidth(), -1);  // no engine, no event
+  field.Engine = &engine;
+  engine.OnTextFieldGetBounds = [&](void*, TWPObjectField* f, int& w, int& h, int& base) {
+    EXPECT_EQ(f, &field);
+    w = 500;
+    h = 300;
+    base = 240;
+  };
+  EXPECT_EQ(field.GetNaturalWidth(), 500);
+  EXPECT_EQ(field.GetNaturalHeight(), 300);
+  EXPECT_EQ(field.BoundsBase, 240);
 }
 
 TEST(FieldObjects, StandardFieldTextsPerPage) {

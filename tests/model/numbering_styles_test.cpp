@@ -78,6 +78,41 @@ TEST(NumberingStyles, LockedStylesSurviveAndSuppressTheDefaults) {
   EXPECT_EQ(styles.FindStyle(4, 0), &styles.Items(0));
 }
 
+TEST(NumberingStyles, AssignCopiesEachStyleWithoutTheListIndents) {
+  TWPRTFNumberingStyleCollection source(nullptr);
+  TWPRTFNumberingStyle& s = source.Add();
+  s.Number = 25;
+  s.TextB = "(";
+  s.TextA = ")";
+  s.Font = "Arial";
+  s.Size = 12;
+  s.Style = wp_lg_i;
+  s.Indent = 500;
+  s.UsePrev = true;
+  s.Group = 1;
+  s.LevelInGroup = 3;
+  s.Locked = wpClearDoesNotDelete;
+  s.IndentLeft = 720;
+  s.IndentFirst = -360;
+  TWPRTFNumberingStyleCollection copy(nullptr);
+  copy.ResetToDefaults(true);
+  copy.Assign(source);
+  ASSERT_EQ(copy.Count(), 1);
+  const TWPRTFNumberingStyle& c = copy.Items(0);
+  EXPECT_EQ(c.Number, 25);
+  EXPECT_EQ(c.FormatNumber(4), "(IV)");
+  EXPECT_EQ(c.Font, "Arial");
+  EXPECT_EQ(c.Size, 12);
+  EXPECT_EQ(c.Indent, 500);
+  EXPECT_TRUE(c.UsePrev);
+  EXPECT_EQ(c.Group, 1);
+  EXPECT_EQ(c.LevelInGroup, 3);
+  EXPECT_EQ(c.Locked, wpClearDoesNotDelete);
+  // The indents a list level gives its paragraphs are not part of a style's copy.
+  EXPECT_EQ(c.IndentLeft, 0);
+  EXPECT_EQ(c.IndentFirst, 0);
+}
+
 TEST(NumberingStyles, NewStylesTakeTheFirstFreeNumber) {
   TWPRTFNumberingStyleCollection styles(nullptr);
   styles.Add().Number = 7;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "model/rtf_text.h"
 #include "platform/printers.h"
 
 namespace kelvra {
@@ -70,6 +71,17 @@ TEST_F(ReferencePrinterTest, EmptyListSetsTheNoPrinterFlag) {
   EXPECT_TRUE(ReferencePrinter().NoPrinter);
   EXPECT_FALSE(ReferencePrinter().DC);
   EXPECT_FALSE(ReferencePrinter().Held);
+}
+
+TEST_F(ReferencePrinterTest, AnEngineMadeWithoutPrintersRecordsTheFlag) {
+  {
+    TWPRTFText engine;  // printers present: nothing to record
+  }
+  EXPECT_FALSE(ReferencePrinter().NoPrinter);
+  kelvra::Printer().SetPrinters({});
+  TWPRTFText engine;
+  EXPECT_TRUE(ReferencePrinter().NoPrinter);
+  EXPECT_FALSE(ReferencePrinter().DC);
 }
 
 TEST_F(ReferencePrinterTest, NamedPrinterBecomesCurrentUnknownNameKeepsTheCurrent) {

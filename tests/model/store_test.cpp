@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "model/attr_kinds.h"
+#include "model/header_footers.h"
 #include "model/rtf_text.h"
 #include "model/text_header.h"
 #include "model/text_objects.h"
+#include "model/wp_object.h"
 
 namespace kelvra {
 namespace {
@@ -406,6 +409,97 @@ TEST(StoreReclaimTabStops, AllEntriesInUseFreesNothingAndNotifies) {
   for (int i = 0; i < 64; ++i) EXPECT_NE(e.Header->TabStopTable[static_cast<size_t>(i)].Position, 0);
 }
 
+// Entry 62 is held only by the place each case names, entry 63 by nothing, every other entry by
+// a body paragraph: reclaiming must free 63 and keep 62 wherever it is held.
+TEST(StoreReclaimTabStops, EntriesHeldOutsideTheBodyChainSurvive) {
+  constexpr uint64_t kHeld = uint64_t{1} << 62;
+  const auto chainHolding = [](TWPRTFText& e, uint64_t set) {
+    PTParagraph first = nullptr;
+    e.InsertParagraph(first, 4);
+    PTParagraph second = first;
+    e.InsertParagraph(second, 4);
+    SetTabSet(*second, set);
+    return first;
+  };
+  struct Case {
+    const char* name;
+    bool kept;
+    std::function<void(TWPRTFText& e)> hold;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", false, [](TWPRTFText&) {}},
+      {"a header's chain", true,
+       [&](TWPRTFText& e) {
+         e.FindOrAddHeaderFooter(wpraOnAllPages, wpIsHeader)->SetParagraphs(chainHolding(e, kHeld));
+       }},
+      {"a footer's chain", true,
+       [&](TWPRTFText& e) {
+         e.FindOrAddHeaderFooter(wpraOnFirstPage, wpIsFooter)->SetParagraphs(chainHolding(e, kHeld));
+       }},
+      {"the body while a header is edited", true,
+       [](TWPRTFText& e) {
+         SetTabSet(*e.FirstPar, GetTabSet(*e.FirstPar) | kHeld);
+         e.EditTargetEnabled = 1;
+         e.SetEditTarget(1);
+         SetTabSet(*e.FirstPar, GetTabSet(*e.SavedBody.FirstPar) & ~kHeld);
+       }},
+      {"the body while a footer locks the engine", true,
+       [](TWPRTFText& e) {
+         SetTabSet(*e.FirstPar, GetTabSet(*e.FirstPar) | kHeld);
+         TWPSpecialTextProperty* item = e.FindOrAddHeaderFooter(wpraOnAllPages, wpIsFooter);
+         item->SetEngineLock(1);
+         SetTabSet(*e.FirstPar, GetTabSet(*item->SavedState.FirstPar) & ~kHeld);
+       }},
+      {"the running tab set", true, [](TWPRTFText& e) { e.Header->RunningTabSet = kHeld; }},
+      {"a hold (a reader's templates)", true,
+       [](TWPRTFText& e) { e.TabSetsInUse = [] { return kHeld; }; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TWPRTFText e;
+    for (int i = 0; i < 64; ++i) {
+      e.Header->TabStopTable[static_cast<size_t>(i)].Position = 10 * (i + 1);
+      e.Header->TabStopTable[static_cast<size_t>(i)].DevPosition = i + 1;
+    }
+    SetTabSet(*e.FirstPar, kHeld - 1);  // entries 0..61
+    c.hold(e);
+    std::vector<int> notified;
+    e.OnNotification = [&](void*, int code) { notified.push_back(code); };
+    e.Header->OnTabOverflow();
+    EXPECT_EQ(e.Header->TabStopTable[62].Position != 0, c.kept);
+    EXPECT_EQ(e.Header->TabStopTable[63].Position, 0);
+    EXPECT_EQ(e.Header->TabStopTable[61].Position, 620);
+    EXPECT_TRUE(notified.empty());
+    e.SetEditTarget(0);
+  }
+}
+
+// Holds nest: an inner hold adds to the outer one, and each gives way when it ends.
+TEST(StoreReclaimTabStops, HoldsNestAndEnd) {
+  TWPRTFText e;
+  const auto heldAfterReclaim = [&e] {
+    for (int i = 0; i < 3; ++i) {
+      e.Header->TabStopTable[static_cast<size_t>(i)].Position = 100 * (i + 1);
+      e.Header->TabStopTable[static_cast<size_t>(i)].DevPosition = i + 1;
+    }
+    e.ReclaimTabStops();
+    uint64_t kept = 0;
+    for (int i = 0; i < 3; ++i)
+      if (e.Header->TabStopTable[static_cast<size_t>(i)].Position != 0) kept |= uint64_t{1} << i;
+    return kept;
+  };
+  {
+    const TTabSetHold outer(e, [] { return uint64_t{1}; });
+    {
+      const TTabSetHold inner(e, [] { return uint64_t{4}; });
+      EXPECT_EQ(heldAfterReclaim(), 5u);
+    }
+    EXPECT_EQ(heldAfterReclaim(), 1u);
+  }
+  EXPECT_EQ(heldAfterReclaim(), 0u);
+  EXPECT_FALSE(e.TabSetsInUse);
+}
+
 TEST(StoreMoveAttrs, OverlappingAndNil) {
   TAttr a[6]{};
   for (int i = 0; i < 6; ++i) a[i].Font = static_cast<uint8_t>(i);
@@ -482,6 +576,39 @@ TEST(StoreSelection, ChangesAreRecordedOnlyWithAListener) {
   EXPECT_EQ(e.SelChanged, 0);
 }
 
+// An object that counts its destruction, of one of two attachment kinds.
+struct TAttached : TWPObject {
+  TAttached(int* destroyed, bool host) : destroyed_(destroyed), Host(host) {}
+  ~TAttached() override { ++*destroyed_; }
+  int* destroyed_;
+  bool Host;
+};
+
+TEST(StoreAttachments, TheParagraphOwnsItsChainAndTheHostsClassIsFound) {
+  int destroyed = 0;
+  TWPRTFText e;
+  PTParagraph par = e.FirstPar;
+  e.InsertParagraph(par, 4);
+  auto* other = new TAttached(&destroyed, false);
+  auto* mine = new TAttached(&destroyed, true);
+  other->NextAttachment = mine;
+  par->Attachments = other;
+  EXPECT_EQ(e.GetAttachedObject(par), nullptr);  // not a merged paragraph
+  par->Flags |= pfMergeFirst;
+  EXPECT_EQ(e.GetAttachedObject(par), nullptr);  // the host names no attachment class
+  e.AttachmentClass = [](const TWPObject& obj) {
+    const auto* a = dynamic_cast<const TAttached*>(&obj);
+    return a && a->Host;
+  };
+  EXPECT_EQ(e.GetAttachedObject(par), mine);  // the first of the host's class, not the first
+  mine->Host = false;
+  EXPECT_EQ(e.GetAttachedObject(par), nullptr);
+  // Freeing the paragraph frees the whole chain.
+  e.FreeParagraph(par);
+  EXPECT_EQ(destroyed, 2);
+  ExpectChainConsistent(e);
+}
+
 TEST(StoreSetParagraphText, ReplacesTheTextOfOneParagraph) {
   TWPRTFText e;
   AddLine(e, e.FirstPar, "old");
@@ -496,6 +623,18 @@ TEST(StoreSetParagraphText, ReplacesTheTextOfOneParagraph) {
   EXPECT_EQ(e.SetParagraphText(9, "last", 4, nullptr), second);  // beyond the end: the last one
   EXPECT_EQ(Texts(e.FirstPar), (std::vector<std::string>{"new text", "last"}));
   ExpectChainConsistent(e);
+}
+
+TEST(StoreSetParagraphText, FindsTheParagraphByItsPlaceInTheChain) {
+  // A paragraph put in front leaves the Index fields behind it as they were; the index given
+  // still counts paragraphs along the chain.
+  TWPRTFText e;
+  e.SetParagraphText(0, "a", 1, nullptr);
+  e.InsertParagraphText(1, "b", 1, nullptr);
+  e.InsertParagraphText(0, "front", 5, nullptr);
+  ASSERT_EQ(Texts(e.FirstPar), (std::vector<std::string>{"front", "a", "b"}));
+  e.SetParagraphText(1, "second", 6, nullptr);
+  EXPECT_EQ(Texts(e.FirstPar), (std::vector<std::string>{"front", "second", "b"}));
 }
 
 }  // namespace

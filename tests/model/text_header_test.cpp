@@ -416,6 +416,8 @@ TEST(TextHeader, AssignCopiesDocumentSettings) {
 }
 
 TEST(TextHeader, HugeValuesDoNotOverflow) {
+  // Sums and roundings of document values far outside a page are worked out in 64 bits and
+  // clamped, never wrapped.
   TTextHeader h;
   h.ResX = 96;
   h.ResY = 96;
@@ -423,11 +425,23 @@ TEST(TextHeader, HugeValuesDoNotOverflow) {
   h.SetLeftMargin(INT32_MIN);
   h.SetRightMargin(INT32_MIN);
   h.SetPageWidth(INT32_MAX);
-  EXPECT_GE(h.RoundTab(INT32_MAX), 0);
-  EXPECT_GE(h.AddTabStop(INT32_MAX, tkLeft), -1);
+  EXPECT_EQ(h.DevPageWidth, 143165576);   // MulDiv(INT32_MAX, 96, 1440)
+  EXPECT_EQ(h.DevLeftMargin, -143165577);  // halves round away from zero
+  EXPECT_EQ(h.TextAreaWidth, 143165576 + 2 * 143165577);
+  // INT32_MAX + 45 rounded down to the grid of 90 lies inside the 32-bit range.
+  EXPECT_EQ(h.RoundTab(INT32_MAX), 2147483610);
+  EXPECT_EQ(h.AddTabStop(INT32_MAX, tkLeft), 0);
+  EXPECT_EQ(h.TabStopTable[0].Position, 2147483610);
+  EXPECT_EQ(h.TabStopTable[0].DevPosition, 143165574);
   h.UpdateTabDeviceValues();
-  h.UpdateDeviceValues();
-  SUCCEED();
+  EXPECT_EQ(h.TextAreaWidth, 143165576);  // the twips width clamped to INT32_MAX first
+  EXPECT_EQ(h.TabStopTable[0].DevPosition, 143165574);
+  h.SetLeftMargin(INT32_MAX);
+  h.SetRightMargin(INT32_MAX);
+  h.SetPageWidth(INT32_MIN);
+  EXPECT_EQ(h.TextAreaWidth, -143165577 - 2 * 143165576);
+  h.UpdateTabDeviceValues();
+  EXPECT_EQ(h.TextAreaWidth, -143165577);  // clamped to INT32_MIN
 }
 
 // Page geometry from a document: sides within half an inch and 22 inches; margins and header

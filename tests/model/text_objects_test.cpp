@@ -82,25 +82,34 @@ TEST(ObjectList, SharedObjectIsFreedOnceWithOneEvent) {
 }
 
 TEST(ObjectList, FreeQueryKeepsTheObjectAndNoHostMeansNoEvent) {
-  TWPRTFText e;
-  int events = 0, destroyed = 0;
-  e.OnTextObjectDestroying = [&](void*, TWPObject*) { ++events; };
-  auto kept = std::make_shared<CountedObject>(&destroyed);
-  kept->OnQueryFree = [](TWPObject*, bool& canFree) { canFree = false; };
-  e.Objects->AddObject(kept);
-  e.Objects->AddObject(std::make_shared<CountedObject>(&destroyed));
-  e.Clear();  // no host: objects go without the event
-  EXPECT_EQ(events, 0);
-  EXPECT_EQ(destroyed, 1);
-  EXPECT_EQ(kept.use_count(), 1);
-  // The host being destroyed is not told either.
-  int host = 0;
-  e.HostComponent = &host;
-  e.HostDestroying = true;
-  e.Objects->AddObject(std::make_shared<CountedObject>(&destroyed));
-  e.Clear();
-  EXPECT_EQ(events, 0);
-  EXPECT_EQ(destroyed, 2);
+  int events = 0, keptDestroyed = 0, destroyed = 0;
+  {
+    TWPRTFText e;
+    e.OnTextObjectDestroying = [&](void*, TWPObject*) { ++events; };
+    // The list holds the only reference of each object.
+    auto kept = std::make_shared<CountedObject>(&keptDestroyed);
+    kept->OnQueryFree = [](TWPObject*, bool& canFree) { canFree = false; };
+    e.Objects->AddObject(std::move(kept));
+    e.Objects->AddObject(std::make_shared<CountedObject>(&destroyed));
+    int host = 0;
+    e.HostComponent = &host;
+    e.Clear();
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_EQ(keptDestroyed, 0);  // the answer "keep" keeps it alive
+    EXPECT_EQ(events, 1);         // and a kept object is not announced as destroyed
+    // Without a host, and while the host is being destroyed, nobody is told.
+    e.HostComponent = nullptr;
+    e.Objects->AddObject(std::make_shared<CountedObject>(&destroyed));
+    e.Clear();
+    e.HostComponent = &host;
+    e.HostDestroying = true;
+    e.Objects->AddObject(std::make_shared<CountedObject>(&destroyed));
+    e.Clear();
+    EXPECT_EQ(events, 1);
+    EXPECT_EQ(destroyed, 3);
+    EXPECT_EQ(keptDestroyed, 0);
+  }
+  EXPECT_EQ(keptDestroyed, 1);  // freed with the engine that kept it
 }
 
 TEST(ObjectList, Lookups) {

@@ -234,13 +234,13 @@ TEST(UndoKinds, StackAppliesStepsBetweenTheHostsCalls) {
   TWPRTFText e;
   e.EditOptions |= wpActivateUndo;
   BuildDoc(e, {"ab", "cd"});
+  e.SaveUndo(e.FirstPar, 6, 0);
+  e.FirstPar->Align = 2;
   int changes = 0;
   e.OnUndoChange = [&](void*, TWPUndoStack* stack) {
     EXPECT_TRUE(stack->CanRedo());  // reported after the step has changed sides
     ++changes;
   };
-  e.SaveUndo(e.FirstPar, 6, 0);
-  e.FirstPar->Align = 2;
   e.SelStartPar = e.SelEndPar = e.FirstPar;
   e.FirstPar->FirstLine->Flags |= lfSelectMarkA;
   e.GetUndoStack()->Undo();  // the stack itself, not the engine's Undo

@@ -52,6 +52,23 @@ TEST(Undo, AlignRoundTrip) {
   EXPECT_EQ(p->Align, 3);
   e.Undo();
   EXPECT_EQ(p->Align, 0);
+  EXPECT_EQ(changes, 4);  // the snapshot added (the merged one adds nothing), undo, redo, undo
+  e.OnUndoChange = nullptr;
+}
+
+TEST(Undo, EverySnapshotAddedReachesTheUndoChangeEvent) {
+  int changes = 0;
+  TWPRTFText e;
+  e.EditOptions = wpActivateUndo;
+  PTParagraph p = ThreeParagraphs(e);
+  e.OnUndoChange = [&](void*, TWPUndoStack* stack) {
+    EXPECT_TRUE(stack->CanUndo());  // told after the snapshot is on the stack
+    ++changes;
+  };
+  e.SaveUndo(p, 6, 0);
+  e.SaveUndo(p->Next, 6, 0);  // another paragraph: a new snapshot
+  e.SaveUndo(p->Next, 6, 0);  // merged into the last one: nothing new
+  e.SaveUndo(p, 3, 0);
   EXPECT_EQ(changes, 3);
   e.OnUndoChange = nullptr;
 }

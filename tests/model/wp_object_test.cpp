@@ -6,6 +6,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 #include "model/object_registry.h"
 #include "model/rtf_text.h"
@@ -41,8 +42,13 @@ class TTestObj : public TWPObject {
     PaintCanvas->Brush.Color = clRed;
     PaintCanvas->FillRect(PaintRect);
   }
+  int32_t GetNaturalWidth() override { return NaturalWidth; }
+  int32_t GetNaturalHeight() override { return NaturalHeight; }
+  void Loaded() override { LoadedAfter.push_back(DataLoaded); }
   std::string Payload;
   std::string Caption;
+  int32_t NaturalWidth = 1001, NaturalHeight = 721;
+  std::vector<bool> LoadedAfter;  // the data-loaded flag at each Loaded notification
 };
 
 class ObjectStreamTest : public ::testing::Test {
@@ -96,7 +102,8 @@ TEST_F(ObjectStreamTest, RoundTripWithExactLeadingBytes) {
   EXPECT_EQ(copy.Extra, obj.Extra);
   EXPECT_EQ(copy.Payload, obj.Payload);
   EXPECT_EQ(copy.DataType, "TST");
-  EXPECT_TRUE(copy.Loaded);
+  EXPECT_TRUE(copy.DataLoaded);
+  EXPECT_EQ(copy.LoadedAfter, std::vector<bool>{true});  // notified once, after the data
 }
 
 TEST_F(ObjectStreamTest, LinkedObjectWritesNoDataAndStaysUnloaded) {
@@ -111,7 +118,8 @@ TEST_F(ObjectStreamTest, LinkedObjectWritesNoDataAndStaysUnloaded) {
   TMemoryStream in(bytes);
   ReadObjectStream(back, &in);
   EXPECT_EQ(back.StreamName, "pictures/logo.bmp");
-  EXPECT_FALSE(back.Loaded);
+  EXPECT_FALSE(back.DataLoaded);
+  EXPECT_EQ(back.LoadedAfter, std::vector<bool>{false});
 
   // A load event supplies the data, once, with the stream name.
   TTestObj withEvent;
@@ -124,7 +132,8 @@ TEST_F(ObjectStreamTest, LinkedObjectWritesNoDataAndStaysUnloaded) {
   };
   ReadObjectStream(withEvent, &in);
   EXPECT_EQ(calls, 1);
-  EXPECT_TRUE(withEvent.Loaded);
+  EXPECT_TRUE(withEvent.DataLoaded);
+  EXPECT_EQ(withEvent.LoadedAfter, std::vector<bool>{true});  // after the load event
 }
 
 TEST_F(ObjectStreamTest, BadHeadersGiveNoObject) {
@@ -225,6 +234,13 @@ TEST_F(ObjectStreamTest, NewObjectTakesNaturalSizeOnFirstLoad) {
   obj.LoadFromFile(name);
   EXPECT_EQ(obj.Payload, "abc");
   EXPECT_EQ(obj.DataType, "jpeg");
+  EXPECT_EQ(obj.WidthTW(), 1001);
+  EXPECT_EQ(obj.HeightTW(), 721);
+  EXPECT_TRUE(obj.SizeSet);
+  // Only the first load takes the natural size: a later one keeps the size the object has.
+  obj.NaturalWidth = 3000;
+  obj.NaturalHeight = 2000;
+  obj.LoadFromFile(name);
   EXPECT_EQ(obj.WidthTW(), 1001);
   EXPECT_EQ(obj.HeightTW(), 721);
   // A size given by a caller stays.

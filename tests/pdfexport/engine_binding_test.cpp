@@ -1,8 +1,7 @@
 // Loading, attaching and refusing libraries, and the engine callback.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
+#include <filesystem>
 #include <memory>
 
 #include "fake_engine_support.h"
@@ -13,35 +12,33 @@ namespace {
 class EngineBinding : public FakeEngineTest {};
 
 TEST_F(EngineBinding, MissingLibraryIsReportedByNameAndTriedAgain) {
-  PDFEngineLibraryName = WPPDFLibraryName;
-  if (void* found = ::dlopen(WPPDFLibraryName, RTLD_LAZY | RTLD_LOCAL)) {
-    ::dlclose(found);
-    GTEST_SKIP() << "the library is reachable by its plain name here";
-  }
+  // A name under which no library exists yet: the library's own name in an empty folder.
+  const std::string name = dir_.file(WPPDFLibraryName);
+  PDFEngineLibraryName = name;
   ExportProbe exp;
   exp.Filename = dir_.file("a.pdf");
   for (int attempt = 0; attempt < 2; ++attempt) {
     try {
       exp.BeginDoc();
-      FAIL() << "BeginDoc without the library";
+      ADD_FAILURE() << "BeginDoc without the library";
     } catch (const Exception& e) {
       // The text, then what the loader said.
-      EXPECT_EQ(std::string(e.what()).rfind("DLL \"rAVU200V.DLL\" was not found. PDF Export is not possible. ", 0), 0u)
-          << e.what();
-      EXPECT_NE(std::string(e.what()).find("rAVU200V.DLL: cannot open shared object file: No such file or directory"),
-                std::string::npos)
-          << e.what();
+      const std::string what = e.what();
+      EXPECT_EQ(what.rfind("DLL \"" + name + "\" was not found. PDF Export is not possible. ", 0), 0u) << what;
+      EXPECT_NE(what.find(name + ": cannot open shared object file: No such file or directory"), std::string::npos)
+          << what;
     }
     EXPECT_EQ(PDFEngineModule(), nullptr);
     EXPECT_EQ(PDFEngineAttachCount(), 0);
     EXPECT_FALSE(exp.IsAttached());
     EXPECT_FALSE(exp.IsBegun());
   }
-  // Once the library can be found, the next BeginDoc loads it.
-  PDFEngineLibraryName = BinPath("kelvra_fake_pdfengine.so");
+  // Once a library is there under that name, the next BeginDoc loads it: a failure is not kept.
+  std::filesystem::copy_file(BinPath("kelvra_fake_pdfengine.so"), name);
   exp.BeginDoc();
   EXPECT_TRUE(exp.IsBegun());
   EXPECT_EQ(PDFEngineAttachCount(), 1);
+  EXPECT_NE(PDFEngineModule(), nullptr);
   exp.EndDoc();
 }
 

@@ -311,5 +311,24 @@ TEST_F(LayoutExport, RightTabUpToTheMarginAlignsTheHeaderPageNumber) {
   }
 }
 
+// A header tab stop among more tab positions than the document's tab table holds: the body's
+// later stops must not take over the header's entry, so "HRIGHT" stays at the header's stop. In
+// the fixture one body stop rounds onto the header's; the second document moves that one away.
+TEST_F(LayoutExport, HeaderTabKeepsItsStopWhenTheBodyFillsTheTabTable) {
+  const std::string fixture = ReadFile(FixturePath("tabs2.rtf"));
+  std::string apart = fixture;
+  const size_t shared = apart.find("\\tx4050 ");
+  ASSERT_NE(shared, std::string::npos);
+  apart.replace(shared, 8, "\\tx6480 ");
+  for (const auto& [name, rtf] : {std::pair{"tabs2", fixture}, std::pair{"tabs2-apart", apart}}) {
+    SCOPED_TRACE(name);
+    const std::vector<Line> lines = Lines(ExportText(rtf, name, ".rtf"));
+    const Line* header = FindLine(lines, 1, "HLEFT");
+    ASSERT_NE(header, nullptr);
+    ASSERT_EQ(header->words, (std::vector<std::string>{"HLEFT", "HRIGHT"}));
+    EXPECT_NEAR(header->boxes[1].x0, 296.25, 0.05);
+  }
+}
+
 }  // namespace
 }  // namespace kelvra::test

@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "model/attr_kinds.h"
+#include "model/field_objects.h"
 #include "model/header_footers.h"
 #include "model/id_lists.h"
+#include "model/object_registry.h"
 #include "model/par_props.h"
 #include "model/text_header.h"
 #include "model/text_objects.h"
@@ -119,6 +122,24 @@ TEST(EngineCopy, CopyParagraphsFromMapsIntoTheEnginesOwnTables) {
   EXPECT_EQ(target.FontMap[static_cast<size_t>(arial)], copied.Font);
 }
 
+// A source's stops mapped into a target whose table fills up on the way: the stops mapped
+// earlier keep their entries although no target paragraph uses them yet; the last finds none.
+TEST(EngineCopy, TabMapKeepsEarlierEntriesWhenTheTargetTableFills) {
+  TWPRTFTextIo source, target;
+  source.Header->ResX = target.Header->ResX = 1440;
+  for (int i = 0; i < 62; ++i) target.Header->AddTabStop(90 * (i + 1), 0);
+  SetTabSet(*target.FirstPar, (uint64_t{1} << 62) - 1);
+  for (int32_t position : {7000, 7090, 7180}) source.Header->AddTabStop(position, 0);
+  target.BuildTransferMaps(&source);
+  std::vector<int32_t> mapped;
+  for (int i = 0; i < 3; ++i) {
+    const int32_t entry = target.TabMap[static_cast<size_t>(i)];
+    mapped.push_back(entry < 0 ? -1 : target.Header->TabStopTable[static_cast<size_t>(entry)].Position);
+  }
+  EXPECT_EQ(mapped, (std::vector<int32_t>{source.Header->TabStopTable[0].Position,
+                                          source.Header->TabStopTable[1].Position, -1}));
+}
+
 TEST(EngineCopy, LongParagraphIsCopiedIntoShortLines) {
   TWPRTFTextIo source;
   std::string text;
@@ -178,6 +199,143 @@ TEST(EngineCopy, CellsTabsAndHeaders) {
   ASSERT_NE(target.HeaderFooters->Items(0)->Paragraphs, nullptr);
   EXPECT_EQ(Texts(target.HeaderFooters->Items(0)->Paragraphs), std::vector<std::string>{"Head"});
   EXPECT_EQ(target.FirstPar->Prev, nullptr);
+}
+
+TEST(EngineCopy, ParagraphEndsAndStylesGoThroughTheTargetsTables) {
+  TWPRTFTextIo source;
+  source.FullColors = 1;
+  const int32_t arial = source.Header->GetFontIndex("Arial", 0);
+  const int32_t colour = source.ColorToIndex(0x123456);
+  TAttr end{};
+  end.Font = static_cast<uint8_t>(arial);
+  end.Size = 14;
+  end.Color = static_cast<uint8_t>(colour);
+  end.BGColor = static_cast<uint8_t>(colour);
+  PTParagraph p1 = AddParagraph(source, "a", TAttr{});
+  p1->EndAttr = end;
+  p1->StyleId = source.NameToId("Heading");
+  PTParagraph p2 = AddParagraph(source, "b", TAttr{});
+  p2->EndAttr = end;
+  p2->EndAttr.Font = kEndAttrFontUnset;
+  p2->StyleId = source.NameToId("Body");
+
+  TWPRTFTextIo target;
+  target.FullColors = 1;
+  target.Header->LoadOptions |= Bit(loIgnorePageSize);  // keeps its own tables
+  target.KeepHeaderOnClear = 1;
+  target.Header->GetFontIndex("Times New Roman", 0);
+  target.Header->GetFontIndex("Symbol", 2);
+  target.ColorToIndex(0x654321);
+  target.NameToId("x");
+  target.NameToId("y");
+  target.NameToId("body");
+  target.Assign(source);
+
+  PTParagraph t1 = target.FirstPar, t2 = t1->Next;
+  ASSERT_NE(t2, nullptr);
+  for (PTParagraph t : {t1, t2}) {
+    EXPECT_EQ(t->EndAttr.Size, 14);
+    EXPECT_EQ(target.IndexToColor(t->EndAttr.Color), 0x123456);
+    EXPECT_EQ(target.IndexToColor(t->EndAttr.BGColor), 0x123456);
+  }
+  EXPECT_NE(t1->EndAttr.Color, colour);
+  EXPECT_EQ(target.Header->FontTable[t1->EndAttr.Font], "Arial");
+  EXPECT_EQ(t2->EndAttr.Font, kEndAttrFontUnset);  // an unset font stays unset
+  // Style ids are positions in each engine's name table: the names carry over.
+  EXPECT_EQ(target.IdToName(t1->StyleId), "heading");
+  EXPECT_EQ(t1->StyleId, 4);
+  EXPECT_EQ(t2->StyleId, 3);
+
+  // Into an engine that keeps fonts of its own (Assign empties the font table first).
+  TWPRTFTextIo appended;
+  appended.Header->GetFontIndex("Times New Roman", 0);
+  appended.TransferSource = &source;
+  appended.CopyParagraphsFrom(source.FirstPar);
+  appended.TransferSource = nullptr;
+  const TAttr& mapped = appended.FirstPar->EndAttr;
+  EXPECT_EQ(appended.Header->FontTable[mapped.Font], "Arial");
+  EXPECT_NE(mapped.Font, arial);
+}
+
+TEST(EngineCopy, ObjectsAreCopiedIntoTheTargetUnlessOneOfTheNameIsThere) {
+  StartObjectUnit();
+  auto source = std::make_unique<TWPRTFTextIo>();
+  TWPRTFTextIo target;
+  // Source: a tag field in two places, a named rule, and a form-like object that keeps to itself.
+  auto tag = std::make_shared<TWPTagField>();
+  tag->SetTagText("T");
+  auto rule = std::make_shared<TWPOHorzLine>();
+  rule->ObjName = "Rule1";
+  auto control = std::make_shared<TWPTagField>();
+  control->ObjName = "Edit1";
+  std::vector<int32_t> ids;
+  for (const std::shared_ptr<TWPObject>& obj : std::vector<std::shared_ptr<TWPObject>>{tag, tag, rule, control}) {
+    TTextObj* entry = source->Objects->AddObject(obj);
+    obj->Engine = source.get();
+    entry->Width = 700 + static_cast<int32_t>(ids.size());
+    entry->Height = 300;
+    ids.push_back(source->Objects->CurrentId());
+  }
+  PTParagraph par = AddParagraph(*source, "\x01\x01\x01\x01", TAttr{});
+  for (int i = 0; i < 4; ++i) {
+    par->FirstLine->Attrs[i].Flags = Bit(afsIsObject);
+    par->FirstLine->Attrs[i].Id = static_cast<uint32_t>(ids[static_cast<size_t>(i)]);
+  }
+  target.Assign(*source);
+  // A second target already holds a rule and a control of those names.
+  TWPRTFTextIo second;
+  auto ownRule = std::make_shared<TWPOHorzLine>();
+  ownRule->ObjName = "Rule1";
+  ownRule->Engine = &second;
+  auto ownControl = std::make_shared<TWPTagField>();
+  ownControl->ObjName = "Edit1";
+  ownControl->Exclusive = true;
+  ownControl->Engine = &second;
+  second.Objects->AddObject(ownRule);
+  second.Objects->AddObject(ownControl);
+  second.TransferSource = source.get();
+  second.CopyParagraphsFrom(source->FirstPar);
+  second.TransferSource = nullptr;
+
+  auto objectsOf = [](TWPRTFTextIo& e) {
+    std::vector<TWPObject*> found;
+    PTParagraph p = TWPRTFText::LastParagraph(e.FirstPar);
+    EXPECT_EQ(p->FirstLine->Len, 4);
+    for (int i = 0; i < p->FirstLine->Len; ++i) {
+      const TAttr& a = p->FirstLine->Attrs[i];
+      EXPECT_TRUE(a.Flags & Bit(afsIsObject));
+      TTextObj* entry = e.Objects->FindObjectById(static_cast<int32_t>(a.Id));
+      EXPECT_NE(entry, nullptr);
+      if (!entry) return found;
+      EXPECT_EQ(entry->Width, 700 + i);
+      found.push_back(entry->Obj.get());
+    }
+    return found;
+  };
+  const std::vector<TWPObject*> copied = objectsOf(target);
+  ASSERT_EQ(copied.size(), 4u);
+  // Every object is the target's own copy, none the source's.
+  for (size_t i = 0; i < 4; ++i) {
+    ASSERT_NE(copied[i], nullptr);
+    EXPECT_NE(copied[i], source->Objects->FindObjectById(ids[i])->Obj.get());
+    EXPECT_EQ(copied[i]->Engine, &target);
+    EXPECT_EQ(copied[i]->ClassName(), source->Objects->FindObjectById(ids[i])->Obj->ClassName());
+  }
+  auto* tagCopy = dynamic_cast<TWPTagField*>(copied[0]);
+  ASSERT_NE(tagCopy, nullptr);
+  EXPECT_EQ(tagCopy->TagText(), "T");
+  EXPECT_EQ(tagCopy->WidthTW(), 700);  // sized to the source reference
+  EXPECT_EQ(tagCopy->HeightTW(), 300);
+  // Where an object of the name is there already, it is used again unless it keeps to itself.
+  const std::vector<TWPObject*> intoSecond = objectsOf(second);
+  ASSERT_EQ(intoSecond.size(), 4u);
+  EXPECT_EQ(intoSecond[2], ownRule.get());
+  EXPECT_NE(intoSecond[3], ownControl.get());
+  ASSERT_NE(intoSecond[3], nullptr);
+  EXPECT_EQ(intoSecond[3]->Engine, &second);
+  // Nothing in the targets refers to the source once it is gone.
+  source.reset();
+  for (TWPObject* obj : copied) EXPECT_EQ(obj->Engine, &target);
 }
 
 TEST(EngineCopy, GetNextCharDeliversParagraphEnds) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "model/numbering_styles.h"
+#include "model/undo_stack.h"
 #include "model/text_header.h"
 #include "platform/exceptions.h"
 #include "platform/streams.h"
@@ -228,10 +229,15 @@ TEST(ParStyle, RecompiledAgainstAnotherEngineTakesItsIndexes) {
   EXPECT_EQ(second.IndexToColor(p.CompiledParagraph.Color), 0xFF0000);
 }
 
+// Styles apply to engines that format their text; the formatting level lives in a later folder.
+struct TFormattingEngine : TWPRTFTextIo {
+  bool IsFormattingEngine() const override { return true; }
+};
+
 TEST(StyleCollection, ApplyStyleNeedsABoundEngineAndAppliesGivenKinds) {
   TWPStyleCollection c;
   c.LoadStylesFromString("[ZEDOZED-STYLES]\n[Quote]\nIndentLeft=720\nSpaceAfter=120\nItalic=1\n");
-  TWPRTFTextIo engine;
+  TFormattingEngine engine;
   engine.FullColors = 1;
   engine.Clear();
   PTParagraph par = engine.FirstPar;
@@ -257,6 +263,37 @@ TEST(StyleCollection, ApplyStyleNeedsABoundEngineAndAppliesGivenKinds) {
   c.NewParagraphStyle(&engine, engine.FirstPar);
   EXPECT_EQ(engine.IdToName(engine.FirstPar->StyleId), "quote");
   EXPECT_EQ(engine.FirstPar->IndentLeft, 720);
+}
+
+TEST(StyleCollection, StylesApplyOnlyToFormattingEnginesAndRecordUndoWhenAsked) {
+  TWPStyleCollection c;
+  c.LoadStylesFromString("[ZEDOZED-STYLES]\n[Quote]\nIndentLeft=720\n");
+  TWPParStyle* quote = c.Find("Quote");
+  ASSERT_NE(quote, nullptr);
+  // An engine that only loads text is left alone.
+  TWPRTFTextIo loader;
+  bool applied = false;
+  quote->ApplyToParagraph(&loader, loader.FirstPar, applied);
+  EXPECT_EQ(loader.FirstPar->IndentLeft, 0);
+  EXPECT_EQ(loader.FirstPar->StyleId, 0);
+
+  TFormattingEngine engine;
+  engine.EditOptions |= wpActivateUndo;
+  PTParagraph par = engine.FirstPar;
+  par->IndentLeft = 100;
+  quote->ApplyToParagraph(&engine, par, applied);
+  EXPECT_EQ(par->IndentLeft, 720);
+  EXPECT_FALSE(engine.GetUndoStack()->CanUndo());  // the undo switch is off
+  // With the switch on, the paragraph's state before the style can be restored.
+  par->IndentLeft = 100;
+  par->StyleId = 0;
+  c.UndoOnApply = true;
+  quote->ApplyToParagraph(&engine, par, applied);
+  EXPECT_EQ(par->IndentLeft, 720);
+  ASSERT_TRUE(engine.GetUndoStack()->CanUndo());
+  engine.Undo();
+  EXPECT_EQ(engine.FirstPar->IndentLeft, 100);
+  EXPECT_EQ(engine.FirstPar->StyleId, 0);
 }
 
 TEST(StyleCollection, RtfStylesheetIsImported) {

@@ -34,6 +34,8 @@ class TRtfGroupStack {
   const TRtfGroup& Top() const { return groups_.back(); }
   // True when any open group saved this destination state.
   bool Contains(uint8_t state) const;
+  // Innermost last.
+  const std::vector<TRtfGroup>& Groups() const { return groups_; }
   void Clear() { groups_.clear(); }
 
  private:

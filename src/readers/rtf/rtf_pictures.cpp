@@ -7,6 +7,7 @@
 #include "model/text_objects.h"
 #include "platform/exceptions.h"
 #include "platform/file_names.h"
+#include "platform/pictures/bitmap.h"
 #include "platform/scoped_value.h"
 #include "platform/streams.h"
 #include "platform/win_math.h"
@@ -260,7 +261,16 @@ void TWPRtfReader::ReadPicture(const std::string& fileName, int32_t goalWidth, i
       }
     }
   } else if (FPictureBackground) {
-    // The page background: this engine keeps none, so the picture is dropped.
+    // The page background goes into the engine's background bitmap when the engine keeps one;
+    // a picture that cannot be read is dropped.
+    if (Engine->BackgroundLoadFromFile && FPictureStream && Engine->Background) {
+      try {
+        FPictureStream->SetPosition(0);
+        Engine->Background->LoadFromStream(*FPictureStream);
+        Engine->HasBackground = 1;
+      } catch (...) {
+      }
+    }
     return;
   } else if (FNativeObjectRead) {
     // The alternate picture a writer puts after a native object.

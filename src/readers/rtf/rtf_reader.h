@@ -53,6 +53,10 @@ class TWPRtfReader : public TWPTextReader, protected TRtfScanner, public TRTFPic
   // The stylesheet entry read for a paragraph style number, or nullptr.
   const TWPReadStyleDef* FindStyleDef(int32_t number) const;
 
+  // Also the templates the open groups saved, the stylesheet's and a header or footer chain
+  // still being read.
+  uint64_t HeldTabSets() const override;
+
   // ---- pictures and object data (rtf_pictures.cpp) ----
   const TRTFPictureState& PictureState() const override { return FPicture; }
   // Inserts the picture the picture state and data describe (a linked file when fileName or

@@ -436,6 +436,21 @@ const TWPReadStyleDef* TWPRtfReader::FindStyleDef(int32_t number) const {
   return it == FStyles.end() ? nullptr : it->second;
 }
 
+uint64_t TWPRtfReader::HeldTabSets() const {
+  constexpr uint64_t kAll = ~uint64_t{0};
+  uint64_t set = TWPTextReader::HeldTabSets() | GetChainTabSet(FHFChain);
+  if (FStyleDef) set |= GetTabSet(FStyleDef->Template);
+  for (const TRtfGroup& group : FGroups.Groups()) {
+    if (set == kAll) return set;
+    set |= GetTabSet(group.Template);
+  }
+  for (const auto& def : FStyleList) {
+    if (set == kAll) return set;
+    set |= GetTabSet(def->Template) | GetTabSet(def->ResolvedTemplate);
+  }
+  return set;
+}
+
 namespace {
 
 // An entry resolved over its base: the base's resolved values (nothing without a base), then the
@@ -552,16 +567,7 @@ void TWPRtfReader::MarkStyleDifferences(PTParagraph first) {
     TParagraph resolved = def->ResolvedTemplate;
     TParagraph own = *par;
     par->StyleDiffers |= ParagraphDifferenceMask(own, resolved, true, true) & def->ResolvedParKinds;
-    if (!def->ResolvedCharKinds) continue;
-    for (PTLine line = par->FirstLine; line; line = line->Next) {
-      if (!line->Attrs) continue;
-      for (uint32_t i = 0; i < line->Len; ++i) {
-        TAttr& a = line->Attrs[i];
-        const TWPCharAttrKinds diff = CharDifferenceMask(a, def->ResolvedAttr) & def->ResolvedCharKinds;
-        for (int k = 0; k < kCharAttrKindCount; ++k)
-          if (diff & (1u << k)) a.Flags |= 1u << (static_cast<uint32_t>(afsParStyleBold) + static_cast<uint32_t>(k));
-      }
-    }
+    if (def->ResolvedCharKinds) Engine->MarkDifferentAttrs(def->ResolvedAttr, def->ResolvedCharKinds, par);
   }
 }
 

@@ -10,6 +10,7 @@
 #include "model/object_registry.h"
 #include "model/text_objects.h"
 #include "platform/exceptions.h"
+#include "platform/pictures/bitmap.h"
 #include "platform/streams.h"
 #include "readers/form_objects.h"
 #include "readers/picture_objects.h"
@@ -252,7 +253,7 @@ TEST(RtfPictures, LinkedPictureFile) {
   ASSERT_EQ(doc.Pictures.size(), 1u);
   EXPECT_EQ(doc.Pictures[0].Obj->StreamName, "C:\\pics\\logo.bmp");
   EXPECT_EQ(doc.Pictures[0].Entry->Width, 720);
-  EXPECT_FALSE(doc.Pictures[0].Obj->Loaded);
+  EXPECT_FALSE(doc.Pictures[0].Obj->DataLoaded);
   LoadedDoc unknown = Load(Doc("a{\\*\\picfile \"x.gif\"}b"));
   EXPECT_EQ(unknown.Text, "ab");
 }
@@ -293,6 +294,26 @@ TEST(RtfPictures, CorpusPicturesBecomeObjects) {
     }
     EXPECT_EQ(doc.Pictures.size(), c.pictures) << c.name;
     EXPECT_EQ(drawn, c.drawn) << c.name;
+  }
+}
+
+TEST(RtfPictures, PageBackgroundGoesToTheEngineOnlyWhenItKeepsOne) {
+  StartReaderUnits();
+  // A bitmap file: the file header in front of the device-independent bitmap.
+  const std::string dib = Dib(2, 2);
+  const std::string bmp = "BM" + Le32(static_cast<uint32_t>(14 + dib.size())) + Le32(0) + Le32(54) + dib;
+  const std::string rtf = Doc("a{\\*\\wpbackbmp " + Hex(bmp) + "}b");
+  for (const bool keeps : {false, true}) {
+    TWPRTFTextIo engine;
+    engine.BackgroundLoadFromFile = keeps ? 1 : 0;
+    engine.TextLoadFormat = "RTF";
+    TMemoryStream stream(rtf);
+    engine.LoadFromStream(stream);
+    EXPECT_EQ(LineText(engine.FirstPar->FirstLine), "ab");  // nothing goes into the text
+    EXPECT_EQ(engine.HasBackground, keeps ? 1 : 0);
+    ASSERT_NE(engine.Background, nullptr);
+    EXPECT_EQ(engine.Background->Width(), keeps ? 2 : 0);
+    EXPECT_EQ(engine.Background->Height(), keeps ? 2 : 0);
   }
 }
 

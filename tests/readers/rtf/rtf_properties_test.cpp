@@ -1,17 +1,20 @@
 // The RTF reader's character, paragraph and page keywords on the document store.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "model/attr_kinds.h"
+#include "model/header_footers.h"
 #include "model/rtf_text.h"
 #include "model/text_header.h"
 #include "platform/streams.h"
 #include "readers/reader_classes.h"
 #include "readers/rtf_text_io.h"
+#include "readers/style_collection.h"
 #include "test_support.h"
 
 namespace kelvra {
@@ -121,6 +124,91 @@ TEST(RtfProperties, RightTabNearTheMarginStaysOrMovesOntoIt) {
     const int entry = std::countr_zero(set);
     EXPECT_EQ(e->Header->TabStopTable[static_cast<size_t>(entry)].Position, expected);
     EXPECT_EQ(e->Header->TabStopTable[static_cast<size_t>(entry)].Kind, tkRight);
+  }
+}
+
+// Tab entries that only a header, a footer or the reader holds when the document uses
+// more tab positions than the table has: the body's later stops must not take them over. Each
+// MARK paragraph keeps the stops it has in the same document without the filler.
+TEST(RtfProperties, TabStopsHeldOutsideTheBodySurviveAFullTable) {
+  // 71 body paragraphs, each with a stop of its own (multiples of 90 twips, none near 4005).
+  std::string filler;
+  for (int k = 1; k <= 72; ++k)
+    if (k != 45) filler += "\\pard\\tx" + std::to_string(90 * k) + " F" + std::to_string(k) + "\\tab x\\par\n";
+  std::string manyStops;  // one more stop than the table holds
+  for (int k = 1; k <= 65; ++k) manyStops += "\\tx" + std::to_string(90 * k);
+  struct Case {
+    const char* name;
+    std::string before, after;  // the document around the filler
+    bool insert;                // read into a document that has text: a chain apart from the body
+  };
+  const std::vector<Case> cases = {
+      {"a header's chain", "{\\header\\pard\\tx4005 MARK\\tab h\\par}", "", false},
+      {"a footer's chain", "{\\footer\\pard\\tx4005 MARK\\tab f\\par}", "", false},
+      {"the template of an open group", "{\\pard\\tx4005{", "}MARK\\tab g\\par}", false},
+      {"the chain an insertion reads", "\\pard\\tx4005 MARK\\tab i\\par", "", true},
+  };
+  const auto markStops = [](const std::string& rtf, bool insert) {
+    StartReaderUnits();
+    TWPRTFTextIo e;
+    e.TextLoadFormat = "RTF";
+    e.FullColors = 1;
+    e.Header->ResX = 1440;  // entries in use have a device position, as under a host
+    if (insert) {
+      TMemoryStream text("{\\rtf1 before\\par}");
+      e.LoadFromStream(text);
+    }
+    TMemoryStream stream(rtf);
+    e.LoadFromStream(stream);
+    PTParagraph mark = ParOf(e, "MARK");
+    for (int i = 0; !mark && i < e.GetHeaderFooterCount(); ++i)
+      for (PTParagraph p = e.GetHeaderFooter(i)->Paragraphs; p && !mark; p = p->Next)
+        if (ParText(p).find("MARK") != std::string::npos) mark = p;
+    std::vector<int32_t> stops;
+    if (!mark) return stops;
+    for (int i = 0; i < 64; ++i)
+      if (GetTabSet(*mark) >> i & 1) stops.push_back(e.Header->TabStopTable[static_cast<size_t>(i)].Position);
+    std::sort(stops.begin(), stops.end());
+    return stops;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<int32_t> alone = markStops("{\\rtf1 " + c.before + c.after + "}", c.insert);
+    ASSERT_EQ(alone.size(), 1u);
+    EXPECT_EQ(markStops("{\\rtf1 " + c.before + filler + c.after + "}", c.insert), alone);
+  }
+  // Stylesheet entries keep their stops until the read styles go to the style collection; while
+  // an entry is read, the paragraph template alone holds its stops.
+  const auto styleTabs = [](const std::string& rtf) {
+    StartReaderUnits();
+    TWPRTFTextIo e;
+    TWPStyleCollection styles;
+    e.StyleCollection = &styles;
+    e.Header->LoadOptions = Bit(loAddReadParagraphStyles);
+    e.Header->ResX = 1440;
+    e.TextLoadFormat = "RTF";
+    TMemoryStream stream(rtf);
+    e.LoadFromStream(stream);
+    const TWPParStyle* style = styles.Find("Marked");
+    return style ? style->GetValue("Tabs") : "(none)";
+  };
+  std::string stops64;
+  for (int k = 1; k <= 64; ++k) stops64 += "\\tx" + std::to_string(90 * k);
+  const struct {
+    const char* name;
+    std::string entry, body;
+  } styleCases[] = {
+      {"a stylesheet entry before a full table", "\\tx4005", filler},
+      {"a stylesheet entry with one stop too many", manyStops, ""},
+  };
+  const std::string all64 = styleTabs("{\\rtf1{\\stylesheet{\\s1" + stops64 + " Marked;}}}");
+  ASSERT_EQ(std::count(all64.begin(), all64.end(), ';'), 63) << all64;
+  for (const auto& c : styleCases) {
+    SCOPED_TRACE(c.name);
+    const std::string& entryAlone = c.body.empty() ? stops64 : c.entry;
+    const std::string expected = styleTabs("{\\rtf1{\\stylesheet{\\s1" + entryAlone + " Marked;}}}");
+    ASSERT_NE(expected, "(none)");
+    EXPECT_EQ(styleTabs("{\\rtf1{\\stylesheet{\\s1" + c.entry + " Marked;}}" + c.body + "}"), expected);
   }
 }
 
