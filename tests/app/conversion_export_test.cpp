@@ -223,6 +223,30 @@ TEST_F(ConversionExportTest, FileNameThatIsNotUtf8KeepsItsBytes) {
   EXPECT_NE(ReadFile(text).find("Bytes of a Latin-1 name."), std::string::npos);
 }
 
+// A file whose PDF would replace an input, or a PDF this run already wrote, is not converted: the
+// window says which files and why, keeps the file listed and converts the rest.
+TEST_F(ConversionExportTest, FilesWhosePdfWouldReplaceAnotherAreReportedAndKept) {
+  PDFEngineLibraryName = BinPath("rAVU200V.DLL");
+  const QString txt = Input("a.txt");
+  WriteFile(dir_.file("a.rtf"), "{\\rtf1 Rich text.\\par}");
+  WriteFile(dir_.file("b.PDF"), "Not a PDF yet.\r\n");
+  auto w = MakeWindow();
+  w->DropFilesDropFiles({txt, QString::fromStdString(dir_.file("a.rtf")), QString::fromStdString(dir_.file("b.PDF")),
+                         Input("c.txt")});
+  w->SpeedButton3->click();
+  ASSERT_TRUE(prompts_.errors.empty()) << prompts_.errors[0];
+  ASSERT_EQ(prompts_.messages.size(), 2u);
+  EXPECT_EQ(prompts_.messages[0], dir_.file("a.rtf") + " was not converted: its PDF file " + dir_.file("a.PDF") +
+                                      " was already written for " + dir_.file("a.txt") + " in this run.");
+  EXPECT_EQ(prompts_.messages[1], dir_.file("b.PDF") + " was not converted: its PDF file " + dir_.file("b.PDF") +
+                                      " is the file itself.");
+  ASSERT_EQ(w->FileList->count(), 2);
+  EXPECT_EQ(w->FileList->item(0)->data(Qt::UserRole).toByteArray().toStdString(), dir_.file("a.rtf"));
+  EXPECT_EQ(w->FileList->item(1)->data(Qt::UserRole).toByteArray().toStdString(), dir_.file("b.PDF"));
+  EXPECT_EQ(ReadFile(dir_.file("b.PDF")), "Not a PDF yet.\r\n");
+  EXPECT_TRUE(std::filesystem::exists(dir_.file("c.PDF")));
+}
+
 // With the real library: an encrypted file opens only with its password.
 TEST_F(ConversionExportTest, EncryptedFileOpensWithItsPasswords) {
   PDFEngineLibraryName = BinPath("rAVU200V.DLL");
