@@ -120,6 +120,12 @@ TEST(Bench, NoInputOrEarlierOutputIsOverwritten) {
   EXPECT_EQ(lines[0], x + "\terror\tnot converted: its PDF file " + self + " is " + self + ", an input of this run");
   EXPECT_EQ(lines[1].rfind(self + "\terror\t", 0), 0u) << lines[1];
   EXPECT_EQ(ReadFile(self), "Named like its output.\r\n");
+
+  // The same file named twice only rewrites its own PDF: nothing is lost, both count.
+  EXPECT_EQ(RunCommand(Bench() + " " + Quoted(a) + " " + Quoted(a), output), 0) << output;
+  lines = Lines(output);
+  ASSERT_EQ(lines.size(), 3u) << output;
+  for (int i = 0; i < 2; ++i) EXPECT_NE(lines[static_cast<size_t>(i)].find("\t1\t"), std::string::npos) << lines[i];
 }
 
 // A file counts as converted only when its PDF file is there: a library that writes nothing
