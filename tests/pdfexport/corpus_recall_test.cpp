@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fake_engine_support.h"
+#include "platform/text.h"
 #include "test_support.h"
 #include "word_recall.h"
 
@@ -60,8 +61,11 @@ std::string Reference(const std::string& name) { return ReadFile(CorpusPath("ref
 std::string Source(const std::string& name) { return ReadFile(CorpusPath("rtf/" + name + ".rtf")); }
 
 bool HasEastAsianText(const std::string& utf8) {
-  for (char32_t c : DecodeUtf8(utf8))
+  char32_t c = 0;
+  for (size_t pos = 0; pos < utf8.size();) {
+    NextUtf8Char(utf8, pos, c);
     if ((c >= 0x3000 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xFF00 && c <= 0xFFEF)) return true;
+  }
   return false;
 }
 

@@ -5,19 +5,42 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
-#include "corpus_words.h"
 #include "fake_engine_support.h"
 #include "page_pixels.h"
 #include "platform/jpeg_fixtures.h"
+#include "word_recall.h"
 
 namespace kelvra::test {
 namespace {
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Our words that the reference lacks but that are two of its words run together ("oftheir").
+std::vector<std::string> GluedWords(const std::map<std::string, int>& reference, const std::map<std::string, int>& ours) {
+  std::vector<std::string> glued;
+  for (const auto& [word, count] : ours) {
+    if (reference.contains(word)) continue;
+    for (size_t cut = 1; cut < word.size(); ++cut) {
+      if (reference.contains(word.substr(0, cut)) && reference.contains(word.substr(cut))) {
+        glued.push_back(word);
+        break;
+      }
+    }
+  }
+  return glued;
+}
 
 // Converts the files in one harness run into dir; each PDF's text by name, empty when it failed.
 std::map<std::string, std::string> ConvertAndRead(const std::vector<std::string>& files, const std::string& dir) {
@@ -66,12 +89,11 @@ TEST(HtmlPages, CorpusPagesKeepTheirWords) {
 
   std::vector<double> recalls, precisions;
   for (const auto& [name, text] : texts) {
-    const TWords reference = Words(ReadFile(CorpusPath("reference-text/html/" + name + ".txt")));
-    if (Total(reference) < 20) continue;
-    const TWords ours = Words(text);
-    const int common = Common(reference, ours);
-    const double recall = static_cast<double>(common) / Total(reference);
-    const double precision = Total(ours) ? static_cast<double>(common) / Total(ours) : 0.0;
+    const std::map<std::string, int> reference = WordCounts(ReadFile(CorpusPath("reference-text/html/" + name + ".txt")));
+    if (WordTotal(reference) < 20) continue;
+    const std::map<std::string, int> ours = WordCounts(text);
+    const double recall = WordRecall(reference, ours);
+    const double precision = WordTotal(ours) ? WordRecall(ours, reference) : 0.0;
     recalls.push_back(recall);
     precisions.push_back(precision);
     std::printf("  %-45s recall %.3f precision %.3f\n", name.c_str(), recall, precision);
@@ -84,13 +106,19 @@ TEST(HtmlPages, CorpusPagesKeepTheirWords) {
     }
   }
   ASSERT_GE(recalls.size(), 20u);
+  std::printf("  median recall %.3f, median precision %.3f over %zu pages\n", Median(recalls), Median(precisions),
+              recalls.size());
   EXPECT_GE(Median(recalls), 0.95);
   EXPECT_GE(Median(precisions), 0.95);
 
-  // A line break between two words parts them: no "oftheir", every "their" of the page.
+  // A line break between two words parts them: no "oftheir", every "their" of the page, and no
+  // other pair of the reference's words run together.
   const std::string& table = texts.at("htmldoc-table-long");
+  const std::map<std::string, int> tableReference =
+      WordCounts(ReadFile(CorpusPath("reference-text/html/htmldoc-table-long.txt")));
   EXPECT_EQ(table.find("oftheir"), std::string::npos);
-  EXPECT_EQ(Words(table)["their"], Words(ReadFile(CorpusPath("reference-text/html/htmldoc-table-long.txt")))["their"]);
+  EXPECT_EQ(WordCounts(table)["their"], tableReference.at("their"));
+  EXPECT_EQ(GluedWords(tableReference, WordCounts(table)), std::vector<std::string>{});
 }
 
 // The words of a PDF's text with their boxes, as pdftotext -bbox gives them.
@@ -220,12 +248,17 @@ TEST_F(HtmlPageFixtures, PicturesKeepTheirAspectAndLargeJpegsTheirBytes) {
   WriteFile(dir_.file("wide.bmp"), RedBmpFile(4, 2));
   WriteFile(dir_.file("big.jpg"), EncodeFlatGrayJpeg(7100, 7100, 0x80));  // above the decoding limit
   const auto pdfs = Convert({
-      {"aspect", "<html><body><p><img src=\"wide.bmp\" width=\"192\"></p></body></html>"},
+      {"width", "<html><body><p><img src=\"wide.bmp\" width=\"192\"></p></body></html>"},
+      {"height", "<html><body><p><img src=\"wide.bmp\" height=\"96\"></p></body></html>"},
       {"large", "<html><body><p>Before<img src=\"big.jpg\" width=\"96\" height=\"96\">After</p></body></html>"},
   });
-  const std::vector<int> red = RedBox(pdfs.at("aspect"), 1, dir_.file("aspect.ppm"));
-  EXPECT_NEAR(red[2] - red[0], 144, 2);
-  EXPECT_NEAR(red[3] - red[1], 72, 2) << "half as high as wide, as the picture is";
+  // One side given, the other follows the picture: twice as wide as high.
+  for (const auto& [name, width, height] : {std::tuple{"width", 144, 72}, std::tuple{"height", 144, 72}}) {
+    SCOPED_TRACE(name);
+    const std::vector<int> red = RedBox(pdfs.at(name), 1, dir_.file(std::string(name) + ".ppm"));
+    EXPECT_NEAR(red[2] - red[0], width, 2);
+    EXPECT_NEAR(red[3] - red[1], height, 2);
+  }
 
   std::string out;
   ASSERT_EQ(RunCommand("qpdf --check '" + pdfs.at("large") + "'", out), 0) << out;

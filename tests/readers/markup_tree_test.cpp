@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -316,6 +317,14 @@ TEST(MarkupTree, CharsetLabelsAndDeclarations) {
            {"<p>no declaration</p>", 0},
        }) {
     EXPECT_EQ(DeclaredCodePage(p.page), p.codePage) << p.page;
+  }
+  // Unclosed or nested meta tags are each read once: the search stays linear in the page.
+  std::string metas;
+  for (int i = 0; i < 300000; ++i) metas += "<meta ";
+  for (const std::string& hostile : {metas, metas + ">", metas + "<!--"}) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(DeclaredCodePage(hostile), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   }
   // Without a declaration a page is UTF-8 only when its bytes are, with a character of more than one byte.
   EXPECT_EQ(PageToUtf8("caf\xC3\xA9"), "caf\xC3\xA9");

@@ -115,7 +115,9 @@ int DeclaredCodePage(std::string_view page) {
     const auto attributes = TWPCustomXMLInterface::ParseAttributes(declaration);
     if (const int cp = CodePageOfCharsetLabel(GetAttributeValue(attributes.get(), "encoding"))) return cp;
   }
-  // Meta elements anywhere in the page; comments are passed over whole.
+  // Meta elements anywhere in the page; comments are passed over whole. Each byte is looked at
+  // a bounded number of times: a meta tag is read once up to its '>' and the search goes on
+  // after it, so a page of unclosed or nested tags cannot make the search quadratic.
   size_t i = page.find('<');
   while (i != std::string_view::npos) {
     const std::string_view rest = page.substr(i);
@@ -130,6 +132,9 @@ int DeclaredCodePage(std::string_view page) {
       const size_t close = page.find('>', i);
       const std::string_view tag = page.substr(i + 5, close == std::string_view::npos ? close : close - i - 5);
       if (const int cp = MetaCodePage(tag)) return cp;
+      if (close == std::string_view::npos) break;  // the tag ran to the end of the page
+      i = page.find('<', close);
+      continue;
     }
     i = page.find('<', i + 1);
   }
