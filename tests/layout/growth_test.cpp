@@ -9,6 +9,7 @@
 #include "bench/growth_shapes.h"
 #include "layout/rich_text_host.h"
 #include "model/text_header.h"
+#include "platform/process_memory.h"
 #include "platform/win_math.h"
 #include "readers/reader_classes.h"
 #include "readers/style_collection.h"
@@ -43,6 +44,8 @@ double LayOutAndPaint(const std::string& file) {
 
 // How much longer the shape's document of ten times size n takes than the one of size n: the best
 // times of runs that alternate between both, so that a machine busy for a while slows both alike.
+// A run of the smaller size is ten layouts in a row, as long as one of the larger, so that a short
+// quiet moment of a loaded machine cannot favour it; one uncounted layout of each comes first.
 double GrowthOf(std::string_view shapeName, int n, int runs) {
   const bench::TGrowthShape* shape = bench::FindGrowthShape(shapeName);
   if (!shape) return std::numeric_limits<double>::infinity();
@@ -51,9 +54,15 @@ double GrowthOf(std::string_view shapeName, int n, int runs) {
                                 dir.file("large" + std::string(shape->Extension))};
   WriteFile(files[0], shape->Make(n));
   WriteFile(files[1], shape->Make(10 * n));
+  for (const std::string& file : files) LayOutAndPaint(file);
   double best[2] = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
   for (int run = 0; run < runs; ++run)
-    for (int i = 0; i < 2; ++i) best[i] = std::min(best[i], LayOutAndPaint(files[i]));
+    for (int i = 0; i < 2; ++i) {
+      const int times = i == 0 ? 10 : 1;
+      double total = 0;
+      for (int k = 0; k < times; ++k) total += LayOutAndPaint(files[i]);
+      best[i] = std::min(best[i], total / times);
+    }
   return best[1] / best[0];
 }
 
@@ -68,6 +77,8 @@ class Growth : public ::testing::Test {
   void SetUp() override {
     if (kTimingsMeanNothing) GTEST_SKIP() << "a sanitizer's own costs hide how layout grows";
     StartReaderUnits();
+    // As the converter runs: memory one document freed is kept for the next.
+    KeepFreedMemoryForNextDocuments();
   }
 };
 

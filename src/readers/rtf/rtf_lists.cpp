@@ -146,10 +146,37 @@ const TWPRTFNumberingStyle* TWPRtfReader::ListLevelStyle(int32_t level) const {
   const int32_t listId = FListOverrides[static_cast<size_t>(FCurrentOverride - 1)];
   const TWPRTFNumberingStyleCollection& styles = *Engine->NumberStyles;
   // Level 1 is the list's first style, as lists with a single level have it.
-  for (int i = 0; i < styles.Count(); ++i) {
+  const auto matches = [&](int i) {
     const TWPRTFNumberingStyle& s = styles.Items(i);
-    if (s.ListId == listId && (level == 1 || s.LevelInGroup == level)) return &s;
+    return s.ListId == listId && (level == 1 || s.LevelInGroup == level);
+  };
+  if (FListLevelsStale || FListLevelsIndexed > styles.Count()) {
+    FListLevels.clear();
+    FListLevelsIndexed = 0;
   }
+  for (; FListLevelsIndexed < styles.Count(); ++FListLevelsIndexed) {
+    const TWPRTFNumberingStyle& s = styles.Items(FListLevelsIndexed);
+    TListLevels& list = FListLevels[s.ListId];
+    if (list.First < 0) list.First = FListLevelsIndexed;
+    if (s.LevelInGroup >= 0 && s.LevelInGroup < static_cast<int32_t>(list.ByLevel.size()) &&
+        list.ByLevel[static_cast<size_t>(s.LevelInGroup)] < 0)
+      list.ByLevel[static_cast<size_t>(s.LevelInGroup)] = FListLevelsIndexed;
+  }
+  FListLevelsStale = false;
+  const auto it = FListLevels.find(listId);
+  if (it == FListLevels.end()) return nullptr;
+  int found = -1;
+  if (level == 1)
+    found = it->second.First;
+  else if (level >= 0 && level < static_cast<int32_t>(it->second.ByLevel.size()))
+    found = it->second.ByLevel[static_cast<size_t>(level)];
+  if (found < 0) return nullptr;
+  if (found < styles.Count() && matches(found)) return &styles.Items(found);
+  // A style changed behind the index's back: the search answers, and the index is built afresh.
+  FListLevels.clear();
+  FListLevelsIndexed = 0;
+  for (int i = 0; i < styles.Count(); ++i)
+    if (matches(i)) return &styles.Items(i);
   return nullptr;
 }
 
@@ -176,6 +203,7 @@ void TWPRtfReader::EndListLevel() {
   style->IndentLeft = FNumDef.IndentLeft;
   style->IndentFirst = FNumDef.IndentFirst;
   style->ListId = FListId;
+  FListLevelsStale = true;
   style->TextB.clear();
   style->TextA.clear();
   const std::string& text = FNumDef.LevelText;
@@ -254,6 +282,7 @@ bool TWPRtfReader::ApplyListProperty(int32_t id, int32_t parameter) {
         for (int i = 0; i < styles.Count(); ++i)
           if (styles.Items(i).ListId == FListId) styles.Items(i).ListId = parameter;
         FListId = parameter;
+        FListLevelsStale = true;
       } else if (FState == rdsListOverrideTable && FListOverrides.size() < kMaxListOverrides) {
         FListOverrides.push_back(parameter);
       }

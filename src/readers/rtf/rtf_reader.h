@@ -212,6 +212,18 @@ class TWPRtfReader : public TWPTextReader, protected TRtfScanner, public TRTFPic
   std::vector<int32_t> FListOverrides;
   int32_t FCurrentOverride = 0;
   int32_t FParagraphLevel = -1;  // the "ilvl" of the current paragraph, -1 before one
+  // Where ListLevelStyle finds each list's styles, by list id: the position of the list's first
+  // style and of the first of each level. Every "ls" and "ilvl" of the text asks, so searching the
+  // collection each time would cost the list table's size per paragraph. Styles added since are
+  // taken in on the next lookup; a list id written to a style marks the index stale.
+  struct TListLevels {
+    int First = -1;
+    std::array<int, 10> ByLevel;
+    TListLevels() { ByLevel.fill(-1); }
+  };
+  mutable std::unordered_map<int32_t, TListLevels> FListLevels;
+  mutable int FListLevelsIndexed = 0;
+  mutable bool FListLevelsStale = false;
   bool FSuppressNumberText = false;
 
  public:

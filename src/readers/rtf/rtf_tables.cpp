@@ -668,6 +668,9 @@ void TWPRtfReader::ResetTableState() {
   FListOverrides.clear();
   FCurrentOverride = 0;
   FParagraphLevel = -1;
+  FListLevels.clear();
+  FListLevelsIndexed = 0;
+  FListLevelsStale = false;
 }
 
 }  // namespace kelvra

@@ -148,6 +148,16 @@ TEST(RtfLists, EachListKeepsItsOwnLevelsAndCounts) {
   EXPECT_EQ(StyleOf(*e, "a2i")->Group, 1);
 }
 
+TEST(RtfLists, AListReadAfterTextNumbersTheParagraphsAfterIt) {
+  // Paragraphs look their list levels up as they come: a list table and override table read
+  // after some of them, relabelling the list an override names, still count for the rest.
+  auto e = LoadRtf(kTwoLists + R"(\pard\ls1 a1\par\pard\ls2 b1\par)"
+                               R"({\*\listtable{\list{\listlevel\levelnfc3{\leveltext\'02\'00.;}}\listid30}})"
+                               R"({\*\listoverridetable{\listoverride\listid30\ls1}{\listoverride\listid10\ls2}})"
+                               R"(\pard\ls1 c1\par\pard\ls2 a2\par\pard\ls2\ilvl1 a2i\par})");
+  EXPECT_EQ(Labels(*e), "1.|a)|A.|2.|i.|");
+}
+
 TEST(RtfLists, LevelBeforeListInTheSameParagraph) {
   // LibreOffice writes "\ilvl" before "\ls": the list named after it still decides.
   auto e = LoadRtf(kTwoLists + R"(\pard\ls1 a1\par\pard\ilvl0\ls2 b1\par\pard\ilvl1\ls1 a1i\par\pard\ilvl0\ls1 a2\par})");
