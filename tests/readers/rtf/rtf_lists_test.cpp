@@ -143,7 +143,7 @@ TEST(RtfLists, EachListKeepsItsOwnLevelsAndCounts) {
   auto e = LoadRtf(kTwoLists + R"(\pard\ls1 a1\par\pard\ls2 b1\par\pard\ls1 a2\par\pard\ls1\ilvl1 a2i\par)"
                                R"(\pard\ls2 b2\par\pard\ls1 a3\par})");
   EXPECT_EQ(Labels(*e), "1.|a)|2.|i.|b)|3.|");
-  EXPECT_EQ(StyleOf(*e, "a1")->Group, 1);  // the first list is group 1, as the Part has it
+  EXPECT_EQ(StyleOf(*e, "a1")->Group, 1);  // the first list keeps group 1, as a document with one list always has
   EXPECT_EQ(StyleOf(*e, "b1")->Group, 2);
   EXPECT_EQ(StyleOf(*e, "a2i")->Group, 1);
 }
