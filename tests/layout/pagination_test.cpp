@@ -497,18 +497,17 @@ TEST_F(Drivers, NumberedOutlineFormatsInLinearTime) {
     engine.CursorPar = engine.FirstPar;
     engine.CursorLine = engine.FirstPar->FirstLine;
   };
-  const auto best = [&](int paragraphs) {
-    double t = 1e9;
-    for (int run = 0; run < 3; ++run) {
-      outline(paragraphs);
-      t = std::min(t, TimeReformat());
-    }
-    return t;
-  };
   outline(kSmall);
   TimeReformat();  // fonts measured once
-  const double small = best(kSmall);
-  const double large = best(kSmall * 10);
+  // Small and large runs alternate and the best of each counts, so a busy machine slows both
+  // alike instead of only one of them.
+  double small = 1e9, large = 1e9;
+  for (int round = 0; round < 5; ++round) {
+    outline(kSmall);
+    small = std::min(small, TimeReformat());
+    outline(kSmall * 10);
+    large = std::min(large, TimeReformat());
+  }
   // Linear work gives about 10; quadratic work over 100. Leave room for a noisy machine.
   EXPECT_LT(large, small * 40 + 0.02) << small << " " << large;
   TWPRTFNumberingStyle* style = nullptr;
