@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "fake_engine_support.h"
+#include "converter_host_test.h"
 #include "page_pixels.h"
 #include "model/reference_printer.h"
 #include "model/text_header.h"
@@ -44,19 +44,8 @@ std::vector<std::string> TextLines(const std::string& text) {
   return lines;
 }
 
-class EndToEnd : public FakeEngineTest {
+class EndToEnd : public ConverterHostTest {
  protected:
-  static void SetUpTestSuite() { StartReaderUnits(); }
-  void SetUp() override {
-    FakeEngineTest::SetUp();
-    PDFEngineLibraryName = BinPath(WPPDFLibraryName);
-    ConfigureConverterHost(rich_, nullptr);
-    rich_.Clear();
-  }
-  void TearDown() override {
-    ReleaseReferencePrinter();
-    FakeEngineTest::TearDown();
-  }
 
   // Loads the text and exports it with the mode; the file's name.
   std::string Convert(const std::string& text, const Mode& mode, const std::string& name,
@@ -75,8 +64,6 @@ class EndToEnd : public FakeEngineTest {
     exp.Print();
     return output;
   }
-
-  TWPRichText rich_;
 };
 
 TEST_F(EndToEnd, PlainTextInEveryMode) {

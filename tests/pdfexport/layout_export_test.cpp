@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "fake_engine_support.h"
+#include "converter_host_test.h"
 #include "model/reference_printer.h"
 #include "model/text_header.h"
 #include "pdfexport/pdf_export.h"
@@ -92,19 +92,8 @@ std::vector<Image> Images(const std::string& pdf) {
   return images;
 }
 
-class LayoutExport : public FakeEngineTest {
+class LayoutExport : public ConverterHostTest {
  protected:
-  static void SetUpTestSuite() { StartReaderUnits(); }
-  void SetUp() override {
-    FakeEngineTest::SetUp();
-    PDFEngineLibraryName = BinPath(WPPDFLibraryName);
-    ConfigureConverterHost(rich_, nullptr);
-    rich_.Clear();
-  }
-  void TearDown() override {
-    ReleaseReferencePrinter();
-    FakeEngineTest::TearDown();
-  }
   std::string Export(const std::string& input, const std::string& name) {
     rich_.Clear();
     rich_.LoadFromFile(input);
@@ -127,8 +116,6 @@ class LayoutExport : public FakeEngineTest {
     const TTextHeader& h = rich_.Header();
     return {h.LeftMargin() / 20.0, (h.PageWidth() - h.RightMargin()) / 20.0};
   }
-
-  TWPRichText rich_;
 };
 
 const Line* FindLine(const std::vector<Line>& lines, int page, const std::string& first) {

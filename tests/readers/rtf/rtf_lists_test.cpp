@@ -10,19 +10,11 @@
 #include "platform/streams.h"
 #include "readers/reader_classes.h"
 #include "readers/rtf_text_io.h"
+#include "readers/rtf/rtf_load.h"
 #include "test_support.h"
 
 namespace kelvra {
 namespace {
-
-std::unique_ptr<TWPRTFTextIo> LoadRtf(const std::string& rtf) {
-  StartReaderUnits();
-  auto engine = std::make_unique<TWPRTFTextIo>();
-  engine->TextLoadFormat = "RTF";
-  TMemoryStream stream(rtf);
-  engine->LoadFromStream(stream);
-  return engine;
-}
 
 PTParagraph ParOf(const TWPRTFText& engine, const std::string& text) {
   for (PTParagraph p = engine.FirstPar; p; p = p->Next)

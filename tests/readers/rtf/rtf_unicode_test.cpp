@@ -11,18 +11,10 @@
 #include "platform/streams.h"
 #include "readers/reader_classes.h"
 #include "readers/rtf_text_io.h"
+#include "readers/rtf/rtf_load.h"
 
 namespace kelvra {
 namespace {
-
-std::unique_ptr<TWPRTFTextIo> LoadRtf(const std::string& rtf) {
-  StartReaderUnits();
-  auto engine = std::make_unique<TWPRTFTextIo>();
-  engine->TextLoadFormat = "RTF";
-  TMemoryStream stream(rtf);
-  engine->LoadFromStream(stream);
-  return engine;
-}
 
 // The body's text with each character's font as "face/charset" after it where it changes.
 std::string TextWithFonts(const TWPRTFText& e) {
