@@ -331,40 +331,6 @@ void TWPRTFNumberingStyleCollection::ResetToDefaults(bool keepLocked) {
 
 namespace {
 
-// The collection's lookups indexed once per pass, so that a long document costs one hash lookup
-// per numbered paragraph instead of a scan of the collection. Same answers as FindStyle.
-class TStyleIndex {
- public:
-  explicit TStyleIndex(const TWPRTFNumberingStyleCollection& c) {
-    for (int i = 0; i < c.Count(); ++i) {
-      TWPRTFNumberingStyle* s = &c.Items(i);
-      byNumber_.try_emplace(s->Number, s);
-      if (s->Group > 0) byGroupLevel_.try_emplace({s->Group, s->LevelInGroup}, s);
-      if (s->Group == 1 && !firstOfGroup1_) firstOfGroup1_ = s;
-    }
-  }
-
-  TWPRTFNumberingStyle* Find(int32_t number, int32_t level) const {
-    if (number < 0) return level <= 0 ? firstOfGroup1_ : InGroup(1, level);
-    auto it = byNumber_.find(number);
-    if (it == byNumber_.end()) return nullptr;
-    TWPRTFNumberingStyle* found = it->second;
-    if (found->Group > 0 && level > 0 && found->LevelInGroup != level)
-      if (TWPRTFNumberingStyle* other = InGroup(found->Group, level)) return other;
-    return found;
-  }
-
- private:
-  TWPRTFNumberingStyle* InGroup(int32_t group, int32_t level) const {
-    auto it = byGroupLevel_.find({group, level});
-    return it == byGroupLevel_.end() ? nullptr : it->second;
-  }
-
-  std::unordered_map<int32_t, TWPRTFNumberingStyle*> byNumber_;
-  std::map<std::pair<int32_t, int32_t>, TWPRTFNumberingStyle*> byGroupLevel_;
-  TWPRTFNumberingStyle* firstOfGroup1_ = nullptr;
-};
-
 using TLevelRow = std::array<TWPRTFNumberingStyle*, NumberLevels + 1>;  // index 1..9
 
 }  // namespace
@@ -379,13 +345,13 @@ void TWPRTFNumberingStyleCollection::Renumber(PTParagraph first, PTParagraph new
   std::vector<TWPRTFNumberingStyle*> simple;  // the Group 0 styles, which interrupt each other
   for (const auto& s : styles_) {
     s->Counter = 0;
+    s->counterStamp_ = 0;
     if (s->Group == 0) simple.push_back(s.get());
     if (s->Group > 0 && InLevelRange(s->LevelInGroup)) {
       auto& cell = rows[s->Group][static_cast<size_t>(s->LevelInGroup)];
       if (!cell) cell = s.get();
     }
   }
-  const TStyleIndex index(*this);
   auto resetRow = [&](int32_t group, int32_t fromLevel) {
     auto it = rows.find(group);
     if (it == rows.end()) return;
@@ -394,14 +360,12 @@ void TWPRTFNumberingStyleCollection::Renumber(PTParagraph first, PTParagraph new
   };
   // Simple lists restart each other at every counted paragraph. Resetting every other list's
   // counter each time would cost the number of lists per paragraph; instead a counter is valid
-  // only while it carries the current reset stamp, and a reset takes a new stamp.
-  std::unordered_map<const TWPRTFNumberingStyle*, uint64_t> simpleStamp;
-  for (const TWPRTFNumberingStyle* s : simple) simpleStamp[s] = 0;
+  // only while it carries the current reset stamp, and a reset takes a new stamp. The stamp lives
+  // in the style, so a pass over thousands of lists builds no table of its own.
   uint64_t stamp = 0;
   auto simpleCounter = [&](TWPRTFNumberingStyle* s) -> int32_t& {
-    uint64_t& own = simpleStamp[s];
-    if (own != stamp) {
-      own = stamp;
+    if (s->counterStamp_ != stamp) {
+      s->counterStamp_ = stamp;
       s->Counter = 0;
     }
     return s->Counter;
@@ -423,7 +387,7 @@ void TWPRTFNumberingStyleCollection::Renumber(PTParagraph first, PTParagraph new
       }
       continue;
     }
-    TWPRTFNumberingStyle* s = index.Find(par->Number, par->NumLevel);
+    TWPRTFNumberingStyle* s = FindStyle(par->Number, par->NumLevel);
     if (!s) {
       // Counts on a counter of its own that never restarts within the pass.
       par->NumberValue = static_cast<uint16_t>(++missingCounter);

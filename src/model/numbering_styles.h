@@ -78,7 +78,11 @@ class TWPRTFNumberingStyle {
   int32_t ListId = 0;
 
  private:
+  friend class TWPRTFNumberingStyleCollection;
   TWPRTFNumberingStyleCollection* collection_;
+  // The renumbering pass's reset stamp for Counter (simple lists): Counter counts only while it
+  // carries the pass's current stamp. Scratch state like Counter; not copied.
+  uint64_t counterStamp_ = 0;
 };
 
 class TWPRTFNumberingStyleCollection {
