@@ -4,6 +4,7 @@
 // format, one attribute entry per character. These are the store's linked records: the raw
 // owning pointers are deliberate, and the engine's primitives are the only code that allocates
 // or frees them.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -75,6 +76,10 @@ struct TLine {
   uint16_t GridStep;
   int16_t GridCarry;
   uint32_t Flags;
+
+  // Line records come from a pool of their own (model/record_pool.h).
+  static void* operator new(size_t size);
+  static void operator delete(void* record) noexcept;
 };
 using PTLine = TLine*;
 
@@ -155,6 +160,10 @@ struct TParagraph {
   int32_t PageWork;
 
   uint8_t& BrdColor() { return BorderColors[0]; }
+
+  // Paragraph records come from a pool of their own (model/record_pool.h).
+  static void* operator new(size_t size);
+  static void operator delete(void* record) noexcept;
 };
 using PTParagraph = TParagraph*;
 
