@@ -31,6 +31,13 @@ TRecordPool::TRecordPool(size_t recordSize, size_t alignment)
   slotsPerBlock_ = std::min(kMaxSlots, (BlockSize - firstSlot_) / recordSize_);
 }
 
+TRecordPool::~TRecordPool() {
+  for (TBlock* block : withRoom_) {
+    block->~TBlock();
+    std::free(block);
+  }
+}
+
 void* TRecordPool::SlotAt(TBlock* block, size_t slot) const {
   return reinterpret_cast<std::byte*>(block) + firstSlot_ + slot * recordSize_;
 }

@@ -15,6 +15,8 @@ namespace kelvra {
 class TRecordPool {
  public:
   TRecordPool(size_t recordSize, size_t alignment);
+  // Every record must have been freed by then.
+  ~TRecordPool();
   TRecordPool(const TRecordPool&) = delete;
   TRecordPool& operator=(const TRecordPool&) = delete;
 

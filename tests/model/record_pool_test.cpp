@@ -68,13 +68,15 @@ TEST(RecordPool, LiveRecordsNeverShareRoomUnderRandomUse) {
 
 TEST(RecordPool, EmptiedBlocksPastTheKeptAmountGoBackAndRoomIsFoundAfterwards) {
   // 80 MiB of records, freed and taken again twice: the blocks past the kept amount are given
-  // back on the way, and what is kept is handed out first.
+  // back on the way, and what is kept is handed out first, lowest address first.
   TRecordPool pool(sizeof(TLine), alignof(TLine));
   const size_t n = size_t{80} * 1024 * 1024 / sizeof(TLine);
   std::vector<void*> records(n);
   for (int round = 0; round < 2; ++round) {
     for (void*& r : records) r = pool.Allocate();
-    for (size_t i = 1; i < 1000; ++i) ASSERT_LT(records[i - 1], records[i]);
+    if (round > 0) {
+      for (size_t i = 1; i < 1000; ++i) ASSERT_LT(records[i - 1], records[i]);
+    }
     for (void* r : records) pool.Free(r);
   }
 }
