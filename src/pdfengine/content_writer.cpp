@@ -7,6 +7,19 @@
 
 namespace kelvra::pdf {
 
+namespace {
+
+// The three components of a colour as a colour operator takes them.
+void AppendRgb(std::string& out, TColor rgb) {
+  AppendNum(out, GetRValue(rgb) / 255.0);
+  out += ' ';
+  AppendNum(out, GetGValue(rgb) / 255.0);
+  out += ' ';
+  AppendNum(out, GetBValue(rgb) / 255.0);
+}
+
+}  // namespace
+
 TContentWriter::TContentWriter(TResourceRegistry& resources, const TPageGeometry& geometry, bool stateKnown)
     : resources_(resources), geometry_(geometry) {
   // A page starts with black fill; a form inherits whatever its caller has.
@@ -16,11 +29,7 @@ TContentWriter::TContentWriter(TResourceRegistry& resources, const TPageGeometry
 void TContentWriter::SetFill(TColor rgb) {
   if (fill_ && *fill_ == rgb) return;
   fill_ = rgb;
-  AppendNum(out_, GetRValue(rgb) / 255.0);
-  out_ += ' ';
-  AppendNum(out_, GetGValue(rgb) / 255.0);
-  out_ += ' ';
-  AppendNum(out_, GetBValue(rgb) / 255.0);
+  AppendRgb(out_, rgb);
   out_ += " rg\n";
 }
 
@@ -142,12 +151,7 @@ void TContentWriter::TextRun(const TTextRunItem& run) {
   SetFill(run.Color);
   if (f.Use.SimulatedBold) {
     // The outline stroked in the text colour as well as filled.
-    const TColor c = run.Color;
-    AppendNum(out_, GetRValue(c) / 255.0);
-    out_ += ' ';
-    AppendNum(out_, GetGValue(c) / 255.0);
-    out_ += ' ';
-    AppendNum(out_, GetBValue(c) / 255.0);
+    AppendRgb(out_, run.Color);
     out_ += " RG ";
     AppendNum(out_, size * kSimulatedBoldStroke);
     out_ += " w 1 j 2 Tr\n";

@@ -109,18 +109,7 @@ TFontTable::TEntry* TFontTable::TrueTypeEntry(const TResolvedFont& font, std::st
       slot->Embedding = embedding;
     }
     program = slot.get();
-    auto key = std::make_tuple(static_cast<const TProgram*>(program), font.IsSymbol(), font.CodePage());
-    if (auto it = embedded_.find(key); it != embedded_.end()) return it->second;
-    TEntry* entry = &NewEntry();
-    embedded_.emplace(key, entry);
-    program->Users.push_back(entry);
-    entry->Program = program;
-    entry->Base14 = false;
-    entry->TrueType = &font;
-    entry->FaceName = std::string(faceName);
-    entry->Encoding = TrueTypeEncoding(font);
-    entry->CodePage = font.IsSymbol() ? 0 : font.CodePage();
-    return entry;
+    if (auto it = embedded_.find({program, font.IsSymbol(), font.CodePage()}); it != embedded_.end()) return it->second;
   }
   TEntry* entry = &NewEntry();
   entry->Base14 = false;
@@ -128,6 +117,11 @@ TFontTable::TEntry* TFontTable::TrueTypeEntry(const TResolvedFont& font, std::st
   entry->FaceName = std::string(faceName);
   entry->Encoding = TrueTypeEncoding(font);
   entry->CodePage = font.IsSymbol() ? 0 : font.CodePage();
+  if (program) {
+    embedded_.try_emplace({program, font.IsSymbol(), font.CodePage()}, entry);
+    program->Users.push_back(entry);
+    entry->Program = program;
+  }
   return entry;
 }
 

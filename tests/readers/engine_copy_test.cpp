@@ -45,6 +45,17 @@ PTParagraph AddParagraph(TWPRTFText& e, const std::string& text, const TAttr& at
   return par;
 }
 
+// A copy target that keeps its own font and colour tables, already holding fonts and a colour
+// of its own, so that copied indexes must be mapped.
+void KeepOwnTables(TWPRTFTextIo& target) {
+  target.FullColors = 1;
+  target.Header->LoadOptions |= Bit(loIgnorePageSize);
+  target.KeepHeaderOnClear = 1;
+  target.Header->GetFontIndex("Times New Roman", 0);
+  target.Header->GetFontIndex("Symbol", 2);
+  target.ColorToIndex(0x654321);
+}
+
 TEST(EngineCopy, AssignWithoutSourceLeavesOneEmptyParagraph) {
   TWPRTFTextIo e;
   AddParagraph(e, "old", TAttr{});
@@ -73,12 +84,7 @@ TEST(EngineCopy, ParagraphsWithFontsAndColoursIntoOtherTables) {
   p3->IndentLeft = 720;
 
   TWPRTFTextIo target;
-  target.FullColors = 1;
-  target.Header->LoadOptions |= Bit(loIgnorePageSize);  // keeps its own tables
-  target.KeepHeaderOnClear = 1;
-  target.Header->GetFontIndex("Times New Roman", 0);
-  target.Header->GetFontIndex("Symbol", 2);
-  target.ColorToIndex(0x654321);
+  KeepOwnTables(target);
   target.ColorToIndex(0x0000FF);
   target.Assign(source);
 
@@ -220,12 +226,7 @@ TEST(EngineCopy, ParagraphEndsAndStylesGoThroughTheTargetsTables) {
   p2->StyleId = source.NameToId("Body");
 
   TWPRTFTextIo target;
-  target.FullColors = 1;
-  target.Header->LoadOptions |= Bit(loIgnorePageSize);  // keeps its own tables
-  target.KeepHeaderOnClear = 1;
-  target.Header->GetFontIndex("Times New Roman", 0);
-  target.Header->GetFontIndex("Symbol", 2);
-  target.ColorToIndex(0x654321);
+  KeepOwnTables(target);
   target.NameToId("x");
   target.NameToId("y");
   target.NameToId("body");
