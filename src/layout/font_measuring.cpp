@@ -72,8 +72,6 @@ void ApplyCharacterRules(TFontMeasure& measure, bool italic) {
   measure.Widths[160] = measure.Widths[' '];
 }
 
-void ApplyWidthOf128(TFontMeasure& measure) { measure.Widths[128] = measure.Widths['C']; }
-
 int32_t ProbeCharset(TDeviceContext& device, const std::string& faceName) {
   TLogFont probe;
   probe.lfHeight = 10;

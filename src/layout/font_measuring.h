@@ -53,8 +53,6 @@ void MeasureOnReference(TDeviceContext& reference, int32_t referenceXResolution,
 // The character rules of a measured font: an italic apostrophe is a quarter wider, the no-break
 // space as wide as the space.
 void ApplyCharacterRules(TFontMeasure& measure, bool italic);
-// Character 128 as wide as "C"; every filled table gets it, the metafile fallback included.
-void ApplyWidthOf128(TFontMeasure& measure);
 
 // The character set a face reports when asked with the default set (0 for text faces, 2 for
 // symbol faces), read with a small probe font; -1 when the device cannot say.

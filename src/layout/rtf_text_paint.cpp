@@ -576,7 +576,6 @@ void TWPRTFTextPaint::FillWidthTable(TCharWidthTable& table, const TAttr& a) {
     if (ViewOptions & wpUseAbsoluteFontHeight) m.LineHeight = MulDiv(a.Size * 24, Header->ResY, 1440);
     ApplyCharacterRules(m, Has(a.Flags, afsItalic));
   }
-  ApplyWidthOf128(m);
   std::copy_n(m.Widths.begin(), 256, table.Widths.begin());
   table.LineHeight = m.LineHeight;
   table.Ascent = m.Ascent;

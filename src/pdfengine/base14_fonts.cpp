@@ -4,11 +4,11 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <unordered_map>
 
 #include "pdfengine/code_pages.h"
+#include "pdfengine/glyph_names.h"
 #include "platform/text.h"
 
 namespace kelvra::pdf {
@@ -76,12 +76,6 @@ char32_t DingbatUnicode(unsigned code) {
   if (code >= 0xD8 && code <= 0xEF) return 0x2798 + (code - 0xD8);
   if (code >= 0xF1 && code <= 0xFE) return 0x27B1 + (code - 0xF1);
   return 0;
-}
-
-std::string UniName(char32_t u) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, u > 0xFFFF ? "u%05X" : "uni%04X", static_cast<unsigned>(u));
-  return buf;
 }
 
 }  // namespace
@@ -158,7 +152,7 @@ const TFontEncoding& TBase14Metrics::Encoding(TBase14 font, int codePage) {
       char32_t u = symbol ? (font == TBase14::ZapfDingbats ? DingbatUnicode(b) : 0xF000 + b) : unicode[b];
       if (!u) continue;
       enc->Unicode[b] = u;
-      enc->Glyph[b] = UniName(u);
+      enc->Glyph[b] = GlyphName(u);
       enc->Width[b] = estimate;
     }
     return *cache_.emplace(key, std::move(enc)).first->second;
@@ -185,7 +179,7 @@ const TFontEncoding& TBase14Metrics::Encoding(TBase14 font, int codePage) {
       FT_UInt gid = FT_Get_Char_Index(face, u);
       std::string name = gid ? glyphName(gid) : std::string();
       if (name.empty() || name == ".notdef") {
-        enc->Glyph[b] = UniName(u);
+        enc->Glyph[b] = GlyphName(u);
         enc->Width[b] = glyphWidth(0, b);
       } else {
         enc->Glyph[b] = name;

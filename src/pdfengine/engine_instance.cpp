@@ -58,26 +58,44 @@ void TEngineInstance::Message(int32_t value, const std::string& text) noexcept {
   if (callback_) callback_(component_, wpcbMessage, value, text.c_str());
 }
 
-void TEngineInstance::Fail(const std::exception& failure) noexcept {
+void TEngineInstance::FailWith(int32_t value, const std::string& text) noexcept {
+  const bool first = !failed_;
   failed_ = true;
   try {
-    if (const auto* system = dynamic_cast<const EOSError*>(&failure)) {
-      Message(system->ErrorCode, std::strerror(system->ErrorCode));
-    } else if (dynamic_cast<const std::bad_alloc*>(&failure)) {
-      Message(ENOMEM, std::strerror(ENOMEM));
-    } else {
-      Message(0, std::string("PDF engine: ") + failure.what());
+    if (first) {
+      failureValue_ = value;
+      failureText_ = text;
     }
+    Message(value, text);
   } catch (...) {
     // Without memory for the text the document is still marked failed.
   }
 }
 
-void TEngineInstance::Fail(const std::string& message) noexcept {
-  failed_ = true;
+int32_t TEngineInstance::RepeatFailure() noexcept {
+  if (!failureText_.empty()) Message(failureValue_, failureText_);
+  return 1;
+}
+
+void TEngineInstance::Fail(const std::exception& failure) noexcept {
   try {
-    Message(0, "PDF engine: " + message);
+    if (const auto* system = dynamic_cast<const EOSError*>(&failure)) {
+      FailWith(system->ErrorCode, std::strerror(system->ErrorCode));
+    } else if (dynamic_cast<const std::bad_alloc*>(&failure)) {
+      FailWith(ENOMEM, std::strerror(ENOMEM));
+    } else {
+      FailWith(0, std::string("PDF engine: ") + failure.what());
+    }
   } catch (...) {
+    failed_ = true;
+  }
+}
+
+void TEngineInstance::Fail(const std::string& message) noexcept {
+  try {
+    FailWith(0, "PDF engine: " + message);
+  } catch (...) {
+    failed_ = true;
   }
 }
 
@@ -122,6 +140,8 @@ int32_t TEngineInstance::BeginDoc(const char* fileName) {
   // A document still open is dropped unsaved.
   doc_.reset();
   failed_ = false;
+  failureValue_ = 0;
+  failureText_.clear();
   dispatch_ = TPaintDispatch();
   traceDispatch_ = TPaintDispatch();
   TDocumentSettings settings = Settings();
@@ -141,7 +161,7 @@ int32_t TEngineInstance::BeginDoc(const char* fileName) {
 
 int32_t TEngineInstance::EndDoc() {
   if (!doc_) return 1;
-  if (failed_) return 1;
+  if (failed_) return RepeatFailure();
   doc_->Finish();
   return 0;
 }
@@ -162,7 +182,7 @@ int32_t TEngineInstance::Action(int32_t code, int32_t value, void* pointer) {
   if (!doc_) return 0;
   if (failed_) {
     // Nothing is written after a failure; ending and saving report it.
-    return code == wpacEndDoc || code == wpacSave ? 1 : 0;
+    return code == wpacEndDoc || code == wpacSave ? RepeatFailure() : 0;
   }
   switch (code) {
     case wpacEndDoc:

@@ -32,6 +32,8 @@ class TEngineInstance {
   // When the system refused (a full disk, a missing folder, out of memory) the message carries
   // the system's error number and its reason, which the export adds to its own message after
   // the file's name; otherwise 0 and the library's description.
+  // Ending or saving a failed document reports its failure again, so the caller, which keeps
+  // only what the library said during one call, still learns why.
   void Fail(const std::exception& failure) noexcept;
   void Fail(const std::string& message) noexcept;
   bool Failed() const { return failed_; }
@@ -47,6 +49,8 @@ class TEngineInstance {
   TDocumentSettings Settings() const;
   void WipeString(int32_t id) noexcept;
   int32_t EndDoc();
+  void FailWith(int32_t value, const std::string& text) noexcept;
+  int32_t RepeatFailure() noexcept;
 
   TWPPDFEngineCallback callback_;
   void* component_;
@@ -61,6 +65,8 @@ class TEngineInstance {
   TPaintDispatch traceDispatch_;
   TPaintSink* trace_ = nullptr;
   bool failed_ = false;
+  int32_t failureValue_ = 0;
+  std::string failureText_;  // the first failure's message
 };
 
 }  // namespace kelvra::pdf

@@ -58,12 +58,13 @@ std::string WidthsArray(const TFontEncoding& enc) {
   return w + "]";
 }
 
-// The /Differences for bytes above 127, where the code pages part from WinAnsi.
+// The /Differences for the bytes above 127 where the code page parts from WinAnsi.
 std::string Differences(const TFontEncoding& enc) {
+  static const TCodePageTable winAnsi = CodePageToUnicode(1252);
   std::string d = "<< /Type /Encoding /BaseEncoding /WinAnsiEncoding /Differences [";
   int expected = -1;
   for (int b = 128; b < 256; ++b) {
-    if (enc.Glyph[b].empty()) continue;
+    if (enc.Glyph[b].empty() || enc.Unicode[b] == winAnsi[b]) continue;
     if (b != expected) d += (expected < 0 ? "" : " ") + Int(b);
     d += " " + Name(enc.Glyph[b]);
     expected = b + 1;

@@ -418,7 +418,13 @@ void TPdfDocument::FlushTitleLine() {
   for (size_t i = 0; i < title_.LineBytes.size() && title_.Text.size() < kMaxTitle; ++i) {
     if (sets[i] != -1) known = sets[i];
     const auto c = static_cast<unsigned char>(title_.LineBytes[i]);
-    if (c < 32 || known == -2) continue;
+    if (c < 32) {
+      // Tabs and line breaks part words: a run of them becomes one space. Codes 1 to 3 tag
+      // objects and are no text.
+      if (c > 3 && !title_.Text.empty() && title_.Text.back() != U' ') title_.Text += U' ';
+      continue;
+    }
+    if (known == -2) continue;
     if (known != tableSet) table = CodePageToUnicode(CodePageOfCharset(tableSet = known));
     if (char32_t u = table[c]) title_.Text += u;
   }
@@ -436,6 +442,8 @@ std::string TPdfDocument::TitleFromWindowsText(std::string_view text) {
   TCodePageTable cp = CodePageToUnicode(1252);
   std::u32string title;
   for (unsigned char c : text.substr(0, std::min(text.size(), kMaxTitle))) {
+    // A run of control characters (tabs, line breaks) becomes one space.
+    if (c < 32 && !title.empty() && title.back() == U' ') continue;
     char32_t u = c < 32 ? U' ' : cp[c];
     if (u) title += u;
   }

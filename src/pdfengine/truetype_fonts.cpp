@@ -5,11 +5,11 @@
 #include <hb-subset.h>
 #include <hb.h>
 
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 
 #include "pdfengine/code_pages.h"
+#include "pdfengine/glyph_names.h"
 #include "pdfengine/wppdf_abi.h"
 #include "platform/text.h"
 
@@ -101,6 +101,12 @@ TEmbedding ChooseEmbedding(int fontMode, const TResolvedFont& font, const std::v
       break;
     default: e = TEmbedding::Reference; break;
   }
+  // A referenced font is drawn with the viewer's own stand-in face, which holds the standard
+  // Latin glyphs but need not hold Cyrillic, Greek or any script without standard Latin names:
+  // text in such a code page carries the glyphs it shows.
+  if (e == TEmbedding::Reference && fontMode != wpUseBase14Type1Fonts && !font.IsSymbol() &&
+      !CodePageHasStandardNames(font.CodePage()))
+    e = TEmbedding::SubsetUsed;
   if (e == TEmbedding::Reference) return e;
   uint16_t fsType = font.Face().FsType();
   // Restricted licence (value 2 in the low bits) or bitmap embedding only.
@@ -128,9 +134,7 @@ TFontEncoding TrueTypeEncoding(const TResolvedFont& font) {
     FT_Face face = font.Face().Handle();
     if (face && FT_Load_Glyph(face, gid, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) == 0) enc.Ink[b] = LoadedGlyphInk(face);
     else enc.InkKnown = false;
-    char name[16];
-    std::snprintf(name, sizeof name, u > 0xFFFF ? "u%05X" : "uni%04X", static_cast<unsigned>(u));
-    enc.Glyph[b] = name;
+    enc.Glyph[b] = GlyphName(u);
   }
   return enc;
 }

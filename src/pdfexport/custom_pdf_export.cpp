@@ -144,6 +144,7 @@ void TWPCustomPDFExport::RaisePendingEventFailure() {
 
 int32_t TWPCustomPDFExport::SendAction(TWPPDFHandle handle, int32_t code, int32_t value, void* pointer) {
   if (!handle || !LibraryReady) return 0;
+  EngineReason.clear();  // a failure names only what the library said during its call
   const int32_t result = PDFEngine().Action(handle, code, value, pointer);
   RaisePendingEventFailure();
   return result;
@@ -151,6 +152,7 @@ int32_t TWPCustomPDFExport::SendAction(TWPPDFHandle handle, int32_t code, int32_
 
 void TWPCustomPDFExport::SendInitializePage(const TWPPDFPageRecord& record) {
   if (!EngineHandle || !LibraryReady) return;
+  EngineReason.clear();
   PDFEngine().InitializePage(EngineHandle, 0, &record);
   RaisePendingEventFailure();
 }
@@ -160,6 +162,7 @@ uint8_t TWPCustomPDFExport::SendPaintItem(TPaintItem& item, const TRect& rect, c
   if (!EngineHandle || !LibraryReady) return 0;
   // The library gets a copy: whatever it does to the rectangle stays out of the painter's.
   TWPPDFRect copy{rect.Left, rect.Top, rect.Right, rect.Bottom};
+  EngineReason.clear();
   const uint8_t result = PDFEngine().WPTEXEC(EngineHandle, &item, &copy, chars, count, advances);
   RaisePendingEventFailure();
   return result;
@@ -167,12 +170,14 @@ uint8_t TWPCustomPDFExport::SendPaintItem(TPaintItem& item, const TRect& rect, c
 
 void TWPCustomPDFExport::SendIntProperty(int32_t id, int32_t value) {
   if (!EngineHandle || !LibraryReady) return;
+  EngineReason.clear();
   PDFEngine().SetIProp(EngineHandle, id, value);
   RaisePendingEventFailure();
 }
 
 void TWPCustomPDFExport::SendStrProperty(int32_t id, const std::string& text) {
   if (!EngineHandle || !LibraryReady) return;
+  EngineReason.clear();
   PDFEngine().SetSProp(EngineHandle, id, text.c_str());
   RaisePendingEventFailure();
 }
@@ -257,6 +262,7 @@ void TWPCustomPDFExport::BeginDoc() {
   if (LibraryReady && EngineHandle) PDFEngine().Finalize(EngineHandle);
   EngineHandle = nullptr;
   if (LibraryReady) {
+    EngineReason.clear();
     EngineHandle = PDFEngine().Initialize(InitAttrSize, InitParSize, InitLineSize, 1, &PDFEngineEvent, this);
     RaisePendingEventFailure();
     if (!EngineHandle) throw Exception("Initialization of PDF Engine failed");

@@ -320,7 +320,10 @@ const TFontFace& TFontResolver::OpenFace(const std::string& path, int faceIndex)
 }
 
 const TResolvedFont& TFontResolver::Resolve(const TFontRequest& request) {
-  auto key = std::make_tuple(UpperCase(request.FaceName), request.Bold, request.Italic, request.Charset);
+  // The default character set is ANSI: both are one font, so that a run handed over with either
+  // finds the same face, metrics and PDF font.
+  const int charset = request.Charset == DEFAULT_CHARSET ? ANSI_CHARSET : request.Charset;
+  auto key = std::make_tuple(UpperCase(request.FaceName), request.Bold, request.Italic, charset);
   if (auto it = resolved_.find(key); it != resolved_.end()) return *it->second;
 
   std::string name = Trim(request.FaceName);

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <string_view>
 #include <vector>
 
@@ -37,7 +38,12 @@ bool ShellOpenFile(const std::string& fileName) {
   if (fileName.empty()) return false;
   const std::string opener = FindOnPath(kOpener);
   if (opener.empty()) return false;
-  std::vector<char*> argv{const_cast<char*>(opener.c_str()), const_cast<char*>(fileName.c_str()), nullptr};
+  // An absolute path: the opener cannot take a name starting with "-" for an option, and a
+  // relative name means nothing to the program it hands the file to.
+  std::error_code ec;
+  const std::string path = std::filesystem::absolute(fileName, ec).string();
+  if (ec) return false;
+  std::vector<char*> argv{const_cast<char*>(opener.c_str()), const_cast<char*>(path.c_str()), nullptr};
   // Twice forked: the middle child ends at once and is reaped here, so the opener belongs to
   // init and this process waits for nothing. Between fork and exec only async-signal-safe
   // calls are made.

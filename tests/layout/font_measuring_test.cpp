@@ -111,8 +111,6 @@ TEST(FontMeasuring, CharacterRules) {
   EXPECT_EQ(m.Widths[160], 5);
   ApplyCharacterRules(m, true);
   EXPECT_EQ(m.Widths['\''], 10);
-  ApplyWidthOf128(m);
-  EXPECT_EQ(m.Widths[128], 11);
 }
 
 TEST(FontMeasuring, ProbeReportsTheFaceCharset) {

@@ -126,7 +126,6 @@ TEST_F(PaintEngineTest, CharacterRules) {
   engine.SelectFontMetrics(&upright);
   const auto plain = engine.CurrentWidthTable->Widths;
   EXPECT_EQ(plain[160], plain[' ']);
-  EXPECT_EQ(plain[128], plain['C']);
   const TAttr italic = Attr(20, Bit(afsItalic));
   engine.SelectFontMetrics(&italic);
   const auto& slanted = engine.CurrentWidthTable->Widths;

@@ -134,7 +134,7 @@ TEST(PdfNavigation, OutlineTreeWithTitlesAndLevels) {
   EXPECT_EQ(outline.Output,
             "-\t\"Introduction\"\t#page=1&zoom=nan,72,72\n"
             "|\t\t\"Caf\xC3\xA9 notes\"\t#page=1&zoom=nan,72,150\n"
-            "-\t\"Chapter1\"\t#page=1&zoom=nan,72,225\n"  // characters below 32 are dropped
+            "-\t\"Chapter 1\"\t#page=1&zoom=nan,72,225\n"  // a tab parts the words
             "-\t\t\"Section 1.1\"\t#page=1&zoom=nan,72,300\n"
             "|\t\t\t\"Detail\"\t#page=2&zoom=nan,72,75\n"
             "|\t\"Chapter 2\"\t#page=2&zoom=nan,72,375\n")

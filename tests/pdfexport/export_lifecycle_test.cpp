@@ -168,6 +168,19 @@ TEST_F(ExportLifecycle, AutoLaunchOpensTheWrittenFileInTheDesktopViewer) {
   EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
   EXPECT_EQ(errno, ECHILD);
 
+  // A relative name, even one starting with "-", reaches the opener as an absolute path and so
+  // never as an option.
+  const std::filesystem::path cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir_.path());
+  std::filesystem::remove(record);
+  exp_->Filename = "-report.pdf";
+  exp_->BeginDoc();
+  exp_->EndDoc();
+  const std::string expected = (std::filesystem::current_path() / "-report.pdf").string();
+  std::filesystem::current_path(cwd);
+  for (int i = 0; i < 500 && !std::filesystem::exists(record); ++i) std::this_thread::sleep_for(milliseconds(10));
+  EXPECT_EQ(ReadFile(record), expected + "\n");
+
   // Without an opener on the path the export still ends normally.
   ::setenv("PATH", dir_.file("nowhere").c_str(), 1);
   exp_->BeginDoc();

@@ -215,6 +215,22 @@ TEST_F(DocumentExport, LibraryFailuresAtTheEndAreFailures) {
   EXPECT_FALSE(exp_->HasExportFailed());
 }
 
+// A message the library gave during an earlier call that did not fail is no reason for a later
+// failure: the text names only what the library said during the failing call.
+TEST_F(DocumentExport, AnEarlierMessageIsNoReasonForALaterFailure) {
+  ::setenv("KELVRA_FAKE_PDF_EVENTS", "1", 1);  // beginning the document reports "fake message"
+  ::setenv("KELVRA_FAKE_PDF_FAIL", "enddoc", 1);
+  std::string text;
+  try {
+    exp_->Print();
+  } catch (const Exception& e) {
+    text = e.what();
+  }
+  ::unsetenv("KELVRA_FAKE_PDF_EVENTS");
+  ::unsetenv("KELVRA_FAKE_PDF_FAIL");
+  EXPECT_EQ(text, "Error in EndDoc! " + exp_->Filename);
+}
+
 TEST_F(DocumentExport, PageEventsSeeThePageWithoutTheCallback) {
   LoadPages(2);
   std::vector<int32_t> before, after, from, length;
