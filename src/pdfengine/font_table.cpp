@@ -232,8 +232,9 @@ void TFontTable::WriteTrueType(TEntry& e) {
     bold = face.IsBold();
     italic = face.IsItalic();
   } else {
-    // Referenced fonts go by the document's face name, with the style the viewer should pick.
-    baseName = PlainName(e.FaceName.empty() ? face.FamilyName() : e.FaceName);
+    // Referenced fonts go by the document's face name, with the style the viewer should pick; a
+    // script variant's name ("Calibri CE") is its face's, which the viewer can find.
+    baseName = PlainName(e.FaceName.empty() ? face.FamilyName() : TFontResolver::StripScriptSuffix(e.FaceName));
     if (bold && italic) baseName += ",BoldItalic";
     else if (bold) baseName += ",Bold";
     else if (italic) baseName += ",Italic";

@@ -37,7 +37,9 @@ constexpr const char* kDefaultFace = "Arial";
 // Cyr") and substitutes the plain face; the character set then selects the code page.
 constexpr const char* kScriptSuffixes[] = {" CE", " CYR", " Greek", " Tur", " Baltic"};
 
-std::string StripScriptSuffix(const std::string& name) {
+}  // namespace
+
+std::string TFontResolver::StripScriptSuffix(const std::string& name) {
   for (const char* suffix : kScriptSuffixes) {
     const size_t n = std::char_traits<char>::length(suffix);
     if (name.size() > n && SameText(std::string_view(name).substr(name.size() - n), suffix))
@@ -45,8 +47,6 @@ std::string StripScriptSuffix(const std::string& name) {
   }
   return name;
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // TFontFace

@@ -207,6 +207,8 @@ class TFontResolver {
   static std::string AliasFamily(const std::string& faceName);
   // "Symbol", "Wingdings" and "Webdings": always symbol fonts, whatever character set is asked.
   static bool IsSymbolFaceName(const std::string& faceName);
+  // The face of a script variant's name ("Arial CE", "Times New Roman Cyr"), or the name.
+  static std::string StripScriptSuffix(const std::string& name);
 
  private:
   // The file fontconfig chooses for a family and style, when its family is the one asked for.
