@@ -6,6 +6,9 @@
 #include <sstream>
 
 #include "engine_driver.h"
+#include "pdfengine/glyph_names.h"
+#include "pdfengine/truetype_fonts.h"
+#include "platform/fonts.h"
 
 namespace kelvra::test {
 namespace {
@@ -206,6 +209,56 @@ TEST(PdfTrueTypeFonts, OneFontObjectPerFaceAcrossPages) {
   ASSERT_NE(first, std::string::npos) << fonts.Output;
   EXPECT_EQ(fonts.Output.find("LiberationSans", first + 20), std::string::npos) << fonts.Output;
   EXPECT_NE(RunTool("pdftotext " + Quote(file) + " -").Output.find("Page text 2"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kelvra::test
+
+namespace kelvra::test {
+namespace {
+
+// Glyph names viewers find in their stand-in faces, and which code pages can rely on them.
+TEST(PdfGlyphNames, StandardLatinNamesAndTheCodePagesTheyCover) {
+  struct Row {
+    char32_t Unicode;
+    const char* Name;  // nullptr: no standard Latin name
+  };
+  for (const Row& r : {Row{0x010C, "Ccaron"}, Row{0x0141, "Lslash"}, Row{0x011E, "Gbreve"}, Row{0x0101, "amacron"},
+                       Row{0x0131, "dotlessi"}, Row{0x20AC, "Euro"}, Row{0x02C7, "caron"}, Row{0x00FF, "ydieresis"},
+                       Row{0x017F, "longs"}, Row{0x0410, nullptr}, Row{0x03B1, nullptr}, Row{0x01A0, nullptr},
+                       Row{0x0301, nullptr}, Row{0x0041, nullptr}}) {
+    const char* name = pdf::StandardLatinGlyphName(r.Unicode);
+    EXPECT_EQ(name ? std::string(name) : std::string(), r.Name ? std::string(r.Name) : std::string()) << static_cast<unsigned>(r.Unicode);
+  }
+  EXPECT_EQ(pdf::GlyphName(0x0119), "eogonek");
+  EXPECT_EQ(pdf::GlyphName(0x0410), "uni0410");
+  EXPECT_EQ(pdf::GlyphName(0x1F600), "u1F600");
+  for (int cp : {1250, 1252, 1254, 1257}) EXPECT_TRUE(pdf::CodePageHasStandardNames(cp)) << cp;
+  // Cyrillic, Greek, Hebrew, Arabic, Vietnamese (horns, combining marks) and Thai.
+  for (int cp : {1251, 1253, 1255, 1256, 1258, 874}) EXPECT_FALSE(pdf::CodePageHasStandardNames(cp)) << cp;
+}
+
+// Referenced modes embed what a stand-in may lack: the used glyphs of a face in a code page
+// without standard Latin names; Central European text and symbol faces stay as the mode says.
+TEST(PdfGlyphNames, ReferencedModesEmbedOnlyScriptsWithoutLatinNames) {
+  auto font = [](int charset, const char* name = "Arial") -> const TResolvedFont& {
+    TFontRequest request;
+    request.FaceName = name;
+    request.Charset = charset;
+    return TFontResolver::Default().Resolve(request);
+  };
+  for (int mode : {wpUseTrueTypeFonts, wpEmbedSymbolTrueTypeFonts}) {
+    EXPECT_EQ(pdf::ChooseEmbedding(mode, font(ANSI_CHARSET), {}), pdf::TEmbedding::Reference);
+    EXPECT_EQ(pdf::ChooseEmbedding(mode, font(EASTEUROPE_CHARSET), {}), pdf::TEmbedding::Reference);
+    EXPECT_EQ(pdf::ChooseEmbedding(mode, font(RUSSIAN_CHARSET), {}), pdf::TEmbedding::SubsetUsed);
+    EXPECT_EQ(pdf::ChooseEmbedding(mode, font(GREEK_CHARSET), {}), pdf::TEmbedding::SubsetUsed);
+    // Excluded faces stay referenced whatever they show.
+    EXPECT_EQ(pdf::ChooseEmbedding(mode, font(RUSSIAN_CHARSET), {"Arial"}), pdf::TEmbedding::Reference);
+  }
+  EXPECT_EQ(pdf::ChooseEmbedding(wpUseTrueTypeFonts, font(SYMBOL_CHARSET, "Wingdings"), {}),
+            pdf::TEmbedding::Reference);
+  // The default character set is the ANSI one: one font for both.
+  EXPECT_EQ(&font(DEFAULT_CHARSET), &font(ANSI_CHARSET));
 }
 
 }  // namespace
