@@ -229,6 +229,10 @@ void TFontTable::WriteTrueType(TEntry& e) {
   if (embedded) {
     // The program's own face: styles a face lacks are drawn by the content, not named.
     baseName = e.Program->BaseName;
+    // The encodings of one subset after the first get tags of their own: each font dictionary
+    // keeps a name of its own in every font list.
+    if (e.Program->Embedding != TEmbedding::Whole && e.Program->Users.front() != &e && baseName.size() > 7)
+      baseName = SubsetTag(baseName + "/" + Int(e.CodePage), {}) + baseName.substr(6);
     bold = face.IsBold();
     italic = face.IsItalic();
   } else {
