@@ -4,6 +4,7 @@
 
 #include "pdfengine/code_pages.h"
 #include "pdfengine/pdf_syntax.h"
+#include "platform/text.h"
 
 namespace kelvra::pdf {
 namespace {
@@ -112,12 +113,19 @@ TFontTable::TEntry* TFontTable::TrueTypeEntry(const TResolvedFont& font, std::st
     program = slot.get();
     if (auto it = embedded_.find({program, font.IsSymbol(), font.CodePage()}); it != embedded_.end()) return it->second;
   }
+  // Referenced fonts are written by name, style and encoding: names that differ only by a
+  // script suffix ("Times New Roman CE") or in case share one dictionary.
+  const auto referencedKey = std::make_tuple(UpperCase(TFontResolver::StripScriptSuffix(std::string(faceName))),
+                                             font.Bold(), font.Italic(), font.IsSymbol(), font.CodePage());
+  if (!program)
+    if (auto it = referenced_.find(referencedKey); it != referenced_.end()) return it->second;
   TEntry* entry = &NewEntry();
   entry->Base14 = false;
   entry->TrueType = &font;
   entry->FaceName = std::string(faceName);
   entry->Encoding = TrueTypeEncoding(font);
   entry->CodePage = font.IsSymbol() ? 0 : font.CodePage();
+  if (!program) referenced_.try_emplace(referencedKey, entry);
   if (program) {
     embedded_.try_emplace({program, font.IsSymbol(), font.CodePage()}, entry);
     program->Users.push_back(entry);

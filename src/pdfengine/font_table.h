@@ -80,6 +80,9 @@ class TFontTable {
   std::map<std::tuple<std::string, int, TEmbedding>, std::unique_ptr<TProgram>> programs_;
   // Embedded entries by program, symbol lookup and code page.
   std::map<std::tuple<const TProgram*, bool, int>, TEntry*> embedded_;
+  // Referenced entries by face name (script suffix dropped), bold, italic, symbol lookup and
+  // code page.
+  std::map<std::tuple<std::string, bool, bool, bool, int>, TEntry*> referenced_;
 };
 
 }  // namespace kelvra::pdf

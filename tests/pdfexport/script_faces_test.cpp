@@ -237,6 +237,12 @@ TEST(ScriptFaces, EachFaceIsWrittenOncePerEncoding) {
   std::string out;
   EXPECT_EQ(RunCommand("pdffonts '" + pdf + "' | grep -c '^Arial  *TrueType  *WinAnsi'", out), 0);
   EXPECT_EQ(out, "1\n");
+  // A script variant's name without its character set is its face's Western font.
+  const std::string variants = dir.file("variants.rtf");
+  WriteFile(variants, "{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}{\\f1 Times New Roman CE;}}"
+                      "\\pard\\f0 Plain \\f1 variant\\par}");
+  EXPECT_EQ(RunCommand("pdffonts '" + Convert(variants, dir.path().string()) + "' | grep -c WinAnsi", out), 0);
+  EXPECT_EQ(out, "1\n");
   if (!CorpusAvailable()) return;
   const std::string issue39 = Convert(CorpusPath("rtf/rtfpipe-Issue39.rtf"), dir.path().string());
   EXPECT_EQ(RepeatedFonts(issue39), std::vector<std::string>{});
