@@ -720,18 +720,23 @@ void TWPXMLTextReader::InsertElementObject(TFrame& frame, std::string className,
   };
   entry->Width = side(width, height, obj->WidthTW());
   entry->Height = side(height, width, obj->HeightTW());
+  const int32_t percent = !width.empty() && width.back() == '%' ? StrToIntDef(width.substr(0, width.size() - 1), 0) : 0;
   if (rule && !width.empty()) {
-    if (width.back() == '%')
-      entry->Width = MulDiv(a, std::clamp(StrToIntDef(width.substr(0, width.size() - 1), 0), 0, 100), 100);
-    // A rule of its own width no longer spans the text width.
-    obj->SetUsePageWidth(false);
+    if (percent >= 100) {
+      entry->Width = obj->WidthTW();
+    } else if (percent > 0) {
+      entry->Width = MulDiv(a, percent, 100);
+    }
+    // A rule of its own width no longer spans the text width; one of the whole width still does.
+    if (percent < 100) obj->SetUsePageWidth(false);
   }
   if (!width.empty() || !height.empty()) {
     obj->SetWidthTW(entry->Width);
     obj->SetHeightTW(entry->Height);
   }
 
-  if (align == "left" || align == "center" || align == "right") {
+  // A rule is the line it stands in, never a picture placed beside text.
+  if (!rule && (align == "left" || align == "center" || align == "right")) {
     // Placed by its width: without a "width" that is the picture's own, known only once its
     // file is read, so the host reads it now rather than after the load.
     if (width.empty() && !rule && Engine->OnPrepareObject && !obj->Prepared) {
