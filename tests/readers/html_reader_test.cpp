@@ -488,6 +488,17 @@ TEST(HtmlReader, ImagesAndRules) {
   EXPECT_GT(objects[4]->Height, 0);
   EXPECT_EQ(objects[5]->Width, a / 2);
   EXPECT_EQ(objects[5]->Height, 150);
+
+  // A rule is never placed beside text, whatever its alignment; one of the whole width spans the
+  // text as one without a width does.
+  auto aligned = LoadHtml("<hr align=\"center\" width=\"100%\"><hr align=right width=10>");
+  std::vector<TTextObj*> rules;
+  for (TWPListItem* i = aligned->Objects->FirstItem(); i; i = i->Next) rules.push_back(&TWPObjReferenceList::PayloadOf(i));
+  ASSERT_EQ(rules.size(), 2u);
+  for (const TTextObj* rule : rules) EXPECT_EQ(rule->Kind, 0);
+  EXPECT_EQ(rules[0]->Width, rules[0]->Obj->WidthTW());
+  EXPECT_EQ(rules[0]->Width, a - 10);
+  EXPECT_EQ(rules[1]->Width, 150);
 }
 
 TEST(HtmlReader, RandomMarkupNeverBreaksTheReader) {
