@@ -109,8 +109,8 @@ TEST(HtmlPages, CorpusPagesKeepTheirWords) {
   ASSERT_GE(recalls.size(), 20u);
   std::printf("  median recall %.3f, median precision %.3f over %zu pages\n", Median(recalls), Median(precisions),
               recalls.size());
-  EXPECT_GE(Median(recalls), 0.95);
-  EXPECT_GE(Median(precisions), 0.95);
+  EXPECT_GE(Median(recalls), 0.99);
+  EXPECT_GE(Median(precisions), 0.98);
 
   // A line break between two words parts them: no "oftheir", every "their" of the page, and no
   // other pair of the reference's words run together.
