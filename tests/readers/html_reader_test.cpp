@@ -364,7 +364,8 @@ TEST(HtmlReader, ParagraphsStartFromTheirEnclosingElements) {
       "<div style=\"margin-left:50px;text-align:center\"><p>In div</p><p>Also</p></div><p>After div</p>"
       "<table><tr><td>a</td><td style=\"text-align:right\">b</td><td>c</td></tr></table><p>After table</p>"
       "<div style=\"text-align:right\"><table><tr><td>d</td></tr></table>tail</div>"
-      "<p>x</p><ul style=\"margin-left:40px\"><li>item</li></ul>");
+      "<p>x</p><ul style=\"margin-left:40px\"><li>item</li></ul>"
+      "<table><tr><td>e</td><td><p style=\"text-align:center\">f</p></td></tr></table>");
   const auto pars = Pars(*e);
   auto find = [&](const std::string& text) -> const TParagraph& {
     for (PTParagraph p : pars)
@@ -378,7 +379,8 @@ TEST(HtmlReader, ParagraphsStartFromTheirEnclosingElements) {
   };
   for (const Row& r : std::vector<Row>{{"Right", 2, 1500}, {"Next", 0, 0}, {"In div", 1, 750}, {"Also", 1, 750},
                                        {"After div", 0, 0}, {"a", 0, 0}, {"b", 2, 0}, {"c", 0, 0},
-                                       {"After table", 0, 0}, {"d", 2, 0}, {"tail", 2, 0}, {"x", 0, 0}}) {
+                                       {"After table", 0, 0}, {"d", 2, 0}, {"tail", 2, 0}, {"x", 0, 0},
+                                       {"e", 0, 0}, {"f", 1, 0}}) {
     SCOPED_TRACE(r.text);
     EXPECT_EQ(find(r.text).Align, r.align);
     EXPECT_EQ(find(r.text).IndentLeft, r.indentLeft);

@@ -353,6 +353,9 @@ void TWPXMLTextReader::EnterElement(TFrame& frame) {
   } else if ((IsBlockElement(name) && state.TableId == 0) || name == "li" ||
              ((name == "td" || name == "th") && state.TableId == 0) || IsHeading(name)) {
     StartParagraphElement(frame);
+  } else if (IsBlockElement(name) && (CurrentPar->Flags & pfTableCell)) {
+    // A cell is one paragraph: the blocks inside it give it their values.
+    frame.OwnsParagraph = true;
   } else if (name == "img") {
     const std::string source = node.GetAttribute("SRC");
     std::string className = GetObjectClassForExtension(ExtractFileExt(source));
@@ -684,7 +687,7 @@ void TWPXMLTextReader::ApplyStyleAttribute(TFrame& frame) {
   css_->ApplyDeclarations(style, &state.Par, otherSet, charSet, parSet, &state.Attr);
   // The values are the template of the paragraphs inside the element; the current paragraph
   // takes them only when it is the element's own, or nothing was written into it yet.
-  if (parSet != 0 && (frame.OwnsParagraph || !TextInserted)) CopyStyleFields(state.Par, *CurrentPar);
+  if (parSet != 0 && (frame.OwnsParagraph || CurrentParEmpty())) CopyStyleFields(state.Par, *CurrentPar);
 }
 
 void TWPXMLTextReader::InsertElementObject(TFrame& frame, std::string className, const std::string& source) {
