@@ -11,6 +11,7 @@
 #include "layout/field_texts.h"
 #include "model/wp_object.h"
 #include "platform/scoped_value.h"
+#include "platform/streams.h"
 #include "platform/win_math.h"
 
 namespace kelvra {
@@ -434,9 +435,24 @@ void TWPCustomRichText::Loaded() {
   SetCursorPosition(0);
 }
 
+void TWPCustomRichText::KeepStylesForEachDocument() {
+  TWPCustomStyleCollection* styles = WPStyleCollection();
+  if (!styles) {
+    documentStyles_.reset();
+    return;
+  }
+  TMemoryStream saved;
+  styles->SaveStylesToStream(saved);
+  documentStyles_ = saved.Data();
+}
+
 void TWPCustomRichText::LoadFromFile(const std::string& fileName) {
   LastObject.reset();
   TWPRTFTextInput& engine = *engine_;
+  if (TWPCustomStyleCollection* styles = WPStyleCollection(); styles && documentStyles_) {
+    TMemoryStream saved(*documentStyles_);
+    styles->RestoreStylesFromStream(saved);
+  }
   engine.LoadFromFile(fileName);
   if (engine.LoadStatus == 0) SetLastFilename(fileName);
   engine.DoChange();
@@ -466,6 +482,7 @@ void TWPCustomRichText::AfterPrint() { TWPCustomRtfEdit::AfterPrint(); }
 
 void ConfigureConverterHost(TWPRichText& rich, TWPCustomStyleCollection* styles) {
   rich.SetWPStyleCollection(styles);
+  rich.KeepStylesForEachDocument();
   rich.SetLayoutMode(wplayFullLayout);
   rich.SetFormatOptions(wpfDontBreakTableRows);
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "layout/linked_files.h"
@@ -193,13 +194,20 @@ class TWPCustomRichText : public TWPCustomRtfEdit {
   void UpdateControls(int32_t kind) override;
   void AfterReformat() override;
   void AfterPrint() override;
+  // Takes the attached style collection's styles as they are now and puts them back before every
+  // later LoadFromFile: a style block loads styles for its own document only, so a batch's
+  // output does not depend on the order of its files.
+  void KeepStylesForEachDocument();
+
+ private:
+  std::optional<std::string> documentStyles_;
 };
 
 class TWPRichText final : public TWPCustomRichText {};
 
 // The converter's host as the main window configures it: page settings, layout mode, the
 // display of special text, the default font, invisible. styles: the paragraph style collection
-// (not owned; may be nullptr).
+// (not owned; may be nullptr), whose styles as they are now every document is read with.
 void ConfigureConverterHost(TWPRichText& rich, TWPCustomStyleCollection* styles);
 
 }  // namespace kelvra

@@ -41,27 +41,37 @@ class HtmlHostTest : public ::testing::Test {
   TWPRichText rich;
 };
 
-TEST_F(HtmlHostTest, StylesOfOneDocumentServeTheNextWithItsOwnTables) {
+TEST_F(HtmlHostTest, EachDocumentIsReadWithTheStylesTheRunBeganWith) {
+  // A style the collection holds before the run, compiled against each document's own tables.
+  styles.LoadStylesFromString("p.Kept {font-size:20pt; font-family:\"Courier New\"; color:#20a040}");
+  rich.KeepStylesForEachDocument();
   const std::string first = dir.file("first.htm");
   WriteFile(first,
-            "<html><head><style><!-- p.MsoNormal {font-size:12.0pt; font-family:\"Times New Roman\"; "
-            "color:#20a040} --></style></head><body><p class=MsoNormal>One</p></body></html>");
+            "<html><head><style><!-- p.MsoNormal {font-size:12.0pt; font-family:\"Times New Roman\"} --></style>"
+            "</head><body><p class=MsoNormal>One</p></body></html>");
   const std::string second = dir.file("second.html");
-  WriteFile(second, "<p><font name=Zeta color=#111111>z</font></p><p class=MsoNormal>Two</p>");
+  WriteFile(second, "<p><font name=Zeta color=#111111>z</font></p><p class=MsoNormal>Two</p><p class=Kept>Kept</p><p>Plain</p>");
 
   rich.LoadFromFile(first);
   EXPECT_EQ(engine().LoadStatus, 0);
+  EXPECT_NE(styles.Find("p.MsoNormal"), nullptr);
   rich.Clear();
   rich.LoadFromFile(second);
   EXPECT_EQ(engine().LoadStatus, 0);
-  ASSERT_NE(styles.Find("p.MsoNormal"), nullptr);
-  PTParagraph two = engine().FirstPar;
-  while (two && LineText(two->FirstLine) != "Two") two = two->Next;
-  ASSERT_NE(two, nullptr);
-  const TAttr& a = two->FirstLine->Attrs[0];
-  EXPECT_EQ(a.Size, 12);
-  EXPECT_EQ(engine().Header->FontTable[a.Font], "Times New Roman");
-  EXPECT_EQ(engine().IndexToColor(a.Color), 0x40A020);
+  EXPECT_EQ(styles.Find("p.MsoNormal"), nullptr) << "the first page's style block went with it";
+  auto attrOf = [&](const std::string& text) {
+    for (PTParagraph p = engine().FirstPar; p; p = p->Next)
+      if (LineText(p->FirstLine) == text) return p->FirstLine->Attrs[0];
+    ADD_FAILURE() << "no paragraph " << text;
+    return TAttr{};
+  };
+  const TAttr two = attrOf("Two"), plain = attrOf("Plain");
+  EXPECT_EQ(two.Size, plain.Size);
+  EXPECT_EQ(two.Font, plain.Font);
+  const TAttr kept = attrOf("Kept");
+  EXPECT_EQ(kept.Size, 20);
+  EXPECT_EQ(engine().Header->FontTable[kept.Font], "Courier New");
+  EXPECT_EQ(engine().IndexToColor(kept.Color), 0x40A020);
 }
 
 TEST_F(HtmlHostTest, CorpusPagesLoadAndPaginate) {

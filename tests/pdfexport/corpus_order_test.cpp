@@ -1,17 +1,13 @@
 // The order of a run changes no page: every corpus file is converted in one run of the benchmark
 // harness in sorted order, again in reverse order, and each file on its own, and every page
-// renders to the same pixels (pdftoppm at 36 dpi). The one thing that may pass from one document
-// to the next is what an HTML page's style block loaded into the host's style collection: an
-// HTML page without a style block of its own is compared with itself converted right after the
-// last earlier page that had one.
+// renders to the same pixels (pdftoppm at 36 dpi). Nothing passes from one document to the next,
+// not even what an HTML page's style block loads into the host's style collection.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <functional>
-#include <map>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,12 +25,9 @@ std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 struct TCorpusFile {
   std::string Path;
   std::string Pdf;  // the output's file name
-  bool Html = false;
-  bool StyleBlock = false;  // an HTML page whose style element holds a style text
 };
 
 std::vector<TCorpusFile> CorpusFiles() {
-  static const std::regex styleBlock("<style[^>]*>[^<]*<!--", std::regex::icase);
   std::vector<TCorpusFile> files;
   for (const char* folder : {"rtf", "html"}) {
     if (!fs::is_directory(CorpusPath(folder))) continue;
@@ -43,8 +36,6 @@ std::vector<TCorpusFile> CorpusFiles() {
       TCorpusFile f;
       f.Path = entry.path().string();
       f.Pdf = entry.path().stem().string() + ".PDF";
-      f.Html = std::string(folder) == "html";
-      f.StyleBlock = f.Html && std::regex_search(ReadFile(f.Path), styleBlock);
       files.push_back(f);
     }
   }
@@ -118,35 +109,18 @@ TEST(CorpusOrder, EveryPageRendersAsTheFileDoesAlone) {
       Convert({&files[i - runs.size()]}, dir.path() / "alone" / std::to_string(i));
   });
 
-  // What each page of a run must look like: the file alone, or the file right after the last
-  // earlier page with a style block (converted as such a pair).
   struct TCheck {
     std::string What;
     fs::path Actual, Expected;
   };
   std::vector<TCheck> checks;
-  std::map<std::pair<const TCorpusFile*, const TCorpusFile*>, fs::path> pairs;
   for (const auto& [order, run] : runs) {
-    const TCorpusFile* stylePage = nullptr;
     for (const TCorpusFile* f : *run) {
-      fs::path expected = dir.path() / "alone" / std::to_string(f - files.data() + runs.size()) / f->Pdf;
-      if (f->Html && !f->StyleBlock && stylePage) {
-        auto it = pairs.find({stylePage, f});
-        if (it == pairs.end())
-          it = pairs.emplace(std::pair{stylePage, f}, dir.path() / ("pair" + std::to_string(pairs.size())) / f->Pdf)
-                   .first;
-        expected = it->second;
-      }
+      const fs::path alone = dir.path() / "alone" / std::to_string(f - files.data() + runs.size()) / f->Pdf;
       checks.push_back({fs::path(f->Path).filename().string() + " in " + order + " order",
-                        dir.path() / order / f->Pdf, expected});
-      if (f->StyleBlock) stylePage = f;
+                        dir.path() / order / f->Pdf, alone});
     }
   }
-  const std::vector<std::pair<std::pair<const TCorpusFile*, const TCorpusFile*>, fs::path>> pairList(pairs.begin(),
-                                                                                                  pairs.end());
-  InParallel(pairList.size(), [&](size_t i) {
-    Convert({pairList[i].first.first, pairList[i].first.second}, pairList[i].second.parent_path());
-  });
 
   // Every PDF rendered once.
   std::vector<fs::path> pdfs;

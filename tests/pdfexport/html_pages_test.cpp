@@ -15,6 +15,7 @@
 
 #include "fake_engine_support.h"
 #include "page_pixels.h"
+#include "pdf_reading.h"
 #include "platform/jpeg_fixtures.h"
 #include "word_recall.h"
 
@@ -108,8 +109,8 @@ TEST(HtmlPages, CorpusPagesKeepTheirWords) {
   ASSERT_GE(recalls.size(), 20u);
   std::printf("  median recall %.3f, median precision %.3f over %zu pages\n", Median(recalls), Median(precisions),
               recalls.size());
-  EXPECT_GE(Median(recalls), 0.95);
-  EXPECT_GE(Median(precisions), 0.95);
+  EXPECT_GE(Median(recalls), 0.99);
+  EXPECT_GE(Median(precisions), 0.98);
 
   // A line break between two words parts them: no "oftheir", every "their" of the page, and no
   // other pair of the reference's words run together.
@@ -119,35 +120,6 @@ TEST(HtmlPages, CorpusPagesKeepTheirWords) {
   EXPECT_EQ(table.find("oftheir"), std::string::npos);
   EXPECT_EQ(WordCounts(table)["their"], tableReference.at("their"));
   EXPECT_EQ(GluedWords(tableReference, WordCounts(table)), std::vector<std::string>{});
-}
-
-// The words of a PDF's text with their boxes, as pdftotext -bbox gives them.
-struct TWordBox {
-  std::string Text;
-  double XMin, YMin, XMax, YMax;
-};
-
-std::vector<TWordBox> WordBoxes(const std::string& pdf) {
-  std::string out;
-  EXPECT_EQ(RunCommand("pdftotext -bbox '" + pdf + "' -", out), 0) << out;
-  std::vector<TWordBox> words;
-  std::istringstream lines(out);
-  for (std::string line; std::getline(lines, line);) {
-    TWordBox w{};
-    char text[512] = {};
-    if (std::sscanf(line.c_str(), " <word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">%511[^<]", &w.XMin,
-                    &w.YMin, &w.XMax, &w.YMax, text) == 5) {
-      w.Text = text;
-      words.push_back(w);
-    }
-  }
-  return words;
-}
-
-const TWordBox* FindWord(const std::vector<TWordBox>& words, const std::string& text) {
-  for (const TWordBox& w : words)
-    if (w.Text == text) return &w;
-  return nullptr;
 }
 
 class HtmlPageFixtures : public ::testing::Test {
@@ -198,17 +170,7 @@ TEST_F(HtmlPageFixtures, ListsShowEveryLabel) {
       {"lists", "<html><body><ol><li>one<li>two</ol><table><tr><td>cell</td></tr></table>"
                 "<ol><li>three<li>four</ol></body></html>"},
   });
-  std::string out;
-  ASSERT_EQ(RunCommand("pdftotext -layout '" + pdfs.at("lists") + "' -", out), 0) << out;
-  std::vector<std::string> lines;
-  std::istringstream in(out);
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream words(line);
-    std::string joined, w;
-    while (words >> w) joined += (joined.empty() ? "" : " ") + w;
-    if (!joined.empty()) lines.push_back(joined);
-  }
-  EXPECT_EQ(lines, (std::vector<std::string>{"1. one", "2. two", "cell", "1. three", "2. four"})) << out;
+  EXPECT_EQ(LayoutLines(pdfs.at("lists")), (std::vector<std::string>{"1. one", "2. two", "cell", "1. three", "2. four"}));
 }
 
 TEST_F(HtmlPageFixtures, LengthsAndSizesClampInsteadOfWrapping) {

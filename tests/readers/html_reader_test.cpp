@@ -95,7 +95,7 @@ TEST(HtmlReader, TextEntitiesAndParagraphs) {
       {"entities", "<p>a &amp; b &lt;c&gt; &eacute;&#65;&nbsp;</p>", {"a & b <c> \xE9" "A\xA0"}},
       {"blank between inline elements", "<p><b>x</b> <i>y</i></p>", {"x y"}},
       {"empty p opens nothing", "<p></p><p>b</p>", {"b"}},
-      {"paragraph elements", "<h1>T</h1><p>one</p><div>two</div><h7>x</h7><hx>y</hx>", {"T", "one", "two", "xy"}},
+      {"paragraph elements", "<h1>T</h1><p>one</p><div>two</div><h7>x</h7><hx>y</hx>", {"T", "one", "two", "x", "y"}},
       {"br", "<p>a<br>b</p>", {"a\nb"}},
       {"head, style and script skipped",
        "<html><head><title>T</title><style>p {}</style></head><body><script>s</script>x</body></html>",
@@ -105,6 +105,17 @@ TEST(HtmlReader, TextEntitiesAndParagraphs) {
       {"content attribute", "<p><x content=\"c\">t</x></p>", {"ct"}},
       {"a tag without a name keeps what lies below it", "<div>for (i=0; i< n; i++) f();</div><p>x</p>",
        {"for (i=0; i", "x"}},
+      {"block elements open paragraphs",
+       "<p>First</p><section>S</section><blockquote>Q</blockquote><article>A</article><center>C</center>"
+       "<dl><dt>T</dt><dd>D</dd></dl><figure>F</figure><pre>P</pre>",
+       {"First", "S", "Q", "A", "C", "T", "D", "F", "P"}},
+      {"text after a closed block", "<body><p>x</p>Loose <b>text</b><div>d</div>\n after</body>",
+       {"x", "Loose text", "d", "after"}},
+      {"an empty block before text", "<body><p></p>loose</body>", {"loose"}},
+      {"blanks between blocks", "<div>a</div>\n  <div>b</div> \n", {"a", "b"}},
+      {"preformatted lines and blanks", "<p>Intro:<pre>\nLine 1\r\nLine 2\n  x  <b>y</b>\n\tz</pre>after",
+       {"Intro:", "Line 1\nLine 2\n  x  y\n\tz", "after"}},
+      {"a line feed outside pre", "<p>a&#10;b</p>", {"ab"}},
   });
 }
 
@@ -113,7 +124,9 @@ TEST(HtmlReader, CharacterFormatsAndFonts) {
       "<p><b>b</b><i>i</i><u>u</u><s>s</s><b><i>m</i></b>n"
       "<font name=\"Arial\" size=\"5\" color=\"#ff0000\" bgcolor=\"#0000ff\">f</font>"
       "<font size=\"+1\">g</font><font size=9 color=bogus face=Courier>h</font>"
-      "<span style=\"font-weight:bold;color:#00ff00\">k</span><em>e</em></p>");
+      "<span style=\"font-weight:bold;color:#00ff00\">k</span><em>e</em><strong>t</strong><strike>K</strike>"
+      "<del>d</del>x<sup>2</sup>H<sub>3</sub><sup><sub>4</sub></sub><span style=\"background-color:#ffff00\">y</span>"
+      "<font style=\"background: #000080 none\">z</font><span style=\"background: transparent\">w</span></p>");
   EXPECT_EQ(AttrOf(*e, 'b').Flags, Bit(afsBold));
   EXPECT_EQ(AttrOf(*e, 'i').Flags, Bit(afsItalic));
   EXPECT_EQ(AttrOf(*e, 'u').Flags, Bit(afsUnderline));
@@ -133,7 +146,19 @@ TEST(HtmlReader, CharacterFormatsAndFonts) {
   const TAttr k = AttrOf(*e, 'k');
   EXPECT_EQ(k.Flags, Bit(afsBold));
   EXPECT_EQ(e->IndexToColor(k.Color), 0x00FF00);
-  EXPECT_EQ(AttrOf(*e, 'e').Flags, 0u);
+  EXPECT_EQ(AttrOf(*e, 'e').Flags, Bit(afsItalic));
+  EXPECT_EQ(AttrOf(*e, 't').Flags, Bit(afsBold));
+  EXPECT_EQ(AttrOf(*e, 'K').Flags, Bit(afsStrikeOut));
+  EXPECT_EQ(AttrOf(*e, 'd').Flags, Bit(afsStrikeOut));
+  EXPECT_EQ(AttrOf(*e, '2').Flags, Bit(afsSuper));
+  EXPECT_EQ(AttrOf(*e, '3').Flags, Bit(afsSub));
+  EXPECT_EQ(AttrOf(*e, '4').Flags, Bit(afsSub)) << "the inner one wins";
+  // A background on an inline element shades its characters, never the paragraph.
+  EXPECT_EQ(e->IndexToColor(AttrOf(*e, 'y').BGColor), 0x00FFFF);
+  EXPECT_EQ(e->IndexToColor(AttrOf(*e, 'z').BGColor), 0x800000);
+  EXPECT_EQ(AttrOf(*e, 'w').BGColor, 0);
+  EXPECT_EQ(AttrOf(*e, 'x').BGColor, 0);
+  EXPECT_EQ(Pars(*e)[0]->Color, 0);
 }
 
 TEST(HtmlReader, ParagraphStyleAttributeAndBgcolor) {
@@ -165,17 +190,49 @@ TEST(HtmlReader, Lists) {
   ASSERT_NE(numbers, nullptr);
   EXPECT_EQ(numbers->Style, wp_1);
   EXPECT_EQ(numbers->TextA, ".");
-  // Nested numbered lists count in the outline group, a level per depth.
-  EXPECT_EQ(pars[4]->NumLevel, 1);
-  EXPECT_EQ(pars[4]->Number, ns.FindOrAddGroupLevel(1, 1)->Number);
-  EXPECT_EQ(pars[5]->NumLevel, 2);
-  EXPECT_EQ(pars[5]->Number, ns.FindOrAddGroupLevel(1, 2)->Number);
-  EXPECT_NE(pars[5]->Number, pars[4]->Number);
+  // Nested numbered lists are decimal lists of their own, one indent deeper; every item carries
+  // its number.
+  EXPECT_EQ(pars[4]->Number, pars[3]->Number);
+  EXPECT_EQ(pars[5]->Number, pars[3]->Number);
+  EXPECT_EQ(pars[4]->NumLevel, 0);
+  EXPECT_EQ(pars[5]->NumLevel, 0);
+  for (size_t i : {3u, 4u, 5u}) EXPECT_EQ(pars[i]->NumberStart, 1) << i;
   EXPECT_EQ(pars[5]->IndentLeft, 720);
-  // The paragraph after a list keeps its indent but not its number.
+  // The paragraph after a list takes neither its indent nor its number.
   EXPECT_EQ(pars[6]->Number, 0);
   EXPECT_EQ(pars[6]->NumLevel, 0);
-  EXPECT_EQ(pars[6]->IndentLeft, 720);
+  EXPECT_EQ(pars[6]->IndentLeft, 0);
+  EXPECT_EQ(pars[6]->IndentFirst, 0);
+
+  // "type" and "start", each list counting on its own.
+  auto typed = LoadHtml(
+      "<ol type=\"a\"><li>a1<li>a2</ol><ol type=I start=\"4\"><li>r4<li>r5</ol><ol type=i><li>i1</ol>"
+      "<ol type=A><li>A1</ol><ol type=x start=0><li>d1</ol><ol start=\"99999\"><li>big</ol>");
+  struct Item {
+    TWPNumberStyle kind;
+    int start;
+  };
+  const std::vector<Item> items{{wp_a, 1}, {wp_a, 2}, {wp_lg_i, 4}, {wp_lg_i, 5}, {wp_i, 1},
+                                {wp_lg_a, 1}, {wp_1, 1}, {wp_1, 32767}};
+  const auto tp = Pars(*typed);
+  ASSERT_EQ(tp.size(), items.size());
+  for (size_t i = 0; i < items.size(); ++i) {
+    SCOPED_TRACE(i);
+    const TWPRTFNumberingStyle* style = typed->NumberStyles->FindStyle(tp[i]->Number, 0);
+    ASSERT_NE(style, nullptr);
+    EXPECT_EQ(style->Style, items[i].kind);
+    EXPECT_EQ(tp[i]->NumberStart, items[i].start);
+  }
+
+  // Content inside an item lines up with the item's text; its first block keeps the label.
+  auto blocks = LoadHtml("<ul><li><p>first</p><p>second</p></li></ul>");
+  const auto bp = Pars(*blocks);
+  ASSERT_EQ(Texts(*blocks), (std::vector<std::string>{"first", "second"}));
+  EXPECT_NE(bp[0]->Number, 0);
+  EXPECT_EQ(bp[0]->IndentFirst, -360);
+  EXPECT_EQ(bp[1]->Number, 0);
+  EXPECT_EQ(bp[1]->IndentLeft, 360);
+  EXPECT_EQ(bp[1]->IndentFirst, 0);
 
   // A list that opens the document or follows a table labels its first item as well.
   for (const char* html : {"<ul><li>a<li>b</ul>", "<ol><li>a<li>b</ol>", "<table><tr><td>t</td></tr></table><ol><li>a<li>b</ol>",
@@ -296,8 +353,55 @@ TEST(HtmlReader, WordPageStyles) {
   EXPECT_TRUE(AttrOf(*e, 'q').Flags & Bit(afsItalic)) << "the class alone finds the style";
   EXPECT_FALSE(AttrOf(*e, 'n').Flags & Bit(afsItalic)) << "a rule '.Note' is a style named '.Note'";
   EXPECT_EQ(AttrOf(*e, 'z').Size, 0);
-  // Paragraph values of a style carry over to the following paragraphs.
-  EXPECT_EQ(pars[4]->IndentLeft, 720);
+  // Paragraph values of a style stay with the paragraph it styles.
+  EXPECT_EQ(pars[4]->IndentLeft, 0);
+  EXPECT_EQ(pars[4]->StyleId, 0);
+}
+
+TEST(HtmlReader, ParagraphsStartFromTheirEnclosingElements) {
+  auto e = LoadHtml(
+      "<p style=\"text-align:right;margin-left:100px\">Right</p><p>Next</p>"
+      "<div style=\"margin-left:50px;text-align:center\"><p>In div</p><p>Also</p></div><p>After div</p>"
+      "<table><tr><td>a</td><td style=\"text-align:right\">b</td><td>c</td></tr></table><p>After table</p>"
+      "<div style=\"text-align:right\"><table><tr><td>d</td></tr></table>tail</div>"
+      "<p>x</p><ul style=\"margin-left:40px\"><li>item</li></ul>"
+      "<table><tr><td>e</td><td><p style=\"text-align:center\">f</p></td></tr></table>");
+  const auto pars = Pars(*e);
+  auto find = [&](const std::string& text) -> const TParagraph& {
+    for (PTParagraph p : pars)
+      if (ParText(*p) == text) return *p;
+    ADD_FAILURE() << "no paragraph " << text;
+    return *pars[0];
+  };
+  struct Row {
+    const char* text;
+    int align, indentLeft;
+  };
+  for (const Row& r : std::vector<Row>{{"Right", 2, 1500}, {"Next", 0, 0}, {"In div", 1, 750}, {"Also", 1, 750},
+                                       {"After div", 0, 0}, {"a", 0, 0}, {"b", 2, 0}, {"c", 0, 0},
+                                       {"After table", 0, 0}, {"d", 2, 0}, {"tail", 2, 0}, {"x", 0, 0},
+                                       {"e", 0, 0}, {"f", 1, 0}}) {
+    SCOPED_TRACE(r.text);
+    EXPECT_EQ(find(r.text).Align, r.align);
+    EXPECT_EQ(find(r.text).IndentLeft, r.indentLeft);
+  }
+  // A list's style attribute is its items' template; it leaves the paragraph before it alone.
+  EXPECT_EQ(find("x").IndentLeft, 0);
+}
+
+TEST(HtmlReader, ListItemsInCellsStayInTheirCells) {
+  auto e = LoadHtml(
+      "<table><tr><td><ol start=3><li>alpha</li><li>beta</li></ol>end</td><td><ul><li>bullet</li></ul></td>"
+      "<td>Cell 3</td></tr></table><p>after</p>");
+  const auto pars = Pars(*e);
+  ASSERT_EQ(Texts(*e), (std::vector<std::string>{"", "3. alpha\n4. beta\nend", "\x95 bullet", "Cell 3", "after"}));
+  for (size_t i : {1u, 2u, 3u}) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(pars[i]->Flags & pfTableCell);
+    EXPECT_EQ(pars[i]->Number, 0);
+  }
+  EXPECT_TRUE(pars[2]->Flags & pfCellNotFirst);
+  EXPECT_FALSE(pars[3]->Flags & pfCellHasNext) << "the row ends with its third cell";
 }
 
 TEST(HtmlReader, SecondDocumentKeepsStylesWithItsOwnTables) {
@@ -346,18 +450,20 @@ TEST(HtmlReader, HostileNestingAndMarkup) {
 TEST(HtmlReader, ImagesAndRules) {
   auto e = LoadHtml(
       "<p>a<img src=\"pic.jpg\" width=96 height=48>b<img SRC=\"x.png\" align=Center width=\"50%\">c"
-      "<img src=\"y.bmp\" align=right width=192></p><hr>");
+      "<img src=\"y.bmp\" align=right width=192></p><hr><hr width=\"200\"><hr width=\"50%\" height=\"10\">");
   const auto pars = Pars(*e);
-  ASSERT_EQ(Texts(*e), (std::vector<std::string>{"a\x01" "b\x01" "c\x01" "\x01"}));
+  // The rules follow the closed paragraph in one of their own.
+  ASSERT_EQ(Texts(*e), (std::vector<std::string>{"a\x01" "b\x01" "c\x01", "\x01\x01\x01"}));
   std::vector<TTextObj*> objects;
-  for (PTLine line = pars[0]->FirstLine; line; line = line->Next)
-    for (uint16_t i = 0; i < line->Len; ++i)
-      if (line->Text[i] == 1) {
-        ASSERT_TRUE(line->Attrs[i].Flags & Bit(afsIsObject));
-        objects.push_back(e->Objects->FindObjectById(static_cast<int32_t>(line->Attrs[i].Id)));
-        ASSERT_NE(objects.back(), nullptr);
-      }
-  ASSERT_EQ(objects.size(), 4u);
+  for (PTParagraph par : pars)
+    for (PTLine line = par->FirstLine; line; line = line->Next)
+      for (uint16_t i = 0; i < line->Len; ++i)
+        if (line->Text[i] == 1) {
+          ASSERT_TRUE(line->Attrs[i].Flags & Bit(afsIsObject));
+          objects.push_back(e->Objects->FindObjectById(static_cast<int32_t>(line->Attrs[i].Id)));
+          ASSERT_NE(objects.back(), nullptr);
+        }
+  ASSERT_EQ(objects.size(), 6u);
   const int32_t a = e->Header->PageWidth() - e->Header->LeftMargin() - e->Header->RightMargin();
   // Inline, with the size in pixels at 96 per inch.
   EXPECT_EQ(objects[0]->Kind, 0);
@@ -377,6 +483,24 @@ TEST(HtmlReader, ImagesAndRules) {
   EXPECT_EQ(objects[2]->RelX, a - 2880);
   EXPECT_EQ(objects[2]->RelY, 0);
   EXPECT_EQ(objects[3]->Obj->ClassName(), "TWPOHorzLine");
+  // A rule keeps its own height when only its width is given; a width in per cent is a share of
+  // the text width.
+  EXPECT_EQ(objects[4]->Width, 3000);
+  EXPECT_EQ(objects[4]->Height, objects[3]->Height);
+  EXPECT_GT(objects[4]->Height, 0);
+  EXPECT_EQ(objects[5]->Width, a / 2);
+  EXPECT_EQ(objects[5]->Height, 150);
+
+  // A rule is never placed beside text, whatever its alignment; one of the whole width spans the
+  // text as one without a width does.
+  auto aligned = LoadHtml("<hr align=\"center\" width=\"100%\"><hr align=right width=10>");
+  std::vector<TTextObj*> rules;
+  for (TWPListItem* i = aligned->Objects->FirstItem(); i; i = i->Next) rules.push_back(&TWPObjReferenceList::PayloadOf(i));
+  ASSERT_EQ(rules.size(), 2u);
+  for (const TTextObj* rule : rules) EXPECT_EQ(rule->Kind, 0);
+  EXPECT_EQ(rules[0]->Width, rules[0]->Obj->WidthTW());
+  EXPECT_EQ(rules[0]->Width, a - 10);
+  EXPECT_EQ(rules[1]->Width, 150);
 }
 
 TEST(HtmlReader, RandomMarkupNeverBreaksTheReader) {
@@ -553,7 +677,7 @@ TEST(HtmlReader, LengthsAndSizesStayInRange) {
   ASSERT_EQ(pars.size(), 6u);
   // Indents leave half an inch of the text width and never start a line left of the margin.
   EXPECT_EQ(pars[1]->IndentLeft, width - 720);
-  EXPECT_EQ(pars[2]->IndentLeft, width - 720);
+  EXPECT_EQ(pars[2]->IndentLeft, 0) << "the next paragraph starts at the margin";
   EXPECT_EQ(pars[3]->IndentLeft, 0);
   EXPECT_EQ(pars[3]->IndentRight, width - 720);
   EXPECT_EQ(pars[3]->IndentFirst, 0);

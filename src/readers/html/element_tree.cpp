@@ -195,9 +195,10 @@ void TWPCustomXMLTree::Text(const std::string& text) {
     } else if (TextNodes && !text.empty()) {
       // Blanks or a line break between two elements ("</b> <i>", "</span>\n<span>") part the
       // words on either side: they stay as one soft space, which vanishes at a paragraph start.
+      // Preformatted text keeps them as written.
       auto textNode = NewNode();
       textNode->SetName({});
-      textNode->Text = HasNonBlank(text) ? text : std::string(1, kSoftSpace);
+      textNode->Text = HasNonBlank(text) || InPreformatted() ? text : std::string(1, kSoftSpace);
       textNode->parseSerial_ = parseSerial_;
       textTarget_->Add(std::move(textNode));
     }

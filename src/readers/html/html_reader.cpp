@@ -47,10 +47,71 @@ void CopyStyleFields(const TParagraph& from, TParagraph& to) {
   to.BrdWidth = from.BrdWidth;
   std::memcpy(to.BorderColors, from.BorderColors, sizeof to.BorderColors);
   to.BrdSpace = from.BrdSpace;
+  // A line height given as a factor needs its flag beside the value.
+  to.Flags = (to.Flags & ~static_cast<uint32_t>(pfMultSpaceBetween)) | (from.Flags & pfMultSpaceBetween);
 }
 
 bool IsHeading(const std::string& name) {
   return name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '9';
+}
+
+bool IsOneOf(std::string_view name, std::initializer_list<std::string_view> names) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// Elements that hold blocks of text: each opens a paragraph as "div" does.
+bool IsBlockElement(std::string_view name) {
+  return IsOneOf(name, {"p", "div", "address", "article", "aside", "blockquote", "center", "dd", "dl", "dt",
+                        "fieldset", "figcaption", "figure", "footer", "form", "header", "main", "nav", "pre",
+                        "section"});
+}
+
+// Elements inside a line of text: their paragraph values go nowhere, but a background shades
+// their characters.
+bool IsInlineElement(std::string_view name) {
+  return IsOneOf(name, {"span", "font", "a", "b", "i", "u", "s", "strike", "del", "ins", "strong", "em", "sup",
+                        "sub", "code", "small", "big", "mark", "abbr", "cite", "q", "kbd", "samp", "var", "tt",
+                        "label"});
+}
+
+// The colour of a "background-color" declaration, or of a "background" shorthand led by a
+// colour; clNone when the style gives none.
+TColor BackgroundColorOf(std::string_view style) {
+  TColor color = clNone;
+  size_t start = 0;
+  while (start < style.size()) {
+    size_t end = style.find(';', start);
+    if (end == std::string_view::npos) end = style.size();
+    const std::string_view declaration = style.substr(start, end - start);
+    start = end + 1;
+    const size_t colon = declaration.find(':');
+    if (colon == std::string_view::npos) continue;
+    const std::string name = LowerCase(Trim(declaration.substr(0, colon)));
+    if (name != "background" && name != "background-color") continue;
+    std::string value = LowerCase(Trim(declaration.substr(colon + 1)));
+    value = value.substr(0, value.find(' '));
+    if (const TColor c = HTMLStringToColor(value); c != clNone) color = c;
+  }
+  return color;
+}
+
+// The number kind of an ordered list's "type"; decimal for anything else.
+TWPNumberStyle OrderedListKind(const std::string& type) {
+  if (type == "a") return wp_a;
+  if (type == "A") return wp_lg_a;
+  if (type == "i") return wp_i;
+  if (type == "I") return wp_lg_i;
+  return wp_1;
+}
+
+// A paragraph opened by an element starts from the element's template, unnumbered and without
+// the style of the paragraph before it.
+void StartFromTemplate(TParagraph& par, const TParagraph& templ) {
+  CopyStyleFields(templ, par);
+  par.Number = 0;
+  par.NumLevel = 0;
+  par.NumberStart = 0;
+  par.StyleId = 0;
 }
 
 bool Contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
@@ -83,6 +144,7 @@ int TWPXMLTextReader::ReadFromStream(TStream& stream, PTParagraph& first) {
   softSpace_ = false;
   lastByte_ = 0;
   lastBytePar_ = nullptr;
+  blockEnded_ = false;
   tree_->Clear();
   tree_->HTMLMode = true;
   tree_->TextNodes = true;
@@ -97,7 +159,8 @@ int TWPXMLTextReader::ReadFromStream(TStream& stream, PTParagraph& first) {
       r.tree_->Clear();
       r.css_.reset();
       r.hasTableBelow_.clear();
-      r.hasOlBelow_.clear();
+      r.frames_.clear();
+      r.lists_.clear();
     }
   } cleanup{*this};
   try {
@@ -136,21 +199,25 @@ void TWPXMLTextReader::ReadDocument(PTParagraph& first) {
 
 void TWPXMLTextReader::FindNestedElements(TWPXMLOneLevel& root) {
   hasTableBelow_.clear();
-  hasOlBelow_.clear();
   WalkTree(
       root, [](TWPXMLOneLevel&) { return true; },
       [this](TWPXMLOneLevel& node) {
         const TWPXMLOneLevel* parent = node.Parent();
         if (!parent || node.IsText()) return;
         if (node.IsName("table") || hasTableBelow_.contains(&node)) hasTableBelow_.insert(parent);
-        if (node.IsName("ol") || hasOlBelow_.contains(&node)) hasOlBelow_.insert(parent);
       });
 }
 
-void TWPXMLTextReader::InsertText(const std::string& text) {
+void TWPXMLTextReader::InsertText(const std::string& text, bool preformatted) {
   size_t pos = 0;
   while (pos < text.size()) {
     const auto byte = static_cast<unsigned char>(text[pos]);
+    if (byte == '\n' && preformatted) {
+      if (blockEnded_) StartTextAfterBlock();
+      InsertLineBreak();
+      ++pos;
+      continue;
+    }
     if (byte < 0x80) {
       InsertChar(byte);
       ++pos;
@@ -185,7 +252,37 @@ void TWPXMLTextReader::InsertUnicodeChar(char32_t ch) {
   CurrentAttr.Font = font;
 }
 
+void TWPXMLTextReader::InsertLineBreak() {
+  InsertObjectChar(TextCodeLineBreak);
+  softSpace_ = false;
+  lastByte_ = TextCodeLineBreak;
+  lastBytePar_ = CurrentPar;
+}
+
+bool TWPXMLTextReader::CurrentParEmpty() const {
+  return CurrentLine == CurrentPar->FirstLine && LineCount == 0;
+}
+
+void TWPXMLTextReader::StartTextAfterBlock() {
+  blockEnded_ = false;
+  if (CurrentPar->Flags & pfTableCell) {
+    // A cell is one paragraph: what follows a block in it starts a line.
+    if (!CurrentParEmpty()) InsertLineBreak();
+    return;
+  }
+  // A paragraph that received nothing yet (an empty "p" before) takes the text.
+  if (TextInserted) NewParagraph();
+  if (!frames_.empty()) StartFromTemplate(*CurrentPar, frames_.back().State.Par);
+  KeepTextOnPage(*CurrentPar);
+  TextInserted = false;
+}
+
 void TWPXMLTextReader::InsertChar(uint8_t ch) {
+  if (blockEnded_) {
+    // Blanks between blocks belong to neither; anything else opens its own paragraph.
+    if (ch == ' ' || ch == static_cast<uint8_t>(kSoftSpace)) return;
+    StartTextAfterBlock();
+  }
   if (ch == static_cast<uint8_t>(kSoftSpace)) {
     softSpace_ = true;
     return;
@@ -205,27 +302,29 @@ void TWPXMLTextReader::InsertChar(uint8_t ch) {
 }
 
 void TWPXMLTextReader::ReadElementTree(TWPXMLOneLevel& root) {
-  std::vector<TFrame> stack;
-  stack.emplace_back(&root, TElementState{});
-  EnterElement(stack.back());
-  while (!stack.empty()) {
-    TFrame& top = stack.back();
+  frames_.clear();
+  lists_.clear();
+  frames_.emplace_back(&root, TElementState{});
+  EnterElement(frames_.back());
+  while (!frames_.empty()) {
+    TFrame& top = frames_.back();
     if (top.NextChild < top.Node->Count()) {
       TWPXMLOneLevel* child = top.Node->Items(top.NextChild++);
       // A tag without a name ("< b" in script text) makes a nameless node that may hold
       // children: it is walked as an element, so nothing below it is lost.
       if (child->IsText() && child->Count() == 0) {
-        InsertText(child->Text);
+        InsertText(child->Text, top.State.Preformatted);
       } else if (!child->IsName("head") && !child->IsName("style") && !child->IsName("script")) {
         const TElementState state = top.State;  // copied before the stack may move
-        stack.emplace_back(child, state);
-        EnterElement(stack.back());
+        frames_.emplace_back(child, state);
+        EnterElement(frames_.back());
       }
       continue;
     }
-    LeaveElement(top);
-    stack.pop_back();
-    if (!stack.empty()) CurrentAttr = stack.back().State.Attr;
+    static const TElementState kNoParent{};
+    LeaveElement(top, frames_.size() > 1 ? frames_[frames_.size() - 2].State : kNoParent);
+    frames_.pop_back();
+    if (!frames_.empty()) CurrentAttr = frames_.back().State.Attr;
   }
 }
 
@@ -234,21 +333,29 @@ void TWPXMLTextReader::EnterElement(TFrame& frame) {
   TElementState& state = frame.State;
   const std::string& name = node.LowerName();
 
-  if (name == "ul") {
-    ++state.ListDepth;
-    state.ListKind = lkBullet;
-  } else if (name == "ol") {
-    ++state.ListDepth;
-    if (state.ListKind != lkNestedNumbers) state.ListKind = hasOlBelow_.contains(&node) ? lkNestedNumbers : lkNumbers;
+  if (name == "center") {
+    state.Par.Align = 1;
+    // A cell is one paragraph: centred content centres the cell.
+    if (state.TableId > 0 && (CurrentPar->Flags & pfTableCell)) CurrentPar->Align = 1;
+  }
+  if (name == "pre") state.Preformatted = true;
+
+  if (name == "ul" || name == "ol") {
+    StartList(frame);
   } else if (name == "table") {
     StartTable(frame);
   } else if (name == "tr" && state.TableId > 0 && (node.FindChild("td") || node.FindChild("th"))) {
     StartRow(frame);
   } else if ((name == "td" || name == "th") && state.TableId > 0) {
     StartCell(frame);
-  } else if (((name == "p" || name == "div") && state.TableId == 0) || name == "li" ||
+  } else if (name == "li" && state.TableId > 0) {
+    StartItemInCell(frame);
+  } else if ((IsBlockElement(name) && state.TableId == 0) || name == "li" ||
              ((name == "td" || name == "th") && state.TableId == 0) || IsHeading(name)) {
     StartParagraphElement(frame);
+  } else if (IsBlockElement(name) && (CurrentPar->Flags & pfTableCell)) {
+    // A cell is one paragraph: the blocks inside it give it their values.
+    frame.OwnsParagraph = true;
   } else if (name == "img") {
     const std::string source = node.GetAttribute("SRC");
     std::string className = GetObjectClassForExtension(ExtractFileExt(source));
@@ -257,18 +364,19 @@ void TWPXMLTextReader::EnterElement(TFrame& frame) {
   } else if (name == "hr") {
     InsertElementObject(frame, "TWPOHorzLine", std::string());
   } else if (name == "br") {
-    InsertObjectChar(TextCodeLineBreak);
-    softSpace_ = false;
-    lastByte_ = TextCodeLineBreak;
-    lastBytePar_ = CurrentPar;
-  } else if (name == "b") {
+    InsertLineBreak();
+  } else if (name == "b" || name == "strong") {
     state.Attr.Flags |= Bit(afsBold);
-  } else if (name == "i") {
+  } else if (name == "i" || name == "em") {
     state.Attr.Flags |= Bit(afsItalic);
   } else if (name == "u") {
     state.Attr.Flags |= Bit(afsUnderline);
-  } else if (name == "s") {
+  } else if (name == "s" || name == "strike" || name == "del") {
     state.Attr.Flags |= Bit(afsStrikeOut);
+  } else if (name == "sup") {
+    state.Attr.Flags = (state.Attr.Flags & ~Bit(afsSub)) | Bit(afsSuper);
+  } else if (name == "sub") {
+    state.Attr.Flags = (state.Attr.Flags & ~Bit(afsSuper)) | Bit(afsSub);
   } else if (name == "a") {
     const std::string anchor = node.GetAttribute("name");
     if (!anchor.empty()) {
@@ -286,11 +394,16 @@ void TWPXMLTextReader::EnterElement(TFrame& frame) {
   ApplyStyleAttribute(frame);
   KeepTextOnPage(*CurrentPar);
   CurrentAttr = state.Attr;
+  InsertText(frame.Label);
   InsertText(node.GetAttribute("content"));
-  InsertText(node.Text);
+  // A line break right after the start tag of preformatted text only ends the tag's line.
+  const std::string& own = node.Text;
+  InsertText(name == "pre" && !own.empty() && own.front() == '\n' ? own.substr(1) : own, state.Preformatted);
+  // Blocks inside a list item line up with the item's text, not with its label.
+  if (state.ItemPar == CurrentPar && name == "li") state.Par.IndentFirst = 0;
 }
 
-void TWPXMLTextReader::LeaveElement(TFrame& frame) {
+void TWPXMLTextReader::LeaveElement(TFrame& frame, const TElementState& parent) {
   if (!frame.LinkTarget.empty()) {
     // The target follows the visible link text as hidden text: the PDF side finds it there.
     CurrentAttr.Flags &= ~Bit(afsHyperLink);
@@ -318,18 +431,20 @@ void TWPXMLTextReader::LeaveElement(TFrame& frame) {
     CurrentPar->Flags &= ~static_cast<uint32_t>(pfCellHasNext);
     CellIndex = 0;
   }
+  if (frame.OpensList) lists_.pop_back();
+  if (frame.EndsBlock) blockEnded_ = true;
   if (frame.State.TableId > 0) {
     if (frame.State.TableBorder) CurrentPar->BrdLines = brdOn | brdBox;
     if (frame.Node->IsName("table")) {
-      // Every table is followed by a paragraph of its own, which takes no cell's shading or label.
+      // Every table is followed by a paragraph of its own, which starts from the values of the
+      // element around the table, not from the last cell's shading, alignment or label.
       NewParagraph();
       CurrentPar->Flags = 0;
+      StartFromTemplate(*CurrentPar, parent.Par);
       CurrentPar->BrdLines = 0;
-      CurrentPar->Color = 0;
-      CurrentPar->Shading = 0;
-      CurrentPar->Number = 0;
-      CurrentPar->NumLevel = 0;
+      KeepTextOnPage(*CurrentPar);
       TextInserted = false;
+      blockEnded_ = false;
     }
   }
 }
@@ -381,15 +496,32 @@ void TWPXMLTextReader::StartRow(TFrame& frame) {
   }
 }
 
+void TWPXMLTextReader::StartList(TFrame& frame) {
+  TElementState& state = frame.State;
+  ++state.ListDepth;
+  TListCounter list;
+  if (frame.Node->IsName("ol")) {
+    state.ListKind = lkNumbers;
+    list.Kind = OrderedListKind(frame.Node->GetAttribute("type"));
+    // Numbers below 1 are not written; the labels stay within what a paragraph can count to.
+    list.Next = std::clamp(StrToIntDef(frame.Node->GetAttribute("start"), 1), 1, int32_t{INT16_MAX});
+  } else {
+    state.ListKind = lkBullet;
+  }
+  lists_.push_back(list);
+  frame.OpensList = true;
+}
+
 void TWPXMLTextReader::StartCell(TFrame& frame) {
   NewParagraph();
   PendingChar = 0;
+  blockEnded_ = false;
+  frame.OwnsParagraph = true;
   TParagraph& par = *CurrentPar;
+  // A cell starts from the values of the row around it; a cell is no list item, even where a
+  // table follows one.
+  StartFromTemplate(par, frame.State.Par);
   par.Flags |= pfTableCell | pfCellHasNext;
-  par.Color = 0;
-  // A cell is no list item, even where a table follows one.
-  par.Number = 0;
-  par.NumLevel = 0;
   TCellInfo& cell = Engine->GetCellInfo(&par);
   // A cell outside any counted row (a cell directly in its table) takes the row as one cell.
   const int32_t count = std::max(CellCount, 1);
@@ -413,41 +545,60 @@ void TWPXMLTextReader::StartCell(TFrame& frame) {
 void TWPXMLTextReader::StartParagraphElement(TFrame& frame) {
   const TElementState& state = frame.State;
   const bool listItem = frame.Node->IsName("li") && state.ListDepth > 0;
+  blockEnded_ = false;
+  frame.OwnsParagraph = true;
+  frame.EndsBlock = true;
+  // Without text since the current paragraph was opened, the element takes that paragraph (the
+  // list opens the document or follows a table, or an empty element came before).
+  const bool reused = !TextInserted;
   if (TextInserted) {
     NewParagraph();
-    TParagraph& par = *CurrentPar;
-    if (listItem) {
-      SetListNumbering(par, state);
-    } else {
-      par.Number = 0;
-      par.NumLevel = 0;
-    }
-    par.Color = 0;
     TextInserted = false;
-  } else if (listItem) {
-    // The paragraph is still empty (the list opens the document or follows a table): the item
-    // takes it, and its label with it.
-    SetListNumbering(*CurrentPar, state);
+  }
+  TParagraph& par = *CurrentPar;
+  // The first block inside a list item leaves the item's paragraph, and its label, as they are.
+  if (!(reused && &par == state.ItemPar && !listItem)) StartFromTemplate(par, state.Par);
+  if (listItem) {
+    SetListNumbering(par, state);
+    // The item's own style values apply over its indents, not instead of them.
+    frame.State.Par.IndentLeft = par.IndentLeft;
+    frame.State.Par.IndentFirst = par.IndentFirst;
+    frame.State.ItemPar = &par;
   }
   ApplyClassStyle(frame, frame.Node->LowerName());
 }
 
+void TWPXMLTextReader::StartItemInCell(TFrame& frame) {
+  // A cell is one paragraph: the item is a line of it, and the row goes on after it.
+  blockEnded_ = false;
+  frame.EndsBlock = true;
+  if (!CurrentParEmpty()) InsertLineBreak();
+  if (frame.State.ListDepth > 0) frame.Label = NextListLabel();
+}
+
+std::string TWPXMLTextReader::NextListLabel() {
+  TListCounter& list = lists_.back();
+  if (list.Kind == wp_bullet) return "\xE2\x80\xA2 ";
+  const int32_t number = list.Next;
+  if (list.Next < INT16_MAX) ++list.Next;
+  return NumberToText(number, list.Kind) + ". ";
+}
+
 void TWPXMLTextReader::SetListNumbering(TParagraph& par, const TElementState& state) {
-  const TWPEngineDefaults& defaults = EngineDefaults();
-  if (state.ListKind == lkBullet) {
-    par.NumLevel = 0;
+  TListCounter& list = lists_.back();
+  par.NumLevel = 0;
+  if (list.Kind == wp_bullet) {
+    const TWPEngineDefaults& defaults = EngineDefaults();
     par.Number = static_cast<int16_t>(Engine->NumberStyles->FindOrAddStyle(
         wp_bullet, std::string(1, static_cast<char>(defaults.BulletChar)), std::string(), defaults.BulletFont,
         kListIndent, 0, false, 0, 0));
-  } else if (state.ListKind == lkNumbers) {
-    par.NumLevel = 0;
-    par.Number = static_cast<int16_t>(
-        Engine->NumberStyles->FindOrAddStyle(wp_1, std::string(), ".", std::string(), kListIndent, 0, false, 0, 0));
   } else {
-    // Nested numbered lists count in the outline group, one level per list depth (up to the ninth).
-    par.NumLevel = static_cast<uint8_t>(std::min(state.ListDepth, 9));
-    const TWPRTFNumberingStyle* level = Engine->NumberStyles->FindOrAddGroupLevel(1, par.NumLevel);
-    par.Number = static_cast<int16_t>(level ? level->Number : 0);
+    // Each list counts on its own, whatever lists lie around it or came before: every item
+    // carries its number.
+    par.Number = static_cast<int16_t>(
+        Engine->NumberStyles->FindOrAddStyle(list.Kind, std::string(), ".", std::string(), kListIndent, 0, false, 0, 0));
+    par.NumberStart = static_cast<int16_t>(list.Next);
+    if (list.Next < INT16_MAX) ++list.Next;
   }
   par.StyleDiffers = Bit(pakNumber) | Bit(pakNumLevel);
   // A hostile nesting depth must not wrap the indent around.
@@ -522,15 +673,21 @@ void TWPXMLTextReader::ApplyStyleAttribute(TFrame& frame) {
   TWPXMLOneLevel& node = *frame.Node;
   TElementState& state = frame.State;
   const std::string style = node.GetAttribute("style");
+  if (style.empty()) return;
   uint8_t otherSet = 0;
   TWPCharAttrKinds charSet = 0;
   TWPParAttrKinds parSet = 0;
-  if (node.IsName("span")) {
-    css_->ApplyDeclarations(style, &state.Par, otherSet, charSet, parSet, &state.Attr);
-  } else if (!style.empty()) {
-    css_->ApplyDeclarations(style, &state.Par, otherSet, charSet, parSet, &state.Attr);
-    if (parSet != 0) CopyStyleFields(state.Par, *CurrentPar);
+  if (IsInlineElement(node.LowerName())) {
+    TParagraph ignored = state.Par;
+    css_->ApplyDeclarations(style, &ignored, otherSet, charSet, parSet, &state.Attr);
+    if (const TColor background = BackgroundColorOf(style); background != clNone)
+      state.Attr.BGColor = static_cast<uint8_t>(Header->GetColorIndex(background));
+    return;
   }
+  css_->ApplyDeclarations(style, &state.Par, otherSet, charSet, parSet, &state.Attr);
+  // The values are the template of the paragraphs inside the element; the current paragraph
+  // takes them only when it is the element's own, or nothing was written into it yet.
+  if (parSet != 0 && (frame.OwnsParagraph || CurrentParEmpty())) CopyStyleFields(state.Par, *CurrentPar);
 }
 
 void TWPXMLTextReader::InsertElementObject(TFrame& frame, std::string className, const std::string& source) {
@@ -553,22 +710,44 @@ void TWPXMLTextReader::InsertElementObject(TFrame& frame, std::string className,
   const TWPXMLOneLevel& node = *frame.Node;
   const std::string width = node.GetAttribute("width");
   const std::string height = node.GetAttribute("height");
-  // Pixels at 96 per inch. A side the element leaves out is 0 when the other is given: the
+  const std::string align = LowerCase(node.GetAttribute("align"));
+  const int32_t a = Header->PageWidth() - Header->LeftMargin() - Header->RightMargin();
+  // A rule has no file and no aspect: a side it leaves out keeps its own length, and its width
+  // may be a share of the text width.
+  const bool rule = className == "TWPOHorzLine";
+  // Pixels at 96 per inch. A side a picture leaves out is 0 when the other is given: the
   // picture's own aspect ratio sets it once its file is read.
   auto side = [&](const std::string& given, const std::string& other, int32_t own) {
     if (!given.empty()) return MulDiv(StrToIntDef(given, 0), 1440, 96);
-    return other.empty() ? own : 0;
+    return other.empty() || rule ? own : 0;
   };
   entry->Width = side(width, height, obj->WidthTW());
   entry->Height = side(height, width, obj->HeightTW());
+  const int32_t percent = !width.empty() && width.back() == '%' ? StrToIntDef(width.substr(0, width.size() - 1), 0) : 0;
+  if (rule && !width.empty()) {
+    if (percent >= 100) {
+      entry->Width = obj->WidthTW();
+    } else if (percent > 0) {
+      entry->Width = MulDiv(a, percent, 100);
+    }
+    // A rule of its own width no longer spans the text width; one of the whole width still does.
+    if (percent < 100) obj->SetUsePageWidth(false);
+  }
   if (!width.empty() || !height.empty()) {
     obj->SetWidthTW(entry->Width);
     obj->SetHeightTW(entry->Height);
   }
 
-  const std::string align = LowerCase(node.GetAttribute("align"));
-  if (align == "left" || align == "center" || align == "right") {
-    const int32_t a = Header->PageWidth() - Header->LeftMargin() - Header->RightMargin();
+  // A rule is the line it stands in, never a picture placed beside text.
+  if (!rule && (align == "left" || align == "center" || align == "right")) {
+    // Placed by its width: without a "width" that is the picture's own, known only once its
+    // file is read, so the host reads it now rather than after the load.
+    if (width.empty() && !rule && Engine->OnPrepareObject && !obj->Prepared) {
+      bool callAgain = false;
+      Engine->OnPrepareObject(entry->Obj, callAgain);
+      if (entry->Obj != obj) Engine->Objects->NamesChanged();
+      if (entry->Obj) entry->Obj->Prepared = !callAgain;
+    }
     entry->Kind = 1;
     entry->RelY = 0;
     entry->RelX = align == "left" ? 0 : align == "center" ? (a - entry->Width) / 2 : a - entry->Width;

@@ -12,6 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "model/numbering_styles.h"
 #include "model/records.h"
 #include "readers/html/css_interface.h"
 #include "readers/html/element_tree.h"
@@ -25,16 +26,20 @@ class TWPStyleCollection;
 inline constexpr int FontSizeOfHTMLSize[8] = {0, 8, 10, 12, 14, 18, 24, 36};
 
 // List kinds of the walk.
-enum : int32_t { lkNone = 0, lkBullet = 1, lkNestedNumbers = 6, lkNumbers = 1001 };
+enum : int32_t { lkNone = 0, lkBullet = 1, lkNumbers = 1001 };
 
 // What every element receives from its parent and hands on to its children.
 struct TElementState {
   TAttr Attr{};
-  TParagraph Par{};  // a scratch area for style and CSS paragraph values
+  // The values a paragraph opened inside the element starts from: what enclosing elements, class
+  // styles and style attributes gave, never what the paragraph before it happened to have.
+  TParagraph Par{};
   int32_t TableId = 0;
   uint8_t TableBorder = 0;
   int32_t ListDepth = 0;
   int32_t ListKind = lkNone;
+  bool Preformatted = false;  // inside "pre": line breaks and blanks show as written
+  const TParagraph* ItemPar = nullptr;  // the paragraph the innermost list item opened
 };
 
 class TWPXMLTextReader : public TWPTextReader {
@@ -57,8 +62,17 @@ class TWPXMLTextReader : public TWPTextReader {
     TElementState State;
     int NextChild = 0;
     bool RowFlag = false;
+    bool OwnsParagraph = false;  // the element opened (or took) the current paragraph
+    bool EndsBlock = false;      // text after the element does not join the paragraph before it
+    bool OpensList = false;      // a "ul" or "ol": its counter goes with it
+    std::string Label;           // a list item's label written into its table cell
     std::string LinkTarget;
     int32_t BookmarkId = 0;
+  };
+  // A list being walked: how its items are numbered and the next item's number.
+  struct TListCounter {
+    TWPNumberStyle Kind = wp_bullet;
+    int32_t Next = 1;
   };
 
   void ReadDocument(PTParagraph& first);
@@ -66,26 +80,36 @@ class TWPXMLTextReader : public TWPTextReader {
   void ReadElementTree(TWPXMLOneLevel& root);
   // Steps before the children; fills the frame.
   void EnterElement(TFrame& frame);
-  // Steps after the children.
-  void LeaveElement(TFrame& frame);
+  // Steps after the children; parent is the state of the enclosing element.
+  void LeaveElement(TFrame& frame, const TElementState& parent);
   void StartTable(TFrame& frame);
   void StartRow(TFrame& frame);
   void StartCell(TFrame& frame);
+  void StartList(TFrame& frame);
   void StartParagraphElement(TFrame& frame);
+  // A list item inside a table cell: a line of the cell, led by its label.
+  void StartItemInCell(TFrame& frame);
   void ApplyClassStyle(TFrame& frame, const std::string& tagName);
   void ApplyFont(TFrame& frame);
   void ApplyStyleAttribute(TFrame& frame);
   void InsertElementObject(TFrame& frame, std::string className, const std::string& source);
-  // Inserts UTF-8 text, each character as the byte of a code page that holds it.
-  void InsertText(const std::string& text);
+  // Inserts UTF-8 text, each character as the byte of a code page that holds it; in
+  // preformatted text a line feed is a line break.
+  void InsertText(const std::string& text, bool preformatted = false);
   // One character that is not ASCII: its code-page byte in a font entry whose character set
   // holds it, a space for the typographic spaces, nothing for the invisible marks, else '?'.
   void InsertUnicodeChar(char32_t ch);
+  void InsertLineBreak();
+  // Text after a closed block: a paragraph of its own (in a table cell, a line of its own).
+  void StartTextAfterBlock();
+  bool CurrentParEmpty() const;
   // Numbering and indents of a list item's paragraph.
   void SetListNumbering(TParagraph& par, const TElementState& state);
+  // The next label of the innermost list ("3. ", a bullet), counted as an item.
+  std::string NextListLabel();
   // Indents that leave the text no room on the page are narrowed.
   void KeepTextOnPage(TParagraph& par) const;
-  // Marks the elements below which a "table" or an "ol" lies, in one pass over the tree.
+  // Marks the elements below which a "table" lies, in one pass over the tree.
   void FindNestedElements(TWPXMLOneLevel& root);
   // Compiles the collection's styles against this document's tables.
   void PrepareStyles(bool loaded);
@@ -104,7 +128,9 @@ class TWPXMLTextReader : public TWPTextReader {
   uint8_t lastByte_ = 0;
   const TParagraph* lastBytePar_ = nullptr;
   std::unordered_set<const TWPXMLOneLevel*> hasTableBelow_;
-  std::unordered_set<const TWPXMLOneLevel*> hasOlBelow_;
+  std::vector<TFrame> frames_;       // the elements being walked, the root first
+  std::vector<TListCounter> lists_;  // the lists being walked, the innermost last
+  bool blockEnded_ = false;          // a block closed since the last text
 };
 
 // Registers the reader class by name.

@@ -121,6 +121,16 @@ void DecodeHTMLEntities(std::string& text, TEntityDecoding mode) {
   };
   while (read < n) {
     const auto c = static_cast<unsigned char>(text[read]);
+    if (c < 32 && mode == TEntityDecoding::Preformatted) {
+      ++read;
+      if (c == 13) {
+        if (read < n && text[read] == '\n') ++read;
+        text[write++] = '\n';
+      } else if (c == 10 || c == 9) {
+        text[write++] = static_cast<char>(c);
+      }
+      continue;
+    }
     if (c < 32) {
       const size_t runStart = read;
       bool hasBreak = false;

@@ -36,6 +36,8 @@ enum class TEntityDecoding {
   Text,       // a run holding a line break or tab: one space between two characters, kSoftSpace
               // at either end of the text, nothing beside a space; other control bytes vanish
   Attribute,  // every byte below 32 vanishes
+  Preformatted,  // text whose lines and blanks show as written: each line break (CR LF, CR or LF)
+                 // stays one line feed, a tab stays a tab, other control bytes vanish
 };
 
 // Decodes references in place ("&name;", "&#n;", "&#xh;"; the text never grows): a known name

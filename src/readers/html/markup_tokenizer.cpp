@@ -175,7 +175,7 @@ void TWPCustomXMLInterface::Flush(TokenKind kind, size_t start, size_t length) {
   switch (kind) {
     case TokenKind::Text: {
       std::string text(buffer_, start, length);
-      DecodeEntities(text);
+      DecodeEntities(text, InPreformatted() ? TEntityDecoding::Preformatted : TEntityDecoding::Text);
       Text(text);
       break;
     }

@@ -90,6 +90,8 @@ class TWPCustomXMLInterface {
   TWPXMLStyleSheetCollection& StyleSheets() { return styleSheets_; }
   const TWPXMLStyleSheetCollection& StyleSheets() const { return styleSheets_; }
   int OpenElementCount() const { return static_cast<int>(stack_.size()); }
+  // Inside a "pre" element of an HTML page: its text keeps its line breaks and blanks.
+  bool InPreformatted() const { return HTMLMode && openCount_.contains("pre"); }
 
   bool HTMLMode = false;  // empty HTML elements and STYLE capture
   std::string Encoding = "windows-1250";

@@ -1,0 +1,271 @@
+// Small HTML pages, each showing what its elements must mean on paper, converted in one run of the
+// benchmark harness and judged by what pdftotext, mutool and pdfimages read in the PDFs: blocks
+// kept apart, paragraphs that start from their enclosing elements, the looks of inline elements,
+// list numbers, rules and placed pictures, and a page that converts after another as it does alone.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fake_engine_support.h"
+#include "page_pixels.h"
+#include "pdf_reading.h"
+
+namespace kelvra::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The text width of the converter's page: letter paper with margins of 1880 twips.
+constexpr double kLeftMargin = 94, kRightMargin = 612 - 94;
+
+// Converts the files in one run into out.
+void ConvertRun(const std::vector<std::string>& files, const fs::path& out) {
+  fs::create_directories(out);
+  std::string command = "'" + BinPath("kelvra-bench") + "' --out '" + out.string() + "'";
+  for (const std::string& f : files) command += " '" + f + "'";
+  std::string output;
+  ASSERT_EQ(RunCommand(command, output), 0) << output;
+}
+
+// Every page of the table, converted once for all rows: the fixtures in one run (the style-block
+// page before the plain one), the plain page once more on its own.
+class HtmlElements : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new TempDir;
+    WriteFile(dir_->file("picture.bmp"), RedBmpFile(400, 300));
+    WriteFile(dir_->file("aligned-picture.html"),
+              "<html><body><p>Before</p><p><img src=\"picture.bmp\" align=\"right\">After</p></body></html>");
+    std::vector<std::string> files;
+    for (const char* name :
+         {"html-batch-a-style-block", "html-batch-b-plain-h2", "html-paragraph-values-carry-over",
+          "html-margin-carry-over", "html-cell-align-carry", "html-blocks-glued", "html-strike-del",
+          "html-ol-type-start", "html-nested-ol", "html-nested-ol-two", "html-list-in-cell-spans", "html-hr-width"})
+      files.push_back(FixturePath(std::string(name) + ".html"));
+    files.push_back(dir_->file("aligned-picture.html"));
+    if (CorpusAvailable() && fs::exists(CorpusPath("html/htmldoc-list.html")))
+      files.push_back(CorpusPath("html/htmldoc-list.html"));
+    ConvertRun(files, dir_->path() / "run");
+    ConvertRun({FixturePath("html-batch-b-plain-h2.html")}, dir_->path() / "alone");
+  }
+  static void TearDownTestSuite() {
+    delete dir_;
+    dir_ = nullptr;
+  }
+  static std::string Pdf(const std::string& name) { return (dir_->path() / "run" / (name + ".PDF")).string(); }
+
+  static TempDir* dir_;
+};
+
+TempDir* HtmlElements::dir_ = nullptr;
+
+bool Near(double a, double b, double tolerance = 1.5) { return std::abs(a - b) <= tolerance; }
+
+// The filled shapes of that colour (RGB components 0..1) under the glyphs of word.
+int FillsUnder(const TTrace& trace, const std::string& word, const std::vector<double>& rgb) {
+  const std::vector<TTracedGlyph> glyphs = trace.Word(word);
+  if (glyphs.empty()) return -1;
+  int count = 0;
+  for (const TTracedFill& f : trace.Fills) {
+    if (f.Color.size() != rgb.size()) continue;
+    bool same = true;
+    for (size_t i = 0; i < rgb.size(); ++i) same = same && Near(f.Color[i], rgb[i], 0.01);
+    if (same && f.XMin <= glyphs.front().X + 0.5 && f.XMax >= glyphs.back().X &&
+        f.YMin <= glyphs.front().Y && f.YMax >= glyphs.front().Y + glyphs.front().Size * 0.5)
+      ++count;
+  }
+  return count;
+}
+
+// A line of at most 2 points' height across the whole word, inside its letters' height.
+bool StruckThrough(const TTrace& trace, const std::string& word) {
+  const std::vector<TTracedGlyph> glyphs = trace.Word(word);
+  if (glyphs.empty()) return false;
+  const double baseline = glyphs.front().Y, size = glyphs.front().Size;
+  for (const TTracedFill& f : trace.Fills) {
+    if (f.YMax - f.YMin > 2 || f.XMin > glyphs.front().X + 0.5 || f.XMax < glyphs.back().X) continue;
+    if (f.YMin > baseline + size * 0.1 && f.YMax < baseline + size * 0.7) return true;
+  }
+  return false;
+}
+
+// The lines of the PDF's text that start with a list label ("1.", "iv.", "B.").
+std::vector<std::string> NumberedLines(const std::string& pdf) {
+  std::vector<std::string> numbered;
+  for (const std::string& line : LayoutLines(pdf)) {
+    const size_t dot = line.find(". ");
+    if (dot == std::string::npos || dot == 0 || dot > 6) continue;
+    if (std::all_of(line.begin(), line.begin() + static_cast<long>(dot), [](char c) { return std::isalnum(c); }))
+      numbered.push_back(line);
+  }
+  return numbered;
+}
+
+struct TRow {
+  const char* Page;
+  const char* Shows;
+  std::function<void(const std::string& pdf)> Check;
+};
+
+TEST_F(HtmlElements, EachPageShowsWhatItsElementsMean) {
+  const auto left = [](const std::vector<TWordBox>& words, const std::string& word) {
+    const TWordBox* w = FindWord(words, word);
+    EXPECT_NE(w, nullptr) << word;
+    if (w) {
+      EXPECT_NEAR(w->XMin, kLeftMargin, 1.5) << word;
+    }
+  };
+  const std::vector<TRow> rows{
+      {"html-batch-b-plain-h2", "after a page with a style block as alone",
+       [](const std::string& pdf) {
+         const std::string alone = (dir_->path() / "alone" / "html-batch-b-plain-h2.PDF").string();
+         std::string a, b;
+         RunCommand("pdftotext -bbox '" + alone + "' -", a);
+         RunCommand("pdftotext -bbox '" + pdf + "' -", b);
+         EXPECT_NE(a.find("<word"), std::string::npos);
+         EXPECT_EQ(b, a);
+       }},
+      {"html-paragraph-values-carry-over", "alignment stays with its paragraph",
+       [&](const std::string& pdf) {
+         const std::vector<TWordBox> words = WordBoxes(pdf);
+         for (const char* w : {"Title", "Body", "Next", "After"}) left(words, w);
+         const TWordBox* item = FindWord(words, "item");
+         ASSERT_NE(item, nullptr);
+         EXPECT_NEAR(item->XMin, kLeftMargin + 18, 1.5) << "at its list indent";
+         const TWordBox* right = FindWord(words, "Right");
+         ASSERT_NE(right, nullptr);
+         EXPECT_NEAR(right->XMax, kRightMargin, 1.5);
+       }},
+      {"html-margin-carry-over", "margins stay with their paragraph and their div",
+       [&](const std::string& pdf) {
+         const std::vector<TWordBox> words = WordBoxes(pdf);
+         left(words, "Plain");
+         left(words, "After");
+         const TWordBox* in = FindWord(words, "In");
+         ASSERT_NE(in, nullptr);
+         EXPECT_NEAR(in->XMin, kLeftMargin + 37.5, 1.5) << "50 px inside the div";
+       }},
+      {"html-cell-align-carry", "a cell's alignment stays in its cell",
+       [&](const std::string& pdf) { left(WordBoxes(pdf), "Paragraph"); }},
+      {"html-blocks-glued", "blocks and loose text on lines of their own",
+       [](const std::string& pdf) {
+         const std::vector<std::string> lines = LayoutLines(pdf);
+         for (const char* line : {"First para", "Section text", "Quoted", "Art", "x", "Loose text"})
+           EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+       }},
+      {"htmldoc-list", "preformatted lines",
+       [](const std::string& pdf) {
+         const std::vector<std::string> lines = LayoutLines(pdf);
+         const auto first = std::find(lines.begin(), lines.end(), "Line 1");
+         ASSERT_NE(first, lines.end());
+         ASSERT_LE(first + 4, lines.end());
+         EXPECT_EQ(std::vector<std::string>(first, first + 4),
+                   (std::vector<std::string>{"Line 1", "Line 2", "Line 3", "Line 4"}));
+       }},
+      {"html-strike-del", "strike, del, strong, em, sup, a shaded span and center",
+       [](const std::string& pdf) {
+         const TTrace trace = TracePage(pdf);
+         for (const char* word : {"s-struck", "strike-struck", "del-struck"})
+           EXPECT_TRUE(StruckThrough(trace, word)) << word;
+         EXPECT_FALSE(StruckThrough(trace, "plain"));
+         const std::vector<TTracedGlyph> strong = trace.Word("strong"), em = trace.Word("em");
+         ASSERT_FALSE(strong.empty());
+         ASSERT_FALSE(em.empty());
+         EXPECT_NE(strong.front().Font.find("Bold"), std::string::npos) << strong.front().Font;
+         EXPECT_NE(em.front().Font.find("Italic"), std::string::npos) << em.front().Font;
+         const std::vector<TTracedGlyph> power = trace.Word("x2");
+         ASSERT_EQ(power.size(), 2u);
+         EXPECT_LT(power[1].Size, power[0].Size) << "smaller";
+         EXPECT_GT(power[1].Y, power[0].Y + 1) << "raised";
+         EXPECT_GE(FillsUnder(trace, "yellow", {1, 1, 0}), 1);
+         const TWordBox* centred = FindWord(WordBoxes(pdf), "Centred");
+         ASSERT_NE(centred, nullptr);
+         EXPECT_NEAR((centred->XMin + centred->XMax) / 2, (kLeftMargin + kRightMargin) / 2, 1.5);
+       }},
+      {"html-ol-type-start", "list types, starts and lists counting on their own",
+       [](const std::string& pdf) {
+         EXPECT_EQ(NumberedLines(pdf),
+                   (std::vector<std::string>{"1. One", "1. One-a", "2. One-b", "2. Two", "a. alpha", "b. beta",
+                                             "iv. roman four", "1. first", "2. second"}));
+       }},
+      {"html-nested-ol", "nested lists decimal",
+       [](const std::string& pdf) {
+         EXPECT_EQ(NumberedLines(pdf), (std::vector<std::string>{"1. One", "1. Sub A", "2. Sub B", "2. Two",
+                                                                 "1. simple1", "2. simple2"}));
+         const std::vector<std::string> lines = LayoutLines(pdf);
+         EXPECT_NE(std::find(lines.begin(), lines.end(), "x"), lines.end());
+       }},
+      {"html-nested-ol-two", "a later nested list counts on its own",
+       [](const std::string& pdf) {
+         EXPECT_EQ(NumberedLines(pdf), (std::vector<std::string>{"1. N1", "1. n1", "2. N2", "1. M1", "1. m1",
+                                                                 "2. m2", "2. M2"}));
+       }},
+      {"html-list-in-cell-spans", "lists stay in their cells; a shaded span",
+       [](const std::string& pdf) {
+         const std::vector<TWordBox> words = WordBoxes(pdf);
+         const TWordBox *alpha = FindWord(words, "alpha"), *bullet = FindWord(words, "bullet"),
+                        *cell = FindWord(words, "Cell");
+         ASSERT_TRUE(alpha && bullet && cell);
+         EXPECT_NEAR(bullet->YMin, alpha->YMin, 1.5);
+         EXPECT_NEAR(cell->YMin, alpha->YMin, 1.5);
+         EXPECT_LT(alpha->XMax, bullet->XMin);
+         EXPECT_LT(bullet->XMax, cell->XMin);
+         const std::vector<std::string> lines = LayoutLines(pdf);
+         EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                                [](const std::string& l) { return l.find("1. alpha") != std::string::npos; }),
+                   lines.end());
+         EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                                [](const std::string& l) { return l.find("\xE2\x80\xA2 bullet") != std::string::npos; }),
+                   lines.end());
+         const TTrace trace = TracePage(pdf);
+         EXPECT_GE(FillsUnder(trace, "white", {0, 0, 128.0 / 255}), 1) << "white on navy";
+         EXPECT_GE(FillsUnder(trace, "highlighted", {1, 1, 0}), 1);
+       }},
+      {"html-hr-width", "three rules, the second 200 px wide",
+       [](const std::string& pdf) {
+         // Rules are painted as pictures one or a few pixels high.
+         std::vector<TTracedImage> rules;
+         for (const TTracedImage& image : TracePage(pdf).Images)
+           if (image.YMax - image.YMin < 12 && image.XMax - image.XMin > 100) rules.push_back(image);
+         ASSERT_EQ(rules.size(), 3u);
+         EXPECT_NEAR(rules[0].XMax - rules[0].XMin, kRightMargin - kLeftMargin, 1.5) << "the text width";
+         EXPECT_NEAR(rules[1].XMax - rules[1].XMin, 150, 1.5);
+         EXPECT_NEAR(rules[1].YMax - rules[1].YMin, rules[0].YMax - rules[0].YMin, 0.1) << "its default height";
+       }},
+      {"aligned-picture", "a right-aligned picture placed by its real width",
+       [](const std::string& pdf) {
+         const std::vector<int> red = RedBox(pdf, 1, dir_->file("aligned.ppm"));
+         ASSERT_GE(red[0], 0);
+         EXPECT_NEAR(red[2] - red[0], 300, 2) << "400 px";
+         EXPECT_NEAR(red[2], kRightMargin, 2) << "ends at the right margin";
+         std::string out;
+         ASSERT_EQ(RunCommand("pdfimages -list '" + pdf + "'", out), 0) << out;
+         std::istringstream lines(out);
+         bool whole = false;
+         for (std::string line; std::getline(lines, line);) {
+           std::istringstream fields(line);
+           std::string page, num, type, width, height;
+           fields >> page >> num >> type >> width >> height;
+           whole = whole || (type == "image" && width == "400" && height == "300");
+         }
+         EXPECT_TRUE(whole) << "the picture's own pixels: " << out;
+       }},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(std::string(row.Page) + ": " + row.Shows);
+    const std::string pdf = Pdf(row.Page);
+    if (std::string(row.Page) == "htmldoc-list" && !fs::exists(pdf)) continue;  // no corpus
+    ASSERT_TRUE(fs::exists(pdf));
+    row.Check(pdf);
+  }
+}
+
+}  // namespace
+}  // namespace kelvra::test
