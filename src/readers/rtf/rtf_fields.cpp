@@ -498,6 +498,20 @@ void TWPRtfReader::EndHeaderFooter(bool header) {
   }
 }
 
+void TWPRtfReader::GiveTitlePageItsOwnHeaderFooter() {
+  if (!PageCopy.TitlePage || Inserting || (Header->LoadOptions & Bit(loIgnoreHeaderFooter))) return;
+  // A title page has a header and footer of its own: where the document gives it none, it has
+  // none, rather than the running one.
+  for (const uint8_t kind : {uint8_t{wpIsHeader}, uint8_t{wpIsFooter}}) {
+    bool running = false;
+    for (int i = 0; i < Engine->GetHeaderFooterCount(); ++i) {
+      const TWPSpecialTextProperty* item = Engine->HeaderFooters->Items(i);
+      if (item->Kind == kind && item->Range != wpraOnFirstPage && item->Range != wpraIgnored) running = true;
+    }
+    if (running && !Engine->FindHeaderFooter(wpraOnFirstPage, kind)) Engine->FindOrAddHeaderFooter(wpraOnFirstPage, kind);
+  }
+}
+
 void TWPRtfReader::AbandonHeaderFooter() {
   if (!FInHeaderFooter) return;
   PTParagraph chain = FHFChain;

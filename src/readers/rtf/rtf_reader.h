@@ -111,6 +111,8 @@ class TWPRtfReader : public TWPTextReader, protected TRtfScanner, public TRTFPic
 
  private:
   void ClearPictureState();
+  // The picture being read is a shape's: its "pib" property or a picture of its result.
+  bool PictureOfShape() const;
   void FlushPictureBuffer();
   void AddPictureNibble(int value, size_t flushAt);
   void InsertObjectCode(int32_t id);
@@ -173,6 +175,11 @@ class TWPRtfReader : public TWPTextReader, protected TRtfScanner, public TRTFPic
   int32_t FFontCharset = -1;
   std::string FFontName;
   bool FFontTableEnded = false;
+  int32_t FDefaultFont = 0;  // the RTF number of the default font ("deff")
+  // The paragraph a section break ("sect") started, by its unique id (0 = none), and whether it
+  // had its page break before that.
+  uint32_t FSectionStartId = 0;
+  bool FSectionStartKeepsBreak = false;
 
   // Colour state.
   int32_t FColorCount = 0;
@@ -193,6 +200,7 @@ class TWPRtfReader : public TWPTextReader, protected TRtfScanner, public TRTFPic
     int32_t Kind = 0;  // the numbering styles' Style values
     int32_t Indent = 0, IndentLeft = 0, IndentFirst = 0;
     bool UsePrev = false;
+    int32_t StartAt = 1;  // a list level's first number
     std::string LevelText, LevelNumbers;  // at most 99 bytes each
   };
   bool ApplyListProperty(int32_t id, int32_t parameter);
@@ -203,6 +211,12 @@ class TWPRtfReader : public TWPTextReader, protected TRtfScanner, public TRTFPic
   int32_t NewListGroup();
   // The style of a level (1..9) of the list the current override names, or nullptr.
   const TWPRTFNumberingStyle* ListLevelStyle(int32_t level) const;
+  // The same for the list of the given id.
+  const TWPRTFNumberingStyle* ListLevelStyleOf(int32_t listId, int32_t level) const;
+  // A list paragraph takes its level's indents, except those the paragraph gives itself.
+  void TakeLevelIndents(const TWPRTFNumberingStyle& level);
+  // A level of a list override that sets its own start ("lfolevel" with "levelstartat").
+  void OverrideLevelStart(int32_t start);
   TReadingNumberStyle FNumDef;
   int32_t FNumLevel = 0;
   bool FInListTable = false;
@@ -212,6 +226,13 @@ class TWPRtfReader : public TWPTextReader, protected TRtfScanner, public TRTFPic
   std::vector<int32_t> FListOverrides;
   int32_t FCurrentOverride = 0;
   int32_t FParagraphLevel = -1;  // the "ilvl" of the current paragraph, -1 before one
+  // The paragraph gave its own left or first-line indent since its "pard": a list level's
+  // indents do not replace it.
+  bool FOwnIndentLeft = false, FOwnIndentFirst = false;
+  // The "lfolevel" groups of the list override being read: their count and the override (by
+  // its position in the override list) they belong to.
+  int32_t FOverrideLevel = 0;
+  size_t FOverrideLevelOwner = 0;
   // Where ListLevelStyle finds each list's styles, by list id: the position of the list's first
   // style and of the first of each level. Every "ls" and "ilvl" of the text asks, so searching the
   // collection each time would cost the list table's size per paragraph. Styles added since are
@@ -275,6 +296,9 @@ class TWPRtfReader : public TWPTextReader, protected TRtfScanner, public TRTFPic
   void EndHeaderFooter(bool header);
   // A read that fails inside a header or footer: its chain is dropped, the body cursor restored.
   void AbandonHeaderFooter();
+  // After the read: a title page with running headers or footers but none of its own gets
+  // empty ones.
+  void GiveTitlePageItsOwnHeaderFooter();
   void EndInfoValue();
   void EndBookmark();
   void ReadField();

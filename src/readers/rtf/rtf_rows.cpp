@@ -303,6 +303,15 @@ bool TWPRtfReader::ApplyStructureProperty(int32_t id, int32_t parameter) {
     case rprRow:
       if (FInTable && CurrentPar && ChangesCurrentParagraph() && FState != rdsFieldInstruction) RowEnd();
       return true;
+    case rprNestcell:
+      // A table inside a cell is not laid out as a table: each of its cells ends a line of the
+      // outer cell, so its text stays readable in order. Its row definitions lie in a group
+      // that is passed over, and its row ends add nothing.
+      if (FInTable && CurrentPar && ChangesCurrentParagraph() && FState != rdsFieldInstruction) InsertRtfChar(rchLine);
+      return true;
+    case rprNestrow:
+    case rprItap:
+      return true;
     case rprWpcellfrm:
       if (CurrentPar && CurrentPar->CellInfo) CurrentPar->CellInfo->CellFrame = parameter;
       return true;

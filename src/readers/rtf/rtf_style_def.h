@@ -19,6 +19,7 @@ class TWPReadStyleDef {
   bool AutoUpdate = false;
   bool Hidden = false;
   int32_t BasedOn = 0;
+  bool HasBasedOn = false;  // a "sbasedon" was read: BasedOn names the base, 0 included
   int32_t NextStyle = 0;
 
   // The style record as read.
