@@ -113,6 +113,7 @@ void TWPRtfReader::InsertLinkedPicture(const std::string& fileName) {
 void TWPRtfReader::ResetStructureState() {
   FCells.fill(TCellDef{});
   FBoundaries = FCellCount = FCellIndex = FAccWidth = FMaxBoundary = 0;
+  FCellsBeforeDefinition = 0;
   FRowAlign = 0;
   FRowLeft = FCellGap = FLeftPos = FRightGap = 0;
   FTableId = FPendingTableId = 0;

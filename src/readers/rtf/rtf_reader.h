@@ -284,6 +284,8 @@ class TWPRtfReader : public TWPTextReader, protected TRtfScanner, public TRTFPic
   uint16_t AddBorderLines(uint16_t lines, int32_t value, int& side, uint16_t& namedSides) const;
   void CellEnd();
   void RowEnd();
+  // The cells of a row ended before its definition get their widths from it.
+  void PlaceCellsBeforeDefinition();
   void StoreTableData();
   int32_t NewReadTable(const std::string& name, int32_t n1, int32_t n2, int32_t n3);
   // Destinations of this group: true when the id was taken here (the result is then in result).
@@ -315,6 +317,7 @@ class TWPRtfReader : public TWPTextReader, protected TRtfScanner, public TRTFPic
   int32_t FBoundaries = 0;   // boundaries read
   int32_t FCellCount = 0;    // the cell whose definition keywords apply next
   int32_t FCellIndex = 0;    // the cell the text is in
+  int32_t FCellsBeforeDefinition = 0;  // cells of the row ended while it had no boundaries
   int32_t FAccWidth = 0;     // 1/255 of the row
   int32_t FMaxBoundary = 0;
   uint8_t FRowAlign = 0;

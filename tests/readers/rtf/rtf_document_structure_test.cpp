@@ -123,5 +123,19 @@ TEST(RtfTables, NestedTableCellsBecomeLinesOfTheOuterCell) {
   EXPECT_TRUE(first->Flags & pfTableCell);
 }
 
+TEST(RtfTables, CellsBeforeTheRowDefinitionTakeTheirPlacesFromIt) {
+  // The row's definition follows its first cell (as a writer puts it after a nested table).
+  auto e = LoadRtf(R"({\rtf1\pard\intbl\itap2 n\nestcell{\*\nesttableprops\trowd\cellx500\nestrow}{\nonesttables\par})"
+                   R"(\pard\intbl first\cell\trowd\cellx3000\cellx6000\pard\intbl second\cell\row\pard after\par})");
+  PTParagraph first = ParOf(*e, "first");
+  PTParagraph second = ParOf(*e, "second");
+  ASSERT_TRUE(first && second && first->CellInfo && second->CellInfo);
+  EXPECT_EQ(first->CellInfo->CellLeft, 0);
+  EXPECT_EQ(first->CellInfo->CellWidth, 128);
+  EXPECT_EQ(second->CellInfo->CellLeft, 128);
+  EXPECT_EQ(second->CellInfo->CellWidth, 127);
+  EXPECT_EQ(Paragraphs(*e), "n/first|second|after|");
+}
+
 }  // namespace
 }  // namespace kelvra
