@@ -27,9 +27,11 @@ struct FixtureRun {
   int Status = 0;
 
   std::string Pdf(const std::string& name) const { return (Dir.path() / (name + ".PDF")).string(); }
+  // The output of a reader of PDF files; text extractors write to standard output ("-").
   std::string Run(const std::string& command, const std::string& name) const {
+    const bool extractsText = command.rfind("pdftotext", 0) == 0;
     std::string out;
-    RunCommand(command + " '" + Pdf(name) + "' - 2>&1", out);
+    RunCommand(command + " '" + Pdf(name) + "'" + (extractsText ? " -" : "") + " 2>&1", out);
     return out;
   }
 };
@@ -120,16 +122,17 @@ TEST_F(RtfDocumentPdf, DefaultFontAndBasedOnStylesGiveFontAndSize) {
   EXPECT_NE(fonts.find("LiberationSerif"), std::string::npos) << fonts;
   EXPECT_EQ(fonts.find("Arial"), std::string::npos) << fonts;
   EXPECT_EQ(fonts.find("LiberationSans"), std::string::npos) << fonts;
-  // Sizes from the word heights: the s21 paragraph at 12 points (s0's), the s28 one at 10.
+  // Sizes from the word heights: the s21 paragraph at 12 points (s0's), the s28 one at 10; the
+  // plain paragraph's face is the only face of the file.
   const std::string html = run.Run("pdftotext -bbox", "rtf-deff-basedon");
   const auto height = [&html](const std::string& word) {
     std::smatch m;
     const std::regex r("yMin=\"([0-9.]+)\"[^>]*yMax=\"([0-9.]+)\">" + word + "<");
     return std::regex_search(html, m, r) ? std::stod(m[2].str()) - std::stod(m[1].str()) : -1.0;
   };
-  const double s21 = height("s21"), s28 = height("s28"), plain = height("Plain");
+  const double s21 = height("s21"), s28 = height("s28");
   EXPECT_NEAR(s21 / s28, 1.2, 0.02) << s21 << " " << s28;
-  EXPECT_NEAR(s21, plain, 0.01);
+  EXPECT_NEAR(s21, 12 * 1.107, 0.05);  // the face's box is 1.107 of its size
 }
 
 TEST_F(RtfDocumentPdf, ContinuousSectionsShareThePage) {
