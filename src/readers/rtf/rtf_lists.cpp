@@ -249,6 +249,29 @@ void TWPRtfReader::EndListLevel() {
   style->TextA = text.substr(k + 1, e - k - 1);
 }
 
+void TWPRtfReader::NameListOverride(int32_t override) {
+  if (override < 1 || override > static_cast<int32_t>(FListOverrides.size())) {
+    FCurrentOverride = 0;
+    return;
+  }
+  FCurrentOverride = override;
+  // A number the paragraph has already is kept, unless an "ilvl" of this paragraph gave it
+  // from the list before: writers put "ilvl" before "ls" too.
+  if (CurrentPar->Number != 0 && FParagraphLevel < 0) return;
+  const int32_t level = FParagraphLevel >= 0 ? FParagraphLevel + 1 : 1;
+  const TWPRTFNumberingStyle* s = ListLevelStyle(level);
+  if (!s) return;
+  CurrentPar->Number = ParTemplate.Number = static_cast<int16_t>(s->Number);
+  CurrentPar->NumLevel = ParTemplate.NumLevel = static_cast<uint8_t>(level);
+  if (const TWPRTFNumberingStyle* own = Engine->NumberStyles->FindStyle(CurrentPar->Number, CurrentPar->NumLevel))
+    TakeLevelIndents(*own);
+}
+
+bool TWPRtfReader::ListsApplyHere() const {
+  return FState == rdsText && !FInNumberingDefinition && !FInStylesheet && CurrentPar &&
+         !(Header->LoadOptions & Bit(loOnlyListText));
+}
+
 void TWPRtfReader::TakeLevelIndents(const TWPRTFNumberingStyle& level) {
   if (!level.IndentLeft && !level.IndentFirst) return;
   if (!FOwnIndentLeft) CurrentPar->IndentLeft = ParTemplate.IndentLeft = static_cast<int16_t>(level.IndentLeft);
@@ -268,8 +291,7 @@ void TWPRtfReader::OverrideLevelStart(int32_t start) {
 bool TWPRtfReader::ApplyListProperty(int32_t id, int32_t parameter) {
   TWPRTFNumberingStyleCollection& styles = *Engine->NumberStyles;
   const TLoadOptions options = Header->LoadOptions;
-  const bool inText = FState == rdsText && !FInNumberingDefinition && !FInStylesheet && CurrentPar &&
-                      !(options & Bit(loOnlyListText));
+  const bool inText = ListsApplyHere();
   const auto setNumber = [this](int16_t number, uint8_t level) {
     ParTemplate.Number = number;
     ParTemplate.NumLevel = level;
@@ -321,24 +343,13 @@ bool TWPRtfReader::ApplyListProperty(int32_t id, int32_t parameter) {
         FListOverrides.push_back(parameter);
       }
       return true;
-    case rprLs: {
-      if (!inText) return true;
-      if (parameter < 1 || parameter > static_cast<int32_t>(FListOverrides.size())) {
-        FCurrentOverride = 0;
-        return true;
-      }
-      FCurrentOverride = parameter;
-      // A number the paragraph has already is kept, unless an "ilvl" of this paragraph gave it
-      // from the list before: writers put "ilvl" before "ls" too.
-      if (CurrentPar->Number != 0 && FParagraphLevel < 0) return true;
-      const int32_t level = FParagraphLevel >= 0 ? FParagraphLevel + 1 : 1;
-      if (const TWPRTFNumberingStyle* s = ListLevelStyle(level)) {
-        setNumber(static_cast<int16_t>(s->Number), static_cast<uint8_t>(level));
-        if (const TWPRTFNumberingStyle* own = styles.FindStyle(CurrentPar->Number, CurrentPar->NumLevel))
-          TakeLevelIndents(*own);
+    case rprLs:
+      if (InStyleEntry()) {
+        FStyleDef->ListOverride = parameter;
+      } else if (inText) {
+        NameListOverride(parameter);
       }
       return true;
-    }
     case rprLevelstartat:
       if (FState == rdsListLevel) {
         FNumDef.StartAt = parameter;

@@ -213,6 +213,11 @@ class TWPRtfReader : public TWPTextReader, protected TRtfScanner, public TRTFPic
   const TWPRTFNumberingStyle* ListLevelStyle(int32_t level) const;
   // The same for the list of the given id.
   const TWPRTFNumberingStyle* ListLevelStyleOf(int32_t listId, int32_t level) const;
+  // The paragraph names the list override ("ls", itself or through its style): it is numbered
+  // at its level of that list (level 1 before an "ilvl").
+  void NameListOverride(int32_t override);
+  // List keywords number the current paragraph: document text, not a definition or stylesheet.
+  bool ListsApplyHere() const;
   // A list paragraph takes its level's indents, except those the paragraph gives itself.
   void TakeLevelIndents(const TWPRTFNumberingStyle& level);
   // A level of a list override that sets its own start ("lfolevel" with "levelstartat").

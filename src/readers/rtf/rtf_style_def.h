@@ -36,6 +36,7 @@ class TWPReadStyleDef {
   std::string NumberTextAfter;   // at most 63 characters
   std::string NumberTextBefore;  // at most 63
   std::string NumberFontName;    // at most 127
+  int32_t ListOverride = 0;      // the list override the entry names ("ls"); 0 = none
 
   // After the based-on chain.
   TParagraph ResolvedTemplate{};

@@ -213,6 +213,8 @@ bool TWPRtfReader::ApplyTableProperty(int32_t id, int32_t parameter) {
         p.SpaceBetween = ParTemplate.SpaceBetween;
         p.Number = ParTemplate.Number;
         p.StyleId = parameter;
+        // A style that names a list numbers its paragraphs.
+        if (def->ListOverride > 0 && ListsApplyHere()) NameListOverride(def->ListOverride);
       } else {
         ParTemplate.Flags |= pfIsOutline;
         CurrentPar->Flags |= pfIsOutline;

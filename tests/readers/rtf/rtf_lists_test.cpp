@@ -217,6 +217,8 @@ TEST(RtfLists, ParagraphsAreNumberedAndIndentedAsTheyNameTheirLists) {
       // The symbol faces' bullets print as the bullet of the paragraph's font.
       {R"(\pard\ls5 a\par\pard\ls5\ilvl1 b\par\pard\ls5\ilvl2 c\par)", "\x95|\x95|\x95|",
        {{720, -360}, {1440, -360}, {2160, -360}}},
+      // A style that names a list numbers the paragraphs that take it.
+      {R"({\stylesheet{\s7\ls3 Listed;}}\pard\s7 a\par\pard b\par)", "7.||", {{720, -360}, {0, 0}}},
       // An override's own start for a level.
       {R"(\pard\ls6 a\par\pard\ls6 b\par)", "4.|5.|", {{720, -360}, {720, -360}}},
   };
@@ -227,17 +229,6 @@ TEST(RtfLists, ParagraphsAreNumberedAndIndentedAsTheyNameTheirLists) {
     for (PTParagraph p = e->FirstPar; p && p->Next; p = p->Next) indents.emplace_back(p->IndentLeft, p->IndentFirst);
     EXPECT_EQ(indents, c.indents) << c.body;
   }
-}
-
-TEST(RtfLists, SymbolBulletLevelsTakeTheParagraphFont) {
-  auto e = LoadRtf(R"({\rtf1{\fonttbl{\f0 Arial;}{\f1 Symbol;}}{\*\listtable)"
-                   R"({\list{\listlevel\levelnfc23\f1{\leveltext\'01\'b7;}}\listid9}})"
-                   R"({\*\listoverridetable{\listoverride\listid9\ls1}}\pard\ls1 t\par})");
-  const TWPRTFNumberingStyle* s = StyleOf(*e, "t");
-  ASSERT_TRUE(s);
-  EXPECT_EQ(s->Style, wp_bullet);
-  EXPECT_EQ(s->TextB, "\x95");
-  EXPECT_EQ(s->Font, "");
 }
 
 }  // namespace
