@@ -34,9 +34,6 @@ TWPNumberStyle KindOfLevelFormat(int32_t nfc) {
   }
 }
 
-// The bullet of the Western code page, which every text face holds.
-constexpr uint8_t kBulletChar = 0x95;
-
 bool IsSymbolBulletFace(const std::string& face) { return SameText(face, "Symbol") || SameText(face, "Wingdings"); }
 
 // The keyword table numbers the older numbering kinds bullet, decimal, upper letters, lower
@@ -236,7 +233,7 @@ void TWPRtfReader::EndListLevel() {
     // The bullets of the symbol faces are glyph codes of those faces: they print as the
     // bullet of the paragraph's own font.
     if (IsSymbolBulletFace(style->Font) && !style->TextB.empty()) {
-      style->TextB = std::string(1, static_cast<char>(kBulletChar));
+      style->TextB = std::string(1, static_cast<char>(kWesternBullet));
       style->Font.clear();
     }
     return;

@@ -18,9 +18,6 @@ namespace {
 // RTF sizes are half points; the attribute holds whole points in a byte.
 constexpr int32_t kMaxHalfPoints = 510;
 
-// The bullet of the Western code page.
-constexpr int kLevelTextBullet = 0x95;
-
 // Border keyword values of the keyword table.
 enum : int32_t {
   kBorderBox = 0, kBorderTop = 1, kBorderLeft = 2, kBorderBottom = 3, kBorderRight = 4,
@@ -429,7 +426,7 @@ uint8_t TWPRtfReader::InsertUnicodeChar(int32_t parameter) {
     int byte = ch >= 0xF000 && ch <= 0xF0FF ? static_cast<int>(ch - 0xF000) : UnicodeToCodePage(1252, ch);
     // A list level's text is read by byte positions (its first byte counts them): a character
     // no code page holds takes one place as the bullet, never none.
-    if (byte <= 0 && FState == rdsLevelText) byte = kLevelTextBullet;
+    if (byte <= 0 && FState == rdsLevelText) byte = kWesternBullet;
     if (byte <= 0) return rrContinue;  // the fallback text stands for it
     SkipUnicodeFallback();
     return HandleDestinationText(byte);

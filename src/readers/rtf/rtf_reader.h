@@ -28,6 +28,10 @@ namespace kelvra {
 
 class TWPRTFNumberingStyle;
 
+// The bullet of the Western code page, which every text face holds: list levels print it for
+// bullets they cannot show as written.
+inline constexpr uint8_t kWesternBullet = 0x95;
+
 // The percentage a "shading" parameter (hundredths of a percent) gives a paragraph or a cell;
 // nothing shades more than fully.
 inline uint8_t RtfShadingPercent(int32_t parameter) {
