@@ -321,9 +321,10 @@ void TWPRtfReader::ReadPicture(const std::string& fileName, int32_t goalWidth, i
     }
     obj->Reader = nullptr;
     TTextObj* entry = add(obj);
-    // Without a goal size the scale applies to the picture's own size.
-    if (goalWidth == 0 && FPicture.ScaleX > 0) goalWidth = MulDiv(obj->WidthTW(), FPicture.ScaleX, 100);
-    if (goalHeight == 0 && FPicture.ScaleY > 0) goalHeight = MulDiv(obj->HeightTW(), FPicture.ScaleY, 100);
+    // Without a goal size the scale applies to the picture's own size (a size beyond 32 bits,
+    // which MulDiv gives as -1, leaves it alone).
+    if (goalWidth == 0 && FPicture.ScaleX > 0) goalWidth = std::max(MulDiv(obj->WidthTW(), FPicture.ScaleX, 100), 0);
+    if (goalHeight == 0 && FPicture.ScaleY > 0) goalHeight = std::max(MulDiv(obj->HeightTW(), FPicture.ScaleY, 100), 0);
     if (goalWidth != 0) obj->SetWidthTW(goalWidth);
     if (goalHeight != 0) obj->SetHeightTW(goalHeight);
     entry->Width = obj->WidthTW();

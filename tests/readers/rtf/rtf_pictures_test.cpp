@@ -93,6 +93,8 @@ TEST(RtfPictures, GoalSizeAndScale) {
       {"\\dibitmap0\\picw4\\pich2\\picwgoal1440\\pichgoal720", 1440, 720},
       {"\\dibitmap0\\picw4\\pich2\\picwgoal1440\\pichgoal720\\picscalex50", 720, 720},
       {"\\dibitmap0\\picw4\\pich2", 60, 30},
+      // Without a goal the scale applies to the picture's own size.
+      {"\\dibitmap0\\picw4\\pich2\\picscalex200\\picscaley50", 120, 15},
   };
   for (const Case& c : cases) {
     LoadedDoc doc = Load(Doc("a{\\pict" + std::string(c.keywords) + " " + data + "}b"));
