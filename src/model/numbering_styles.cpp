@@ -94,6 +94,7 @@ void TWPRTFNumberingStyle::Assign(const TWPRTFNumberingStyle& source) {
   Locked = source.Locked;
   LevelInGroup = source.LevelInGroup;
   ListId = source.ListId;
+  StartAt = source.StartAt;
 }
 
 // ---- the collection ----
@@ -412,7 +413,8 @@ void TWPRTFNumberingStyleCollection::Renumber(PTParagraph first, PTParagraph new
       resetRow(s->Group, s->LevelInGroup + 1);
     }
     if (s->Counter < INT32_MAX) ++s->Counter;
-    par->NumberValue = static_cast<uint16_t>(s->Counter);
+    // Counter counts the level's entries since its reset; the number shown starts at StartAt.
+    par->NumberValue = static_cast<uint16_t>(std::clamp<int64_t>(int64_t{s->StartAt} - 1 + s->Counter, 0, UINT16_MAX));
   }
   for (TWPRTFNumberingStyle* s : simple) simpleCounter(s);  // the counters the pass leaves
 }

@@ -76,6 +76,9 @@ class TWPRTFNumberingStyle {
   // The id of the RTF list whose level the style defines (0 = none); copied by Assign, not
   // compared by FindOrAddStyle, which matches styles by their look.
   int32_t ListId = 0;
+  // The number an outline level counts from after a reset (an RTF list level's start); copied
+  // by Assign.
+  int32_t StartAt = 1;
 
  private:
   friend class TWPRTFNumberingStyleCollection;

@@ -101,7 +101,8 @@ TEST_F(RtfStructuresLayout, ExportPaintsEachPagesHeaderAndFooter) {
   gLines = &lines;
   engine().DrawCallback = &RecordLine;
   const std::vector<std::vector<std::pair<std::string, uint8_t>>> expected = {
-      {{"Title head", 1}, {"One", 0}, {"Running foot", 1}},
+      // The title page has a footer of its own, which the document leaves empty.
+      {{"Title head", 1}, {"One", 0}},
       {{"Running head", 1}, {"Two", 0}, {"Running foot", 1}},
       {{"Running head", 1}, {"Three", 0}, {"Running foot", 1}},
   };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <numeric>
@@ -220,6 +221,63 @@ TEST(CorpusRecall, WordShapePicturesAppear) {
   std::istringstream lines(list);
   for (std::string line; std::getline(lines, line);) jpegs += line.find(" jpeg ") != std::string::npos;
   EXPECT_GE(jpegs, 10);  // its ten JPEG pictures (its two PNG pictures have no alternative)
+}
+
+// The pictures of a converted file by their encoding ("jpeg", "image", ...), from pdfimages.
+std::map<std::string, int> ImagesByEncoding(const CorpusRun& run, const std::string& name) {
+  std::string list;
+  RunCommand("pdfimages -list '" + (run.Dir.path() / (name + ".PDF")).string() + "' 2>/dev/null", list);
+  std::map<std::string, int> counts;
+  std::istringstream lines(list);
+  std::string line;
+  std::getline(lines, line);
+  std::getline(lines, line);  // the two heading lines
+  for (std::string page, num, type, width, height, color, comp, bpc, enc; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    if (fields >> page >> num >> type >> width >> height >> color >> comp >> bpc >> enc) ++counts[enc];
+  }
+  return counts;
+}
+
+int PdfPages(const CorpusRun& run, const std::string& name) {
+  std::string info;
+  RunCommand("pdfinfo '" + (run.Dir.path() / (name + ".PDF")).string() + "' 2>/dev/null", info);
+  const size_t at = info.find("Pages:");
+  return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
+}
+
+// Lists start where the document says and print only their level text; floating shapes show
+// their pictures; continuous section breaks start no page; nested tables stay readable.
+TEST(CorpusRecall, DocumentsKeepTheirListsShapesSectionsAndNestedTables) {
+  const CorpusRun* run = ConvertedCorpus();
+  if (!run) GTEST_SKIP() << "no corpus";
+  ASSERT_EQ(run->Failure, "");
+  const auto has = [run](const std::string& name) {
+    return std::find(run->Names.begin(), run->Names.end(), name) != run->Names.end();
+  };
+  if (has("pandoc-list_complex")) {
+    const std::string text = run->PdfText("pandoc-list_complex", true);
+    EXPECT_TRUE(HasLineWith(text, {"7.", "Seven Start"})) << text;
+    EXPECT_TRUE(HasLineWith(text, {"8.", "Eight Continue"})) << text;
+  }
+  if (has("pandoc-writer")) {
+    EXPECT_EQ(run->PdfText("pandoc-writer").find("\xE2\x80\xA2" "1"), std::string::npos);
+  }
+  if (has("ckeditor-lo7-WrappedImages")) {
+    EXPECT_EQ(ImagesByEncoding(*run, "ckeditor-lo7-WrappedImages")["jpeg"], 2);
+  }
+  if (has("ckeditor-word365-DrawnObject")) {
+    EXPECT_EQ(ImagesByEncoding(*run, "ckeditor-word365-DrawnObject")["jpeg"], 1);
+  }
+  if (has("rtfpipe-Issue51")) {
+    // 14 while its two continuous section breaks started pages; the rest of the distance to the
+    // other converter's 8 lies in how its table rows wrap.
+    EXPECT_LE(PdfPages(*run, "rtfpipe-Issue51"), 11);
+  }
+  if (has("striprtf-calcium_score")) {
+    EXPECT_GE(WordRecall(WordCounts(Reference("striprtf-calcium_score")), WordCounts(run->PdfText("striprtf-calcium_score"))),
+              0.9);
+  }
 }
 
 }  // namespace

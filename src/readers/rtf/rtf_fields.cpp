@@ -113,6 +113,7 @@ void TWPRtfReader::InsertLinkedPicture(const std::string& fileName) {
 void TWPRtfReader::ResetStructureState() {
   FCells.fill(TCellDef{});
   FBoundaries = FCellCount = FCellIndex = FAccWidth = FMaxBoundary = 0;
+  FCellsBeforeDefinition = 0;
   FRowAlign = 0;
   FRowLeft = FCellGap = FLeftPos = FRightGap = 0;
   FTableId = FPendingTableId = 0;
@@ -495,6 +496,20 @@ void TWPRtfReader::EndHeaderFooter(bool header) {
     item->SetParagraphs(chain);
   } else {
     Engine->FreeParagraphChain(chain);
+  }
+}
+
+void TWPRtfReader::GiveTitlePageItsOwnHeaderFooter() {
+  if (!PageCopy.TitlePage || Inserting || (Header->LoadOptions & Bit(loIgnoreHeaderFooter))) return;
+  // A title page has a header and footer of its own: where the document gives it none, it has
+  // none, rather than the running one.
+  for (const uint8_t kind : {uint8_t{wpIsHeader}, uint8_t{wpIsFooter}}) {
+    bool running = false;
+    for (int i = 0; i < Engine->GetHeaderFooterCount(); ++i) {
+      const TWPSpecialTextProperty* item = Engine->HeaderFooters->Items(i);
+      if (item->Kind == kind && item->Range != wpraOnFirstPage && item->Range != wpraIgnored) running = true;
+    }
+    if (running && !Engine->FindHeaderFooter(wpraOnFirstPage, kind)) Engine->FindOrAddHeaderFooter(wpraOnFirstPage, kind);
   }
 }
 

@@ -303,14 +303,27 @@ constexpr std::array kRows = std::to_array<TRtfKeywordDef>({
     {"-", 0, false, rkProperty, 161},
     {"wpoutlinebreak", 1, true, rkProperty, 162},
 
-    // Rows beyond the reader's original table: Unicode escapes, the picture alternatives of
-    // shapes, the page-break-before property and the footnote reference mark.
+    // Unicode escapes, the picture alternatives of shapes, the page-break-before property and
+    // the footnote reference mark.
     {"u", 0, false, rkProperty, 163},
     {"uc", 1, false, rkProperty, 164},
     {"shppict", 0, false, rkDestination, 46},
     {"nonshppict", 0, false, rkDestination, 47},
     {"pagebb", 1, false, rkProperty, 165},
     {"chftn", 0, false, rkProperty, 166},
+
+    // The default font, the start of a list level and the levels of an override, the left and
+    // right indents as writers put them for left-to-right text, and nested tables (their
+    // fallback text for readers that cannot nest is passed over).
+    {"deff", 0, false, rkProperty, 167},
+    {"levelstartat", 1, false, rkProperty, 168},
+    {"lfolevel", 0, false, rkProperty, 172},
+    {"lin", 0, false, rkProperty, 4},
+    {"rin", 0, false, rkProperty, 5},
+    {"itap", 1, false, rkProperty, 169},
+    {"nestcell", 0, false, rkProperty, 170},
+    {"nestrow", 0, false, rkProperty, 171},
+    {"nonesttables", 0, false, rkDestination, 2},
 });
 
 }  // namespace

@@ -234,6 +234,12 @@ enum TRtfPropertyId : int32_t {
   rprUc = 164,      // the length of the fallback text of the following Unicode characters
   rprPagebb = 165,  // the paragraph starts a new page
   rprChftn = 166,   // the footnote reference mark
+  rprDeff = 167,    // the font of text that names none ("plain" text)
+  rprLevelstartat = 168,  // the first number of a list level
+  rprItap = 169,    // the nesting depth of the paragraph's table (1 = not nested)
+  rprNestcell = 170,  // the end of a cell of a nested table
+  rprNestrow = 171,   // the end of a row of a nested table
+  rprLfolevel = 172,  // a level of a list override
 };
 
 // Every row, in table order.

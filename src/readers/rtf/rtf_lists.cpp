@@ -9,6 +9,7 @@
 #include "model/attr_kinds.h"
 #include "model/numbering_styles.h"
 #include "model/rtf_text.h"
+#include "platform/text.h"
 #include "readers/rtf/rtf_reader.h"
 
 namespace kelvra {
@@ -32,6 +33,8 @@ TWPNumberStyle KindOfLevelFormat(int32_t nfc) {
     default: return wp_1;
   }
 }
+
+bool IsSymbolBulletFace(const std::string& face) { return SameText(face, "Symbol") || SameText(face, "Wingdings"); }
 
 // The keyword table numbers the older numbering kinds bullet, decimal, upper letters, lower
 // letters, upper roman, lower roman.
@@ -143,7 +146,10 @@ void TWPRtfReader::ResolveStyleNumbering() {
 
 const TWPRTFNumberingStyle* TWPRtfReader::ListLevelStyle(int32_t level) const {
   if (FCurrentOverride < 1 || FCurrentOverride > static_cast<int32_t>(FListOverrides.size())) return nullptr;
-  const int32_t listId = FListOverrides[static_cast<size_t>(FCurrentOverride - 1)];
+  return ListLevelStyleOf(FListOverrides[static_cast<size_t>(FCurrentOverride - 1)], level);
+}
+
+const TWPRTFNumberingStyle* TWPRtfReader::ListLevelStyleOf(int32_t listId, int32_t level) const {
   const TWPRTFNumberingStyleCollection& styles = *Engine->NumberStyles;
   // Level 1 is the list's first style, as lists with a single level have it.
   const auto matches = [&](int i) {
@@ -203,6 +209,7 @@ void TWPRtfReader::EndListLevel() {
   style->IndentLeft = FNumDef.IndentLeft;
   style->IndentFirst = FNumDef.IndentFirst;
   style->ListId = FListId;
+  style->StartAt = FNumDef.StartAt;
   FListLevelsStale = true;
   style->TextB.clear();
   style->TextA.clear();
@@ -219,8 +226,16 @@ void TWPRtfReader::EndListLevel() {
     }
   }
   if (k == 0) {
-    // No number in the text (a bullet): the text itself is what goes before the paragraph.
+    // No number in the text (a bullet): the text itself is what goes before the paragraph, and
+    // it alone, whatever number format the level names.
     for (size_t i = 1; i <= length && printable(i); ++i) style->TextB.push_back(text[i]);
+    if (style->Style != wp_none) style->Style = wp_bullet;
+    // The bullets of the symbol faces are glyph codes of those faces: they print as the
+    // bullet of the paragraph's own font.
+    if (IsSymbolBulletFace(style->Font) && !style->TextB.empty()) {
+      style->TextB = std::string(1, static_cast<char>(kWesternBullet));
+      style->Font.clear();
+    }
     return;
   }
   size_t b = k;
@@ -231,11 +246,49 @@ void TWPRtfReader::EndListLevel() {
   style->TextA = text.substr(k + 1, e - k - 1);
 }
 
+void TWPRtfReader::NameListOverride(int32_t override) {
+  if (override < 1 || override > static_cast<int32_t>(FListOverrides.size())) {
+    FCurrentOverride = 0;
+    return;
+  }
+  FCurrentOverride = override;
+  // A number the paragraph has already is kept, unless an "ilvl" of this paragraph gave it
+  // from the list before: writers put "ilvl" before "ls" too.
+  if (CurrentPar->Number != 0 && FParagraphLevel < 0) return;
+  const int32_t level = FParagraphLevel >= 0 ? FParagraphLevel + 1 : 1;
+  const TWPRTFNumberingStyle* s = ListLevelStyle(level);
+  if (!s) return;
+  CurrentPar->Number = ParTemplate.Number = static_cast<int16_t>(s->Number);
+  CurrentPar->NumLevel = ParTemplate.NumLevel = static_cast<uint8_t>(level);
+  if (const TWPRTFNumberingStyle* own = Engine->NumberStyles->FindStyle(CurrentPar->Number, CurrentPar->NumLevel))
+    TakeLevelIndents(*own);
+}
+
+bool TWPRtfReader::ListsApplyHere() const {
+  return FState == rdsText && !FInNumberingDefinition && !FInStylesheet && CurrentPar &&
+         !(Header->LoadOptions & Bit(loOnlyListText));
+}
+
+void TWPRtfReader::TakeLevelIndents(const TWPRTFNumberingStyle& level) {
+  if (!level.IndentLeft && !level.IndentFirst) return;
+  if (!FOwnIndentLeft) CurrentPar->IndentLeft = ParTemplate.IndentLeft = static_cast<int16_t>(level.IndentLeft);
+  if (!FOwnIndentFirst) CurrentPar->IndentFirst = ParTemplate.IndentFirst = static_cast<int16_t>(level.IndentFirst);
+}
+
+void TWPRtfReader::OverrideLevelStart(int32_t start) {
+  // Only an "lfolevel" of the override being read names the level; the override's list is the
+  // one its "listid" gave.
+  if (FListOverrides.empty() || FOverrideLevelOwner != FListOverrides.size() || FOverrideLevel < 1) return;
+  const TWPRTFNumberingStyle* found = ListLevelStyleOf(FListOverrides.back(), FOverrideLevel);
+  // The list's own definition is changed: the overrides of one list share its styles.
+  TWPRTFNumberingStyle* level = found ? Engine->NumberStyles->FindStyle(found->Number, found->LevelInGroup) : nullptr;
+  if (level && !(level->Locked & wpLoadDoesNotOverride)) level->StartAt = start;
+}
+
 bool TWPRtfReader::ApplyListProperty(int32_t id, int32_t parameter) {
   TWPRTFNumberingStyleCollection& styles = *Engine->NumberStyles;
   const TLoadOptions options = Header->LoadOptions;
-  const bool inText = FState == rdsText && !FInNumberingDefinition && !FInStylesheet && CurrentPar &&
-                      !(options & Bit(loOnlyListText));
+  const bool inText = ListsApplyHere();
   const auto setNumber = [this](int16_t number, uint8_t level) {
     ParTemplate.Number = number;
     ParTemplate.NumLevel = level;
@@ -287,27 +340,28 @@ bool TWPRtfReader::ApplyListProperty(int32_t id, int32_t parameter) {
         FListOverrides.push_back(parameter);
       }
       return true;
-    case rprLs: {
-      if (!inText) return true;
-      if (parameter < 1 || parameter > static_cast<int32_t>(FListOverrides.size())) {
-        FCurrentOverride = 0;
-        return true;
-      }
-      FCurrentOverride = parameter;
-      // A number the paragraph has already is kept, unless an "ilvl" of this paragraph gave it
-      // from the list before: writers put "ilvl" before "ls" too.
-      if (CurrentPar->Number != 0 && FParagraphLevel < 0) return true;
-      const int32_t level = FParagraphLevel >= 0 ? FParagraphLevel + 1 : 1;
-      if (const TWPRTFNumberingStyle* s = ListLevelStyle(level)) {
-        setNumber(static_cast<int16_t>(s->Number), static_cast<uint8_t>(level));
-        if (const TWPRTFNumberingStyle* own = styles.FindStyle(CurrentPar->Number, CurrentPar->NumLevel);
-            own && (own->IndentLeft || own->IndentFirst)) {
-          CurrentPar->IndentLeft = ParTemplate.IndentLeft = static_cast<int16_t>(own->IndentLeft);
-          CurrentPar->IndentFirst = ParTemplate.IndentFirst = static_cast<int16_t>(own->IndentFirst);
-        }
+    case rprLs:
+      if (InStyleEntry()) {
+        FStyleDef->ListOverride = parameter;
+      } else if (inText) {
+        NameListOverride(parameter);
       }
       return true;
-    }
+    case rprLevelstartat:
+      if (FState == rdsListLevel) {
+        FNumDef.StartAt = parameter;
+      } else if (FState == rdsListOverrideTable) {
+        OverrideLevelStart(parameter);
+      }
+      return true;
+    case rprLfolevel:
+      if (FState != rdsListOverrideTable) return true;
+      if (FOverrideLevelOwner != FListOverrides.size()) {
+        FOverrideLevelOwner = FListOverrides.size();
+        FOverrideLevel = 0;
+      }
+      if (FOverrideLevel < NumberLevels) ++FOverrideLevel;
+      return true;
     case rprIlvl:
       if (InStyleEntry()) {
         if (parameter >= -1 && parameter + 1 <= 8) {
@@ -320,8 +374,10 @@ bool TWPRtfReader::ApplyListProperty(int32_t id, int32_t parameter) {
       }
       if (!inText || parameter < 0 || parameter >= 9) return true;
       FParagraphLevel = parameter;
-      if (const TWPRTFNumberingStyle* s = ListLevelStyle(parameter + 1))
+      if (const TWPRTFNumberingStyle* s = ListLevelStyle(parameter + 1)) {
         setNumber(static_cast<int16_t>(s->Number), static_cast<uint8_t>(parameter + 1));
+        TakeLevelIndents(*s);
+      }
       return true;
     case rprWpnr:
       // The writer's own number text follows: the paragraph numbers itself.

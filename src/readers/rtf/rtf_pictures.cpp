@@ -1,6 +1,7 @@
 // RTF pictures and object data: the picture state, hexadecimal and binary data, linked picture
 // files, the engine's native objects and pictures by type through the object registry.
 #include <algorithm>
+#include <new>
 
 #include "model/object_registry.h"
 #include "model/rtf_text.h"
@@ -37,6 +38,12 @@ void TWPRtfReader::ClearPictureState() {
   FPictureCount = 0;
   FHaveHighNibble = false;
   FNameBackslash = false;
+}
+
+bool TWPRtfReader::PictureOfShape() const {
+  if (FGroups.Empty()) return false;
+  const uint8_t around = FGroups.Top().State;
+  return around == rdsShapeInstruction || around == rdsShapeResult;
 }
 
 void TWPRtfReader::BeginPictureDestination(int32_t id) {
@@ -154,8 +161,22 @@ void TWPRtfReader::FinishPicture() {
   if (!FPictureStream) return;
   // Every decoded byte belongs to the picture, also the last one to three of a block.
   FlushPictureBuffer();
+  int32_t goalWidth = FPicture.GoalWidth, goalHeight = FPicture.GoalHeight;
+  if (PictureOfShape()) {
+    // A shape's picture stands where the shape is anchored, in the text's line, at the shape's
+    // size; the frame the shape floats in is not kept.
+    constexpr int64_t kMaxShapeSide = 1000000;  // twips
+    const int64_t width = int64_t{FShape.Right} - FShape.Left, height = int64_t{FShape.Bottom} - FShape.Top;
+    if (width > 0 && height > 0 && width <= kMaxShapeSide && height <= kMaxShapeSide) {
+      goalWidth = static_cast<int32_t>(width);
+      goalHeight = static_cast<int32_t>(height);
+      // The shape's size is the size shown: the picture's own scale made it already.
+      FPicture.ScaleX = FPicture.ScaleY = 0;
+    }
+    FPicture.PositionMode = 0;
+  }
   try {
-    ReadPicture(std::string(), FPicture.GoalWidth, FPicture.GoalHeight);
+    ReadPicture(std::string(), goalWidth, goalHeight);
   } catch (...) {
     FPictureStream.reset();
     ClearPictureState();
@@ -233,6 +254,10 @@ void TWPRtfReader::ReadPicture(const std::string& fileName, int32_t goalWidth, i
         EmptyObjectHook();
         obj->ReadByReader = true;
         obj->Reader = nullptr;
+      } catch (const std::bad_alloc&) {
+        throw;  // the system's failures end the read, as everywhere in the reader
+      } catch (const EOSError&) {
+        throw;
       } catch (...) {
         // An object whose data could not be read is no object of the text.
         return;
@@ -296,6 +321,10 @@ void TWPRtfReader::ReadPicture(const std::string& fileName, int32_t goalWidth, i
     }
     obj->Reader = nullptr;
     TTextObj* entry = add(obj);
+    // Without a goal size the scale applies to the picture's own size (a size beyond 32 bits,
+    // which MulDiv gives as -1, leaves it alone).
+    if (goalWidth == 0 && FPicture.ScaleX > 0) goalWidth = std::max(MulDiv(obj->WidthTW(), FPicture.ScaleX, 100), 0);
+    if (goalHeight == 0 && FPicture.ScaleY > 0) goalHeight = std::max(MulDiv(obj->HeightTW(), FPicture.ScaleY, 100), 0);
     if (goalWidth != 0) obj->SetWidthTW(goalWidth);
     if (goalHeight != 0) obj->SetHeightTW(goalHeight);
     entry->Width = obj->WidthTW();
@@ -310,6 +339,7 @@ void TWPRtfReader::ReadPicture(const std::string& fileName, int32_t goalWidth, i
   if (made) {
     InsertObjectCode(madeId);
     if (FShpPictDepth >= 0) FShpPictShown = true;
+    if (PictureOfShape()) FShape.PictureShown = true;
   }
 }
 

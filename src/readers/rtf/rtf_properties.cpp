@@ -76,11 +76,31 @@ uint8_t TWPRtfReader::ApplyProperty(std::string_view word, int32_t id, int32_t p
     default:
       break;
   }
+  // A section break ends the paragraph and starts a page, unless the next section's break kind
+  // says it runs on (below).
+  const bool sectionBreak = id == rprPage && word == "sect";
+  const bool hadPageBreak = CurrentPar && (CurrentPar->Flags & pfPageBreakBefore);
+  const PTParagraph beforeBreak = CurrentPar;
   const uint8_t result = TRtfScanner::ApplyProperty(word, id, parameter);
+  if (sectionBreak && CurrentPar && !FInTable && EndsParagraphs(FState)) {
+    FSectionStartId = CurrentPar->UniqueId;
+    FSectionStartKeepsBreak = CurrentPar == beforeBreak && hadPageBreak;
+  }
   switch (id) {
+    case rprSectionBreak:
+      // The kind of the break that started the section whose properties these are: a
+      // continuous one ("sbknone") takes back the page the break began.
+      if (CurrentPar && CurrentPar->UniqueId == FSectionStartId && CurrentLineEmpty() && !FSectionStartKeepsBreak) {
+        if (parameter == 0) {
+          CurrentPar->Flags &= ~pfPageBreakBefore;
+        } else {
+          CurrentPar->Flags |= pfPageBreakBefore;
+        }
+      }
+      break;
     case rprPlain: {
       FSuppressNumberText = false;
-      auto it = FFontMap.find(0);
+      auto it = FFontMap.find(FDefaultFont);
       if (it != FFontMap.end()) {
         CurrentAttr.Font = static_cast<uint8_t>(it->second.Index);
         it->second.Added = false;
@@ -133,6 +153,7 @@ bool TWPRtfReader::ApplyParagraphProperty(int32_t id, int32_t parameter) {
       }
       both([&](TParagraph& p) { p.IndentLeft = i16(std::max(parameter, int32_t{0})); });
       mark(pakIndentLeft);
+      if (par) FOwnIndentLeft = true;
       return true;
     case rprRi:
       both([&](TParagraph& p) { p.IndentRight = i16(parameter); });
@@ -145,6 +166,7 @@ bool TWPRtfReader::ApplyParagraphProperty(int32_t id, int32_t parameter) {
       }
       both([&](TParagraph& p) { p.IndentFirst = i16(parameter); });
       mark(pakIndentFirst);
+      if (par) FOwnIndentFirst = true;
       return true;
     case rprSb:
       both([&](TParagraph& p) { p.SpaceBefore = i16(parameter); });
@@ -220,6 +242,9 @@ bool TWPRtfReader::ApplyParagraphProperty(int32_t id, int32_t parameter) {
       FBorderBetween = false;
       FPatternColorSet = false;
       FParagraphLevel = -1;
+      // A paragraph is numbered only when it names a list itself (or through its style).
+      FCurrentOverride = 0;
+      FOwnIndentLeft = FOwnIndentFirst = false;
       FInTable = false;
       if (par) {
         par->BrdLines = 0;
@@ -398,7 +423,10 @@ uint8_t TWPRtfReader::InsertUnicodeChar(int32_t parameter) {
   if (!HoldsDocumentText(FState)) {
     // Names, instructions and number texts have no font of their own: they take 1252, and a
     // symbol face's private-use character (Word's list bullets) its glyph code.
-    const int byte = ch >= 0xF000 && ch <= 0xF0FF ? static_cast<int>(ch - 0xF000) : UnicodeToCodePage(1252, ch);
+    int byte = ch >= 0xF000 && ch <= 0xF0FF ? static_cast<int>(ch - 0xF000) : UnicodeToCodePage(1252, ch);
+    // A list level's text is read by byte positions (its first byte counts them): a character
+    // no code page holds takes one place as the bullet, never none.
+    if (byte <= 0 && FState == rdsLevelText) byte = kWesternBullet;
     if (byte <= 0) return rrContinue;  // the fallback text stands for it
     SkipUnicodeFallback();
     return HandleDestinationText(byte);

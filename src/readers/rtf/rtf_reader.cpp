@@ -202,6 +202,7 @@ int TWPRtfReader::ReadFromStream(TStream& stream, PTParagraph& first) {
 
   FinishParagraphs(first);
   FinishTables(first);
+  GiveTitlePageItsOwnHeaderFooter();
   AfterRead(first);
   Engine->EndProgress();
   SyncStreamPosition();

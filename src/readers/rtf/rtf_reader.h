@@ -28,6 +28,10 @@ namespace kelvra {
 
 class TWPRTFNumberingStyle;
 
+// The bullet of the Western code page, which every text face holds: list levels print it for
+// bullets they cannot show as written.
+inline constexpr uint8_t kWesternBullet = 0x95;
+
 // The percentage a "shading" parameter (hundredths of a percent) gives a paragraph or a cell;
 // nothing shades more than fully.
 inline uint8_t RtfShadingPercent(int32_t parameter) {
@@ -111,6 +115,8 @@ class TWPRtfReader : public TWPTextReader, protected TRtfScanner, public TRTFPic
 
  private:
   void ClearPictureState();
+  // The picture being read is a shape's: its "pib" property or a picture of its result.
+  bool PictureOfShape() const;
   void FlushPictureBuffer();
   void AddPictureNibble(int value, size_t flushAt);
   void InsertObjectCode(int32_t id);
@@ -173,6 +179,11 @@ class TWPRtfReader : public TWPTextReader, protected TRtfScanner, public TRTFPic
   int32_t FFontCharset = -1;
   std::string FFontName;
   bool FFontTableEnded = false;
+  int32_t FDefaultFont = 0;  // the RTF number of the default font ("deff")
+  // The paragraph a section break ("sect") started, by its unique id (0 = none), and whether it
+  // had its page break before that.
+  uint32_t FSectionStartId = 0;
+  bool FSectionStartKeepsBreak = false;
 
   // Colour state.
   int32_t FColorCount = 0;
@@ -193,6 +204,7 @@ class TWPRtfReader : public TWPTextReader, protected TRtfScanner, public TRTFPic
     int32_t Kind = 0;  // the numbering styles' Style values
     int32_t Indent = 0, IndentLeft = 0, IndentFirst = 0;
     bool UsePrev = false;
+    int32_t StartAt = 1;  // a list level's first number
     std::string LevelText, LevelNumbers;  // at most 99 bytes each
   };
   bool ApplyListProperty(int32_t id, int32_t parameter);
@@ -203,6 +215,17 @@ class TWPRtfReader : public TWPTextReader, protected TRtfScanner, public TRTFPic
   int32_t NewListGroup();
   // The style of a level (1..9) of the list the current override names, or nullptr.
   const TWPRTFNumberingStyle* ListLevelStyle(int32_t level) const;
+  // The same for the list of the given id.
+  const TWPRTFNumberingStyle* ListLevelStyleOf(int32_t listId, int32_t level) const;
+  // The paragraph names the list override ("ls", itself or through its style): it is numbered
+  // at its level of that list (level 1 before an "ilvl").
+  void NameListOverride(int32_t override);
+  // List keywords number the current paragraph: document text, not a definition or stylesheet.
+  bool ListsApplyHere() const;
+  // A list paragraph takes its level's indents, except those the paragraph gives itself.
+  void TakeLevelIndents(const TWPRTFNumberingStyle& level);
+  // A level of a list override that sets its own start ("lfolevel" with "levelstartat").
+  void OverrideLevelStart(int32_t start);
   TReadingNumberStyle FNumDef;
   int32_t FNumLevel = 0;
   bool FInListTable = false;
@@ -212,6 +235,13 @@ class TWPRtfReader : public TWPTextReader, protected TRtfScanner, public TRTFPic
   std::vector<int32_t> FListOverrides;
   int32_t FCurrentOverride = 0;
   int32_t FParagraphLevel = -1;  // the "ilvl" of the current paragraph, -1 before one
+  // The paragraph gave its own left or first-line indent since its "pard": a list level's
+  // indents do not replace it.
+  bool FOwnIndentLeft = false, FOwnIndentFirst = false;
+  // The "lfolevel" groups of the list override being read: their count and the override (by
+  // its position in the override list) they belong to.
+  int32_t FOverrideLevel = 0;
+  size_t FOverrideLevelOwner = 0;
   // Where ListLevelStyle finds each list's styles, by list id: the position of the list's first
   // style and of the first of each level. Every "ls" and "ilvl" of the text asks, so searching the
   // collection each time would cost the list table's size per paragraph. Styles added since are
@@ -263,6 +293,8 @@ class TWPRtfReader : public TWPTextReader, protected TRtfScanner, public TRTFPic
   uint16_t AddBorderLines(uint16_t lines, int32_t value, int& side, uint16_t& namedSides) const;
   void CellEnd();
   void RowEnd();
+  // The cells of a row ended before its definition get their widths from it.
+  void PlaceCellsBeforeDefinition();
   void StoreTableData();
   int32_t NewReadTable(const std::string& name, int32_t n1, int32_t n2, int32_t n3);
   // Destinations of this group: true when the id was taken here (the result is then in result).
@@ -275,6 +307,9 @@ class TWPRtfReader : public TWPTextReader, protected TRtfScanner, public TRTFPic
   void EndHeaderFooter(bool header);
   // A read that fails inside a header or footer: its chain is dropped, the body cursor restored.
   void AbandonHeaderFooter();
+  // After the read: a title page with running headers or footers but none of its own gets
+  // empty ones.
+  void GiveTitlePageItsOwnHeaderFooter();
   void EndInfoValue();
   void EndBookmark();
   void ReadField();
@@ -291,6 +326,7 @@ class TWPRtfReader : public TWPTextReader, protected TRtfScanner, public TRTFPic
   int32_t FBoundaries = 0;   // boundaries read
   int32_t FCellCount = 0;    // the cell whose definition keywords apply next
   int32_t FCellIndex = 0;    // the cell the text is in
+  int32_t FCellsBeforeDefinition = 0;  // cells of the row ended while it had no boundaries
   int32_t FAccWidth = 0;     // 1/255 of the row
   int32_t FMaxBoundary = 0;
   uint8_t FRowAlign = 0;

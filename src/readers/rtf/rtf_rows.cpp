@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "model/id_lists.h"
 #include "model/rtf_text.h"
@@ -151,7 +152,33 @@ void TakeCellLook(TParagraph& p, const Cell& cell, uint16_t extraLines = 0) {
   p.Shading = cell.Color != 0 && cell.Shading == 0 ? 100 : cell.Shading;
 }
 
+void TWPRtfReader::PlaceCellsBeforeDefinition() {
+  // The cells lie just before the current paragraph, the row's first furthest back.
+  const int32_t count = std::min(FCellsBeforeDefinition, FBoundaries);
+  FCellsBeforeDefinition = 0;
+  std::vector<PTParagraph> cells;
+  for (PTParagraph p = CurrentPar->Prev; p && static_cast<int32_t>(cells.size()) < count; p = p->Prev) {
+    if (!(p->Flags & pfTableCell) || !p->CellInfo) break;
+    cells.push_back(p);
+  }
+  std::reverse(cells.begin(), cells.end());
+  FAccWidth = 0;
+  for (size_t i = 0; i < cells.size(); ++i) {
+    const int32_t right = FCells[i].Right;
+    const int32_t width = std::max(
+        MulDiv(255, Clamp32(int64_t{right} - FRowLeft), Clamp32(int64_t{FMaxBoundary} - FRowLeft)) - FAccWidth, int32_t{1});
+    cells[i]->CellInfo->CellLeft = static_cast<uint8_t>(std::clamp(FAccWidth, int32_t{0}, int32_t{255}));
+    cells[i]->CellInfo->CellWidth = static_cast<uint8_t>(std::clamp(width, int32_t{0}, int32_t{255}));
+    FAccWidth = std::min(FAccWidth + width, int32_t{255});
+  }
+  FCellIndex = std::min(static_cast<int32_t>(cells.size()), FBoundaries - 1);
+}
+
 void TWPRtfReader::CellEnd() {
+  // Cells ended before their row's definition came (writers may put it after a row's first
+  // cells) take their places from it now.
+  if (FBoundaries > 0 && FCellsBeforeDefinition > 0) PlaceCellsBeforeDefinition();
+  if (FBoundaries == 0 && FCellsBeforeDefinition < kMaxCells) ++FCellsBeforeDefinition;
   const int32_t index = std::clamp(FCellIndex, int32_t{0}, int32_t{kMaxCells - 1});
   TCellDef& cell = FCells[static_cast<size_t>(index)];
   if (cell.Merge > 0) {
@@ -204,6 +231,8 @@ void TWPRtfReader::CellEnd() {
 }
 
 void TWPRtfReader::RowEnd() {
+  if (FBoundaries > 0 && FCellsBeforeDefinition > 0) PlaceCellsBeforeDefinition();
+  FCellsBeforeDefinition = 0;
   if (int64_t{FRightGap} < -int64_t{PageCopy.Right}) FRightGap = Clamp32(-int64_t{PageCopy.Right});
   FCellIndex = 0;
   FAccWidth = 0;
@@ -233,6 +262,7 @@ bool TWPRtfReader::ApplyStructureProperty(int32_t id, int32_t parameter) {
       if (!midRow) {
         FCellIndex = 0;
         FAccWidth = 0;
+        FCellsBeforeDefinition = 0;
       }
       FMaxBoundary = 0;
       FRowAlign = 0;
@@ -302,6 +332,15 @@ bool TWPRtfReader::ApplyStructureProperty(int32_t id, int32_t parameter) {
       return true;
     case rprRow:
       if (FInTable && CurrentPar && ChangesCurrentParagraph() && FState != rdsFieldInstruction) RowEnd();
+      return true;
+    case rprNestcell:
+      // A table inside a cell is not laid out as a table: each of its cells ends a line of the
+      // outer cell, so its text stays readable in order. Its row definitions lie in a group
+      // that is passed over, and its row ends add nothing.
+      if (FInTable && CurrentPar && ChangesCurrentParagraph() && FState != rdsFieldInstruction) InsertRtfChar(rchLine);
+      return true;
+    case rprNestrow:
+    case rprItap:
       return true;
     case rprWpcellfrm:
       if (CurrentPar && CurrentPar->CellInfo) CurrentPar->CellInfo->CellFrame = parameter;

@@ -38,9 +38,11 @@ uint8_t TRtfScanner::ReadRtf() {
     // closing brace that makes the count negative closes the destination's own group.
     if (FState == rdsShapeInstruction || FState == rdsShapePicture) {
       if (b == '\\') {
-        SkipEscapeInShape();
+        result = SkipEscapeInShape();
+        if (result != rrContinue) break;
         continue;
       }
+      if (FState == rdsShapeInstruction) ShapeInstructionByte(b);
       if (b == '{' && FShapeBraces < std::numeric_limits<int32_t>::max()) ++FShapeBraces;
       if (b == '}') --FShapeBraces;
       if (FShapeBraces >= 0) continue;
@@ -164,14 +166,42 @@ void TRtfScanner::StartRtfCodeMode(bool on) {
   }
 }
 
-void TRtfScanner::SkipEscapeInShape() {
+uint8_t TRtfScanner::SkipEscapeInShape() {
   // Escaped braces and backslashes are not group braces, and the raw data of "\bin" may hold
   // any byte: neither may move the brace count.
   const int c = NextByte();
-  if (c < 0 || !IsLetter(c)) return;
+  if (c < 0 || !IsLetter(c)) return rrContinue;
   TRtfControlWord word;
   ReadWordTail(c, word);
-  if (word.Word() == "bin" && word.HasParameter) ReadBinary(word.Parameter);
+  const std::string_view name = word.Word();
+  if (name == "bin" && word.HasParameter) ReadBinary(word.Parameter);
+  if (FState != rdsShapeInstruction) return rrContinue;
+  if (name == "sn") {
+    FShape.PropertyName.clear();
+    FShape.NameOpen = true;
+  } else if (word.HasParameter && name.starts_with("shp")) {
+    if (name == "shpleft") FShape.Left = word.Parameter;
+    if (name == "shptop") FShape.Top = word.Parameter;
+    if (name == "shpright") FShape.Right = word.Parameter;
+    if (name == "shpbottom") FShape.Bottom = word.Parameter;
+  } else if (name == "pict" && FShape.PropertyName == "pib" && !FShape.NameOpen && FShapeBraces > 0) {
+    // The shape's picture is read as any picture: the brace before it, counted so far, opens
+    // its group. The count around it comes back when the group closes.
+    FShape.PropertyName.clear();
+    FShape.OuterBraces = --FShapeBraces;
+    if (const uint8_t result = PushGroup(); result != rrContinue) return result;
+    return BeginDestination(rdstPict, 0);
+  }
+  return rrContinue;
+}
+
+void TRtfScanner::ShapeInstructionByte(uint8_t b) {
+  if (!FShape.NameOpen) return;
+  if (b == '}') {
+    FShape.NameOpen = false;
+  } else if (IsLetter(b) && FShape.PropertyName.size() < 32) {
+    FShape.PropertyName.push_back(static_cast<char>(b));
+  }
 }
 
 uint8_t TRtfScanner::HandleBackslashLiteral() {
@@ -361,7 +391,8 @@ uint8_t TRtfScanner::PopGroup() {
   FSectionNumbering = group.SectionNumbering;
   FInTable = group.InTable;
   FUnicodeCount = group.UnicodeCount;
-  FShapeBraces = 0;
+  // A shape's picture read as a group returns to the instructions around it.
+  FShapeBraces = FState == rdsShapeInstruction ? FShape.OuterBraces : 0;
   AfterGroupRestore(group, wasInTable);
   --FDepth;
   TakeTemplateWhileEmpty();
@@ -377,7 +408,8 @@ uint8_t TRtfScanner::BeginDestination(int32_t id, int32_t value) {
       FState = rdsText;
       break;
     case rdstPict:
-      FState = FState == rdsShapeResult ? uint8_t{rdsShapePicture} : uint8_t{rdsPictureData};
+      // A shape's result shows its picture only when the shape's own picture showed none.
+      FState = FState == rdsShapeResult && FShape.PictureShown ? uint8_t{rdsShapePicture} : uint8_t{rdsPictureData};
       FShapeBraces = 0;
       break;
     case rdstFonttbl:
@@ -457,6 +489,7 @@ uint8_t TRtfScanner::BeginDestination(int32_t id, int32_t value) {
       if (KeepsAttributes()) {
         FState = rdsShapeInstruction;
         FShapeBraces = 0;
+        FShape = {};
       }
       break;
     case rdstShprslt:

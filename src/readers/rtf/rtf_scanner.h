@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "model/records.h"
@@ -51,7 +52,7 @@ enum TRtfDestState : uint8_t {
   rdsListOverrideTable = 33,
   rdsLevelText = 34,
   rdsLevelNumbers = 35,
-  rdsShapeInstruction = 36,  // skipped by brace counting
+  rdsShapeInstruction = 36,  // skipped by brace counting, except a "pib" picture
   rdsShapeResult = 37,
   rdsShapePicture = 38,      // skipped by brace counting
 };
@@ -185,6 +186,17 @@ class TRtfScanner {
   bool FOpened = false;            // an opening brace was seen
   bool FRtfDocument = false;       // the outermost group is a document ("\\rtf")
   int32_t FShapeBraces = 0;        // brace count in the brace-counted states
+  // What the passed-over shape instructions say of the shape: its place on the page (twips),
+  // the name of the property being read, and whether the shape showed a picture already (its
+  // "pib" property, else its result's first picture; never both).
+  struct TShapeInfo {
+    int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+    std::string PropertyName;  // the last "sn"; at most 32 letters
+    bool NameOpen = false;     // the "sn" group is still being read
+    bool PictureShown = false;
+    int32_t OuterBraces = 0;   // the brace count around a "pib" picture read as a group
+  };
+  TShapeInfo FShape;
   bool FRtfCodeMode = false;
   int FRtfCodeMatched = 0;
   uint8_t FUnicodeCount = 1;  // "uc": characters of fallback text after each "u"
@@ -210,7 +222,9 @@ class TRtfScanner {
 
  private:
   uint8_t HandleBackslashLiteral();
-  void SkipEscapeInShape();
+  uint8_t SkipEscapeInShape();
+  // A plain byte of shape instructions: the letters of a property name.
+  void ShapeInstructionByte(uint8_t b);
   uint8_t HandleRtfCodeByte(uint8_t b);
   // Called at the document's closing brace: notes when more than blanks and zero bytes follow.
   void NoteUnreadTail();

@@ -19,6 +19,7 @@ class TWPReadStyleDef {
   bool AutoUpdate = false;
   bool Hidden = false;
   int32_t BasedOn = 0;
+  bool HasBasedOn = false;  // a "sbasedon" was read: BasedOn names the base, 0 included
   int32_t NextStyle = 0;
 
   // The style record as read.
@@ -35,6 +36,7 @@ class TWPReadStyleDef {
   std::string NumberTextAfter;   // at most 63 characters
   std::string NumberTextBefore;  // at most 63
   std::string NumberFontName;    // at most 127
+  int32_t ListOverride = 0;      // the list override the entry names ("ls"); 0 = none
 
   // After the based-on chain.
   TParagraph ResolvedTemplate{};

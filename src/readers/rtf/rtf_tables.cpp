@@ -213,6 +213,8 @@ bool TWPRtfReader::ApplyTableProperty(int32_t id, int32_t parameter) {
         p.SpaceBetween = ParTemplate.SpaceBetween;
         p.Number = ParTemplate.Number;
         p.StyleId = parameter;
+        // A style that names a list numbers its paragraphs.
+        if (def->ListOverride > 0 && ListsApplyHere()) NameListOverride(def->ListOverride);
       } else {
         ParTemplate.Flags |= pfIsOutline;
         CurrentPar->Flags |= pfIsOutline;
@@ -224,8 +226,14 @@ bool TWPRtfReader::ApplyTableProperty(int32_t id, int32_t parameter) {
     case rprDs:
       if (InStyleEntry()) FStyleDef->SectStyle = parameter;
       return true;
+    case rprDeff:
+      if (FState != rdsSkip) FDefaultFont = parameter;
+      return true;
     case rprSbasedon:
-      if (InStyleEntry()) FStyleDef->BasedOn = parameter;
+      if (InStyleEntry()) {
+        FStyleDef->BasedOn = parameter;
+        FStyleDef->HasBasedOn = true;
+      }
       return true;
     case rprSnext:
       if (InStyleEntry()) FStyleDef->NextStyle = parameter;
@@ -285,6 +293,12 @@ uint8_t TWPRtfReader::DestinationText(int32_t ch) {
 
 uint8_t TWPRtfReader::BeginDestination(int32_t id, int32_t value) {
   if (FState == rdsSkip) return rrContinue;
+  // A footnote's text is not printed: fields, pictures and whatever else its group holds are
+  // left out with it.
+  if (FState == rdsFootnote) {
+    FState = rdsSkip;
+    return rrContinue;
+  }
   if (uint8_t result; BeginStructureDestination(id, value, result)) return result;
   if (id == rdstShppict || id == rdstNonshppict) return BeginShapePicture(id);
   const uint8_t outer = FState;
@@ -345,6 +359,7 @@ uint8_t TWPRtfReader::EndDestination(uint8_t state) {
   // The list table stays in force for the rest of the read: the paragraph numbering groups that
   // Word writes in every section must not overwrite the levels it defined.
   if (state == rdsListLevel) EndListLevel();
+  if (state == rdsShapeResult) FShape = {};  // the shape ends with its result
   return TRtfScanner::EndDestination(state);
 }
 
@@ -381,10 +396,10 @@ void TWPRtfReader::AfterGroupRestore(const TRtfGroup& closed, bool wasInTable) {
     CurrentPar->BrdSpace = 0;
   }
   if (FFontTableEnded) {
-    // RTF font 0 is the document's default face: text before its first "f" is set in it, also
-    // after the table's closing brace restores the attribute.
+    // The document's default face ("deff", else RTF font 0): text before its first "f" is set
+    // in it, also after the table's closing brace restores the attribute.
     FFontTableEnded = false;
-    auto it = FFontMap.find(0);
+    auto it = FFontMap.find(FDefaultFont);
     if (it != FFontMap.end()) {
       CurrentAttr.Font = static_cast<uint8_t>(it->second.Index);
       it->second.Added = false;
@@ -521,7 +536,7 @@ void ResolveLoop(const std::vector<TWPReadStyleDef*>& loop) {
 }  // namespace
 
 TWPReadStyleDef* TWPRtfReader::BaseStyleDef(const TWPReadStyleDef& def) const {
-  if (def.BasedOn == 0) return nullptr;
+  if (!def.HasBasedOn) return nullptr;
   auto it = FStyles.find(def.BasedOn);
   return it == FStyles.end() ? nullptr : it->second;
 }
@@ -641,6 +656,9 @@ void TWPRtfReader::ResetTableState() {
   FFontCharset = -1;
   FFontName.clear();
   FFontTableEnded = false;
+  FDefaultFont = 0;
+  FSectionStartId = 0;
+  FSectionStartKeepsBreak = false;
   FColorCount = 0;
   FRed = FGreen = FBlue = 0;
   FWhite.fill(false);
@@ -668,6 +686,9 @@ void TWPRtfReader::ResetTableState() {
   FListOverrides.clear();
   FCurrentOverride = 0;
   FParagraphLevel = -1;
+  FOwnIndentLeft = FOwnIndentFirst = false;
+  FOverrideLevel = 0;
+  FOverrideLevelOwner = 0;
   FListLevels.clear();
   FListLevelsIndexed = 0;
   FListLevelsStale = false;

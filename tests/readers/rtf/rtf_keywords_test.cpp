@@ -12,13 +12,14 @@ namespace {
 TEST(RtfKeywords, CountsByKind) {
   std::map<TRtfKeywordKind, int> counts;
   for (const TRtfKeywordDef& row : RtfKeywordTable()) ++counts[row.Kind];
-  // The reader's original 292 rows, then six that Unicode text, shape pictures, page breaks
-  // before paragraphs and footnote marks need.
-  EXPECT_EQ(RtfKeywordTable().size(), 298u);
+  // 292 rows of character, destination and property keywords; six for Unicode text, shape
+  // pictures, page breaks before paragraphs and footnote marks; nine for the default font,
+  // list starts, left-to-right indents and nested tables.
+  EXPECT_EQ(RtfKeywordTable().size(), 307u);
   EXPECT_EQ(RtfKeywordTable()[291].Name, "wpoutlinebreak");
   EXPECT_EQ(counts[rkCharacter], 8);
-  EXPECT_EQ(counts[rkDestination], 69);
-  EXPECT_EQ(counts[rkProperty], 220);
+  EXPECT_EQ(counts[rkDestination], 70);
+  EXPECT_EQ(counts[rkProperty], 228);
   EXPECT_EQ(counts[rkSpecial], 1);
 }
 

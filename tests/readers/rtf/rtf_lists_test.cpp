@@ -3,6 +3,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "model/numbering_styles.h"
 #include "model/rtf_text.h"
@@ -173,6 +175,60 @@ TEST(RtfLists, LevelFormatNoneShowsNoNumber) {
                    R"(\pard\ls1 Tables\par\pard\ls1\ilvl1 Sub\par})");
   EXPECT_EQ(Labels(*e), "|.|");
   EXPECT_EQ(StyleOf(*e, "Tables")->Style, wp_none);
+}
+
+// What a paragraph's list keywords give it: its label and its left and first-line indents.
+TEST(RtfLists, ParagraphsAreNumberedAndIndentedAsTheyNameTheirLists) {
+  // Level 1 at 720/-360, level 2 at 1440/-360; a bullet list whose level text holds a
+  // character no code page holds; a list that starts at 7.
+  const std::string lists =
+      R"({\rtf1\uc0{\fonttbl{\f0 Arial;}{\f1 Symbol;}{\f2 Wingdings;}}{\*\listtable)"
+      R"({\list{\listlevel\levelnfc0{\leveltext\'02\'00.;}\fi-360\li720})"
+      R"({\listlevel\levelnfc4{\leveltext\'02\'01.;}\fi-360\li1440}\listid10})"
+      R"({\list{\listlevel\levelnfc23{\leveltext \'01\u9679 ;}\fi-360\li720}\listid11})"
+      R"({\list{\listlevel\levelnfc0\levelstartat7{\leveltext\'02\'00.;}\fi-360\li720}\listid12})"
+      R"({\list{\listlevel\levelnfc0{\leveltext\'01\u8226 ;}\fi-360\li720}\listid13})"
+      R"({\list{\listlevel\levelnfc23\f1{\leveltext\'01\'b7;}\fi-360\li720})"
+      R"({\listlevel\levelnfc23\f2{\leveltext\'01\'a7;}\fi-360\li1440})"
+      R"({\listlevel\levelnfc23\f2{\leveltext\'01\'d8;}\fi-360\li2160}\listid14})"
+      R"({\list{\listlevel\levelnfc0{\leveltext\'02\'00.;}\fi-360\li720}\listid15}})"
+      R"({\*\listoverridetable{\listoverride\listid10\ls1}{\listoverride\listid11\ls2})"
+      R"({\listoverride\listid12\ls3}{\listoverride\listid13\ls4}{\listoverride\listid14\ls5})"
+      R"({\listoverride\listid15\listoverridecount1{\lfolevel\listoverridestartat\levelstartat4}\ls6}})";
+  const struct {
+    const char* body;
+    const char* labels;
+    std::vector<std::pair<int, int>> indents;  // left, first of each paragraph but the closing one
+  } cases[] = {
+      // "pard" ends the list: "ilvl" alone names none.
+      {R"(\pard\ls2\ilvl0 a\par\pard\ilvl0 b\par\pard b2\par)", "\x95|||", {{720, -360}, {0, 0}, {0, 0}}},
+      // Without "pard" the paragraph goes on in the list.
+      {R"(\pard\ls1 a\par b\par)", "1.|2.|", {{720, -360}, {720, -360}}},
+      {R"(\pard\ls3 a\par\pard\ls3 b\par)", "7.|8.|", {{720, -360}, {720, -360}}},
+      // A number format with a level text that holds no number: the text alone.
+      {R"(\pard\ls4 a\par)", "\x95|", {{720, -360}}},
+      // The paragraph's own indents win wherever they stand; "ilvl" after "ls" gives that
+      // level's indents.
+      {R"(\pard\fi-360\li1440\ls1\ilvl1 a\par)", "a.|", {{1440, -360}}},
+      {R"(\pard\ls1\ilvl1 a\par)", "a.|", {{1440, -360}}},
+      {R"(\pard\li2160\ls1\ilvl0 a\par)", "1.|", {{2160, -360}}},
+      {R"(\pard\ls1\ilvl1\lin1800 a\par)", "a.|", {{1800, -360}}},
+      {R"(\pard\fi0\ls1\ilvl1 a\par)", "a.|", {{1440, 0}}},
+      // The symbol faces' bullets print as the bullet of the paragraph's font.
+      {R"(\pard\ls5 a\par\pard\ls5\ilvl1 b\par\pard\ls5\ilvl2 c\par)", "\x95|\x95|\x95|",
+       {{720, -360}, {1440, -360}, {2160, -360}}},
+      // A style that names a list numbers the paragraphs that take it.
+      {R"({\stylesheet{\s7\ls3 Listed;}}\pard\s7 a\par\pard b\par)", "7.||", {{720, -360}, {0, 0}}},
+      // An override's own start for a level.
+      {R"(\pard\ls6 a\par\pard\ls6 b\par)", "4.|5.|", {{720, -360}, {720, -360}}},
+  };
+  for (const auto& c : cases) {
+    auto e = LoadRtf(lists + c.body + "}");
+    EXPECT_EQ(Labels(*e), c.labels) << c.body;
+    std::vector<std::pair<int, int>> indents;
+    for (PTParagraph p = e->FirstPar; p && p->Next; p = p->Next) indents.emplace_back(p->IndentLeft, p->IndentFirst);
+    EXPECT_EQ(indents, c.indents) << c.body;
+  }
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // RTF pictures and object data: picture groups of every kind become picture objects in the
 // text, with their sizes; hexadecimal and binary data arrive complete; native objects and their
-// alternate pictures give one object; pictures in shape results and unregistered kinds none.
+// alternate pictures give one object; a shape its one picture; unregistered kinds none.
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,8 @@ TEST(RtfPictures, GoalSizeAndScale) {
       {"\\dibitmap0\\picw4\\pich2\\picwgoal1440\\pichgoal720", 1440, 720},
       {"\\dibitmap0\\picw4\\pich2\\picwgoal1440\\pichgoal720\\picscalex50", 720, 720},
       {"\\dibitmap0\\picw4\\pich2", 60, 30},
+      // Without a goal the scale applies to the picture's own size.
+      {"\\dibitmap0\\picw4\\pich2\\picscalex200\\picscaley50", 120, 15},
   };
   for (const Case& c : cases) {
     LoadedDoc doc = Load(Doc("a{\\pict" + std::string(c.keywords) + " " + data + "}b"));
@@ -192,6 +195,25 @@ TEST(RtfPictures, NativeObjectWhoseDataFailIsNotInserted) {
   EXPECT_EQ(doc.Engine->Objects->Count(), 0);
 }
 
+// An object kind whose reading runs out of memory.
+class TMemoryHungryObj : public TWPObject {
+ public:
+  std::string ClassName() const override { return "TMemoryHungryObj"; }
+  std::string GetDataFormat() override { return "HUGE"; }
+  void SaveToStream(TStream& s) override { s.WriteString("data"); }
+  void LoadFromStream(TStream&) override { throw std::bad_alloc(); }
+};
+
+TEST(RtfPictures, NativeObjectOutOfMemoryFailsTheLoad) {
+  // The document's fault drops the object; the system's ends the load, as anywhere in the reader.
+  StartReaderUnits();
+  RegisterObjectClass<TMemoryHungryObj>("TMemoryHungryObj");
+  TMemoryHungryObj obj;
+  TMemoryStream s;
+  WriteObjectStream(obj, s);
+  EXPECT_THROW(Load(Doc("a{\\*\\zedozed " + Hex(s.Data()) + "}b")), EOSError);
+}
+
 // Form objects arrive as native objects with their properties and data; a control object is
 // never shared by its name; a linked text file becomes a memo.
 TEST(RtfPictures, NativeFormObjects) {
@@ -226,13 +248,44 @@ TEST(RtfPictures, NativeFormObjects) {
   EXPECT_EQ(linked.Pictures[0].Obj->StreamName, "notes.txt");
 }
 
-TEST(RtfPictures, UnregisteredKindsAndShapeResultsInsertNothing) {
+TEST(RtfPictures, UnregisteredKindsInsertNothing) {
   LoadedDoc png = Load(Doc("a{\\pict\\pngblip\\picw1\\pich1 89504e47}b"));
   EXPECT_EQ(png.Text, "ab");
-  LoadedDoc shape = Load(Doc("a{\\shp{\\*\\shpinst{\\sp{\\sn x}{\\sv y}}}{\\shprslt{\\pict\\dibitmap0 " + Hex(Dib(2, 2)) +
-                             "}text}}b"));
-  EXPECT_EQ(shape.Pictures.size(), 0u);
-  EXPECT_NE(shape.Text.find("text"), std::string::npos);
+}
+
+// A shape shows one picture, inline where it is anchored, at the shape's size: its own ("pib"),
+// else the first of its result; the result's text stays.
+TEST(RtfPictures, ShapesShowTheirPictureOnceAtTheShapesSize) {
+  const std::string pict = "{\\pict\\dibitmap0\\picw2\\pich2\\picwgoal300\\pichgoal300 " + Hex(Dib(2, 2)) + "}";
+  const std::string place = "\\shpleft100\\shptop50\\shpright2100\\shpbottom1050";
+  const struct {
+    std::string shape;
+    const char* text;
+    int32_t width, height;  // of the one picture
+  } cases[] = {
+      {"{\\*\\shpinst" + place + "{\\sp{\\sn pib}{\\sv " + pict + "}}}", "a#b", 2000, 1000},
+      {"{\\*\\shpinst" + place + "{\\sp{\\sn pib}{\\sv " + pict + "}}{\\sp{\\sn fLine}{\\sv 0}}}{\\shprslt " + pict + "text}",
+       "a#textb", 2000, 1000},
+      {"{\\*\\shpinst" + place + "{\\sp{\\sn shapeType}{\\sv 75}}}{\\shprslt " + pict + pict + "}", "a#b", 2000, 1000},
+      // Without a place the picture keeps its own size.
+      {"{\\*\\shpinst{\\sp{\\sn pib}{\\sv " + pict + "}}}", "a#b", 300, 300},
+      // Pictures of other properties (a fill) are not the shape's picture.
+      {"{\\*\\shpinst" + place + "{\\sp{\\sn fillBlip}{\\sv " + pict + "}}}", "ab", 0, 0},
+      {"{\\*\\shpinst{\\sp{\\sn x}{\\sv y}}}{\\shprslt text}", "atextb", 0, 0},
+  };
+  for (const auto& c : cases) {
+    LoadedDoc doc = Load(Doc("a{\\shp" + c.shape + "}b"));
+    EXPECT_EQ(doc.Text, c.text) << c.shape;
+    ASSERT_EQ(doc.Pictures.size(), c.width ? 1u : 0u) << c.shape;
+    if (!c.width) continue;
+    EXPECT_EQ(doc.Pictures[0].Entry->Width, c.width) << c.shape;
+    EXPECT_EQ(doc.Pictures[0].Entry->Height, c.height) << c.shape;
+    EXPECT_EQ(doc.Pictures[0].Entry->Kind, 0) << c.shape;
+  }
+  // Two shapes: the second shows its result's picture although the first showed its own.
+  LoadedDoc two = Load(Doc("{\\shp{\\*\\shpinst{\\sp{\\sn pib}{\\sv " + pict + "}}}{\\shprslt " + pict +
+                           "}}{\\shp{\\*\\shpinst{\\sp{\\sn x}{\\sv y}}}{\\shprslt " + pict + "}}"));
+  EXPECT_EQ(two.Text, "##");
 }
 
 TEST(RtfPictures, PngWithWmfFallbackGivesOnePicture) {

@@ -155,10 +155,7 @@ std::set<std::string> Words(const std::string& text) {
 
 // Files whose reference text cannot come out of the document text.
 const std::map<std::string, std::string> kCorpusExceptions = {
-    {"pandoc-tables.rtf", "a fragment without the RTF header: the read ends with its first group"},
     {"tika-testRTFEmbeddedLink.rtf", "the visible text is the picture of an embedded document"},
-    {"rtfpipe-rtf2xml-fields_simple_format_switch.rtf",
-     "most of the text is field results, which field objects replace: their texts come at layout time"},
 };
 
 // Every corpus file loads, and most of the words the reference conversion shows come out.

@@ -2,7 +2,11 @@
 // RTF.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -433,6 +437,8 @@ TEST(RtfInsertPoints, TagsAndAutomaticText) {
   EXPECT_FALSE(attrs[3].Flags & Bit(afsIsInsertpoint));
 }
 
+// Every file that writes table rows gives table cells, each of some width, whose text is text
+// the reference conversion shows too.
 TEST(RtfRows, CorpusTablesComeThrough) {
   const auto files = test::RtfCorpusFiles();
   if (files.empty()) GTEST_SKIP() << "no RTF corpus beside the checkout";
@@ -443,14 +449,35 @@ TEST(RtfRows, CorpusTablesComeThrough) {
     e.FullColors = 1;
     e.LoadFromFile(file.string());
     int cells = 0;
+    std::string cellText;
     for (PTParagraph p = e.FirstPar; p; p = p->Next)
       if ((p->Flags & pfTableCell) && p->CellInfo) {
         ++cells;
         EXPECT_GE(p->CellInfo->CellWidth, 1) << file;
+        for (PTLine l = p->FirstLine; l; l = l->Next) (cellText += LineText(l)) += ' ';
       }
     if (cells > 0) ++withTables;
+    const std::string source = test::ReadFile(file.string());
+    if (source.find("\\cell") == std::string::npos || source.find("\\row") == std::string::npos) continue;
+    EXPECT_GT(cells, 0) << file;
+    // The cells' longer plain words, most of which the reference shows.
+    const std::filesystem::path reference =
+        file.parent_path().parent_path() / "reference-text" / "rtf" / file.filename().replace_extension(".txt");
+    if (!std::filesystem::exists(reference)) continue;
+    const std::string shown = test::ReadFile(reference.string());
+    int words = 0, found = 0;
+    std::istringstream in(cellText);
+    for (std::string w; in >> w;) {
+      if (w.size() < 6 || !std::all_of(w.begin(), w.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)) && c > 0; }))
+        continue;
+      ++words;
+      found += shown.find(w) != std::string::npos;
+    }
+    if (words >= 5) {
+      EXPECT_GE(found, words * 7 / 10) << file << ": " << found << " of " << words;
+    }
   }
-  std::printf("%d of %zu corpus files have table cells\n", withTables, files.size());
+  EXPECT_GE(withTables, 20);
 }
 
 }  // namespace

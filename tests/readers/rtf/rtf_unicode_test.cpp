@@ -72,15 +72,17 @@ TEST(RtfUnicode, NamesTakeTheWindowsLatinByte) {
   EXPECT_EQ(e->NameTable.at(static_cast<size_t>(e->FirstPar->StyleId - 1)), "aufz\xE4hlung");
 }
 
-TEST(RtfUnicode, WordBulletsKeepTheirSymbolGlyph) {
+TEST(RtfUnicode, WordSymbolBulletsPrintAsTheBullet) {
+  // The level text holds the Symbol face's glyph code (its private-use character): the level
+  // prints the bullet in the paragraph's own font.
   auto e = LoadRtf(R"({\rtf1{\fonttbl{\f0 Arial;}{\f3\fcharset2 Symbol;}})"
                    R"({\*\listtable{\list{\listlevel\levelnfc23{\leveltext\'01\u-3913 ?;}\f3}\listid9}})"
                    R"({\*\listoverridetable{\listoverride\listid9\ls1}}\pard\ls1 item\par})");
   ASSERT_NE(e->FirstPar->Number, 0);
   const TWPRTFNumberingStyle* style = e->NumberStyles->GetStyleOfParagraph(*e->FirstPar);
   ASSERT_TRUE(style);
-  EXPECT_EQ(style->TextB, "\xB7");
-  EXPECT_EQ(style->Font, "Symbol");
+  EXPECT_EQ(style->TextB, "\x95");
+  EXPECT_EQ(style->Font, "");
 }
 
 TEST(RtfUnicode, AnEntryForAnyCharsetTakesTheFirstItIsNamedFor) {
