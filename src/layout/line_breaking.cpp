@@ -171,7 +171,8 @@ void TWPRTFTextPaint::FitPictureToPage(PTParagraph par, const TTextObj& obj, int
                        std::max(0, MulDiv(par->IndentLeft, ResX(*this), 1440));
   BorderInset = savedInset;
   const TTextHeader& h = *Header;
-  const int64_t body = MulDiv(h.PageHeight() - h.TopMargin() - h.BottomMargin(), ResY(*this), 1440);
+  const int64_t bodyTwips = int64_t{h.PageHeight()} - h.TopMargin() - h.BottomMargin();
+  const int64_t body = MulDiv(static_cast<int32_t>(std::clamp<int64_t>(bodyTwips, 0, INT_MAX / 2)), ResY(*this), 1440);
   double scale = 1.0;
   if (room > 0 && width > room) scale = static_cast<double>(room) / width;
   if (body > 0 && height * scale > body) scale = static_cast<double>(body) / height;
@@ -269,7 +270,9 @@ TFitTabs BuildTabs(TWPRTFTextPaint& e, PTParagraph par, bool firstLine, int32_t 
   tabs.MarginSlack = e.MarginSlack(par);
   // A cell's stops end at the cell; a paragraph's may reach to the page's edge.
   if (!IsCell(par) && !(e.PaintFlags & kUnlimitedWidth))
-    tabs.BeyondMargin = MulDiv(std::max(h.RightMargin(), 0) + std::max<int32_t>(par->IndentRight, 0), resX, 1440);
+    tabs.BeyondMargin = MulDiv(static_cast<int32_t>(std::min<int64_t>(
+                                  int64_t{std::max(h.RightMargin(), 0)} + std::max<int16_t>(par->IndentRight, 0), INT_MAX / 2)),
+                              resX, 1440);
   tabs.DontIgnoreTabsInRightMargin = e.DontIgnoreTabsInRightMargin;
   tabs.DecimalChar = static_cast<uint8_t>(h.DecimalTabChar ? h.DecimalTabChar : EngineDefaults().DecimalTabChar);
   return tabs;
