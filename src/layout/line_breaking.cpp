@@ -356,6 +356,20 @@ class EngineIntrusion final : public TFitIntrusion {
   int32_t top_;
 };
 
+// An inline rule: it stands on a line of its own.
+bool IsRule(const TWPRTFTextPaint& e, uint8_t code, const TAttr& a) {
+  if (code != TextCodeObject || !(a.Flags & Bit(afsIsObject)) || !e.Objects) return false;
+  const TTextObj* obj = e.Objects->FindObjectById(static_cast<int32_t>(a.Id));
+  return obj && obj->Kind == 0 && dynamic_cast<const TWPOHorzLine*>(obj->Obj.get());
+}
+
+// A line the breaker ended at a rule, or the rule's own line: not spread, as a last line is not.
+bool EndsAtRule(const TWPRTFTextPaint& e, PTLine line) {
+  const PTLine next = line->Next;
+  if (next && next->Len > 0 && next->Attrs && IsRule(e, next->Text[0], next->Attrs[0])) return true;
+  return line->Len > 0 && line->Attrs && IsRule(e, line->Text[line->Len - 1], line->Attrs[line->Len - 1]);
+}
+
 bool AnchorsNear(TWPRTFTextPaint& e, PTParagraph par) {
   if (!e.Objects || e.Objects->Count() == 0) return false;
   return VisitParagraphsNear(e, par, [](PTParagraph p) { return (p->Flags & pfHasAnchor) != 0; });
@@ -443,12 +457,8 @@ void TWPRTFTextPaint::FormatParagraph(PTParagraph par, bool compare, uint8_t& re
   // Rules stand on lines of their own.
   std::vector<int32_t> alone;
   if (Objects && Objects->Count() > 0) {
-    for (int32_t i = 0; i < count; ++i) {
-      const TAttr& a = attrList[static_cast<size_t>(i)];
-      if (!(a.Flags & Bit(afsIsObject)) || codes[static_cast<size_t>(i)] != TextCodeObject) continue;
-      const TTextObj* obj = Objects->FindObjectById(static_cast<int32_t>(a.Id));
-      if (obj && obj->Kind == 0 && dynamic_cast<const TWPOHorzLine*>(obj->Obj.get())) alone.push_back(i);
-    }
+    for (int32_t i = 0; i < count; ++i)
+      if (IsRule(*this, codes[static_cast<size_t>(i)], attrList[static_cast<size_t>(i)])) alone.push_back(i);
   }
   flags.resize(static_cast<size_t>(count));
   widths.resize(static_cast<size_t>(count));
@@ -815,7 +825,8 @@ void TWPRTFTextPaint::JustifyLines(PTParagraph par, PTLine only) {
       }
     }
     const bool lastLine = !line->Next;
-    if (justified && (!lastLine || (par->Flags & pfJustifyLastLine)) && recordedSpaces >= 2) {
+    if (justified && (!lastLine || (par->Flags & pfJustifyLastLine)) && recordedSpaces >= 2 &&
+        !EndsAtRule(*this, line)) {
       // The width up to the last word, so that the spread fills the line exactly.
       const TJustifySpread spread = SpreadSpaces(recordedSpaces, static_cast<int32_t>(recordedWidths),
                                                  static_cast<int32_t>(avail), static_cast<int32_t>(sumAtWord));
