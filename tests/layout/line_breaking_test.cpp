@@ -9,7 +9,24 @@
 namespace kelvra {
 namespace {
 
-using LineBreaking = test::LayoutEngineTest;
+class LineBreaking : public test::LayoutEngineTest {
+ protected:
+  // A paragraph that starts with the anchor of an object placed at it, 600 twips high.
+  PTParagraph AppendBesidePlaced(int32_t relX, int32_t width, const std::string& text) {
+    TTextObj* obj = engine.Objects->AddObject(std::make_shared<TWPObject>());
+    obj->Kind = 1;
+    obj->RelX = relX;
+    obj->RelY = 0;
+    obj->Width = width;
+    obj->Height = 600;
+    PTParagraph p = Append(std::string(1, char(TextCodeObject)) + text);
+    p->FirstLine->Attrs[0].Flags |= Bit(afsIsObject);
+    p->FirstLine->Attrs[0].Id = static_cast<uint32_t>(engine.Objects->CurrentId());
+    p->FirstLine->Attrs[0].Width = 1;
+    p->Flags |= pfHasAnchor;
+    return p;
+  }
+};
 
 std::vector<std::string> Texts(PTParagraph par) {
   std::vector<std::string> out;
@@ -273,18 +290,8 @@ TEST_F(LineBreaking, PlacedObjectNarrowsOnlyTheLinesBesideIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     engine.FreeAllParagraphs(false);
-    auto picture = std::make_shared<TWPObject>();
-    TTextObj* obj = engine.Objects->AddObject(picture);
-    obj->Kind = 1;
-    obj->RelX = c.relX;
-    obj->RelY = 0;
-    obj->Width = c.width;
-    obj->Height = 600;  // 40 units: the bands of the first two lines and the edge of the third
-    PTParagraph p = Append(std::string(1, char(TextCodeObject)) + "aa bb cc dd ee ff gg hh ii jj kk ll mm");
-    p->FirstLine->Attrs[0].Flags |= Bit(afsIsObject);
-    p->FirstLine->Attrs[0].Id = static_cast<uint32_t>(engine.Objects->CurrentId());
-    p->FirstLine->Attrs[0].Width = 1;
-    p->Flags |= pfHasAnchor;
+    // 600 twips high, 40 units: the bands of the first two lines and the edge of the third.
+    PTParagraph p = AppendBesidePlaced(c.relX, c.width, "aa bb cc dd ee ff gg hh ii jj kk ll mm");
     uint8_t result = 0;
     engine.FormatParagraph(p, false, result);
     if (c.width == 450) {
@@ -332,30 +339,22 @@ TEST_F(LineBreaking, PlacedObjectBandServesEveryAlignment) {
     for (const uint8_t align : {uint8_t{1}, uint8_t{2}}) {
       SCOPED_TRACE(std::string(atRight ? "right object, " : "left object, ") + (align == 1 ? "centred" : "right"));
       engine.FreeAllParagraphs(false);
-      TTextObj* obj = engine.Objects->AddObject(std::make_shared<TWPObject>());
-      obj->Kind = 1;
-      obj->RelX = atRight ? 1050 : 0;
-      obj->Width = 450;
-      obj->Height = 600;
-      PTParagraph p = Append(std::string(1, char(TextCodeObject)) + "aa bb cc dd ee ff gg");
+      const int32_t relX = atRight ? 1050 : 0, width = 450;
+      PTParagraph p = AppendBesidePlaced(relX, width, "aa bb cc dd ee ff gg");
       p->Align = align;
-      p->FirstLine->Attrs[0].Flags |= Bit(afsIsObject);
-      p->FirstLine->Attrs[0].Id = static_cast<uint32_t>(engine.Objects->CurrentId());
-      p->FirstLine->Attrs[0].Width = 1;
-      p->Flags |= pfHasAnchor;
       uint8_t result = 0;
       engine.FormatParagraph(p, false, result);
       const PTLine line = p->FirstLine;
       const int32_t start = engine.GetCharX(p, line, 0);
       const int32_t end = start + engine.GetLineTextWidth(line);
-      const int32_t objectLeft = MulDiv(obj->RelX, 96, 1440), objectRight = MulDiv(obj->RelX + obj->Width, 96, 1440);
+      const int32_t objectLeft = MulDiv(relX, 96, 1440), objectRight = MulDiv(relX + width, 96, 1440);
       if (atRight) {
         EXPECT_LE(end, objectLeft);
       } else {
         EXPECT_GE(start, objectRight);
       }
       if (align == 2) {
-        EXPECT_EQ(end, atRight ? MulDiv(obj->RelX - 50, 96, 1440) : engine.GetRightEdge(p, true));
+        EXPECT_EQ(end, atRight ? MulDiv(relX - 50, 96, 1440) : engine.GetRightEdge(p, true));
       }
     }
   }
