@@ -89,7 +89,8 @@ int32_t TWPRTFTextPaint::GetLeftEdge(PTParagraph par, bool noPadding) {
     x = ScreenToLayout(PaintOriginX + XPageOffset);
   }
   if (par && par->BrdSpace) BorderInset = MulDiv(par->BrdSpace * 72, ResX(*this), 1440);
-  if (!noPadding && par && ((par->BrdLines & brdOn) || IsCell(par))) x += BorderInset;
+  // A cell keeps its padding inside; a bordered paragraph's border spacing lies outside its text.
+  if (!noPadding && IsCell(par)) x += BorderInset;
   return x;
 }
 
@@ -112,7 +113,7 @@ int32_t TWPRTFTextPaint::GetRightEdge(PTParagraph par, bool noPadding) {
   }
   if (!par) BorderInset = 0;
   else if (par->BrdSpace) BorderInset = MulDiv(par->BrdSpace * 72, ResX(*this), 1440);
-  if (!noPadding && par && ((par->BrdLines & brdOn) || IsCell(par))) x += BorderInset;
+  if (!noPadding && IsCell(par)) x += BorderInset;
   return x;
 }
 
@@ -136,7 +137,16 @@ int32_t TWPRTFTextPaint::GetRightIndent(PTParagraph par) {
 }
 
 int32_t TWPRTFTextPaint::GetObjectIndent(PTParagraph par, PTLine line) {
-  if (!par || IsCell(par) || par->Align == 1 || par->Align == 2) return 0;
+  int32_t left = 0, right = 0;
+  GetObjectBand(par, line, left, right);
+  return left;
+}
+
+// Every alignment keeps to the band an object leaves: a centred or right-aligned line beside a
+// picture is placed within that band, not across the picture.
+void TWPRTFTextPaint::GetObjectBand(PTParagraph par, PTLine line, int32_t& left, int32_t& right) {
+  left = right = 0;
+  if (!par || IsCell(par) || (PaintFlags & kUnlimitedWidth) || !Objects || Objects->Count() == 0) return;
   int32_t y = par->FirstLine ? par->FirstLine->Y : 0;
   int32_t h = 0;
   if (line) {
@@ -145,9 +155,32 @@ int32_t TWPRTFTextPaint::GetObjectIndent(PTParagraph par, PTLine line) {
   } else {
     for (PTLine l = par->FirstLine; l; l = l->Next) h += l->Height;
   }
-  int32_t right = 0, left = 0;
-  GetObjectIntrusion(par, y, right, left, h);
-  return left;
+  // The margin as the line's room reaches it (the band's right end is the object's left side).
+  const int32_t margin = ScreenToLayout(XPageOffset) + TextWidth + MarginSlack(par) - GetRightIndent(par);
+  int32_t limit = margin;
+  GetObjectIntrusion(par, y, limit, left, h);
+  right = std::max(0, margin - limit);
+}
+
+void TWPRTFTextPaint::FitPictureToPage(PTParagraph par, const TTextObj& obj, int32_t& width, int32_t& height,
+                                       int32_t& ascent) {
+  if (!par || obj.Kind != 0 || (PaintFlags & kUnlimitedWidth) || width <= 0 || height <= 0) return;
+  if (!dynamic_cast<const TWPOImageObject*>(obj.Obj.get())) return;
+  const int32_t savedInset = BorderInset;
+  const int64_t room = int64_t{GetRightEdge(par, false)} - GetRightIndent(par) - GetLeftEdge(par, false) -
+                       std::max(0, MulDiv(par->IndentLeft, ResX(*this), 1440));
+  BorderInset = savedInset;
+  const TTextHeader& h = *Header;
+  const int64_t bodyTwips = int64_t{h.PageHeight()} - h.TopMargin() - h.BottomMargin();
+  const int64_t body = MulDiv(static_cast<int32_t>(std::clamp<int64_t>(bodyTwips, 0, INT_MAX / 2)), ResY(*this), 1440);
+  double scale = 1.0;
+  if (room > 0 && width > room) scale = static_cast<double>(room) / width;
+  if (body > 0 && height * scale > body) scale = static_cast<double>(body) / height;
+  if (scale >= 1.0) return;
+  const int32_t scaledHeight = std::max(1, static_cast<int32_t>(std::lround(height * scale)));
+  width = std::max(1, static_cast<int32_t>(std::lround(width * scale)));
+  ascent = static_cast<int32_t>(int64_t{ascent} * scaledHeight / height);
+  height = scaledHeight;
 }
 
 namespace {
@@ -235,6 +268,11 @@ TFitTabs BuildTabs(TWPRTFTextPaint& e, PTParagraph par, bool firstLine, int32_t 
   if (firstLine && par->IndentFirst < 0) tabs.Hanging = MulDiv(par->IndentLeft, resX, 1440);
   tabs.RightLimit = right - leftEdge;
   tabs.MarginSlack = e.MarginSlack(par);
+  // A cell's stops end at the cell; a paragraph's may reach to the page's edge.
+  if (!IsCell(par) && !(e.PaintFlags & kUnlimitedWidth))
+    tabs.BeyondMargin = MulDiv(static_cast<int32_t>(std::min<int64_t>(
+                                  int64_t{std::max(h.RightMargin(), 0)} + std::max<int16_t>(par->IndentRight, 0), INT_MAX / 2)),
+                              resX, 1440);
   tabs.DontIgnoreTabsInRightMargin = e.DontIgnoreTabsInRightMargin;
   tabs.DecimalChar = static_cast<uint8_t>(h.DecimalTabChar ? h.DecimalTabChar : EngineDefaults().DecimalTabChar);
   return tabs;
@@ -317,6 +355,20 @@ class EngineIntrusion final : public TFitIntrusion {
   int32_t right_;
   int32_t top_;
 };
+
+// An inline rule: it stands on a line of its own.
+bool IsRule(const TWPRTFTextPaint& e, uint8_t code, const TAttr& a) {
+  if (code != TextCodeObject || !(a.Flags & Bit(afsIsObject)) || !e.Objects) return false;
+  const TTextObj* obj = e.Objects->FindObjectById(static_cast<int32_t>(a.Id));
+  return obj && obj->Kind == 0 && dynamic_cast<const TWPOHorzLine*>(obj->Obj.get());
+}
+
+// A line the breaker ended at a rule, or the rule's own line: not spread, as a last line is not.
+bool EndsAtRule(const TWPRTFTextPaint& e, PTLine line) {
+  const PTLine next = line->Next;
+  if (next && next->Len > 0 && next->Attrs && IsRule(e, next->Text[0], next->Attrs[0])) return true;
+  return line->Len > 0 && line->Attrs && IsRule(e, line->Text[line->Len - 1], line->Attrs[line->Len - 1]);
+}
 
 bool AnchorsNear(TWPRTFTextPaint& e, PTParagraph par) {
   if (!e.Objects || e.Objects->Count() == 0) return false;
@@ -402,6 +454,12 @@ void TWPRTFTextPaint::FormatParagraph(PTParagraph par, bool compare, uint8_t& re
     }
   }
   const int32_t count = static_cast<int32_t>(codes.size());
+  // Rules stand on lines of their own.
+  std::vector<int32_t> alone;
+  if (Objects && Objects->Count() > 0) {
+    for (int32_t i = 0; i < count; ++i)
+      if (IsRule(*this, codes[static_cast<size_t>(i)], attrList[static_cast<size_t>(i)])) alone.push_back(i);
+  }
   flags.resize(static_cast<size_t>(count));
   widths.resize(static_cast<size_t>(count));
   heights.resize(static_cast<size_t>(count));
@@ -420,8 +478,8 @@ void TWPRTFTextPaint::FormatParagraph(PTParagraph par, bool compare, uint8_t& re
   const int32_t restStart =
       unlimited ? 0 : leftEdge + MulDiv(par->IndentLeft, ResX(*this), 1440);
   auto available = [&](int32_t start) {
-    int64_t a = int64_t{right} - start - 2 * int64_t{BorderInset};
-    if (IsCell(par)) a -= ScreenToLayout(2);
+    int64_t a = int64_t{right} - start;
+    if (IsCell(par)) a -= 2 * int64_t{BorderInset} + ScreenToLayout(2);
     return a < 1 ? 16 : static_cast<int32_t>(std::min<int64_t>(a, kUnlimitedRight));
   };
   TFitLineGeometry first{available(firstStart), firstStart - leftEdge};
@@ -445,6 +503,7 @@ void TWPRTFTextPaint::FormatParagraph(PTParagraph par, bool compare, uint8_t& re
   text.Widths = widths.data();
   text.Heights = heights.data();
   text.Count = count;
+  text.AloneOnLine = alone;
   std::unique_ptr<EngineIntrusion> intrusion;
   if (AnchorsNear(*this, par)) intrusion = std::make_unique<EngineIntrusion>(*this, par, right);
   const std::vector<TLineFit> fits = FitParagraph(text, first, rest, rules, firstTabs, restTabs, intrusion.get());
@@ -629,18 +688,22 @@ bool TWPRTFTextPaint::CalcLineHeight(PTParagraph par, PTLine line) {
       if (descent < 0)  // only spaces and hidden text: the tallest of them decides
         for (int32_t i = 0; i < line->Len; ++i) descent = std::max<int32_t>(descent, line->Attrs[i].Height - line->Attrs[i].Ascent);
       ascent = height - std::max(descent, 0);
-    } else if (par->EndAttr.Size == 0 || par->EndAttr.Font == kEndAttrFontUnset) {
+    } else if (par->EndAttr.Font == kEndAttrFontUnset || (par->EndAttr.Size == 0 && IsCell(par))) {
       if (IsCell(par)) {
         height = DefaultLineHeight < 0 ? 16 : DefaultLineHeight;
         ascent = height;
       }
     } else {
-      SelectFontMetrics(&par->EndAttr);
+      // A blank line keeps the room a line of its font takes: with no size of its own (a
+      // writer leaves the default size out) the engine's default size is in force.
+      TAttr end = par->EndAttr;
+      if (end.Size == 0) end.Size = static_cast<uint8_t>(std::clamp(EngineDefaults().DefaultFontSize, 1, 255));
+      SelectFontMetrics(&end);
       height = CurrentWidthTable ? CurrentWidthTable->LineHeight : 0;
       ascent = CurrentWidthTable ? CurrentWidthTable->Ascent : 0;
       result = true;
     }
-    if (height < 1 && CurrentWidthTable && !(line->Len == 0 && (par->EndAttr.Size == 0 || par->EndAttr.Font == kEndAttrFontUnset) && !IsCell(par))) {
+    if (height < 1 && CurrentWidthTable && !(line->Len == 0 && par->EndAttr.Font == kEndAttrFontUnset && !IsCell(par))) {
       height = CurrentWidthTable->LineHeight;
       ascent = CurrentWidthTable->Ascent;
     }
@@ -714,9 +777,12 @@ void TWPRTFTextPaint::JustifyLines(PTParagraph par, PTLine only) {
   const bool justified = par->Align == 3;
   for (PTLine line = only ? only : par->FirstLine; line; line = only ? nullptr : line->Next) {
     if (!line->Attrs) continue;
-    const int32_t start = leftEdge + GetNumberingWidth(par, line) + GetLeftIndent(par, line) + GetObjectIndent(par, line);
-    int64_t avail = int64_t{right} - start - 2 * int64_t{BorderInset};
-    if (IsCell(par)) avail -= ScreenToLayout(2);
+    int32_t objectLeft = 0, objectRight = 0;
+    GetObjectBand(par, line, objectLeft, objectRight);
+    const int32_t start = leftEdge + GetNumberingWidth(par, line) + GetLeftIndent(par, line) + objectLeft;
+    // The object's right cut counts from the margin, the line's right end two pixels short of it.
+    int64_t avail = int64_t{right} - start - std::max(0, objectRight - MarginSlack(par));
+    if (IsCell(par)) avail -= 2 * int64_t{BorderInset} + ScreenToLayout(2);
     if (avail < 1) avail = 16;
     const TFitTabs tabs = BuildTabs(*this, par, !line->Prev, leftEdge, right);
     LineView v = ViewOf(*this, line);
@@ -734,7 +800,7 @@ void TWPRTFTextPaint::JustifyLines(PTParagraph par, PTLine only) {
         const int32_t x = start - leftEdge + static_cast<int32_t>(std::min<int64_t>(sum, INT_MAX / 2));
         bool pending = false;
         const int32_t stop = NextTabStop(v.text, tabs, x, i, !tabSeen, line->Flags & lfPastRightEdge, pending);
-        a.Width = Clamp16(stop > x ? stop - x : 0);
+        a.Width = Clamp16(TabWidth(stop, x, a.Height));
         v.widths[static_cast<size_t>(i)] = a.Width;
         tabSeen = true;
         sum += a.Width;
@@ -759,7 +825,8 @@ void TWPRTFTextPaint::JustifyLines(PTParagraph par, PTLine only) {
       }
     }
     const bool lastLine = !line->Next;
-    if (justified && (!lastLine || (par->Flags & pfJustifyLastLine)) && recordedSpaces >= 2) {
+    if (justified && (!lastLine || (par->Flags & pfJustifyLastLine)) && recordedSpaces >= 2 &&
+        !EndsAtRule(*this, line)) {
       // The width up to the last word, so that the spread fills the line exactly.
       const TJustifySpread spread = SpreadSpaces(recordedSpaces, static_cast<int32_t>(recordedWidths),
                                                  static_cast<int32_t>(avail), static_cast<int32_t>(sumAtWord));
@@ -832,9 +899,11 @@ int32_t TWPRTFTextPaint::GetFreeLineWidth(PTParagraph par, PTLine line) {
   // at the margin and a centred one sits between the margins, not two pixels short of them.
   int32_t free = GetRightEdge(par, true) + MarginSlack(par) - GetLeftEdge(par, false) - GetLineTextWidth(line) -
                  GetRightIndent(par) - GetLeftIndent(par, line) - GetNumberingWidth(par, line);
-  if (((par->BrdLines & brdOn) || IsCell(par)) && par->BrdSpace) free -= MulDiv(par->BrdSpace * 72, ResX(*this), 1440);
+  if (IsCell(par) && par->BrdSpace) free -= MulDiv(par->BrdSpace * 72, ResX(*this), 1440);
   else if (IsCell(par) && par->Align == 2) free -= MulDiv(72, ResX(*this), 1440);
-  return free;
+  int32_t objectLeft = 0, objectRight = 0;
+  GetObjectBand(par, line, objectLeft, objectRight);
+  return free - objectLeft - objectRight;
 }
 
 int32_t TWPRTFTextPaint::GetCharX(PTParagraph par, PTLine line, int32_t index) {

@@ -21,6 +21,10 @@ constexpr int32_t kNoTabResult = -1000;
 
 uint32_t FlagsAt(const TFitText& text, int32_t i) { return text.Flags ? text.Flags[i] : 0; }
 
+bool StandsAlone(const TFitText& text, int32_t i) {
+  return std::binary_search(text.AloneOnLine.begin(), text.AloneOnLine.end(), i);
+}
+
 bool IsDecimalEnd(uint8_t c, uint8_t decimal) {
   return c == decimal || c == ')' || c == ']' || c == '}' || c == '>';
 }
@@ -38,9 +42,13 @@ int32_t PositiveMod(int64_t a, int32_t d) {
 
 int32_t TabStopPosition(const TFitText& text, const TFitTabs& tabs, const TFitTabStop& stop, int32_t x,
                         int32_t index, bool pastRightEdge, bool& rightPending) {
-  const int32_t s = stop.Position;
-  if (!pastRightEdge && s > int64_t{tabs.RightLimit} + tabs.MarginSlack)
-    return tabs.DontIgnoreTabsInRightMargin ? kNoTabResult : x;
+  int32_t s = stop.Position;
+  const int64_t margin = int64_t{tabs.RightLimit} + tabs.MarginSlack;
+  if (!pastRightEdge && s > margin) {
+    const bool aligning = stop.Kind == tkRight || stop.Kind == tkDecimal || stop.Kind == tkCenter;
+    if (!aligning || s > margin + tabs.BeyondMargin) return tabs.DontIgnoreTabsInRightMargin ? kNoTabResult : x;
+    s = static_cast<int32_t>(margin);
+  }
   switch (stop.Kind) {
     case tkRight:
     case tkDecimal: {
@@ -133,6 +141,10 @@ LineSums SumLine(const TFitText& text, int32_t start, int32_t count, const TFitR
 
 }  // namespace
 
+int32_t TabWidth(int32_t stop, int32_t x, int32_t height) {
+  return stop > x ? stop - x : std::max(height / 4, 0);
+}
+
 TJustifySpread SpreadSpaces(int32_t spaces, int32_t spaceWidths, int32_t available, int32_t textWidth) {
   TJustifySpread r;
   if (spaces <= 0) return r;
@@ -185,7 +197,7 @@ std::vector<TLineFit> FitParagraph(TFitText& text, const TFitLineGeometry& first
     LineState st;
     bool rightPending = false;
     bool markerTab = false;  // the previous character was a host-sized marker before a tab
-    enum { kOverflow, kLineBreak, kTextEnd, kKept } ended = kTextEnd;
+    enum { kOverflow, kLineBreak, kTextEnd, kKept, kAlone } ended = kTextEnd;
     for (;;) {
       const int32_t i = start + st.n;
       if (i >= text.Count) { ended = kTextEnd; break; }
@@ -202,6 +214,8 @@ std::vector<TLineFit> FitParagraph(TFitText& text, const TFitLineGeometry& first
       const uint8_t code = text.Codes[i];
       if (code == 0) { ended = kTextEnd; break; }
       const uint32_t flags = FlagsAt(text, i);
+      const bool alone = !text.AloneOnLine.empty() && StandsAlone(text, i);
+      if (alone && st.n > 0) { ended = kAlone; break; }
       uint8_t eff = code;
       if (IsMarkerBeforeTab(text, i)) eff = TextCodeTab;
       if (code == TextCodeTab && markerTab) eff = kNoBreakSpace;
@@ -213,8 +227,11 @@ std::vector<TLineFit> FitParagraph(TFitText& text, const TFitLineGeometry& first
       if (eff == TextCodeTab && !tabAsSpace) {
         const int32_t x = geo.TabOrigin + static_cast<int32_t>(std::min<int64_t>(st.w, INT_MAX / 2));
         const int32_t stop = NextTabStop(text, tabs, x, i, !st.tabSeen, rightEdgeOff, rightPending);
-        width = stop > x ? stop - x : 0;
-        if (code != TextCodeTab && width > 0) --width;  // the marker takes one unit less
+        if (code != TextCodeTab) {
+          width = stop > x ? stop - x - 1 : 0;  // the marker takes one unit less
+        } else {
+          width = TabWidth(stop, x, text.Heights ? text.Heights[i] : 0);
+        }
         text.Widths[i] = width;
         if (rules.IgnoreRightMarginAfterTab) rightEdgeOff = true;
       } else if (eff == kNoBreakSpace && markerTab) {
@@ -223,7 +240,7 @@ std::vector<TLineFit> FitParagraph(TFitText& text, const TFitLineGeometry& first
       }
       markerTab = code != TextCodeTab && eff == TextCodeTab;
 
-      if (!rightEdgeOff && !rules.KeepBreaks) {
+      if (!rightEdgeOff && !rules.KeepBreaks && !alone) {
         const int64_t counted = rightPending ? width / 2 : width;
         if (st.w + counted >= (rightPending ? limit + tabs.MarginSlack : limit)) {
           const bool spaceLike = eff == kSpace || eff == TextCodeTab;
@@ -267,6 +284,7 @@ std::vector<TLineFit> FitParagraph(TFitText& text, const TFitLineGeometry& first
         if (intrusion) intruded = intrusion->Intrusion(lineIndex, h);
       }
       if (code == TextCodeLineBreak) { ended = kLineBreak; break; }
+      if (alone) { ended = kAlone; break; }
     }
 
     // At least one character (both halves of a double-byte pair).
@@ -286,7 +304,8 @@ std::vector<TLineFit> FitParagraph(TFitText& text, const TFitLineGeometry& first
     fit.Available = geo.Available - intruded;
     const bool endsWithBreak = st.n > 0 && text.Codes[start + st.n - 1] == TextCodeLineBreak;
     const bool lastLine = start + st.n >= text.Count && !endsWithBreak;
-    if (rules.Align == 3 && (!lastLine || rules.JustifyLastLine) && sums.stretchSpaces > 0) {
+    // A line cut short by a rule ends like a paragraph's last line: it is not spread.
+    if (rules.Align == 3 && (!lastLine || rules.JustifyLastLine) && ended != kAlone && sums.stretchSpaces > 0) {
       const TJustifySpread spread =
           SpreadSpaces(sums.stretchSpaces, static_cast<int32_t>(sums.stretchWidth), fit.Available, fit.Width);
       fit.JustifyFrom = sums.justifyFrom;

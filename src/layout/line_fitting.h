@@ -4,6 +4,7 @@
 // when the paragraph is justified. It calls no font code and knows no store records, so it is
 // tested with tables of widths; the engine's FormatParagraph feeds it and builds the lines.
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace kelvra {
@@ -29,6 +30,11 @@ struct TFitTabs {
   // pixels off the margin): a stop up to the margin still counts, and text a right or decimal
   // stop aligns there does not wrap.
   int32_t MarginSlack = 0;
+  // How far the page's edge lies beyond the margin (the right margin and the right indent): a
+  // right, centre or decimal stop between the margin and the page's edge, set for a wider text
+  // area than this one (a document that left its margins to the reader's defaults), aligns at
+  // the margin instead, so its text stays on the page and apart from the text before the tab.
+  int32_t BeyondMargin = 0;
   bool DontIgnoreTabsInRightMargin = false;
   uint8_t DecimalChar = '.';
 };
@@ -40,6 +46,9 @@ struct TFitText {
   int32_t* Widths = nullptr;
   const int32_t* Heights = nullptr; // nullptr: every character counts as height 1
   int32_t Count = 0;
+  // Ascending indices of the characters that stand on a line of their own (a rule): the line
+  // ends just before and just after each, whatever room is left.
+  std::span<const int32_t> AloneOnLine;
 };
 
 // The horizontal room of one line.
@@ -99,6 +108,11 @@ std::vector<TLineFit> FitParagraph(TFitText& text, const TFitLineGeometry& first
 // the first tab only); pastRightEdge is the line's flag 0x40.
 int32_t NextTabStop(const TFitText& text, const TFitTabs& tabs, int32_t x, int32_t index, bool firstTabOnLine,
                     bool pastRightEdge, bool& rightPending);
+
+// The width of a tab at x whose stop NextTabStop answered. A tab that finds no stop right of x
+// (none at all, or text too wide for a right stop) still keeps the text before it apart from the
+// text after it: it takes a quarter of its line height, about a space.
+int32_t TabWidth(int32_t stop, int32_t x, int32_t height);
 
 // The stretch of a justified line: with n stretchable spaces of total width spaceWidths, a text
 // of width textWidth (spaces included) and the room available, the full advance of every space

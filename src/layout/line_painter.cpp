@@ -68,7 +68,9 @@ void TWPRTFTextPaint::SetLineRects(TLinePaintContext& c, int32_t xOffset, PTLine
   const int32_t bottom = top + line->ExtraAbove + line->Height + line->ExtraBelow;
   c.TextRect.Bottom = c.LeftArea.Bottom = c.RightArea.Bottom = bottom;
   c.LeftArea.Left = xOffset + e.LeftEdge;
-  c.TextRect.Left = c.LeftArea.Right = c.LeftArea.Left + e.ObjectIndent + e.LeftIndent + e.BorderInset;
+  // Border spacing pads a cell's text; a paragraph's border stands that far outside its text.
+  const int32_t padding = (par->Flags & pfTableCell) ? e.BorderInset : 0;
+  c.TextRect.Left = c.LeftArea.Right = c.LeftArea.Left + e.ObjectIndent + e.LeftIndent + padding;
   c.RightArea.Right = xOffset + e.RightEdge;
   c.TextRect.Right = c.RightArea.Left = c.RightArea.Right - ((line->Flags & lfPastRightEdge) ? 0 : e.RightIndent);
 }
@@ -225,6 +227,8 @@ void TLinePainter::Paint() {
     borderRect_.Right = c_.RightArea.Right;
     if (!(line_->Flags & lfPastRightEdge) && par_->IndentRight > 0)
       borderRect_.Right -= MulDiv(par_->IndentRight, resX, 1440);
+    borderRect_.Left -= edges_.BorderInset;
+    borderRect_.Right += edges_.BorderInset;
     borderRect_.Top = c_.TextRect.Top;
     borderRect_.Bottom = c_.TextRect.Bottom;
   } else if (par_->CellInfo) {

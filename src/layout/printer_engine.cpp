@@ -68,6 +68,9 @@ bool TPagePainter::PaintsItem(TWPSpecialTextProperty* item, int32_t pageIndex, b
 }
 
 void TPagePainter::PaintChain(PTParagraph chain) {
+  // The objects placed in a header or footer stand in it: they are painted with its offset,
+  // before the body's lines list their own.
+  e_.ObjectWindows.clear();
   for (PTParagraph par = chain; par; par = par->Next)
     for (PTLine line = par->FirstLine; line; line = line->Next) {
       e_.PaintingHeaderFooter = 1;
@@ -79,6 +82,8 @@ void TPagePainter::PaintChain(PTParagraph chain) {
       }
       e_.PaintingHeaderFooter = 0;
     }
+  e_.PaintPositionedObjects(nullptr, true);
+  e_.ObjectWindows.clear();
 }
 
 bool TPagePainter::PaintPageContents(int32_t pageIndex) {

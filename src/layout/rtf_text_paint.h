@@ -266,6 +266,12 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
   int32_t GetLeftIndent(PTParagraph par, PTLine line);
   int32_t GetRightIndent(PTParagraph par);
   int32_t GetObjectIndent(PTParagraph par, PTLine line);
+  // The room placed objects take from the band of a line (of the whole paragraph without one):
+  // from its left, and from its right up to the margin.
+  void GetObjectBand(PTParagraph par, PTLine line, int32_t& left, int32_t& right);
+  // A picture in the text wider than the paragraph's room or taller than the page's body is
+  // scaled down, keeping its aspect, so that its line fits the page with the text beside it.
+  void FitPictureToPage(PTParagraph par, const TTextObj& obj, int32_t& width, int32_t& height, int32_t& ascent);
   bool GetObjectIntrusion(PTParagraph par, int32_t y, int32_t& rightLimit, int32_t& leftIntrusion, int32_t height);
   int32_t GetNextTabStop(PTParagraph par, PTLine line, int32_t x, int32_t index);
   void RemeasureFieldObjects(PTParagraph par, PTLine line);

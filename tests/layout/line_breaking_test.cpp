@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "layout/layout_engine_fixture.h"
+#include "model/field_objects.h"
 #include "model/text_objects.h"
 #include "model/wp_object.h"
 #include "platform/win_math.h"
@@ -8,7 +9,24 @@
 namespace kelvra {
 namespace {
 
-using LineBreaking = test::LayoutEngineTest;
+class LineBreaking : public test::LayoutEngineTest {
+ protected:
+  // A paragraph that starts with the anchor of an object placed at it, 600 twips high.
+  PTParagraph AppendBesidePlaced(int32_t relX, int32_t width, const std::string& text) {
+    TTextObj* obj = engine.Objects->AddObject(std::make_shared<TWPObject>());
+    obj->Kind = 1;
+    obj->RelX = relX;
+    obj->RelY = 0;
+    obj->Width = width;
+    obj->Height = 600;
+    PTParagraph p = Append(std::string(1, char(TextCodeObject)) + text);
+    p->FirstLine->Attrs[0].Flags |= Bit(afsIsObject);
+    p->FirstLine->Attrs[0].Id = static_cast<uint32_t>(engine.Objects->CurrentId());
+    p->FirstLine->Attrs[0].Width = 1;
+    p->Flags |= pfHasAnchor;
+    return p;
+  }
+};
 
 std::vector<std::string> Texts(PTParagraph par) {
   std::vector<std::string> out;
@@ -272,18 +290,8 @@ TEST_F(LineBreaking, PlacedObjectNarrowsOnlyTheLinesBesideIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     engine.FreeAllParagraphs(false);
-    auto picture = std::make_shared<TWPObject>();
-    TTextObj* obj = engine.Objects->AddObject(picture);
-    obj->Kind = 1;
-    obj->RelX = c.relX;
-    obj->RelY = 0;
-    obj->Width = c.width;
-    obj->Height = 600;  // 40 units: the bands of the first two lines and the edge of the third
-    PTParagraph p = Append(std::string(1, char(TextCodeObject)) + "aa bb cc dd ee ff gg hh ii jj kk ll mm");
-    p->FirstLine->Attrs[0].Flags |= Bit(afsIsObject);
-    p->FirstLine->Attrs[0].Id = static_cast<uint32_t>(engine.Objects->CurrentId());
-    p->FirstLine->Attrs[0].Width = 1;
-    p->Flags |= pfHasAnchor;
+    // 600 twips high, 40 units: the bands of the first two lines and the edge of the third.
+    PTParagraph p = AppendBesidePlaced(c.relX, c.width, "aa bb cc dd ee ff gg hh ii jj kk ll mm");
     uint8_t result = 0;
     engine.FormatParagraph(p, false, result);
     if (c.width == 450) {
@@ -321,6 +329,57 @@ TEST_F(LineBreaking, PlacedObjectOfAnEarlierParagraphNarrowsTheNextOne) {
   engine.FormatParagraph(next, false, result);
   EXPECT_EQ(Texts(next), (std::vector<std::string>{"aa bb ", "cc dd ", "ee ff gg ", "hh ii"}));
   EXPECT_EQ(engine.GetObjectIndent(next, next->FirstLine), MulDiv(500, 96, 1440));
+}
+
+// Centred and right-aligned lines beside a placed object are placed within the band it leaves:
+// right of an object at the left, left of one at the right.
+TEST_F(LineBreaking, PlacedObjectBandServesEveryAlignment) {
+  engine.TextWidthTwips = 1500;
+  for (const bool atRight : {false, true}) {
+    for (const uint8_t align : {uint8_t{1}, uint8_t{2}}) {
+      SCOPED_TRACE(std::string(atRight ? "right object, " : "left object, ") + (align == 1 ? "centred" : "right"));
+      engine.FreeAllParagraphs(false);
+      const int32_t relX = atRight ? 1050 : 0, width = 450;
+      PTParagraph p = AppendBesidePlaced(relX, width, "aa bb cc dd ee ff gg");
+      p->Align = align;
+      uint8_t result = 0;
+      engine.FormatParagraph(p, false, result);
+      const PTLine line = p->FirstLine;
+      const int32_t start = engine.GetCharX(p, line, 0);
+      const int32_t end = start + engine.GetLineTextWidth(line);
+      const int32_t objectLeft = MulDiv(relX, 96, 1440), objectRight = MulDiv(relX + width, 96, 1440);
+      if (atRight) {
+        EXPECT_LE(end, objectLeft);
+      } else {
+        EXPECT_GE(start, objectRight);
+      }
+      if (align == 2) {
+        EXPECT_EQ(end, atRight ? MulDiv(relX - 50, 96, 1440) : engine.GetRightEdge(p, true));
+      }
+    }
+  }
+}
+
+// A rule stands on its own line; the line it cuts short is not spread, neither by the breaker nor
+// when the justification is computed again.
+TEST_F(LineBreaking, RuleCutsItsLineShortWithoutSpreadingIt) {
+  TTextObj* obj = engine.Objects->AddObject(std::make_shared<TWPOHorzLine>());
+  obj->Kind = 0;
+  PTParagraph p = Append("aa bb cc" + std::string(1, char(TextCodeObject)) + "dd ee ff gg hh ii jj");
+  p->Align = 3;
+  p->FirstLine->Attrs[8].Flags |= Bit(afsIsObject);
+  p->FirstLine->Attrs[8].Id = static_cast<uint32_t>(engine.Objects->CurrentId());
+  p->FirstLine->Attrs[8].Width = 100;
+  uint8_t result = 0;
+  engine.FormatParagraph(p, false, result);
+  ASSERT_GE(Texts(p).size(), 3u);
+  EXPECT_EQ(Texts(p)[0], "aa bb cc");
+  EXPECT_EQ(Texts(p)[1], std::string(1, char(TextCodeObject)));
+  const auto lines = LinesOf(p);
+  EXPECT_EQ(lines[0]->JustifyExtra, 0);
+  engine.CalcJustification(p);
+  EXPECT_EQ(lines[0]->JustifyExtra, 0);
+  EXPECT_GT(lines[2]->JustifyExtra, 0);  // the lines after the rule stretch again
 }
 
 TEST_F(LineBreaking, ShadeColor) {

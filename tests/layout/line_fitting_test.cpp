@@ -320,5 +320,63 @@ TEST(LineFitting, HyphenationPointBreaksTheWord) {
   EXPECT_TRUE(fits[0].Flags & lfHyphenated);
 }
 
+// Right, centre and decimal stops between the margin and the page's edge (set for narrower
+// margins) align at the margin. A tab that finds no stop still keeps the words around it apart:
+// it takes a quarter of its line height.
+TEST(LineFitting, StopsPastTheMarginKeepTheWordsApart) {
+  const struct {
+    const char* name;
+    std::string text;
+    TFitTabStop stop;
+    int32_t expectedWidth;
+  } cases[] = {
+      {"right stop inside the page", "ab\tc", {260, tkRight}, 170},
+      {"centre stop inside the page", "ab\tcd", {260, tkCenter}, 170},
+      {"decimal stop inside the page", "ab\t1.5", {260, tkDecimal}, 170},
+      {"right stop at the page's edge", "ab\tc", {300, tkRight}, 170},
+      {"right stop past the page", "ab\tc", {301, tkRight}, 4},
+      {"left stop inside the page", "ab\tc", {260, tkLeft}, 4},
+      {"right stop, text too wide", "ab\tcdefghijk", {80, tkRight}, 4},
+  };
+  for (const auto& c : cases) {
+    Text text(c.text);
+    const std::vector<int32_t> heights(c.text.size(), 16);
+    TFitTabs tabs;
+    tabs.Stops = {c.stop};
+    tabs.RightLimit = 200;
+    tabs.BeyondMargin = 100;
+    TFitText view = text.view();
+    view.Heights = heights.data();
+    const TFitLineGeometry geo{200, 0};
+    FitParagraph(view, geo, geo, {}, tabs, tabs);
+    EXPECT_EQ(text.widths[2], c.expectedWidth) << c.name;
+  }
+}
+
+// A character that stands on a line of its own (a rule) ends the line before it and the line
+// after it, wherever the last space was; the line it cut short is not spread.
+TEST(LineFitting, CharacterAloneOnItsLineBreaksOnlyAroundItself) {
+  for (int32_t available : {1000, 75}) {
+    SCOPED_TRACE(available);
+    Text text("aaa bbb#ccc ddd");
+    const std::vector<int32_t> alone = {7};
+    TFitText view = text.view();
+    view.AloneOnLine = alone;
+    TFitRules rules;
+    rules.Align = 3;
+    const TFitLineGeometry geo{available, 0};
+    const auto fits = FitParagraph(view, geo, geo, rules, {}, {});
+    EXPECT_EQ(Lines(text, fits), (std::vector<std::string>{"aaa bbb", "#", "ccc ddd"}));
+    ASSERT_EQ(fits.size(), 3u);
+    EXPECT_EQ(fits[0].JustifyExtra, 0);
+  }
+  Text first("#abc");
+  const std::vector<int32_t> alone = {0};
+  TFitText view = first.view();
+  view.AloneOnLine = alone;
+  const TFitLineGeometry geo{1000, 0};
+  EXPECT_EQ(Lines(first, FitParagraph(view, geo, geo, {}, {}, {})), (std::vector<std::string>{"#", "abc"}));
+}
+
 }  // namespace
 }  // namespace kelvra

@@ -118,8 +118,8 @@ TEST(CorpusRecall, ScoredFilesKeepTheirWords) {
   if (!run) GTEST_SKIP() << "no corpus";
   ASSERT_EQ(run->Failure, "");
   // What each file keeps at least. Below 1: footnote texts (not laid out), small capitals,
-  // field results the other converter computes afresh (file names, case switches), a right tab
-  // beyond the text width, characters no Windows code page holds.
+  // field results the other converter computes afresh (file names, case switches), characters
+  // no Windows code page holds.
   const std::map<std::string, double> floors = {
       {"pandoc-formatting", 0.84},
       {"pandoc-list_complex", 0.93},
@@ -128,7 +128,7 @@ TEST(CorpusRecall, ScoredFilesKeepTheirWords) {
       {"rtfpipe-Issue39", 0.98},
       {"rtfpipe-phprtflite-chess_tournament", 0.89},
       {"rtfpipe-rtf2xml-fields_simple_format_switch", 0.88},
-      {"rtfpipe-rtf2xml-toc", 0.78},
+      {"rtfpipe-rtf2xml-toc", 0.9},
       {"striprtf-Speiseplan_KW_32-33_Eybl", 0.90},
       {"striprtf-TX_RTF32_18", 0.86},
   };
@@ -146,6 +146,21 @@ TEST(CorpusRecall, ScoredFilesKeepTheirWords) {
   const double mean = std::accumulate(recalls.begin(), recalls.end(), 0.0) / static_cast<double>(recalls.size());
   EXPECT_GE(mean, 0.96) << report.str();
   std::printf("word recall over %zu files: mean %.4f\n", recalls.size(), mean);
+}
+
+// Blank paragraphs at the default size keep their lines: the document's many empty paragraphs
+// carry its text onto a second page.
+TEST(CorpusRecall, BlankParagraphsKeepTheirLines) {
+  const CorpusRun* run = ConvertedCorpus();
+  if (!run) GTEST_SKIP() << "no corpus";
+  ASSERT_EQ(run->Failure, "");
+  const std::string name = "rtfpipe-rtf2xml-fields_simple_format_switch";
+  if (std::find(run->Names.begin(), run->Names.end(), name) == run->Names.end()) GTEST_SKIP() << name;
+  std::string info;
+  ASSERT_EQ(RunCommand("pdfinfo '" + (run->Dir.path() / (name + ".PDF")).string() + "'", info), 0) << info;
+  const size_t at = info.find("Pages:");
+  ASSERT_NE(at, std::string::npos) << info;
+  EXPECT_GE(std::stoi(info.substr(at + 6)), 2) << info;
 }
 
 // The lines of a text that hold all the given parts in order.

@@ -317,5 +317,142 @@ TEST_F(LayoutExport, HeaderTabKeepsItsStopWhenTheBodyFillsTheTabTable) {
   }
 }
 
+bool Overlaps(const Word& w, const Image& im) {
+  return w.page == im.page && w.x0 < im.x1 && im.x0 < w.x1 && w.y0 < im.y1 && im.y0 < w.y1;
+}
+
+// Centred, right-aligned and justified lines beside a floating picture (the justified one holding
+// a field that is measured again when painted) keep to the band the picture leaves.
+TEST_F(LayoutExport, LinesOfEveryAlignmentKeepOffAFloatingPicture) {
+  for (const char* name : {"layout-float-centred.html", "layout-float-right-aligned.rtf",
+                           "layout-float-justified-field.rtf"}) {
+    SCOPED_TRACE(name);
+    const std::string pdf = Export(FixturePath(name), std::filesystem::path(name).stem().string());
+    const std::vector<Image> images = Images(pdf);
+    ASSERT_FALSE(images.empty());
+    const std::vector<Word> words = Words(pdf);
+    int beside = 0;
+    for (const Image& im : images) {
+      for (const Word& w : words) {
+        EXPECT_FALSE(Overlaps(w, im)) << w.text << " at " << w.x0 << "-" << w.x1 << ", " << w.y0;
+        beside += w.page == im.page && w.y0 < im.y1 && im.y0 < w.y1;
+      }
+    }
+    EXPECT_GE(beside, 5);
+  }
+}
+
+// A picture placed in the header stands in the header, beside its text, on every page.
+TEST_F(LayoutExport, HeaderPictureStandsInTheHeaderOnEveryPage) {
+  const std::string pdf = Export(FixturePath("layout-header-picture.rtf"), "header-picture");
+  const std::vector<Image> images = Images(pdf);
+  const std::vector<Line> lines = Lines(pdf);
+  const double sheet = rich_.Header().PageHeight() / 20.0;
+  for (int page = 1; page <= 3; ++page) {
+    SCOPED_TRACE(page);
+    const Line* header = FindLine(lines, page, "HEADERTEXT");
+    ASSERT_NE(header, nullptr);
+    int found = 0;
+    for (const Image& im : images) {
+      if (im.page != page) continue;
+      ++found;
+      EXPECT_NEAR(im.x0, 444, 1.0);
+      EXPECT_NEAR(im.y0, header->y0, 3.0);
+      EXPECT_GE(im.y0, 0);
+      EXPECT_LE(im.y1, sheet);
+    }
+    EXPECT_EQ(found, 1);
+  }
+}
+
+// Right stops past the text width (set for narrower margins) align at the right margin, and the
+// tab keeps the words apart.
+TEST_F(LayoutExport, RightStopsPastTheTextWidthAlignAtTheMargin) {
+  const std::vector<Line> lines = Lines(Export(FixturePath("layout-right-tab-past-text-width.rtf"), "tab-past"));
+  const auto [left, right] = TextArea();
+  EXPECT_NEAR(right, 518, 0.01);
+  for (const auto& [first, number] : {std::pair{"Heading", "1"}, std::pair{"H4", "4"}}) {
+    SCOPED_TRACE(first);
+    const Line* line = FindLine(lines, 1, first);
+    ASSERT_NE(line, nullptr);
+    ASSERT_EQ(line->words, (std::vector<std::string>{first, number}));
+    EXPECT_NEAR(line->boxes[1].x1, 518, 1.0);
+  }
+}
+
+// A rule inside a paragraph stands on a line of its own; the words before it stay together.
+TEST_F(LayoutExport, RuleInsideAParagraphBreaksOnlyAroundItself) {
+  const std::vector<Line> lines = Lines(Export(FixturePath("layout-hr-last-word.html"), "hr-last-word"));
+  const Line* above = FindLine(lines, 1, "Above");
+  ASSERT_NE(above, nullptr);
+  EXPECT_EQ(above->words, (std::vector<std::string>{"Above", "the", "rule"}));
+  const Line* below = FindLine(lines, 1, "Below");
+  ASSERT_NE(below, nullptr);
+  EXPECT_EQ(below->words, (std::vector<std::string>{"Below", "the", "rule"}));
+  EXPECT_GT(below->y0, above->y1);
+}
+
+// Border spacing puts the border away from the text; the text keeps its width, so an amount at a
+// right stop on the margin stays whole in every bordered row.
+TEST_F(LayoutExport, BorderSpacingLeavesTheTextItsWidth) {
+  const std::vector<Line> lines = Lines(Export(FixturePath("layout-brsp-right-tab.rtf"), "brsp"));
+  const auto [left, right] = TextArea();
+  int amounts = 0;
+  for (const Line& l : lines) {
+    if (l.words.empty() || l.words.back() != "\u20AC1,272.00") continue;
+    ++amounts;
+    EXPECT_NEAR(l.x0, left, 1.0) << l.words.front();
+    EXPECT_NEAR(l.x1, right, 1.0) << l.words.front();
+  }
+  EXPECT_EQ(amounts, 3);
+}
+
+// Blank paragraphs without a size of their own are as tall as a line at the default size. The
+// converter itself writes the PDF: the positions are those of its fonts.
+TEST_F(LayoutExport, EmptyParagraphsKeepTheirLine) {
+  std::string out;
+  ASSERT_EQ(RunCommand("'" + BinPath("kelvra-bench") + "' --out '" + dir_.path().string() + "' '" +
+                           FixturePath("rtf-empty-paragraphs.rtf") + "' 2>&1",
+                       out),
+            0)
+      << out;
+  const std::vector<Line> lines = Lines(dir_.file("rtf-empty-paragraphs.PDF"));
+  const std::vector<std::pair<std::string, double>> expected = {{"one", 74.17}, {"three", 96.67}, {"five", 119.17}};
+  for (const auto& [second, top] : expected) {
+    SCOPED_TRACE(second);
+    const Line* line = nullptr;
+    for (const Line& l : lines)
+      if (l.words == std::vector<std::string>{"Line", second}) line = &l;
+    ASSERT_NE(line, nullptr);
+    EXPECT_NEAR(line->y0, top, 0.05);
+  }
+}
+
+// A picture taller than the page shares its line with text: the text stays on the page.
+TEST_F(LayoutExport, TextBesideAPictureTallerThanThePageIsKept) {
+  const std::string pdf = Export(FixturePath("rel-rtf-tall-picture-line-text-lost.rtf"), "tall-line");
+  std::vector<std::string> texts;
+  const double sheet = rich_.Header().PageHeight() / 20.0;
+  for (const Word& w : Words(pdf)) {
+    texts.push_back(w.text);
+    EXPECT_GE(w.y0, 0) << w.text;
+    EXPECT_LE(w.y1, sheet) << w.text;
+  }
+  for (const char* word : {"ALPHA", "BRAVO", "CHARLIE"})
+    EXPECT_NE(std::find(texts.begin(), texts.end(), word), texts.end()) << word;
+}
+
+// A picture wider than the text is scaled down to the text width, keeping its aspect.
+TEST_F(LayoutExport, PictureWiderThanTheTextKeepsItsAspect) {
+  const std::string pdf = Export(FixturePath("layout-wide-picture.html"), "wide-picture");
+  const std::vector<Image> images = Images(pdf);
+  ASSERT_EQ(images.size(), 1u);
+  const auto [left, right] = TextArea();
+  const double width = images[0].x1 - images[0].x0, height = images[0].y1 - images[0].y0;
+  EXPECT_NEAR(width, right - left, 1.5);
+  EXPECT_NEAR(height, width / 4, 1.0);
+  EXPECT_GE(images[0].x0, left - 0.5);
+}
+
 }  // namespace
 }  // namespace kelvra::test
