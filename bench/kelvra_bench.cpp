@@ -44,7 +44,6 @@
 #include "bench/growth_shapes.h"
 #include "layout/rich_text_host.h"
 #include "layout/unit_startup.h"
-#include "model/reference_printer.h"
 #include "platform/process_memory.h"
 #include "pdfexport/engine_library.h"
 #include "pdfexport/pdf_export.h"
@@ -429,7 +428,7 @@ int Run(int argc, char** argv) {
     if (o.ReportStartups) std::printf("unit_startups=%d\n", UnitStartupCount());
     std::printf("peak_rss_kb=%ld\n", PeakRssKb());
   }
-  ReleaseReferencePrinter();
+  StopUnits();
   return status;
 }
 

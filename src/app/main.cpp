@@ -13,13 +13,19 @@ int main(int argc, char* argv[]) {
   kelvra::KeepFreedMemoryForNextDocuments();
   // The units start before the application object and any window exist.
   kelvra::StartUnits();
-  QApplication application(argc, argv);
-  const std::string_view title = kelvra::app::kApplicationTitle;
-  QApplication::setApplicationName(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())));
-  QApplication::setWindowIcon(application.style()->standardIcon(QStyle::SP_FileIcon));
-  kelvra::app::TMainWindowParts parts;
-  parts.programPath = QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString();
-  kelvra::app::TfrmMain frmMain(std::move(parts));
-  frmMain.show();
-  return QApplication::exec();
+  int status = 0;
+  {
+    QApplication application(argc, argv);
+    const std::string_view title = kelvra::app::kApplicationTitle;
+    QApplication::setApplicationName(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())));
+    QApplication::setWindowIcon(application.style()->standardIcon(QStyle::SP_FileIcon));
+    kelvra::app::TMainWindowParts parts;
+    parts.programPath = QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString();
+    kelvra::app::TfrmMain frmMain(std::move(parts));
+    frmMain.show();
+    status = QApplication::exec();
+  }
+  // The window and its host are gone: the units release their engine-wide values.
+  kelvra::StopUnits();
+  return status;
 }

@@ -75,6 +75,30 @@ void BindObjectPaintHooks(TWPRTFTextPaint& engine) {
   };
 }
 
+namespace {
+
+// An embedded object that is not a field: the host parents its window, it takes the text's font
+// or the paper colour when it asks for them, and its place in the text counts as not painted.
+void PrepareMeasuredObject(TWPRTFTextPaint& engine, TTextObj& obj, TWPObject& object, const TAttr& attr,
+                           int32_t width, int32_t height) {
+  object.SetParentWindow(engine.HostComponent);
+  if (object.ParentFont) {
+    engine.SelectPaintFont(&attr, nullptr, 0, nullptr);
+    if (const TCanvas* canvas = engine.Canvas()) {
+      object.Font = canvas->Font;
+      object.Font.PixelsPerInch = engine.ScreenPPI;
+    }
+  }
+  // Set as a value: measuring asks for no repaint.
+  if (object.ParentColor) object.Color = engine.GetPaperColor();
+  obj.PaintRect[0] = obj.PaintRect[1] = 0;
+  obj.PaintRect[2] = width;
+  obj.PaintRect[3] = height;
+  obj.Painted = 0;
+}
+
+}  // namespace
+
 void MeasureEmbeddedObject(TWPRTFTextPaint& engine, TTextObj& obj, TAttr& attr, PTParagraph par, PTLine line,
                            int32_t index, int32_t& width, int32_t& height, int32_t& ascent, bool displayText) {
   TWPObject* object = obj.Obj.get();
@@ -82,9 +106,14 @@ void MeasureEmbeddedObject(TWPRTFTextPaint& engine, TTextObj& obj, TAttr& attr, 
   object->Engine = &engine;
   const int32_t resX = engine.Header->ResX > 0 ? engine.Header->ResX : 96;
   const int32_t resY = engine.Header->ResY > 0 ? engine.Header->ResY : 96;
-  if (object->UsePageWidth) width = MulDiv(object->WidthTW(), resX, 1440);
+  // A page-wide object spans the window the text is wrapped to. On pages (the converter's
+  // layout) the host's window has no bearing on the text, whose area stands in for it.
+  if (object->UsePageWidth) width = engine.WordWrap == 1 ? engine.WindowWidth : MulDiv(object->WidthTW(), resX, 1440);
   auto* field = dynamic_cast<TWPObjectField*>(object);
-  if (!field) return;
+  if (!field) {
+    if (!displayText) PrepareMeasuredObject(engine, obj, *object, attr, width, height);
+    return;
+  }
   field->Par = par;
   field->Line = line;
   field->CharIndex = index;

@@ -491,6 +491,15 @@ void TWPRTFTextPaint::FormatParagraph(PTParagraph par, bool compare, uint8_t& re
   rules.IgnoreRightMarginAfterTab = FormatOptions & wpfIgnoreRightMarginAfterTabstop;
   rules.NoWordWrapAtSpace = wpdb_NoWordWrapAtSpace;
   rules.UseHyphenation = EditOptions & wpUseHyphenation;
+  if (rules.UseHyphenation && OnHyphenate) {
+    rules.Hyphenate = [this](std::string_view word, std::vector<int32_t>& points) {
+      TSpellCheckHyphen hyphen = points;
+      int32_t count = static_cast<int32_t>(hyphen.size());
+      OnHyphenate(HostComponent, std::string(word), 0, hyphen, count);
+      hyphen.resize(static_cast<size_t>(std::clamp<int64_t>(count, 0, static_cast<int64_t>(hyphen.size()))));
+      points = std::move(hyphen);
+    };
+  }
   rules.DBCS = wpdb_Enabled;
   rules.KeepBreaks = keepBreaks;
   if (keepBreaks) rules.OldLineLengths = oldLengths;
@@ -629,10 +638,7 @@ void TWPRTFTextPaint::FormatParagraph(PTParagraph par, bool compare, uint8_t& re
     delete l;
     l = next;
   }
-  if (par->CellInfo) {
-    par->CellInfo->LeftEdge = GetLeftEdge(par, false);
-    par->CellInfo->RightEdge = GetRightEdge(par, false);
-  }
+  UpdateCellEdges(par);
 }
 
 // ---------------------------------------------------------------------------------------------

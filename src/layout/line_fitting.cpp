@@ -93,6 +93,37 @@ struct LineState {
   bool tabSeen = false;
 };
 
+// A word handed to the hyphenation event is cut at this many characters: longer runs are no
+// words a hyphenator knows, and each overflowing line copies at most this much.
+constexpr int32_t kMaxHyphenatedWord = 1024;
+
+// Where a line that overflows inside a word may end when the word is hyphenated: the highest
+// point, marked in the text or given by the event for the word after the last break point, that
+// keeps at least one of the word's characters and leaves out the character that overflowed.
+// The result is the line's character count, or -1 for none.
+int32_t HyphenationPoint(const TFitText& text, int32_t start, const LineState& st, const TFitRules& rules) {
+  const int32_t wordStart = st.breakAt + 1;  // count at which the word begins
+  int32_t best = st.hyphenAt > wordStart && st.hyphenAt < st.n ? st.hyphenAt : -1;
+  if (!rules.Hyphenate) return best;
+  int32_t end = start + wordStart;
+  while (end < text.Count && end - (start + wordStart) < kMaxHyphenatedWord) {
+    const uint8_t c = text.Codes[end];
+    if (c == 0 || c == kSpace || c == TextCodeTab || c == TextCodeLineBreak) break;
+    ++end;
+  }
+  const std::string_view word(reinterpret_cast<const char*>(text.Codes + start + wordStart),
+                              static_cast<size_t>(end - (start + wordStart)));
+  std::vector<int32_t> points;
+  if (best > 0) points.push_back(best - wordStart - 1);
+  rules.Hyphenate(word, points);
+  for (const int32_t point : points) {
+    if (point < 0 || point >= static_cast<int32_t>(word.size())) continue;
+    const int32_t count = wordStart + point + 1;
+    if (count < st.n && count > best) best = count;
+  }
+  return best;
+}
+
 // Sums a finished line's characters: the width without trailing spaces and tabs, and the spaces
 // since the last tab that lie before its last other character (those that can stretch).
 struct LineSums {
@@ -245,10 +276,12 @@ std::vector<TLineFit> FitParagraph(TFitText& text, const TFitLineGeometry& first
         if (st.w + counted >= (rightPending ? limit + tabs.MarginSlack : limit)) {
           const bool spaceLike = eff == kSpace || eff == TextCodeTab;
           if (!spaceLike || rules.NoWordWrapAtSpace) {
-            if (rules.UseHyphenation && st.hyphenAt > st.breakAt + 1 && st.hyphenAt < st.n) {
-              st.breakAt = st.hyphenAt - 1;
-              st.breakWidth = 0;
-              fit.Flags |= lfHyphenated;
+            if (rules.UseHyphenation) {
+              if (const int32_t point = HyphenationPoint(text, start, st, rules); point > 0) {
+                st.breakAt = point - 1;
+                st.breakWidth = 0;
+                fit.Flags |= lfHyphenated;
+              }
             }
             if (rules.NoWordWrapAtSpace) st.breakAt = -1;
             ended = kOverflow;

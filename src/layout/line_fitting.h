@@ -4,7 +4,9 @@
 // when the paragraph is justified. It calls no font code and knows no store records, so it is
 // tested with tables of widths; the engine's FormatParagraph feeds it and builds the lines.
 #include <cstdint>
+#include <functional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace kelvra {
@@ -75,6 +77,10 @@ struct TFitRules {
   bool IgnoreRightMarginAfterTab = false;
   bool NoWordWrapAtSpace = false;
   bool UseHyphenation = false;
+  // With UseHyphenation: asked for the hyphenation points of the word a line overflows in (the
+  // word from the line's last break point on). points holds the point found in the text, if
+  // any, and receives the host's: 0-based indexes in the word after which it may break.
+  std::function<void(std::string_view word, std::vector<int32_t>& points)> Hyphenate;
   bool DBCS = false;
   // Keep-breaks mode: lines end where the old lines ended (lengths in order).
   bool KeepBreaks = false;

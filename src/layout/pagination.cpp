@@ -8,6 +8,7 @@
 
 #include "layout/rtf_text_paint.h"
 #include "model/header_footers.h"
+#include "model/text_objects.h"
 #include "model/text_header.h"
 #include "platform/scoped_value.h"
 #include "platform/win_math.h"
@@ -650,7 +651,7 @@ void TWPRTFTextPaint::Reformat(int mode) {
     ReformatWithProgress(static_cast<uint8_t>(mode));
     UpdateNumbering();
   }
-  if (OnAfterReformat) OnAfterReformat(HostComponent);
+  if (OnAfterReformat) OnAfterReformat(static_cast<TWPRTFText*>(this));
   if (HeightCheckHook) HeightCheckHook();
   RequestRepaint();
 }
@@ -658,6 +659,7 @@ void TWPRTFTextPaint::Reformat(int mode) {
 void TWPRTFTextPaint::ReformatAll() {
   if (Loading) return;
   ComputeHiddenMask();
+  if (!PagePrinting && Objects) Objects->ClearMarks();
   FormatHeaderFooters();
   if ((PaintFlags & pfOff) || UpdateLockByte || PaginationHold || Busy || !Canvas()) return;
   SelectFontMetrics(&CurrentAttr);
@@ -671,7 +673,7 @@ void TWPRTFTextPaint::ReformatAll() {
       FormatParagraph(p, false, result);
     }
     CalcTotalTextHeight(PTParagraph{nullptr});
-    if (OnAfterReformat) OnAfterReformat(HostComponent);
+    if (OnAfterReformat) OnAfterReformat(static_cast<TWPRTFText*>(this));
     if (AfterFormatHook) AfterFormatHook(this);
   }
 }
@@ -689,10 +691,19 @@ void TWPRTFTextPaint::ReformatWithProgress(uint8_t measure) {
   RepaintSuppressed = 1;
   const bool begun = n > 100;
   if (begun) BeginProgress(n);
+  // Runs on success and on failure alike: the text is paginated as far as it was formatted, and
+  // the follow-ups see the state it was left in.
   auto finish = [&] {
     ProgressReformatGuard = 0;
     if (begun) EndProgress();
     PaginationHold = 0;
+    CalcTotalTextHeight(PTParagraph{nullptr});
+    RepaintSuppressed = savedRepaint;
+    if (!savedRepaint) {
+      ScrollToCursor();
+      if (AfterFormatHook) AfterFormatHook(this);
+      RequestRepaint();
+    }
   };
   try {
     int64_t y = 0;
@@ -741,17 +752,9 @@ void TWPRTFTextPaint::ReformatWithProgress(uint8_t measure) {
     }
   } catch (...) {
     finish();
-    RepaintSuppressed = savedRepaint;
     throw;
   }
   finish();
-  CalcTotalTextHeight(PTParagraph{nullptr});
-  RepaintSuppressed = savedRepaint;
-  if (!savedRepaint) {
-    ScrollToCursor();
-    if (AfterFormatHook) AfterFormatHook(this);
-    RequestRepaint();
-  }
 }
 
 void TWPRTFTextPaint::FormatHeaderFooters() {

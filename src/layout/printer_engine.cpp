@@ -348,6 +348,7 @@ bool TWPPrinterEngine::PaintPageToCanvas(TCanvas* canvas, const TRect& rect, int
         e.UpdateCanvasScaling(1);
         if (mode & pmTextAsBars) e.MinTextHeight = e.ScreenToLayout(4);
         e.PageCount = std::max(1, e.GetPageCount());
+        e.CurrentPageNumber = pageIndex + 1;
         result = painter.PaintPageContents(pageIndex);
         if (TDeviceContext* dc = canvas->Handle()) e.ResetMapMode(*dc);
         if (mode & pmFrame) {

@@ -4,12 +4,15 @@
 
 #include "model/character_attr.h"
 #include "model/engine_defaults.h"
+#include "model/field_objects.h"
+#include "model/numbering_styles.h"
 #include "model/paper.h"
 #include "model/reference_printer.h"
 #include "model/style_base.h"
 #include "model/text_header.h"
 #include "layout/field_texts.h"
 #include "model/wp_object.h"
+#include "platform/pictures/picture.h"
 #include "platform/scoped_value.h"
 #include "platform/streams.h"
 #include "platform/win_math.h"
@@ -104,6 +107,7 @@ TWPCustomRtfEdit::TWPCustomRtfEdit() {
   engine.OnEditTargetChange = [this](void*) { EngineChangedHook(); };
   engine.HostComponent = this;
   engine.HostControl = this;
+  if (engine.NumberStyles) engine.NumberStyles->Owner = this;
   engine.CheckFormatState(pfOff);
   engine.SetCanvas(&canvas_);
   engine.SetScreenResMode(rmNormal);
@@ -166,6 +170,7 @@ void TWPCustomRtfEdit::CreateWnd() {
   if (engine.TextWidthTwips < 0) engine.TextWidthTwips = MulDiv(Width, 1440, ScreenPixelsPerInch);
   engine.CheckFormatState(0);
   TakeWritingAttrFromCursor();
+  if (OnWorkOnTextChanged) OnWorkOnTextChanged();
   engine.ScrollToCursor();
 }
 
@@ -315,6 +320,7 @@ void TWPCustomRtfEdit::EngineChangedHook() {
   if (engine.EditTarget == 0) engine.CalcTotalTextHeight(0);
   engine.RequestRepaint();
   engine.ScrollToCursor();
+  if (OnWorkOnTextChanged) OnWorkOnTextChanged();
 }
 
 TWPLinkedObject* TWPCustomRtfEdit::LinkedObjectOf(TWPObject* obj) {
@@ -328,7 +334,14 @@ void TWPCustomRtfEdit::LoadObjectResource(std::shared_ptr<TWPObject>& obj, bool&
   if (!obj) return;
   LastObject = obj;
   if (TWPLinkedObject* linked = LinkedObjectOf(obj.get()); linked && !linked->Loaded() && !linked->StreamName().empty()) {
-    if (OnTextObjectLoadStreamEvent) {
+    if (OnHTMLBitmapRequest && dynamic_cast<TWPOImageObject*>(obj.get())) {
+      if (RequestLinkedBitmap(*obj, linked->StreamName())) linked->SetLoaded(true);
+      if (!linked->Loaded() && OnTextObjectLoadStreamEvent) {
+        bool loaded = false;
+        OnTextObjectLoadStreamEvent(obj.get(), linked->StreamName(), wobChecking, loaded);
+        if (loaded) linked->SetLoaded(true);
+      }
+    } else if (OnTextObjectLoadStreamEvent) {
       if (!inLoadStreamEvent_) {
         TRestore<bool> guard(inLoadStreamEvent_, true);
         bool loaded = false;
@@ -340,6 +353,18 @@ void TWPCustomRtfEdit::LoadObjectResource(std::shared_ptr<TWPObject>& obj, bool&
     }
   }
   if (OnTextObjectCheckProperties) OnTextObjectCheckProperties(obj.get(), state);
+}
+
+bool TWPCustomRtfEdit::RequestLinkedBitmap(TWPObject& obj, const std::string& name) {
+  auto* image = dynamic_cast<TWPOImageObject*>(&obj);
+  if (!image) return false;
+  std::unique_ptr<TGraphic> graphic;
+  OnHTMLBitmapRequest(this, name, graphic);
+  // Only a bitmap or a metafile is taken; any other graphic is refused and freed.
+  if (!graphic || (!dynamic_cast<const TBitmap*>(graphic.get()) && !dynamic_cast<const TMetafile*>(graphic.get())))
+    return false;
+  image->AssignGraphic(*graphic);
+  return true;
 }
 
 void TWPCustomRtfEdit::UpdateControls(int32_t) {}

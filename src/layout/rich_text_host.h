@@ -34,6 +34,11 @@ uint32_t LayoutModeViewWord(TWPLayoutMode mode);
 
 using TWPTextObjectCheckPropertiesEvent = std::function<void(TWPObject* obj, bool state)>;
 using TWPHostNotifyEvent = std::function<void()>;
+class TGraphic;
+// Asked for the picture of a linked picture object before any file is read: a bitmap or a
+// metafile left in graphic becomes the object's picture (the host frees what is left there).
+using TWPHTMLBitmapRequestEvent =
+    std::function<void(void* sender, const std::string& name, std::unique_ptr<TGraphic>& graphic)>;
 
 // Start-up of the host unit, once per process: decimal tabs use '.', whatever the user's locale,
 // and the bullet is character 108 of "WingDings". Later calls do nothing.
@@ -161,12 +166,17 @@ class TWPCustomRtfEdit : public TWPCustomRtfEditPrint {
   TWPHostNotifyEvent OnChangeLastFilename;
   TWPTextObjectLoadStreamEvent OnTextObjectLoadStreamEvent;
   TWPTextObjectCheckPropertiesEvent OnTextObjectCheckProperties;
+  TWPHTMLBitmapRequestEvent OnHTMLBitmapRequest;
+  // The text the host works on changed (its window was made, or the engine's edit target moved).
+  TWPHostNotifyEvent OnWorkOnTextChanged;
 
  private:
   TWPObjectLink objectLink_;  // the linked-object view LinkedObjectOf hands out
   // A display attribute set changed: restyle (reformat) or repaint the text of those kinds.
   void AttrSetChanged(uint32_t kinds, bool reformat);
   void TakeWritingAttrFromCursor();
+  // OnHTMLBitmapRequest for a linked picture object; true when it gave the object its picture.
+  bool RequestLinkedBitmap(TWPObject& obj, const std::string& name);
 
   bool handleAllocated_ = false;
   bool visible_ = true;

@@ -82,6 +82,15 @@ void TWPRTFTextPaint::UpdateResolution() {
   WindowHeight = ScreenToLayout(WindowHeightPixels);
   WindowWidth = ScreenToLayout(WindowWidthPixels);
   ZoomedScreenRes = Zooming > 0 ? MulDiv(ScreenPPI, Zooming, 100) : ScreenPPI;
+  // Edges kept in layout units follow the new resolution.
+  for (PTParagraph p = FirstPar; p; p = p->Next) UpdateCellEdges(p);
+}
+
+void TWPRTFTextPaint::UpdateCellEdges(PTParagraph par) {
+  // Attached frame objects keep no edges in this engine; only the cell record does.
+  if (!par || !par->CellInfo) return;
+  par->CellInfo->LeftEdge = GetLeftEdge(par, false);
+  par->CellInfo->RightEdge = GetRightEdge(par, false);
 }
 
 void TWPRTFTextPaint::SetResolution(int32_t x, int32_t y) {
@@ -236,7 +245,7 @@ void TWPRTFTextPaint::Clear() {
   for (auto& entry : Header->ColorTable) entry.Used = false;
   TWPRTFTextIo::Clear();
   UpdateObjectControls();
-  if (OnAfterReformat) OnAfterReformat(HostComponent);
+  if (OnAfterReformat) OnAfterReformat(static_cast<TWPRTFText*>(this));
 }
 
 void TWPRTFTextPaint::SetCharAttr(PTLine line, int32_t index, uint32_t mask, const TAttr& attr) {

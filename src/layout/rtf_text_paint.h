@@ -52,6 +52,11 @@ using TSpellCheckResult = uint8_t;
 using TSpellCheckHyphen = std::vector<int32_t>;
 using TSpellCheckWordEvent =
     std::function<void(void* sender, const std::string& word, TSpellCheckResult& res, TSpellCheckHyphen& hyphen)>;
+// Asked by the line breaker, with hyphenation on, for the points at which a word that overflows
+// a line may be hyphenated: hyphen holds the hyphencount points found so far and receives the
+// host's, hyphencount their number.
+using TWPHyphenateEvent = std::function<void(void* sender, const std::string& word, int32_t charset,
+                                             TSpellCheckHyphen& hyphen, int32_t& hyphencount)>;
 
 // A page background buffer of the on-screen page view.
 struct TWPPageBackgroundBuffer {
@@ -131,6 +136,7 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
   bool SpellCheckParagraph(PTParagraph par, bool flag);
   bool SpellCheckCursorWord(bool flag);
   TSpellCheckWordEvent OnSpellCheckWord;
+  TWPHyphenateEvent OnHyphenate;
 
   // ---- page background buffers (on-screen page view with a page background) ----
   TWPPageBackgroundBuffer& GetPageBuffer(int32_t page);
@@ -192,6 +198,9 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
     int32_t Number = 0;
     int32_t Count = 0;
   } PageNumberOverride;
+  // The page a paint on a canvas other than the export's painted last (page index + 1); it stays
+  // after the paint, as the page count does.
+  int32_t CurrentPageNumber = 0;
   // The engine is painting a page for the printer engine; the page painter must not re-enter.
   uint8_t PagePrinting = 0;
 
@@ -260,6 +269,8 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
   void JustifyLines(PTParagraph par, PTLine only);
   int32_t GetLeftEdge(PTParagraph par, bool noPadding);
   int32_t GetRightEdge(PTParagraph par, bool noPadding);
+  // The paragraph's cell record takes the paragraph's current edges (cell edges included).
+  void UpdateCellEdges(PTParagraph par);
   // How far the page's right margin lies right of the paragraph's right edge: the text width
   // keeps two screen pixels off the margin. 0 in table cells and without a right edge.
   int32_t MarginSlack(PTParagraph par);

@@ -19,6 +19,8 @@ void StartUnits() {
   StartRichTextUnit();
 }
 
+void StopUnits() { ShutdownEngineDefaults(); }
+
 int UnitStartupCount() { return startups; }
 
 }  // namespace kelvra

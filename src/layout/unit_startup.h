@@ -10,6 +10,10 @@ namespace kelvra {
 // while the units are started.
 void StartUnits();
 
+// The units' exit, once the program body is done and no engine is left: the engine-wide values
+// are released (the reference device and canvas among them). StartUnits may run again after it.
+void StopUnits();
+
 // How many times StartUnits really ran in this process (1 in a program that started once).
 int UnitStartupCount();
 

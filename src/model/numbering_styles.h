@@ -144,6 +144,10 @@ class TWPRTFNumberingStyleCollection {
   // paragraph being made or freed (each of which drops it anyway).
   void ForgetParentLevels() { parentMemos_.clear(); }
 
+  // The component that answers for the collection (the host sets itself when it makes its
+  // engine); not owned, nullptr when none.
+  void* Owner = nullptr;
+  void* GetOwner() const { return Owner; }
   TWPRTFText* Engine;
   // Styles of the group last cached by CacheGroupLevels, at index 1..9 (index 0 unused); valid
   // until the next call.

@@ -587,6 +587,7 @@ class TWPRTFText : public TPersistent {
   TWPEditFieldFocusEvent OnEditFieldFocus;
   TWPOnReferenceGetText OnReferenceGetText;
   TWPProtectionEvent OnIsProtected;
+  // After a reformat and after Clear; the sender is the engine itself (a TWPRTFText*).
   TWPNotifyEvent OnAfterReformat;
   TWPNumberingEvent OnNumbering;
   TWPObjectPrepareEvent OnPrepareObject;

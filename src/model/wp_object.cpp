@@ -176,7 +176,32 @@ bool TWPObject::CallLoadEvent(TWPOCurrState state) {
 void TWPObject::DblClick() {
   CallLoadEvent(wobDblClicking);
   TWPObjectBase::SetSelected(false);
-  // Objects here wrap no window control, so there is no window to show.
+  ShowIfVisible();
+}
+
+void TWPObject::EditText() {
+  // The converter shows no input box over a document: the answer is the text as it stands.
+  SetText(InputBox("Caption", "?", Text()));
+}
+
+TControl* TWPObject::SetParentWindow(void* window) {
+  TControl* control = GetControl();
+  if (control && window && window != ParentWindow && window != control->Parent) {
+    control->Visible = false;
+    ParentWindow = window;
+    control->Parent = window;
+  }
+  return control;
+}
+
+void TWPObject::ShowIfVisible() {
+  if (!ParentWindow || !UpdateScreenPosition()) return;
+  Shown = true;
+  ControlShown();
+}
+
+void TWPObject::ValidateEditorRect() {
+  // The host never shows its window, so no update region waits to be painted over the control.
 }
 
 void TWPObject::Click() {

@@ -142,6 +142,11 @@ class TWPObject : public TWPObjectBase {
   virtual void SetText(const std::string& value) { text_ = value; }
   // A new object of this class that took this one's properties and data; nullptr on failure.
   virtual std::shared_ptr<TWPObject> CreateCopy();
+  // Asks for a new Text (the editor's input box, caption "Caption", prompt "?").
+  virtual void EditText();
+  // Gives a wrapped control the window that shows it (hidden first when it moves to another
+  // window); nothing without a control or for no window. Returns the control.
+  virtual TControl* SetParentWindow(void* window);
   virtual void SaveForHTML(const std::string&) {}
   virtual void WriteHTML(TStream&, const std::string&) {}
   virtual void ReadRTFPictureData(TStream*) {}
@@ -180,6 +185,11 @@ class TWPObject : public TWPObjectBase {
 
   int32_t GetLayoutHeight() const;
   bool IsShown() const { return Shown; }
+  // With a parent window and a screen place from the engine: the object's window counts as shown.
+  void ShowIfVisible();
+  // Takes the host control's client area out of its window's update region after a control was
+  // shown over it.
+  void ValidateEditorRect();
 
   void SetUsePageWidth(bool value) { UsePageWidth = value; }
   // With UsePageWidth and an engine: the text width of the engine's page less 10 twips.
@@ -204,6 +214,7 @@ class TWPObject : public TWPObjectBase {
   bool PictureStored = false;
   bool Shown = false;
   bool PaintBoxFlag = false;
+  void* ParentWindow = nullptr;  // the window that parents the wrapped control; not owned
   TWPTextObjectLoadStreamEvent OnLoadStream;
   bool InLoadEvent = false;
   std::function<void(TWPObject*)> OnFontChange;

@@ -82,4 +82,6 @@ std::string TMemo::Text() const {
   return text;
 }
 
+std::string InputBox(const std::string&, const std::string&, const std::string& value) { return value; }
+
 }  // namespace kelvra

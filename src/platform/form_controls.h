@@ -118,4 +118,8 @@ class TMemo final : public TControl {
   std::vector<std::string> lines_;
 };
 
+// The input box that asks the user for a text (caption, prompt, the text offered). Documents are
+// converted without a user at them, so the answer is always the text offered.
+std::string InputBox(const std::string& caption, const std::string& prompt, const std::string& value);
+
 }  // namespace kelvra

@@ -341,6 +341,7 @@ void TWPOControlObject<TControlClass>::Display() {
     control_->Visible = true;
     if (moved || control_->Height != s.Height()) control_->SetBounds(s.Left, s.Top, s.Width(), s.Height());
   }
+  ValidateEditorRect();
 }
 
 template class TWPOControlObject<TEdit>;

@@ -11,6 +11,7 @@
 #include "model/field_objects.h"
 #include "model/hand_paged.h"
 #include "model/reference_printer.h"
+#include "model/text_header.h"
 #include "model/text_objects.h"
 #include "platform/recording_device.h"
 #include "platform/win_math.h"
@@ -152,6 +153,37 @@ TEST_F(FieldPaintTest, HeaderFooterFieldsMeasureThePagePrinted) {
     MeasureEmbeddedObject(engine, *obj, attr, engine.FirstPar, line, c.index, width, height, ascent);
     EXPECT_EQ(width, engine.MeasureText(&attr, c.text));
   }
+}
+
+// A page-wide object (the rule) spans the text area on pages, whatever the size of the host's
+// window, which shows no page; only text wrapped to the window takes the window's width.
+TEST(PageWideObject, SpansTheTextAreaOnPagesAndTheWindowWhenWrapped) {
+  ReferencePrinter().DC.reset();
+  TRecordingDevice host{HostDeviceSpec()};
+  TCanvas canvas{&host};
+  TWPRTFTextPaint engine;
+  engine.PaintFlags = pfOff;
+  engine.SetCanvas(&canvas);
+  engine.CheckFormatState(0);
+  TTextObj entry;
+  entry.Obj = std::make_shared<TWPOHorzLine>();
+  TAttr attr{};
+  attr.Size = 10;
+  const TTextHeader& h = *engine.Header;
+  const int32_t textArea = MulDiv(h.PageWidth() - h.LeftMargin() - h.RightMargin() - 10, h.ResX, 1440);
+  auto measured = [&] {
+    int32_t width = 0, height = 0, ascent = 0;
+    MeasureEmbeddedObject(engine, entry, attr, nullptr, nullptr, 0, width, height, ascent);
+    return width;
+  };
+  for (int32_t window : {100, 2000}) {
+    SCOPED_TRACE(window);
+    engine.SetWindowWidthPixels(window);
+    EXPECT_EQ(measured(), textArea);
+  }
+  engine.WordWrap = 1;
+  EXPECT_EQ(measured(), engine.WindowWidth);
+  EXPECT_EQ(engine.WindowWidth, 2000);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 
@@ -528,6 +529,31 @@ TEST_F(Drivers, NothingHappensWhileSuspended) {
   engine.PaginationHold = 0;
   engine.ReformatAll();
   EXPECT_FALSE(engine.FirstPar->Flags & pfNeedReformat);
+}
+
+// A progress reformat that fails part-way (here its progress event) still paginates what it has
+// and runs its follow-ups before the failure reaches the caller.
+TEST_F(Drivers, AFailedProgressReformatStillPaginatesAndFollowsUp) {
+  for (int i = 0; i < 101; ++i) AppendLines(1, 20);  // more than 100: the reformat reports progress
+  int host = 0;
+  engine.HostComponent = &host;
+  bool failed = false;
+  engine.OnSetGaugeValue = [&failed](void*, int percent) {
+    if (percent >= 50 && !failed) {
+      failed = true;
+      throw std::runtime_error("cancelled");
+    }
+  };
+  int followUps = 0;
+  engine.AfterFormatHook = [&followUps](void*) { ++followUps; };
+  engine.PageCount = 1;
+  EXPECT_THROW(engine.ReformatWithProgress(0), std::runtime_error);
+  EXPECT_TRUE(failed);
+  EXPECT_EQ(followUps, 1);
+  EXPECT_EQ(engine.PaginationHold, 0);
+  EXPECT_EQ(engine.ProgressReformatGuard, 0);
+  EXPECT_EQ(engine.PageCount, 21);  // five lines of 20 on each page of 100
+  EXPECT_EQ(TWPRTFText::LastParagraph(engine.FirstPar)->FirstLine->Page, 20);
 }
 
 }  // namespace
