@@ -1,5 +1,6 @@
 #include "bench/growth_shapes.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -120,6 +121,73 @@ std::string ListDocument(int definitions) {
   return rtf + "}";
 }
 
+// Older-style numbering in which every paragraph defines its own list by a distinct indent.
+std::string PnIndentDocument(int paragraphs) {
+  std::string rtf(kRtfHead);
+  for (int i = 0; i < paragraphs; ++i)
+    rtf += "\\pard{\\*\\pn\\pnlvlbody\\pndec\\pnstart" + Num(i % 50 + 1) + "\\pnindent" + Num(100 + i) +
+           "{\\pntxta .}} Item " + Num(i) + "\\par\n";
+  return rtf + "}";
+}
+
+// A bookmark per paragraph, and a page number field whose result holds a bookmark of its own,
+// which the computed result replaces.
+std::string FieldBookmarkDocument(int paragraphs) {
+  TProse prose;
+  std::string rtf(kRtfHead);
+  for (int i = 0; i < paragraphs; ++i) {
+    const std::string own = "own" + Num(i), inner = "b" + Num(i);
+    rtf += "\\pard{\\*\\bkmkstart " + own + "}Entry " + Num(i) + "{\\*\\bkmkend " + own +
+           "} p={\\field{\\*\\fldinst PAGE}{\\fldrslt {\\*\\bkmkstart " + inner + "}1{\\*\\bkmkend " + inner +
+           "}}} " + prose.Words(40) + "\\par\n";
+  }
+  return rtf + "}";
+}
+
+// One bookmark and as many page references to it.
+std::string SamePageRefDocument(int references) {
+  TProse prose;
+  std::string rtf(kRtfHead);
+  rtf += "\\pard{\\*\\bkmkstart target}Target{\\*\\bkmkend target}\\par\n";
+  for (int i = 0; i < references; ++i)
+    rtf += "\\pard See page {\\field{\\*\\fldinst PAGEREF target \\\\h}{\\fldrslt 1}} " + prose.Words(40) +
+           "\\par\n";
+  return rtf + "}";
+}
+
+// A picture placed at every paragraph, beside which the paragraph's lines wrap.
+std::string FloatDocument(int pictures) {
+  TProse prose;
+  std::string rtf(kRtfHead);
+  for (int i = 0; i < pictures; ++i)
+    rtf += "\\pard{\\pict\\dibitmap0\\picw4\\pich4\\picwgoal720\\pichgoal720\\ppar\\relx0\\rely0\\picwrap0\n"
+           "2800000004000000040000000100180000000000300000000000000000000000\n"
+           "00000000000000000000ff0000ff0000ff0000ff0000ff0000ff0000ff0000ff\n"
+           "0000ff0000ff0000ff0000ff0000ff0000ff0000ff0000ff}" +
+           prose.Words(300) + "\\par\n";
+  return rtf + "}";
+}
+
+// A list table of as many single-level lists, their overrides (as many as the reader keeps) and
+// a paragraph in each list.
+std::string ListTableDocument(int lists) {
+  constexpr int kOverrides = 2000;
+  TProse prose;
+  std::string rtf(kRtfHead);
+  rtf += "{\\*\\listtable\n";
+  for (int i = 1; i <= lists; ++i)
+    rtf += "{\\list\\listtemplateid" + Num(i) + "{\\listlevel\\levelnfc" + Num(i % 5) +
+           "\\leveljc0\\levelfollow0\\levelstartat1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360\\li" +
+           Num(360 + i % 9 * 20) + "}\\listid" + Num(i) + "}\n";
+  rtf += "}{\\*\\listoverridetable\n";
+  for (int i = 1; i <= std::min(lists, kOverrides); ++i)
+    rtf += "{\\listoverride\\listid" + Num(i) + "\\listoverridecount0\\ls" + Num(i) + "}\n";
+  rtf += "}\n";
+  for (int i = 0; i < lists; ++i)
+    rtf += "\\pard\\ls" + Num(i % std::min(lists, kOverrides) + 1) + "\\ilvl0 " + prose.Words(40) + "\\par\n";
+  return rtf + "}";
+}
+
 // Embedded objects of class names no one registered. The names are new on every call: the
 // registry remembers the names whose creation failed for the life of the process.
 std::string ObjectDocument(int objects) {
@@ -189,6 +257,11 @@ const std::vector<TGrowthShape>& GrowthShapes() {
       {"lists", ".rtf", "definitions", 5000, ListDocument},
       {"objects", ".rtf", "objects", 20000, ObjectDocument},
       {"table", ".html", "cells and rows", 1500, TableDocument},
+      {"pnindents", ".rtf", "paragraphs", 2000, PnIndentDocument},
+      {"fieldbookmarks", ".rtf", "paragraphs", 2000, FieldBookmarkDocument},
+      {"samepageref", ".rtf", "references", 2000, SamePageRefDocument},
+      {"floats", ".rtf", "pictures", 500, FloatDocument},
+      {"listtable", ".rtf", "lists", 4000, ListTableDocument},
   };
   return shapes;
 }
