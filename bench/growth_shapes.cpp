@@ -164,7 +164,7 @@ std::string FloatDocument(int pictures) {
            "2800000004000000040000000100180000000000300000000000000000000000\n"
            "00000000000000000000ff0000ff0000ff0000ff0000ff0000ff0000ff0000ff\n"
            "0000ff0000ff0000ff0000ff0000ff0000ff0000ff0000ff}" +
-           prose.Words(300) + "\\par\n";
+           prose.Words(120) + "\\par\n";
   return rtf + "}";
 }
 
@@ -260,7 +260,7 @@ const std::vector<TGrowthShape>& GrowthShapes() {
       {"pnindents", ".rtf", "paragraphs", 2000, PnIndentDocument},
       {"fieldbookmarks", ".rtf", "paragraphs", 2000, FieldBookmarkDocument},
       {"samepageref", ".rtf", "references", 2000, SamePageRefDocument},
-      {"floats", ".rtf", "pictures", 500, FloatDocument},
+      {"floats", ".rtf", "pictures", 1000, FloatDocument},
       {"listtable", ".rtf", "lists", 4000, ListTableDocument},
   };
   return shapes;

@@ -51,6 +51,19 @@ bool TWPObjReferenceList::CollectKind(std::vector<PTTextObj>& list, uint8_t kind
   return any;
 }
 
+void TWPObjReferenceList::CollectKindAmong(std::vector<PTTextObj>& list, uint8_t kind,
+                                           const std::vector<TTextObj*>& candidates) {
+  UpdateNameIndex();
+  std::vector<std::pair<size_t, PTTextObj>> found;
+  for (TTextObj* obj : candidates) {
+    const auto it = names_.Place.find(obj);
+    if (it != names_.Place.end() && obj->Kind == kind) found.emplace_back(it->second, obj);
+  }
+  std::sort(found.begin(), found.end());
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  for (const auto& [place, obj] : found) list.push_back(obj);
+}
+
 PTTextObj TWPObjReferenceList::FindByObject(const void* pointer) {
   TWPListItem* found = nullptr;
   if (pointer)
@@ -65,11 +78,13 @@ void TWPObjReferenceList::UpdateNameIndex() {
   if (!index.Valid) {
     index.ByTypeAndName.clear();
     index.ByObjName.clear();
+    index.Place.clear();
     index.LastIndexed = nullptr;
     index.Valid = true;
   }
   for (TWPListItem* i = index.LastIndexed ? index.LastIndexed->Next : FirstItem(); i; i = i->Next) {
     const TTextObj& entry = PayloadOf(i);
+    index.Place.emplace(&entry, index.Place.size());
     if (!entry.Name.empty()) index.ByTypeAndName[TypeAndNameKey(entry.Type, entry.Name)].push_back(i);
     if (entry.Obj && !entry.Obj->ObjName.empty()) index.ByObjName[UpperCase(entry.Obj->ObjName)].push_back(i);
     index.LastIndexed = i;

@@ -68,6 +68,10 @@ class TWPObjReferenceList final : public TWPPayloadList<TTextObj> {
   int32_t FindOrAddReference(const std::string& name, int32_t type);
   // Appends every entry of that Kind in list order; true when any.
   bool CollectKind(std::vector<PTTextObj>& list, uint8_t kind) const;
+  // Appends the entries of that Kind among candidates, each once, in list order (what
+  // CollectKind gives, less the entries that are not candidates); pointers that are no entry of
+  // the list are passed over.
+  void CollectKindAmong(std::vector<PTTextObj>& list, uint8_t kind, const std::vector<TTextObj*>& candidates);
   // The first entry whose object is pointer or which is itself pointer.
   PTTextObj FindByObject(const void* pointer);
   // The first entry whose object has that object name (ASCII case ignored).
@@ -103,6 +107,7 @@ class TWPObjReferenceList final : public TWPPayloadList<TTextObj> {
     bool Valid = false;
     TWPListItem* LastIndexed = nullptr;  // entries after it are not in the index yet
     std::unordered_map<std::string, std::vector<TWPListItem*>> ByTypeAndName, ByObjName;
+    std::unordered_map<const TTextObj*, size_t> Place;  // each entry's place in the list
   };
   static std::string TypeAndNameKey(int32_t type, const std::string& name);
   // The index brought up to the end of the list (rebuilt after entries were removed).

@@ -97,7 +97,7 @@ TEST_F(Growth, NumberingDefinitionsByIndent) {
 
 // A picture placed at every paragraph: each line looks up the pictures of the paragraphs near it.
 TEST_F(Growth, PicturesPlacedAtEveryParagraph) {
-  EXPECT_LT(GrowthOf("floats", 150, 3), 20.0);
+  EXPECT_LT(GrowthOf("floats", 500, 3), 20.0);
 }
 
 }  // namespace
