@@ -35,6 +35,11 @@ std::string Num(int n) { return std::to_string(n); }
 
 constexpr std::string_view kRtfHead = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\n";
 
+// RTF text inside a bookmark of that name.
+std::string Bookmarked(const std::string& name, const std::string& text) {
+  return "{\\*\\bkmkstart " + name + "}" + text + "{\\*\\bkmkend " + name + "}";
+}
+
 // Text with a header and a footer that number every page: "Page N of M".
 std::string HeaderDocument(int paragraphs) {
   TProse prose;
@@ -53,8 +58,7 @@ std::string BookmarkDocument(int bookmarks) {
   std::string rtf(kRtfHead);
   for (int i = 0; i < bookmarks; ++i) {
     const std::string name = "mark" + Num(i);
-    rtf += "\\pard{\\*\\bkmkstart " + name + "}Entry " + Num(i) + "{\\*\\bkmkend " + name + "} " + prose.Words(60) +
-           "\\par\n";
+    rtf += "\\pard" + Bookmarked(name, "Entry " + Num(i)) + " " + prose.Words(60) + "\\par\n";
   }
   return rtf + "}";
 }
@@ -77,7 +81,7 @@ std::string TocDocument(int entries) {
     rtf += "\\pard Section " + Num(i) + "\\tab {\\field{\\*\\fldinst PAGEREF sec" + Num(i) +
            " \\\\h}{\\fldrslt 1}}\\par\n";
   for (int i = 0; i < entries; ++i) {
-    rtf += "\\pard{\\*\\bkmkstart sec" + Num(i) + "}Section " + Num(i) + "{\\*\\bkmkend sec" + Num(i) + "}\\par\n";
+    rtf += "\\pard" + Bookmarked("sec" + Num(i), "Section " + Num(i)) + "\\par\n";
     for (int p = 0; p < 10; ++p) rtf += "\\pard " + prose.Words(400) + "\\par\n";
   }
   return rtf + "}";
@@ -137,9 +141,8 @@ std::string FieldBookmarkDocument(int paragraphs) {
   std::string rtf(kRtfHead);
   for (int i = 0; i < paragraphs; ++i) {
     const std::string own = "own" + Num(i), inner = "b" + Num(i);
-    rtf += "\\pard{\\*\\bkmkstart " + own + "}Entry " + Num(i) + "{\\*\\bkmkend " + own +
-           "} p={\\field{\\*\\fldinst PAGE}{\\fldrslt {\\*\\bkmkstart " + inner + "}1{\\*\\bkmkend " + inner +
-           "}}} " + prose.Words(40) + "\\par\n";
+    rtf += "\\pard" + Bookmarked(own, "Entry " + Num(i)) + " p={\\field{\\*\\fldinst PAGE}{\\fldrslt " +
+           Bookmarked(inner, "1") + "}} " + prose.Words(40) + "\\par\n";
   }
   return rtf + "}";
 }
@@ -148,7 +151,7 @@ std::string FieldBookmarkDocument(int paragraphs) {
 std::string SamePageRefDocument(int references) {
   TProse prose;
   std::string rtf(kRtfHead);
-  rtf += "\\pard{\\*\\bkmkstart target}Target{\\*\\bkmkend target}\\par\n";
+  rtf += "\\pard" + Bookmarked("target", "Target") + "\\par\n";
   for (int i = 0; i < references; ++i)
     rtf += "\\pard See page {\\field{\\*\\fldinst PAGEREF target \\\\h}{\\fldrslt 1}} " + prose.Words(40) +
            "\\par\n";
