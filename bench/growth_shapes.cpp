@@ -263,7 +263,7 @@ const std::vector<TGrowthShape>& GrowthShapes() {
       {"pnindents", ".rtf", "paragraphs", 2000, PnIndentDocument},
       {"fieldbookmarks", ".rtf", "paragraphs", 2000, FieldBookmarkDocument},
       {"samepageref", ".rtf", "references", 2000, SamePageRefDocument},
-      {"floats", ".rtf", "pictures", 1000, FloatDocument},
+      {"floats", ".rtf", "pictures", 2000, FloatDocument},
       {"listtable", ".rtf", "lists", 4000, ListTableDocument},
   };
   return shapes;
