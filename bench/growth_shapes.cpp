@@ -1,5 +1,6 @@
 #include "bench/growth_shapes.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -34,6 +35,11 @@ std::string Num(int n) { return std::to_string(n); }
 
 constexpr std::string_view kRtfHead = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\n";
 
+// RTF text inside a bookmark of that name.
+std::string Bookmarked(const std::string& name, const std::string& text) {
+  return "{\\*\\bkmkstart " + name + "}" + text + "{\\*\\bkmkend " + name + "}";
+}
+
 // Text with a header and a footer that number every page: "Page N of M".
 std::string HeaderDocument(int paragraphs) {
   TProse prose;
@@ -52,8 +58,7 @@ std::string BookmarkDocument(int bookmarks) {
   std::string rtf(kRtfHead);
   for (int i = 0; i < bookmarks; ++i) {
     const std::string name = "mark" + Num(i);
-    rtf += "\\pard{\\*\\bkmkstart " + name + "}Entry " + Num(i) + "{\\*\\bkmkend " + name + "} " + prose.Words(60) +
-           "\\par\n";
+    rtf += "\\pard" + Bookmarked(name, "Entry " + Num(i)) + " " + prose.Words(60) + "\\par\n";
   }
   return rtf + "}";
 }
@@ -76,7 +81,7 @@ std::string TocDocument(int entries) {
     rtf += "\\pard Section " + Num(i) + "\\tab {\\field{\\*\\fldinst PAGEREF sec" + Num(i) +
            " \\\\h}{\\fldrslt 1}}\\par\n";
   for (int i = 0; i < entries; ++i) {
-    rtf += "\\pard{\\*\\bkmkstart sec" + Num(i) + "}Section " + Num(i) + "{\\*\\bkmkend sec" + Num(i) + "}\\par\n";
+    rtf += "\\pard" + Bookmarked("sec" + Num(i), "Section " + Num(i)) + "\\par\n";
     for (int p = 0; p < 10; ++p) rtf += "\\pard " + prose.Words(400) + "\\par\n";
   }
   return rtf + "}";
@@ -117,6 +122,72 @@ std::string ListDocument(int definitions) {
   for (int i = 0; i < definitions; ++i)
     rtf += "\\pard{\\pntext 1.\\tab}{\\*\\pn\\pnlvlbody\\pndec\\pnstart1\\pnindent360{\\pntxtb " + Num(i % 97) +
            "-}{\\pntxta ." + Num(i) + "}}\\fi-360\\li360 " + prose.Words(60) + "\\par\n";
+  return rtf + "}";
+}
+
+// Older-style numbering in which every paragraph defines its own list by a distinct indent.
+std::string PnIndentDocument(int paragraphs) {
+  std::string rtf(kRtfHead);
+  for (int i = 0; i < paragraphs; ++i)
+    rtf += "\\pard{\\*\\pn\\pnlvlbody\\pndec\\pnstart" + Num(i % 50 + 1) + "\\pnindent" + Num(100 + i) +
+           "{\\pntxta .}} Item " + Num(i) + "\\par\n";
+  return rtf + "}";
+}
+
+// A bookmark per paragraph, and a page number field whose result holds a bookmark of its own,
+// which the computed result replaces.
+std::string FieldBookmarkDocument(int paragraphs) {
+  TProse prose;
+  std::string rtf(kRtfHead);
+  for (int i = 0; i < paragraphs; ++i) {
+    const std::string own = "own" + Num(i), inner = "b" + Num(i);
+    rtf += "\\pard" + Bookmarked(own, "Entry " + Num(i)) + " p={\\field{\\*\\fldinst PAGE}{\\fldrslt " +
+           Bookmarked(inner, "1") + "}} " + prose.Words(40) + "\\par\n";
+  }
+  return rtf + "}";
+}
+
+// One bookmark and as many page references to it.
+std::string SamePageRefDocument(int references) {
+  TProse prose;
+  std::string rtf(kRtfHead);
+  rtf += "\\pard" + Bookmarked("target", "Target") + "\\par\n";
+  for (int i = 0; i < references; ++i)
+    rtf += "\\pard See page {\\field{\\*\\fldinst PAGEREF target \\\\h}{\\fldrslt 1}} " + prose.Words(40) +
+           "\\par\n";
+  return rtf + "}";
+}
+
+// A picture placed at every paragraph, beside which the paragraph's lines wrap.
+std::string FloatDocument(int pictures) {
+  TProse prose;
+  std::string rtf(kRtfHead);
+  for (int i = 0; i < pictures; ++i)
+    rtf += "\\pard{\\pict\\dibitmap0\\picw4\\pich4\\picwgoal720\\pichgoal720\\ppar\\relx0\\rely0\\picwrap0\n"
+           "2800000004000000040000000100180000000000300000000000000000000000\n"
+           "00000000000000000000ff0000ff0000ff0000ff0000ff0000ff0000ff0000ff\n"
+           "0000ff0000ff0000ff0000ff0000ff0000ff0000ff0000ff}" +
+           prose.Words(120) + "\\par\n";
+  return rtf + "}";
+}
+
+// A list table of as many single-level lists, their overrides (as many as the reader keeps) and
+// a paragraph in each list.
+std::string ListTableDocument(int lists) {
+  constexpr int kOverrides = 2000;
+  TProse prose;
+  std::string rtf(kRtfHead);
+  rtf += "{\\*\\listtable\n";
+  for (int i = 1; i <= lists; ++i)
+    rtf += "{\\list\\listtemplateid" + Num(i) + "{\\listlevel\\levelnfc" + Num(i % 5) +
+           "\\leveljc0\\levelfollow0\\levelstartat1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360\\li" +
+           Num(360 + i % 9 * 20) + "}\\listid" + Num(i) + "}\n";
+  rtf += "}{\\*\\listoverridetable\n";
+  for (int i = 1; i <= std::min(lists, kOverrides); ++i)
+    rtf += "{\\listoverride\\listid" + Num(i) + "\\listoverridecount0\\ls" + Num(i) + "}\n";
+  rtf += "}\n";
+  for (int i = 0; i < lists; ++i)
+    rtf += "\\pard\\ls" + Num(i % std::min(lists, kOverrides) + 1) + "\\ilvl0 " + prose.Words(40) + "\\par\n";
   return rtf + "}";
 }
 
@@ -189,6 +260,11 @@ const std::vector<TGrowthShape>& GrowthShapes() {
       {"lists", ".rtf", "definitions", 5000, ListDocument},
       {"objects", ".rtf", "objects", 20000, ObjectDocument},
       {"table", ".html", "cells and rows", 1500, TableDocument},
+      {"pnindents", ".rtf", "paragraphs", 2000, PnIndentDocument},
+      {"fieldbookmarks", ".rtf", "paragraphs", 2000, FieldBookmarkDocument},
+      {"samepageref", ".rtf", "references", 2000, SamePageRefDocument},
+      {"floats", ".rtf", "pictures", 2000, FloatDocument},
+      {"listtable", ".rtf", "lists", 4000, ListTableDocument},
   };
   return shapes;
 }

@@ -83,11 +83,14 @@ void TWPRTFTextPaint::PaintPositionedObjects(TWPPaintRegion* region, bool all) {
     ObjectsPainted = true;
     return;
   }
-  std::vector<PTTextObj> placed;
-  Objects->CollectKind(placed, 1);
   // The lines met these anchors; sorted once, so a page with many anchors is no search per object.
   std::vector<TTextObj*> met(ObjectWindows);
   std::sort(met.begin(), met.end());
+  // A printed page shows only the objects its lines met (below): those alone are collected, so
+  // that a document of many placed objects does not walk all of them for every page.
+  std::vector<PTTextObj> placed;
+  if (printing) Objects->CollectKindAmong(placed, 1, met);
+  else Objects->CollectKind(placed, 1);
 
   for (PTTextObj obj : placed) {
     const bool anchored = std::binary_search(met.begin(), met.end(), obj);

@@ -29,6 +29,7 @@ void TWPCustomList::Link(TWPListItem* item) {
   if (last_) last_->Next = item; else first_ = item;
   last_ = item;
   ++count_;
+  byId_.try_emplace(item->Id, item);
   current_ = item;
   currentId_ = item->Id;
 }
@@ -101,6 +102,7 @@ void TWPCustomList::Assign(const TWPCustomList& source) {
     if (last_) last_->Next = item; else first_ = item;
     last_ = item;
     ++count_;
+    byId_.try_emplace(item->Id, item);
   }
 }
 
@@ -117,12 +119,8 @@ TWPListItem* TWPCustomList::FindItemById(int32_t id) {
     found = cached_->Next;
   } else if (cached_ && cached_->Prev && cached_->Prev->Id == id) {
     found = cached_->Prev;
-  } else {
-    for (TWPListItem* i = first_; i; i = i->Next)
-      if (i->Id == id) {
-        found = i;
-        break;
-      }
+  } else if (const auto it = byId_.find(id); it != byId_.end()) {
+    found = it->second;
   }
   // A miss empties the cache, so that no later lookup takes neighbours of a stale item.
   cached_ = found;
@@ -192,6 +190,11 @@ TWPListItem* TWPCustomList::Prior() {
 
 void TWPCustomList::DeleteItem(TWPListItem* item) {
   if (!item) return;
+  if (const auto it = byId_.find(item->Id); it != byId_.end() && it->second == item) {
+    // Ids grow along the list, so an item of the same id (only the highest id repeats) follows.
+    if (item->Next && item->Next->Id == item->Id) it->second = item->Next;
+    else byId_.erase(it);
+  }
   if (item->Prev) item->Prev->Next = item->Next; else first_ = item->Next;
   if (item->Next) item->Next->Prev = item->Prev; else last_ = item->Prev;
   if (item == current_) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <typeinfo>
+#include <unordered_map>
 
 #include "model/records.h"
 
@@ -110,6 +111,10 @@ class TWPCustomList {
   bool end_ = true;
   int32_t cachedId_ = -1;
   TWPListItem* cached_ = nullptr;
+  // The first item of each id, kept in step by linking and deleting, so that a lookup the
+  // cache cannot answer costs no walk: a document holds many ids (the anchors of placed
+  // objects, bookmarks whose codes left the text) that are looked up out of list order.
+  std::unordered_map<int32_t, TWPListItem*> byId_;
 };
 
 // Typed access to the payload of a list whose items are TWPListItemOf<P>.

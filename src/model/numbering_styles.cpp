@@ -102,7 +102,7 @@ void TWPRTFNumberingStyle::Assign(const TWPRTFNumberingStyle& source) {
 namespace {
 
 // What FindOrAddStyle compares exactly (the font without regard to case); indent and size are
-// compared on the candidates, and only when the caller gives them.
+// compared only when the caller gives them, through the look's own tables.
 std::string LookKey(TWPNumberStyle kind, bool usePrev, int32_t level, const std::string& textB,
                     const std::string& textA, const std::string& font) {
   std::string key = IntToStr(kind) + (usePrev ? "+" : "-") + IntToStr(level);
@@ -112,7 +112,19 @@ std::string LookKey(TWPNumberStyle kind, bool usePrev, int32_t level, const std:
 
 }  // namespace
 
-const TWPRTFNumberingStyleCollection::TLookupIndex& TWPRTFNumberingStyleCollection::Lookups() const {
+void TWPRTFNumberingStyle::KeyChanged(const void* field, int32_t before) {
+  TWPRTFNumberingStyleCollection& c = *collection_;
+  if (!indexed_ || !c.lookups_.Valid) return;  // not in the lookups, or they are built afresh anyway
+  if (field == &ListId) {
+    c.ListIdChanged(*this, before);
+    return;
+  }
+  const bool look = field == &Style || field == &UsePrev || field == &Indent || field == &Size;
+  if (look && Group != 0) return;  // outline levels are not indexed by their look
+  c.lookups_.Valid = false;
+}
+
+TWPRTFNumberingStyleCollection::TLookupIndex& TWPRTFNumberingStyleCollection::Lookups() const {
   TLookupIndex& index = lookups_;
   if (!index.Valid || index.Indexed > styles_.size()) {
     index = TLookupIndex{};
@@ -120,15 +132,58 @@ const TWPRTFNumberingStyleCollection::TLookupIndex& TWPRTFNumberingStyleCollecti
   }
   for (; index.Indexed < styles_.size(); ++index.Indexed) {
     TWPRTFNumberingStyle* s = styles_[index.Indexed].get();
-    index.Highest = std::max(index.Highest, s->Number);
+    s->indexed_ = true;
+    index.Highest = std::max<int32_t>(index.Highest, s->Number);
+    index.HighestGroup = std::max<int32_t>(index.HighestGroup, s->Group);
     index.ByNumber.try_emplace(s->Number, s);
+    index.ByListId[s->ListId].push_back(s);
     if (s->Group == 1 && !index.FirstOfGroup1) index.FirstOfGroup1 = s;
-    if (s->Group != 0)
+    if (s->Group != 0) {
       index.ByGroupLevel[{s->Group, s->LevelInGroup}].push_back(s);
-    else
-      index.ByLook[LookKey(s->Style, s->UsePrev, s->LevelInGroup, s->TextB, s->TextA, s->Font)].push_back(s);
+      continue;
+    }
+    TLookEntry& look = index.ByLook[LookKey(s->Style, s->UsePrev, s->LevelInGroup, s->TextB, s->TextA, s->Font)];
+    if (!look.First) look.First = s;
+    look.ByIndent.try_emplace(s->Indent, s);
+    look.BySize.try_emplace(s->Size, s);
+    look.ByIndentAndSize.try_emplace({s->Indent, s->Size}, s);
   }
   return index;
+}
+
+void TWPRTFNumberingStyleCollection::ListIdChanged(TWPRTFNumberingStyle& style, int32_t before) {
+  TLookupIndex& index = lookups_;
+  const auto it = index.ByListId.find(before);
+  if (it != index.ByListId.end()) {
+    std::vector<TWPRTFNumberingStyle*>& list = it->second;
+    if (const auto at = std::find(list.begin(), list.end(), &style); at != list.end()) {
+      *at = list.back();
+      list.pop_back();
+    }
+    if (list.empty()) index.ByListId.erase(it);
+  }
+  index.ByListId[style.ListId].push_back(&style);
+}
+
+int32_t TWPRTFNumberingStyleCollection::HighestGroup() const { return Lookups().HighestGroup; }
+
+bool TWPRTFNumberingStyleCollection::ListIdUsed(int32_t listId) const {
+  const TLookupIndex& index = Lookups();
+  const auto it = index.ByListId.find(listId);
+  return it != index.ByListId.end() && !it->second.empty();
+}
+
+void TWPRTFNumberingStyleCollection::ChangeListId(int32_t from, int32_t to) {
+  if (from == to) return;
+  TLookupIndex& index = Lookups();
+  const auto it = index.ByListId.find(from);
+  if (it == index.ByListId.end()) return;
+  // The whole list moves at once; setting each field would move each style on its own.
+  std::vector<TWPRTFNumberingStyle*> moved = std::move(it->second);
+  index.ByListId.erase(it);
+  for (TWPRTFNumberingStyle* s : moved) s->ListId.value_ = to;
+  std::vector<TWPRTFNumberingStyle*>& dest = index.ByListId[to];
+  dest.insert(dest.end(), moved.begin(), moved.end());
 }
 
 TWPRTFNumberingStyle* TWPRTFNumberingStyleCollection::FirstInGroup(int32_t group, int32_t level) const {
@@ -201,27 +256,37 @@ int32_t TWPRTFNumberingStyleCollection::FindOrAddStyle(TWPNumberStyle kind, cons
                                                        const std::string& textA, const std::string& fontName,
                                                        int32_t indent, int32_t size, bool usePrev, int32_t group,
                                                        int32_t level) {
+  const auto matches = [&](const TWPRTFNumberingStyle& s) {
+    return s.Style == kind && s.UsePrev == usePrev && s.Group == group && s.LevelInGroup == level &&
+           (indent <= 0 || s.Indent == indent) && (size <= 0 || s.Size == size) && s.TextA == textA &&
+           s.TextB == textB && SameText(s.Font, fontName);
+  };
   const std::string look = group != 0 ? std::string() : LookKey(kind, usePrev, level, textB, textA, fontName);
   for (int pass = 0; pass < 2; ++pass) {
     const TLookupIndex& index = Lookups();
-    const std::vector<TWPRTFNumberingStyle*>* candidates = nullptr;
+    bool stale = false;
     if (group != 0) {
       const auto it = index.ByGroupLevel.find({group, level});
-      if (it != index.ByGroupLevel.end()) candidates = &it->second;
+      if (it == index.ByGroupLevel.end()) break;
+      for (const TWPRTFNumberingStyle* s : it->second) {
+        stale |= s->Group != group || s->LevelInGroup != level;
+        if (matches(*s)) return s->Number;
+      }
     } else {
       const auto it = index.ByLook.find(look);
-      if (it != index.ByLook.end()) candidates = &it->second;
-    }
-    if (!candidates) break;
-    bool stale = false;
-    for (const TWPRTFNumberingStyle* s : *candidates) {
-      // A candidate no longer under the key it was indexed by was changed since.
-      stale |= group != 0 ? s->Group != group || s->LevelInGroup != level
-                          : s->Group != 0 || LookKey(s->Style, s->UsePrev, s->LevelInGroup, s->TextB, s->TextA, s->Font) != look;
-      if (s->Style == kind && s->UsePrev == usePrev && s->Group == group && s->LevelInGroup == level &&
-          (indent <= 0 || s->Indent == indent) && (size <= 0 || s->Size == size) && s->TextA == textA &&
-          s->TextB == textB && SameText(s->Font, fontName))
-        return s->Number;
+      if (it == index.ByLook.end()) break;
+      const TLookEntry& entry = it->second;
+      const TWPRTFNumberingStyle* first = entry.First;
+      const auto pick = [&first](const auto& table, const auto& key) {
+        const auto at = table.find(key);
+        first = at == table.end() ? nullptr : at->second;
+      };
+      if (indent > 0 && size > 0) pick(entry.ByIndentAndSize, std::pair{indent, size});
+      else if (indent > 0) pick(entry.ByIndent, indent);
+      else if (size > 0) pick(entry.BySize, size);
+      if (!first) break;
+      if (matches(*first)) return first->Number;
+      stale = true;  // its texts or font were changed in place without a word
     }
     if (!stale) break;
     lookups_.Valid = false;

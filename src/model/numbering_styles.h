@@ -46,6 +46,27 @@ constexpr int32_t NumberLevels = 9;
 // and write their tens by repetition, decimal digits for arabic; empty for bullets and none.
 std::string NumberToText(int32_t number, TWPNumberStyle kind);
 
+class TWPRTFNumberingStyle;
+
+// A field of a style that the collection's lookups are keyed by. Reading it reads the value;
+// writing a different value tells the style, which keeps its collection's lookups in step, so
+// that code changing a style in place needs to say nothing.
+template <typename T>
+class TStyleKeyField {
+ public:
+  TStyleKeyField(TWPRTFNumberingStyle& owner, T value) : owner_(&owner), value_(value) {}
+  TStyleKeyField(const TStyleKeyField&) = delete;  // a copy would notify the wrong style
+  TStyleKeyField& operator=(const TStyleKeyField& source) { return *this = source.value_; }
+  TStyleKeyField& operator=(T value);
+  operator T() const { return value_; }
+  T Value() const { return value_; }
+
+ private:
+  friend class TWPRTFNumberingStyleCollection;
+  TWPRTFNumberingStyle* owner_;
+  T value_;
+};
+
 class TWPRTFNumberingStyle {
  public:
   // Made only by its collection, which gives it the next free automatic number.
@@ -63,26 +84,31 @@ class TWPRTFNumberingStyle {
   std::string TextB;    // text before the number; for wp_bullet the bullet character(s)
   std::string TextA;    // text after the number
   std::string Font;     // empty = the font of the paragraph's first character
-  int32_t Size = 0;     // as the readers give it; 0 = none given
-  TWPNumberStyle Style = wp_none;
-  int32_t Indent = 0;   // least width of the number text, twips
-  bool UsePrev = false; // in an outline group: prefix the numbers of the parent levels
+  TStyleKeyField<int32_t> Size{*this, 0};  // as the readers give it; 0 = none given
+  TStyleKeyField<TWPNumberStyle> Style{*this, wp_none};
+  TStyleKeyField<int32_t> Indent{*this, 0};  // least width of the number text, twips
+  TStyleKeyField<bool> UsePrev{*this, false};  // in an outline group: prefix the numbers of the parent levels
   TWPRTFNumberingStyleLocked Locked = 0;
-  int32_t Number = 0;        // the value paragraphs carry in Number
-  int32_t Group = 0;         // outline group; 0 = simple list
-  int32_t LevelInGroup = 0;  // 1 to 9 within the group
+  TStyleKeyField<int32_t> Number{*this, 0};        // the value paragraphs carry in Number
+  TStyleKeyField<int32_t> Group{*this, 0};         // outline group; 0 = simple list
+  TStyleKeyField<int32_t> LevelInGroup{*this, 0};  // 1 to 9 within the group
   int32_t IndentLeft = 0;    // twips; readers give it to the paragraphs
   int32_t IndentFirst = 0;   // twips
   // The id of the RTF list whose level the style defines (0 = none); copied by Assign, not
   // compared by FindOrAddStyle, which matches styles by their look.
-  int32_t ListId = 0;
+  TStyleKeyField<int32_t> ListId{*this, 0};
   // The number an outline level counts from after a reset (an RTF list level's start); copied
   // by Assign.
   int32_t StartAt = 1;
 
  private:
   friend class TWPRTFNumberingStyleCollection;
+  template <typename T>
+  friend class TStyleKeyField;
+  // One of the key fields changed from its value before.
+  void KeyChanged(const void* field, int32_t before);
   TWPRTFNumberingStyleCollection* collection_;
+  bool indexed_ = false;  // in the collection's lookups (while they are valid)
   // The renumbering pass's reset stamp for Counter (simple lists): Counter counts only while it
   // carries the pass's current stamp. Scratch state like Counter; not copied.
   uint64_t counterStamp_ = 0;
@@ -114,8 +140,8 @@ class TWPRTFNumberingStyleCollection {
   TWPRTFNumberingStyle* GetStyleOfParagraph(const TParagraph& par) const {
     return FindStyle(par.Number, par.NumLevel);
   }
-  // The number of a style with exactly this definition (indent and size compared only when
-  // positive, the font without regard to case), added when there is none.
+  // The number of the first style with exactly this definition (indent and size compared only
+  // when positive, the font without regard to case), added when there is none.
   int32_t FindOrAddStyle(TWPNumberStyle kind, const std::string& textB, const std::string& textA,
                          const std::string& fontName, int32_t indent, int32_t size, bool usePrev, int32_t group,
                          int32_t level);
@@ -123,6 +149,12 @@ class TWPRTFNumberingStyleCollection {
   TWPRTFNumberingStyle* FindOrAddGroupLevel(int32_t group, int32_t level);
   // Fills LevelCache with the first style of group at each level 1..9; returns the levels filled.
   int CacheGroupLevels(int32_t group);
+  // The highest Group of any style (0 without styles).
+  int32_t HighestGroup() const;
+  // Whether a style carries this ListId.
+  bool ListIdUsed(int32_t listId) const;
+  // Every style of ListId from takes ListId to.
+  void ChangeListId(int32_t from, int32_t to);
   // Frees every style that clearing the document does not keep.
   void DeleteUnlockedStyles();
   // Removes the unlocked styles and adds the default set: styles 1 to 6, three symbol bullets and
@@ -136,8 +168,10 @@ class TWPRTFNumberingStyleCollection {
   // The number text of a paragraph and its style (nullptr for an unnumbered paragraph or a
   // missing style); outline styles with UsePrev are prefixed by the numbers of the parent levels.
   void NumberText(const TParagraph& par, TWPRTFNumberingStyle*& style, std::string& text);
-  // Code that changes a style's number, group, level or (for a simple list) look in place says
-  // so here, so that the lookups see the change; lookups that meet a changed style notice it too.
+  // A style's number, group, level, kind, indent, size and list id tell the lookups themselves
+  // when they change. Code that changes the texts or font of a simple-list style in place says
+  // so here, so that FindOrAddStyle sees the new look; an answer that no longer holds is noticed
+  // by the lookup that meets it.
   void StylesChanged() { lookups_.Valid = false; }
   // Drops what NumberText remembers about earlier paragraphs. Needed only after a paragraph's
   // Number or NumLevel changed, or paragraphs were relinked, without a renumbering pass or a
@@ -171,24 +205,36 @@ class TWPRTFNumberingStyleCollection {
   void PrefixParentLevels(const TParagraph& par, int32_t group, std::string& text);
   uint64_t StoreKey() const;
 
-  // The lookups by number, by group and level, and by look (FindOrAddStyle), so that a document
-  // of thousands of numbering definitions does not search the collection for each one. Styles
-  // enter the index when the first lookup after their addition meets them (whoever adds a style
-  // fills in its number, group, level and look first, as this collection's own operations do);
-  // removing styles rebuilds it, and so does an answer that no longer holds because a style's
-  // fields were changed in place. A look is indexed for simple-list styles only: readers rewrite
-  // the texts and font of outline levels as list tables define them, so styles of a group are
-  // compared as they stand, among the few of their group and level.
+  // The first simple-list style of one look (kind, level, texts and font) for each way
+  // FindOrAddStyle may ask: with or without an indent, with or without a size.
+  struct TLookEntry {
+    TWPRTFNumberingStyle* First = nullptr;
+    std::unordered_map<int32_t, TWPRTFNumberingStyle*> ByIndent;
+    std::unordered_map<int32_t, TWPRTFNumberingStyle*> BySize;
+    std::map<std::pair<int32_t, int32_t>, TWPRTFNumberingStyle*> ByIndentAndSize;
+  };
+  // The lookups by number, by group and level, by look (FindOrAddStyle) and by list id, so that
+  // a document of thousands of numbering definitions does not search the collection for each
+  // one. Styles enter the index when the first lookup after their addition meets them (whoever
+  // adds a style fills in its fields first, as this collection's own operations do); removing
+  // styles rebuilds it, and so does a change of an indexed style's key field, which the field
+  // reports (a list id is moved in place). A look is indexed for simple-list styles only: readers
+  // rewrite the texts and font of outline levels as list tables define them, so styles of a group
+  // are compared as they stand, among the few of their group and level.
   struct TLookupIndex {
     bool Valid = false;
     size_t Indexed = 0;  // styles_[0, Indexed) are in the index
     int32_t Highest = 0;
+    int32_t HighestGroup = 0;
     TWPRTFNumberingStyle* FirstOfGroup1 = nullptr;
     std::unordered_map<int32_t, TWPRTFNumberingStyle*> ByNumber;  // the first style of each number
     std::map<std::pair<int32_t, int32_t>, std::vector<TWPRTFNumberingStyle*>> ByGroupLevel;  // Group != 0
-    std::unordered_map<std::string, std::vector<TWPRTFNumberingStyle*>> ByLook;             // Group == 0
+    std::unordered_map<std::string, TLookEntry> ByLook;                                     // Group == 0
+    std::unordered_map<int32_t, std::vector<TWPRTFNumberingStyle*>> ByListId;               // in no order
   };
-  const TLookupIndex& Lookups() const;
+  friend class TWPRTFNumberingStyle;
+  TLookupIndex& Lookups() const;
+  void ListIdChanged(TWPRTFNumberingStyle& style, int32_t before);
   TWPRTFNumberingStyle* FirstInGroup(int32_t group, int32_t level) const;
 
   int32_t DefaultIndent() const;
@@ -198,6 +244,16 @@ class TWPRTFNumberingStyleCollection {
   std::vector<const TParagraph*> walked_;  // scratch of PrefixParentLevels
   uint64_t memoUses_ = 0;
 };
+
+template <typename T>
+TStyleKeyField<T>& TStyleKeyField<T>::operator=(T value) {
+  if (value != value_) {
+    const T before = value_;
+    value_ = value;
+    owner_->KeyChanged(this, static_cast<int32_t>(before));
+  }
+  return *this;
+}
 
 // Outline levels: Level is 0 at the top and more negative deeper.
 // One level deeper (no lower bound); marks the paragraph for reformatting.

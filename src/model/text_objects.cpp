@@ -51,6 +51,19 @@ bool TWPObjReferenceList::CollectKind(std::vector<PTTextObj>& list, uint8_t kind
   return any;
 }
 
+void TWPObjReferenceList::CollectKindAmong(std::vector<PTTextObj>& list, uint8_t kind,
+                                           const std::vector<TTextObj*>& candidates) {
+  UpdateNameIndex();
+  std::vector<std::pair<size_t, PTTextObj>> found;
+  for (TTextObj* obj : candidates) {
+    const auto it = names_.Place.find(obj);
+    if (it != names_.Place.end() && obj->Kind == kind) found.emplace_back(it->second, obj);
+  }
+  std::sort(found.begin(), found.end());
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  for (const auto& [place, obj] : found) list.push_back(obj);
+}
+
 PTTextObj TWPObjReferenceList::FindByObject(const void* pointer) {
   TWPListItem* found = nullptr;
   if (pointer)
@@ -63,30 +76,36 @@ PTTextObj TWPObjReferenceList::FindByObject(const void* pointer) {
 void TWPObjReferenceList::UpdateNameIndex() {
   TNameIndex& index = names_;
   if (!index.Valid) {
-    index.ByName.clear();
+    index.ByTypeAndName.clear();
     index.ByObjName.clear();
+    index.Place.clear();
     index.LastIndexed = nullptr;
     index.Valid = true;
   }
   for (TWPListItem* i = index.LastIndexed ? index.LastIndexed->Next : FirstItem(); i; i = i->Next) {
     const TTextObj& entry = PayloadOf(i);
-    if (!entry.Name.empty()) index.ByName[UpperCase(entry.Name)].push_back(i);
+    index.Place.emplace(&entry, index.Place.size());
+    if (!entry.Name.empty()) index.ByTypeAndName[TypeAndNameKey(entry.Type, entry.Name)].push_back(i);
     if (entry.Obj && !entry.Obj->ObjName.empty()) index.ByObjName[UpperCase(entry.Obj->ObjName)].push_back(i);
     index.LastIndexed = i;
   }
 }
 
+std::string TWPObjReferenceList::TypeAndNameKey(int32_t type, const std::string& name) {
+  return IntToStr(type) + ':' + UpperCase(name);
+}
+
 const std::vector<TWPListItem*>& TWPObjReferenceList::Candidates(
-    const std::unordered_map<std::string, std::vector<TWPListItem*>>& index, const std::string& name) {
+    const std::unordered_map<std::string, std::vector<TWPListItem*>>& index, const std::string& key) {
   static const std::vector<TWPListItem*> none;
-  const auto it = index.find(UpperCase(name));
+  const auto it = index.find(key);
   return it != index.end() ? it->second : none;
 }
 
 PTTextObj TWPObjReferenceList::FindByObjName(const std::string& name) {
   UpdateNameIndex();
   TWPListItem* found = nullptr;
-  for (TWPListItem* i : Candidates(names_.ByObjName, name))
+  for (TWPListItem* i : Candidates(names_.ByObjName, UpperCase(name)))
     if (const TWPObject* obj = PayloadOf(i).Obj.get(); obj && SameText(obj->ObjName, name)) {
       found = i;
       break;
@@ -102,7 +121,7 @@ bool TWPObjReferenceList::FindReferences(const std::string& name, int32_t type, 
   }
   UpdateNameIndex();
   bool any = false;
-  for (TWPListItem* i : Candidates(names_.ByName, name)) {
+  for (TWPListItem* i : Candidates(names_.ByTypeAndName, TypeAndNameKey(type, name))) {
     const TTextObj& obj = PayloadOf(i);
     if (obj.Kind == TextObjKindField && obj.Type == type && SameText(obj.Name, name)) {
       list->push_back(i->Id);
@@ -115,7 +134,7 @@ bool TWPObjReferenceList::FindReferences(const std::string& name, int32_t type, 
 PTTextObj TWPObjReferenceList::FindReference(const std::string& name, int32_t type) {
   UpdateNameIndex();
   TWPListItem* found = nullptr;
-  for (TWPListItem* i : Candidates(names_.ByName, name)) {
+  for (TWPListItem* i : Candidates(names_.ByTypeAndName, TypeAndNameKey(type, name))) {
     const TTextObj& obj = PayloadOf(i);
     if (obj.Kind == TextObjKindField && obj.Type == type && SameText(obj.Name, name)) {
       found = i;

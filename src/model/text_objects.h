@@ -68,6 +68,10 @@ class TWPObjReferenceList final : public TWPPayloadList<TTextObj> {
   int32_t FindOrAddReference(const std::string& name, int32_t type);
   // Appends every entry of that Kind in list order; true when any.
   bool CollectKind(std::vector<PTTextObj>& list, uint8_t kind) const;
+  // Appends the entries of that Kind among candidates, each once, in list order (what
+  // CollectKind gives, less the entries that are not candidates); pointers that are no entry of
+  // the list are passed over.
+  void CollectKindAmong(std::vector<PTTextObj>& list, uint8_t kind, const std::vector<TTextObj*>& candidates);
   // The first entry whose object is pointer or which is itself pointer.
   PTTextObj FindByObject(const void* pointer);
   // The first entry whose object has that object name (ASCII case ignored).
@@ -81,10 +85,10 @@ class TWPObjReferenceList final : public TWPPayloadList<TTextObj> {
   // The id of the painted object entry whose PaintRect holds the point; 0 when none.
   int32_t HitTest(int32_t x, int32_t y);
 
-  // The lookups by name find entries through an index that takes an entry's Name and its
-  // object's ObjName when a lookup first meets the entry after it was added (whoever adds an
-  // entry fills it in first, as the readers do). Code that renames an entry later, or gives it
-  // another object, says so here.
+  // The lookups by name find entries through an index that takes an entry's Name and Type and
+  // its object's ObjName when a lookup first meets the entry after it was added (whoever adds an
+  // entry fills it in first, as the readers do). Code that renames an entry later, gives it
+  // another type or another object, says so here.
   void NamesChanged() { names_.Valid = false; }
 
   uint8_t SnapshotFlag = 0;
@@ -96,18 +100,21 @@ class TWPObjReferenceList final : public TWPPayloadList<TTextObj> {
 
  private:
   bool PassesFilter(const TWPListItem* item) const { return !OwnerFilter || item->Owner == OwnerFilter; }
-  // Entries by upper-case Name and by upper-case object name, each in list order: a document of
-  // many bookmarks or named objects looks each one up without walking the list.
+  // Entries by Type and upper-case Name and by upper-case object name, each in list order: a
+  // document of many bookmarks or named objects looks each one up without walking the list, and
+  // one of many page references to one bookmark finds the bookmark without passing the others.
   struct TNameIndex {
     bool Valid = false;
     TWPListItem* LastIndexed = nullptr;  // entries after it are not in the index yet
-    std::unordered_map<std::string, std::vector<TWPListItem*>> ByName, ByObjName;
+    std::unordered_map<std::string, std::vector<TWPListItem*>> ByTypeAndName, ByObjName;
+    std::unordered_map<const TTextObj*, size_t> Place;  // each entry's place in the list
   };
+  static std::string TypeAndNameKey(int32_t type, const std::string& name);
   // The index brought up to the end of the list (rebuilt after entries were removed).
   void UpdateNameIndex();
-  // The candidates for a name: every entry indexed under it, in list order.
+  // The candidates for a key: every entry indexed under it, in list order.
   const std::vector<TWPListItem*>& Candidates(
-      const std::unordered_map<std::string, std::vector<TWPListItem*>>& index, const std::string& name);
+      const std::unordered_map<std::string, std::vector<TWPListItem*>>& index, const std::string& key);
   TNameIndex names_;
 };
 

@@ -90,5 +90,15 @@ TEST_F(Growth, TableOfPageReferences) {
   EXPECT_LT(GrowthOf("toc", 30, 3), 20.0);
 }
 
+// Every paragraph its own numbering definition, told apart by its indent alone.
+TEST_F(Growth, NumberingDefinitionsByIndent) {
+  EXPECT_LT(GrowthOf("pnindents", 600, 3), 20.0);
+}
+
+// A picture placed at every paragraph: each line looks up the pictures of the paragraphs near it.
+TEST_F(Growth, PicturesPlacedAtEveryParagraph) {
+  EXPECT_LT(GrowthOf("floats", 500, 3), 20.0);
+}
+
 }  // namespace
 }  // namespace kelvra

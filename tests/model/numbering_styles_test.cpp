@@ -191,6 +191,76 @@ TEST(NumberingStyles, LookupsFollowAdditionsRemovalsAndChangesInPlace) {
   EXPECT_EQ(styles.FindStyle(2, 0)->Number, 2);
 }
 
+// Styles of one look that differ in indent and size: a lookup that gives neither takes the
+// first of the look, one that gives either takes the first with it.
+TEST(NumberingStyles, FindOrAddStyleTakesTheFirstOfALookByIndentAndSize) {
+  TWPRTFNumberingStyleCollection styles(nullptr);
+  const int32_t x = styles.FindOrAddStyle(wp_1, "", ".", "Arial", 360, 20, false, 0, 0);
+  const int32_t y = styles.FindOrAddStyle(wp_1, "", ".", "Arial", 720, 0, false, 0, 0);
+  const int32_t z = styles.FindOrAddStyle(wp_1, "", ".", "Arial", 720, 24, false, 0, 0);
+  ASSERT_EQ(styles.Count(), 3);
+  struct Case {
+    int32_t indent, size, number;
+  };
+  for (const Case& c : {Case{0, 0, x}, Case{360, 0, x}, Case{0, 20, x}, Case{720, 0, y}, Case{0, 24, z},
+                        Case{720, 24, z}, Case{-5, 24, z}})
+    EXPECT_EQ(styles.FindOrAddStyle(wp_1, "", ".", "ARIAL", c.indent, c.size, false, 0, 0), c.number)
+        << c.indent << " " << c.size;
+  EXPECT_EQ(styles.Count(), 3);
+  const int32_t added = styles.FindOrAddStyle(wp_1, "", ".", "Arial", 360, 24, false, 0, 0);
+  EXPECT_EQ(styles.Count(), 4);
+  EXPECT_EQ(styles.FindStyle(added, 0)->Indent, 360);
+  EXPECT_EQ(styles.FindStyle(added, 0)->Size, 24);
+}
+
+// Fields the lookups are keyed by, changed in place with no word to the collection, before any
+// lookup has met the changed style.
+TEST(NumberingStyles, LookupsFollowKeyFieldsChangedInPlace) {
+  TWPRTFNumberingStyleCollection styles(nullptr);
+  styles.ResetToDefaults(true);
+  const int32_t a = styles.FindOrAddStyle(wp_1, "", ".", "", 360, 0, false, 0, 0);
+  const int32_t b = styles.FindOrAddStyle(wp_1, "", ".", "", 720, 0, false, 0, 0);
+  TWPRTFNumberingStyle* first = styles.FindStyle(a, 0);
+  TWPRTFNumberingStyle* second = styles.FindStyle(b, 0);
+
+  // A new number is found at once, the old one no more, and Add stays above every number.
+  first->Number = 500;
+  EXPECT_EQ(styles.FindStyle(500, 0), first);
+  EXPECT_EQ(styles.FindStyle(a, 0), nullptr);
+  EXPECT_EQ(styles.Add().Number, 501);
+  second->Number = 900;
+  EXPECT_EQ(styles.Add().Number, 901);
+  EXPECT_EQ(styles.FindStyle(900, 0), second);
+
+  // A new indent: the look lookup finds the style under it, and no longer under the old one.
+  second->Indent = 1000;
+  EXPECT_EQ(styles.FindOrAddStyle(wp_1, "", ".", "", 1000, 0, false, 0, 0), 900);
+  const int count = styles.Count();
+  EXPECT_NE(styles.FindOrAddStyle(wp_1, "", ".", "", 720, 0, false, 0, 0), 900);
+  EXPECT_EQ(styles.Count(), count + 1);
+
+  // Moved into an outline group: the group's lookups and the highest group see it.
+  first->Group = 7;
+  first->LevelInGroup = 2;
+  EXPECT_EQ(styles.HighestGroup(), 7);
+  EXPECT_EQ(styles.FindOrAddGroupLevel(7, 2), first);
+  EXPECT_EQ(styles.CacheGroupLevels(7), 1);
+
+  // List ids: set in place, then every style of one list renamed at once.
+  first->ListId = 42;
+  second->ListId = 42;
+  EXPECT_TRUE(styles.ListIdUsed(42));
+  styles.ChangeListId(42, 43);
+  EXPECT_FALSE(styles.ListIdUsed(42));
+  EXPECT_TRUE(styles.ListIdUsed(43));
+  EXPECT_EQ(first->ListId, 43);
+  EXPECT_EQ(second->ListId, 43);
+  second->ListId = 0;
+  EXPECT_TRUE(styles.ListIdUsed(43));
+  first->ListId = 0;
+  EXPECT_FALSE(styles.ListIdUsed(43));
+}
+
 TEST(NumberingStyles, DisplayName) {
   TWPRTFNumberingStyleCollection styles(nullptr);
   styles.ResetToDefaults(true);

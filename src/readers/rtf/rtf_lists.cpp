@@ -52,11 +52,7 @@ int32_t TWPRtfReader::NewListId() {
     };
   }
   const TWPRTFNumberingStyleCollection& styles = *Engine->NumberStyles;
-  const auto taken = [&styles](int32_t id) {
-    for (int i = 0; i < styles.Count(); ++i)
-      if (styles.Items(i).ListId == id) return true;
-    return false;
-  };
+  const auto taken = [&styles](int32_t id) { return styles.ListIdUsed(id); };
   // A source that keeps repeating itself must not hang the read: after many draws the ids are
   // counted upwards instead.
   for (int attempt = 0; attempt < 1000; ++attempt) {
@@ -192,9 +188,7 @@ int32_t TWPRtfReader::NewListGroup() {
     return 1;
   }
   const TWPRTFNumberingStyleCollection& styles = *Engine->NumberStyles;
-  int32_t highest = 1;
-  for (int i = 0; i < styles.Count(); ++i) highest = std::max(highest, styles.Items(i).Group);
-  return highest + 1;
+  return std::max(1, styles.HighestGroup()) + 1;
 }
 
 void TWPRtfReader::EndListLevel() {
@@ -332,8 +326,7 @@ bool TWPRtfReader::ApplyListProperty(int32_t id, int32_t parameter) {
       return true;
     case rprLevelid:  // "listid" and "levelid"
       if (FState == rdsList) {
-        for (int i = 0; i < styles.Count(); ++i)
-          if (styles.Items(i).ListId == FListId) styles.Items(i).ListId = parameter;
+        styles.ChangeListId(FListId, parameter);
         FListId = parameter;
         FListLevelsStale = true;
       } else if (FState == rdsListOverrideTable && FListOverrides.size() < kMaxListOverrides) {
