@@ -7,12 +7,14 @@
 //                [--encode none|ascii85|hex]
 //                [--fonts truetype|embed|symbols|base14|subset-charsets|subset-used]
 //                [--encrypt] [--user PW] [--owner PW] [--allow print,copy,edit,forms]
-//                [--outlines] [--thumbnails] [--engine LIBRARY] [--report-startups] FILE...
+//                [--outlines] [--thumbnails] [--engine LIBRARY] [--report-startups] [--] FILE...
 //   kelvra-bench --growth [--shape NAME|all] [--size N] [--repeat N] [--out DIR] [other flags]
 //
 // Output: FILE<TAB>milliseconds<TAB>pages<TAB>bytes (or FILE<TAB>error<TAB>message) per file,
-// then peak_rss_kb=N. A file whose reader stopped early on malformed input (its PDF holds the
-// part before that point) gets FILE<TAB>warning<TAB>reason before its result line. Exit status
+// then peak_rss_kb=N; a tab, line break or backslash of FILE prints as \t, \n or \\. "--" ends
+// the options; --user and --owner need --encrypt. A file whose reader stopped early on
+// malformed input (its PDF holds the part before that point) gets FILE<TAB>warning<TAB>reason
+// before its result line. Exit status
 // 1 when any file failed, 2 for a bad command line. A file is converted only when its PDF names
 // neither a file of the run nor a PDF written earlier in the run; a file counts as converted only
 // when its PDF file was written. --engine loads another PDF engine library than the one beside
@@ -44,6 +46,8 @@
 #include "bench/growth_shapes.h"
 #include "layout/rich_text_host.h"
 #include "layout/unit_startup.h"
+#include "model/reference_printer.h"
+#include "platform/file_size_limit.h"
 #include "platform/process_memory.h"
 #include "pdfexport/engine_library.h"
 #include "pdfexport/pdf_export.h"
@@ -77,7 +81,7 @@ void Usage() {
       "usage: kelvra-bench [--out DIR] [--compress none|runlength|deflate|fastdeflate] "
       "[--encode none|ascii85|hex] [--fonts truetype|embed|symbols|base14|subset-charsets|subset-used] "
       "[--encrypt] [--user PW] [--owner PW] [--allow print,copy,edit,forms] [--outlines] [--thumbnails] "
-      "[--engine LIBRARY] [--report-startups] FILE...\n       kelvra-bench --growth [--shape NAME|all] [--size N] "
+      "[--engine LIBRARY] [--report-startups] [--] FILE...\n       kelvra-bench --growth [--shape NAME|all] [--size N] "
       "[--repeat N] [--out DIR] [flags]\n",
       stderr);
 }
@@ -109,8 +113,13 @@ bool ParseArguments(int argc, char** argv, TOptions& o) {
     Usage();
     return false;
   };
+  bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
+    if (optionsEnded) {
+      o.Files.emplace_back(arg);
+      continue;
+    }
     auto value = [&]() -> std::optional<std::string_view> {
       if (i + 1 >= argc) return std::nullopt;
       return std::string_view(argv[++i]);
@@ -168,6 +177,8 @@ bool ParseArguments(int argc, char** argv, TOptions& o) {
       (arg == "--size" ? o.Size : o.Repeat) = n;
     } else if (arg == "--report-startups") {
       o.ReportStartups = true;
+    } else if (arg == "--") {
+      optionsEnded = true;  // every argument after it is a file, whatever it starts with
     } else if (arg == "--help" || arg == "-h") {
       Usage();
       std::exit(0);
@@ -179,6 +190,9 @@ bool ParseArguments(int argc, char** argv, TOptions& o) {
   }
   if (o.Files.empty() && !o.Growth) return bad("no input files");
   if (!o.Shape.empty() && !o.Growth) return bad("--shape goes with --growth");
+  // A password without encryption would be dropped, and the PDF left open to anyone.
+  if ((o.Encryption & wpEncryptFile) == 0 && (!o.UserPassword.empty() || !o.OwnerPassword.empty()))
+    return bad("--user and --owner need --encrypt");
   if (o.OutDir && !std::filesystem::is_directory(*o.OutDir)) return bad("the output folder does not exist");
   return true;
 }
@@ -292,7 +306,24 @@ class TConverter {
   TRunOutputs outputs_;
 };
 
-void PrintResult(const std::string& file, const TResult& r) {
+// The name as one field of a result line: a tab or line break in it would split the line, so
+// they print as \t and \n, and a backslash as \\ so that the escapes read back unambiguously.
+std::string EscapedName(std::string_view name) {
+  std::string out;
+  out.reserve(name.size());
+  for (const char c : name) {
+    switch (c) {
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\\': out += "\\\\"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+void PrintResult(const std::string& input, const TResult& r) {
+  const std::string file = EscapedName(input);
   if (!r.Warning.empty()) std::printf("%s\twarning\t%s\n", file.c_str(), r.Warning.c_str());
   if (r.Ok)
     std::printf("%s\t%.0f\t%d\t%ju\n", file.c_str(), r.Milliseconds, r.Pages, r.Bytes);
@@ -306,7 +337,7 @@ bool WriteGenerated(const std::string& path, const std::string& bytes) {
   FILE* f = std::fopen(path.c_str(), "wb");
   const bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   if (f && std::fclose(f) != 0) return false;
-  if (!ok) std::printf("%s\terror\tcannot write the generated document\n", path.c_str());
+  if (!ok) std::printf("%s\terror\tcannot write the generated document\n", EscapedName(path).c_str());
   return ok;
 }
 
@@ -409,6 +440,7 @@ int Run(int argc, char** argv) {
   // As in the converter: freed memory kept for the next document, and the units started once,
   // before the host exists.
   KeepFreedMemoryForNextDocuments();
+  FailWritesPastFileSizeLimit();
   StartUnits();
   // The library lies beside this program, as it does beside the converter.
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();

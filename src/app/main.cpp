@@ -7,10 +7,12 @@
 #include "app/app_texts.h"
 #include "app/main_form.h"
 #include "layout/unit_startup.h"
+#include "platform/file_size_limit.h"
 #include "platform/process_memory.h"
 
 int main(int argc, char* argv[]) {
   kelvra::KeepFreedMemoryForNextDocuments();
+  kelvra::FailWritesPastFileSizeLimit();
   // The units start before the application object and any window exist.
   kelvra::StartUnits();
   int status = 0;

@@ -7,13 +7,20 @@
 // block or never end), and a file larger than wpMaxLinkedFileSize is left alone, so a document
 // cannot make the converter read without bound. Each file is read once per load, however often
 // the document names it, through the engine's cache of linked files (TWPRTFTextIo::LinkedFiles,
-// which holds at most wpMaxLinkedFilesRead bytes); a file past that budget counts as missing.
+// which holds at most wpMaxLinkedFilesRead bytes); what every link decodes from it counts against
+// the same budget, and a file or decode past it counts as missing.
+//
+// A link is followed only to a picture (a BMP, JPEG, WMF or EMF file, told by its content): a
+// document must not copy into its PDF a local file (a text file, say) that the user converting
+// it never gave it. A linked file of any other content counts as missing.
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "platform/file_cache.h"
 
 namespace kelvra {
 
-class TFileCache;
 class TStream;
 struct TTextObj;
 
@@ -50,6 +57,17 @@ class TWPLinkedObject {
   virtual int32_t GetNaturalHeight() = 0;
   // The entry of the engine's object list that holds the object, or nullptr.
   virtual TTextObj* LinkedTextObject() const = 0;
+  // The bytes the object holds from its load (a decoded picture), counted against the budget
+  // whether or not they are shared with other links: each link paints and exports them.
+  virtual std::uintmax_t LoadedBytes() { return 0; }
+  // Forgets what the load gave the object (its load did not fit in the budget).
+  virtual void DropLoadedData() {}
+  // Objects whose whole load is one picture can share it with other links to the same file:
+  // a key for such objects (empty: the object cannot share), the picture a load gave it, and
+  // the taking of a picture another link decoded, in place of a load.
+  virtual std::string SharingKind() const { return {}; }
+  virtual TFileCache::TDecoded LoadedPicture() { return {}; }
+  virtual void TakePicture(const TFileCache::TDecoded&) {}
 };
 
 class TWPObject;
@@ -69,13 +87,24 @@ class TWPObjectLink final : public TWPLinkedObject {
   int32_t GetNaturalWidth() override;
   int32_t GetNaturalHeight() override;
   TTextObj* LinkedTextObject() const override;
+  std::uintmax_t LoadedBytes() override;
+  void DropLoadedData() override;
+  std::string SharingKind() const override;
+  TFileCache::TDecoded LoadedPicture() override;
+  void TakePicture(const TFileCache::TDecoded& decoded) override;
 
  private:
   TWPObject* obj_ = nullptr;
 };
 
+// True when data starts as a BMP, JPEG, WMF (placeable or plain) or EMF file does.
+bool IsLinkablePicture(std::string_view data);
+
 // Loads an object's linked file: the object counts as loaded from here on; the file found by
-// FindLinkedFile is taken from files (read there on its first use) into it, a failure ignored.
+// FindLinkedFile is taken from files (read there on its first use) into it when it holds a
+// picture, a failure ignored; an object that can share takes the picture an earlier link decoded
+// from the file instead. What the object then holds is charged to files (past the budget the
+// object is emptied again and the link counts as missing).
 // After a load a width or height of 0 takes the object's natural size, or the one that keeps its
 // aspect ratio beside a given other side; its text object takes the object's size. True when a
 // file was loaded.

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "platform/pictures/graphic.h"
 #include "platform/streams.h"
 
 namespace kelvra {
@@ -45,8 +46,24 @@ std::shared_ptr<const std::string> TFileCache::Read(const std::string& path) {
   return bytes;
 }
 
+bool TFileCache::Charge(std::uintmax_t bytes) {
+  if (bytes > budget_ - used_) return false;
+  used_ += bytes;
+  return true;
+}
+
+TFileCache::TDecoded TFileCache::Decoded(const std::string& path, const std::string& kind) const {
+  const auto it = decoded_.find(path + '\n' + kind);
+  return it == decoded_.end() ? TDecoded{} : it->second;
+}
+
+void TFileCache::KeepDecoded(const std::string& path, const std::string& kind, TDecoded decoded) {
+  decoded_[path + '\n' + kind] = std::move(decoded);
+}
+
 void TFileCache::Clear() {
   files_.clear();
+  decoded_.clear();
   used_ = 0;
 }
 

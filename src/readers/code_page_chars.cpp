@@ -63,4 +63,81 @@ std::optional<TCodePageChar> CodePageCharFor(TTextHeader& header, int32_t fontIn
   return std::nullopt;
 }
 
+bool IsWideUnicodeCodePage(int codePage) {
+  return codePage == kUtf16LECodePage || codePage == kUtf16BECodePage || codePage == kUtf32LECodePage ||
+         codePage == kUtf32BECodePage;
+}
+
+int ByteOrderMarkCodePage(std::string_view bytes, size_t& markLength) {
+  using namespace std::string_view_literals;
+  static constexpr struct {
+    std::string_view mark;
+    int codePage;
+  } kMarks[] = {{"\xEF\xBB\xBF"sv, kUtf8CodePage},
+                {"\xFF\xFE\0\0"sv, kUtf32LECodePage},
+                {"\0\0\xFE\xFF"sv, kUtf32BECodePage},
+                {"\xFF\xFE"sv, kUtf16LECodePage},
+                {"\xFE\xFF"sv, kUtf16BECodePage}};
+  for (const auto& m : kMarks) {
+    if (!bytes.starts_with(m.mark)) continue;
+    markLength = m.mark.size();
+    return m.codePage;
+  }
+  markLength = 0;
+  return 0;
+}
+
+bool LooksLikeUtf8(std::string_view bytes) {
+  bool multiByte = false;
+  size_t pos = 0;
+  char32_t ch = 0;
+  while (pos < bytes.size()) {
+    const size_t before = pos;
+    if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
+    if (!NextUtf8Char(bytes, pos, ch)) return false;
+    multiByte = multiByte || pos - before > 1;
+  }
+  return multiByte;
+}
+
+std::string WideUnicodeToUtf8(std::string_view bytes, int codePage) {
+  constexpr char32_t kReplacement = 0xFFFD;
+  const bool wide32 = codePage == kUtf32LECodePage || codePage == kUtf32BECodePage;
+  const bool bigEndian = codePage == kUtf16BECodePage || codePage == kUtf32BECodePage;
+  const size_t unit = wide32 ? 4 : 2;
+  auto unitAt = [&](size_t at) {
+    uint32_t value = 0;
+    for (size_t k = 0; k < unit; ++k) {
+      const uint32_t byte = static_cast<unsigned char>(bytes[at + (bigEndian ? k : unit - 1 - k)]);
+      value = (value << 8) | byte;
+    }
+    return value;
+  };
+  std::string out;
+  out.reserve(bytes.size());
+  size_t pos = 0;
+  for (; pos + unit <= bytes.size(); pos += unit) {
+    uint32_t value = unitAt(pos);
+    if (wide32) {
+      const bool valid = value <= 0x10FFFF && (value < 0xD800 || value > 0xDFFF);
+      AppendUtf8(out, valid ? static_cast<char32_t>(value) : kReplacement);
+      continue;
+    }
+    if (value >= 0xD800 && value <= 0xDBFF && pos + 2 * unit <= bytes.size()) {
+      const uint32_t low = unitAt(pos + unit);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        AppendUtf8(out, static_cast<char32_t>(0x10000 + ((value - 0xD800) << 10) + (low - 0xDC00)));
+        pos += unit;
+        continue;
+      }
+    }
+    AppendUtf8(out, value >= 0xD800 && value <= 0xDFFF ? kReplacement : static_cast<char32_t>(value));
+  }
+  if (pos < bytes.size()) AppendUtf8(out, kReplacement);
+  return out;
+}
+
 }  // namespace kelvra

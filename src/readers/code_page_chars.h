@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace kelvra {
 
@@ -30,5 +32,28 @@ struct TCodePageChar {
 // Empty for character 0 and when no code page of the set holds ch, the face has no name, or the font table is full:
 // the caller keeps its fallback text.
 std::optional<TCodePageChar> CodePageCharFor(TTextHeader& header, int32_t fontIndex, char32_t ch);
+
+// Text in a Unicode encoding, named by the code page numbers Windows gives them.
+constexpr int kUtf8CodePage = 65001;
+constexpr int kUtf16LECodePage = 1200;
+constexpr int kUtf16BECodePage = 1201;
+constexpr int kUtf32LECodePage = 12000;
+constexpr int kUtf32BECodePage = 12001;
+
+// True for the four 16- and 32-bit encodings above.
+bool IsWideUnicodeCodePage(int codePage);
+
+// The encoding a byte-order mark at the start of bytes names (UTF-8, UTF-16 or UTF-32 in either
+// byte order; the 32-bit little-endian mark before the 16-bit one it begins with) and the
+// mark's length in markLength; 0 (and a length of 0) when the bytes start with none.
+int ByteOrderMarkCodePage(std::string_view bytes, size_t& markLength);
+
+// Well-formed UTF-8 with at least one character of more than one byte: text that names its
+// encoding by its bytes alone.
+bool LooksLikeUtf8(std::string_view bytes);
+
+// Bytes of one of the wide encodings (no mark) as UTF-8. A unit left over at the end, a lone
+// surrogate and a value beyond U+10FFFF each become U+FFFD, which no code page holds.
+std::string WideUnicodeToUtf8(std::string_view bytes, int codePage);
 
 }  // namespace kelvra

@@ -14,6 +14,7 @@
 #include "platform/file_names.h"
 #include "platform/streams.h"
 #include "platform/text.h"
+#include "readers/layout_bounds.h"
 #include "readers/reader_choice.h"
 #include "readers/reader_classes.h"
 #include "readers/text_reader.h"
@@ -222,6 +223,7 @@ void TWPRTFTextIo::LoadFromStream(TStream& stream, std::string&) {
     std::unique_ptr<TWPCustomTextReader> reader = CreateReader(name);
     try {
       ReadFromReader(&stream, reader.get());
+      BoundLayoutValues(*this);
       LoadStatus = reader->Status;
       LoadStopReason = reader->StopReason;
     } catch (const EOSError&) {

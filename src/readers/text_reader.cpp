@@ -10,6 +10,8 @@
 #include "model/text_objects.h"
 #include "platform/exceptions.h"
 #include "platform/streams.h"
+#include "platform/text.h"
+#include "readers/code_page_chars.h"
 
 namespace kelvra {
 
@@ -133,6 +135,63 @@ bool TWPTextReader::InsertObjectChar(uint8_t ch) {
 
 void TWPTextReader::HandleEscapeChar(uint8_t ch) { InsertChar(ch); }
 
+void TWPTextReader::InsertCodePageChar(char32_t ch) {
+  const std::optional<TCodePageChar> stored = CodePageCharFor(*Header, CurrentAttr.Font, ch);
+  if (!stored) {
+    InsertChar('?');
+    return;
+  }
+  if (stored->FontIndex == CurrentAttr.Font) {
+    InsertChar(stored->Byte);
+    return;
+  }
+  const uint8_t font = CurrentAttr.Font;
+  CurrentAttr.Font = static_cast<uint8_t>(stored->FontIndex);
+  InsertChar(stored->Byte);
+  CurrentAttr.Font = font;
+}
+
+bool TWPTextReader::ReadUnicodeText() {
+  const int64_t start = Stream->Position();
+  const std::shared_ptr<const std::string> bytes = Stream->ReadRestShared();
+  std::string_view text = *bytes;
+  size_t markLength = 0;
+  const int codePage = ByteOrderMarkCodePage(text, markLength);
+  const bool wide = IsWideUnicodeCodePage(codePage);
+  if (!wide && codePage != kUtf8CodePage && !LooksLikeUtf8(text)) {
+    Stream->SetPosition(start);
+    return false;
+  }
+  text.remove_prefix(markLength);
+  std::string decoded;
+  if (wide) {
+    decoded = WideUnicodeToUtf8(text, codePage);
+    text = decoded;
+  }
+  size_t pos = 0;
+  while (pos < text.size()) {
+    char32_t ch = 0;
+    if (static_cast<unsigned char>(text[pos]) < 0x80) {
+      ch = static_cast<unsigned char>(text[pos++]);
+    } else if (!NextUtf8Char(text, pos, ch)) {
+      ch = 0xFFFD;  // not well-formed after a mark that said UTF-8: no code page holds it
+    }
+    if (ch == 0) {
+      // A zero character ends the text, as a zero byte does in text read byte for byte.
+      while (pos < text.size() && text[pos] == 0) ++pos;
+      if (pos < text.size()) StopReason = "a zero byte ends the text";
+      break;
+    }
+    if (ch == 0xFEFF) continue;  // a byte-order mark repeated inside the text shows nothing
+    if (ch < 0x80) {
+      if (HandleByte(static_cast<uint8_t>(ch))) break;
+    } else {
+      InsertCodePageChar(ch);
+    }
+  }
+  return true;
+}
+
 bool TWPTextReader::HandleByte(uint8_t ch) {
   return WithStatus(Status, 5, [&] {
     const bool afterCR = afterCR_;
@@ -212,6 +271,10 @@ int TWPTextReader::ReadFromStream(TStream& stream, PTParagraph& first) {
     const int32_t step = Engine->BeginProgress(static_cast<int32_t>(std::min<int64_t>(size, INT32_MAX)));
     CurrentPar->Flags |= pfNeedReformat;
     try {
+      if (ReadUnicodeText()) {
+        Engine->EndProgress();
+        return 0;
+      }
       int64_t reported = 0;
       for (;;) {
         const int ch = ReadByte();

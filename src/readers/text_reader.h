@@ -143,9 +143,17 @@ class TWPTextReader : public TWPCustomTextReader {
  protected:
   // Stores one byte at the insertion cursor with the current attribute.
   void StoreByte(uint8_t ch);
+  // Inserts a character that arrived as Unicode as the byte of a code page that holds it, in
+  // the font entry CodePageCharFor gives (the current one when its code page holds it); "?"
+  // when none does.
+  void InsertCodePageChar(char32_t ch);
 
  private:
   int FillBuffer();
+  // Plain text that names a Unicode encoding (a byte-order mark, or UTF-8 with at least one
+  // character of more than one byte) read character by character; false, the stream's
+  // position unchanged, for text read byte for byte.
+  bool ReadUnicodeText();
   // A zero byte ends plain text: notes it when anything but more zero bytes follows.
   void NoteTextAfterZeroByte();
   // Plain text: a line feed right after a carriage return belongs to that line end.

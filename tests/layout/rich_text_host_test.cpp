@@ -289,7 +289,7 @@ class TTestLinkedObject : public TWPObject, public TWPLinkedObject {
   bool Loaded() const override { return loaded_; }
   void SetLoaded(bool value) override { loaded_ = value; }
   void LoadFromFileData(const std::string& fileName, TStream& data) override {
-    if (data.ReadRest() != "picture") throw EStreamError("not a picture");
+    if (data.ReadRest() != "BMpicture") throw EStreamError("not a picture");
     LoadedFrom = fileName;
   }
   int32_t WidthTW() const override { return width_; }
@@ -299,8 +299,11 @@ class TTestLinkedObject : public TWPObject, public TWPLinkedObject {
   int32_t GetNaturalWidth() override { return 2880; }
   int32_t GetNaturalHeight() override { return 1440; }
   TTextObj* LinkedTextObject() const override { return TextObject ? TextObject : &entry_; }
+  std::uintmax_t LoadedBytes() override { return LoadedFrom.empty() ? 0 : Holds; }
+  void DropLoadedData() override { LoadedFrom.clear(); }
 
   std::string LoadedFrom;
+  std::uintmax_t Holds = 0;  // what a load leaves in memory
   mutable TTextObj entry_;
 
  private:
@@ -311,7 +314,7 @@ class TTestLinkedObject : public TWPObject, public TWPLinkedObject {
 
 TEST(LinkedFiles, FoundInTheDocumentsFolderWithTheObjectsSizeHandedOver) {
   TempDir dir;
-  WriteFile(dir.file("pic.bmp"), "picture");
+  WriteFile(dir.file("pic.bmp"), "BMpicture");
   TTestLinkedObject obj("pic.bmp");
   TFileCache files(100);
   EXPECT_TRUE(LoadLinkedObject(obj, "", dir.path().string() + "/", files));
@@ -343,9 +346,9 @@ TEST(LinkedFiles, SearchOrderAndLinuxRules) {
   std::filesystem::create_directories(dir.path() / "html");
   const std::string doc = dir.path().string() + "/doc/";
   const std::string html = dir.path().string() + "/html";  // no trailing delimiter
-  WriteFile(dir.file("doc/images/pic.bmp"), "picture");
-  WriteFile(dir.file("doc/both.bmp"), "picture");
-  WriteFile(dir.file("html/both.bmp"), "picture");
+  WriteFile(dir.file("doc/images/pic.bmp"), "BMpicture");
+  WriteFile(dir.file("doc/both.bmp"), "BMpicture");
+  WriteFile(dir.file("html/both.bmp"), "BMpicture");
   ASSERT_EQ(::mkfifo(dir.file("doc/pipe.bmp").c_str(), 0600), 0);
   std::filesystem::create_directories(dir.path() / "doc" / "folder.bmp");
   {
@@ -374,9 +377,9 @@ TEST(LinkedFiles, SearchOrderAndLinuxRules) {
 
 TEST(LinkedFiles, MissingUnreadableOrOverBudgetFileLeavesTheObjectEmptyWithoutError) {
   TempDir dir;
-  WriteFile(dir.file("bad.bmp"), "garbage");
-  WriteFile(dir.file("big.bmp"), "picture");
-  TFileCache files(std::string("garbage").size() + 6);  // no room for big.bmp after bad.bmp
+  WriteFile(dir.file("bad.bmp"), "BMgarbage");
+  WriteFile(dir.file("big.bmp"), "BMpicture");
+  TFileCache files(std::string("BMgarbage").size() + 6);  // no room for big.bmp after bad.bmp
   for (const char* name : {"nowhere.bmp", "bad.bmp", "big.bmp"}) {
     TTestLinkedObject obj(name);
     EXPECT_NO_THROW(EXPECT_FALSE(LoadLinkedObject(obj, "", dir.path().string() + "/", files)));
@@ -386,11 +389,57 @@ TEST(LinkedFiles, MissingUnreadableOrOverBudgetFileLeavesTheObjectEmptyWithoutEr
   }
 }
 
+// A link reaches only pictures, told by their first bytes whatever the name says; a text file
+// (or anything else the user may read) counts as missing.
+TEST(LinkedFiles, OnlyPicturesAreFollowed) {
+  const struct {
+    const char* bytes;
+    bool picture;
+  } cases[] = {
+      {"BM\x36\0\0\0", true},
+      {"\xFF\xD8\xFF\xE0", true},
+      {"\xD7\xCD\xC6\x9A\0\0", true},  // a placeable metafile
+      {"secret text\r\n", false},
+      {"<html><body>", false},
+      {"\x89PNG\r\n", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsLinkablePicture(c.bytes), c.picture) << c.bytes;
+
+  TempDir dir;
+  WriteFile(dir.file("secret.txt"), "the text of a file nobody gave the document\r\n");
+  WriteFile(dir.file("secret.bmp"), "the same text behind a picture's name\r\n");
+  TFileCache files(1000);
+  for (const char* name : {"secret.txt", "secret.bmp"}) {
+    TTestLinkedObject obj(name);
+    EXPECT_FALSE(LoadLinkedObject(obj, "", dir.path().string() + "/", files)) << name;
+    EXPECT_TRUE(obj.LoadedFrom.empty()) << name;
+  }
+}
+
+// What each link decodes counts against the budget with the file's bytes: a file linked again
+// and again is read once, and the links past the budget count as missing.
+TEST(LinkedFiles, EveryDecodeCountsAgainstTheBudget) {
+  TempDir dir;
+  WriteFile(dir.file("pic.bmp"), "BMpicture");
+  TFileCache files(9 + 3 * 100);
+  int loaded = 0;
+  for (int i = 0; i < 5; ++i) {
+    TTestLinkedObject obj("pic.bmp");
+    obj.Holds = 100;
+    const bool ok = LoadLinkedObject(obj, "", dir.path().string() + "/", files);
+    EXPECT_EQ(ok, !obj.LoadedFrom.empty()) << i;  // a refused load leaves nothing behind
+    loaded += ok ? 1 : 0;
+  }
+  EXPECT_EQ(loaded, 3);
+  EXPECT_EQ(files.BytesRead(), 9u + 300u);
+}
+
 TEST(LinkedFiles, HostLoadsEachFileOncePerLoadFromTheLoadedDocumentsFolder) {
   StartReaderUnits();
   TempDir dir;
   WriteFile(dir.file("doc.txt"), "text\r\n");
-  WriteFile(dir.file("pic.bmp"), "picture");
+  WriteFile(dir.file("pic.bmp"), "BMpicture");
   TWPRichText host;
   host.LoadFromFile(dir.file("doc.txt"));
   EXPECT_EQ(host.HTMLFilePath(), "");
@@ -410,7 +459,7 @@ TEST(LinkedFiles, HostLoadsEachFileOncePerLoadFromTheLoadedDocumentsFolder) {
   EXPECT_EQ(entry->Height, 500);
   EXPECT_EQ(second->WidthTW(), 1000);
   EXPECT_EQ(third->WidthTW(), 1000);
-  EXPECT_EQ(engine.LinkedFiles.BytesRead(), 7u);  // one read of the seven bytes
+  EXPECT_EQ(engine.LinkedFiles.BytesRead(), 9u);  // one read of the nine bytes
 
   // The next load reads the file afresh; Clear forgets it.
   host.LoadFromFile(dir.file("doc.txt"));
@@ -419,7 +468,7 @@ TEST(LinkedFiles, HostLoadsEachFileOncePerLoadFromTheLoadedDocumentsFolder) {
   engine.Objects->AddObject(again);
   engine.PrepareObjects();
   EXPECT_EQ(again->LoadedFrom, dir.file("pic.bmp"));
-  EXPECT_EQ(engine.LinkedFiles.BytesRead(), 7u);
+  EXPECT_EQ(engine.LinkedFiles.BytesRead(), 9u);
   host.Clear();
   EXPECT_TRUE(host.LastObject.expired());
   EXPECT_EQ(engine.LinkedFiles.BytesRead(), 0u);

@@ -148,14 +148,15 @@ TEST(Bench, LibraryThatWritesNoFileIsAFailure) {
 }
 
 // The system's failures while writing reach the line with the file and the system's reason: a
-// file size limit makes the output layer's writes fail.
+// file size limit makes the output layer's writes fail (the harness ignores the signal the
+// limit sends, so that the write fails instead of the process).
 TEST(Bench, WriteFailureNamesTheFileAndTheReason) {
   TempDir dir, out;
   std::string text;
   for (int i = 0; i < 3000; ++i) text += "A line of text that fills the pages of the document.\r\n";
   WriteFile(dir.file("long.txt"), text);
   std::string output;
-  EXPECT_EQ(RunCommand("trap '' XFSZ; ulimit -f 4; " + Bench() + " --out " + Quoted(out.path().string()) + " " +
+  EXPECT_EQ(RunCommand("ulimit -f 4; " + Bench() + " --out " + Quoted(out.path().string()) + " " +
                            Quoted(dir.file("long.txt")),
                        output),
             1)
@@ -191,9 +192,10 @@ TEST(Bench, OutOfMemoryWhileReadingIsAFailure) {
 #endif
 }
 
-// Malformed RTF ends the read early: the part before that point is still converted, and the
-// harness says why the rest is missing before the file's result line.
-TEST(Bench, TruncatedRtfGivesItsPartialPdfAndAWarning) {
+// Malformed RTF ends the read early, and input cut off inside something left open (RTF groups,
+// an HTML script) reads to its end with the rest of it missing: the part read is still
+// converted, and the harness says why the rest is missing before the file's result line.
+TEST(Bench, TruncatedInputGivesItsPartialPdfAndAWarning) {
   const struct {
     const char* fixture;
     const char* reason;
@@ -204,6 +206,8 @@ TEST(Bench, TruncatedRtfGivesItsPartialPdfAndAWarning) {
       {"rtf-broken-hex-truncation.rtf", "a broken hexadecimal escape", "Hello before", "broken hex"},
       {"rtf-depth-4000-truncation.rtf", "nested too deep", "Hello before", "After the deep part"},
       {"rtf-extra-brace-truncation.rtf", "a closing brace too many", "text", "rest of the document"},
+      {"rel-rtf-ends-inside-open-group.rtf", "the file ends inside 2 open groups", "Second paragraph", nullptr},
+      {"rel-html-unterminated-script.html", "the page ends inside an unclosed <script>", "ALPHA", "BRAVO"},
   };
   TempDir out;
   std::string command = Bench() + " --out " + Quoted(out.path().string());
@@ -223,7 +227,9 @@ TEST(Bench, TruncatedRtfGivesItsPartialPdfAndAWarning) {
     std::string text;
     ASSERT_EQ(RunCommand("pdftotext '" + pdf + "' -", text), 0) << text;
     EXPECT_NE(text.find(c.kept), std::string::npos) << c.fixture << ": " << text;
-    EXPECT_EQ(text.find(c.dropped), std::string::npos) << c.fixture << ": " << text;
+    if (c.dropped) {
+      EXPECT_EQ(text.find(c.dropped), std::string::npos) << c.fixture << ": " << text;
+    }
   }
 }
 

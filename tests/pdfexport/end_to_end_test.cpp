@@ -371,47 +371,25 @@ TEST_F(EndToEnd, CopiedEngineExportsTheSameText) {
   EXPECT_NE(b.find("Pages:           2\n"), std::string::npos) << b;
 }
 
-// An HTML page that shows a text file as an image: the file becomes a memo object, which reaches
-// the PDF as a picture of its lines.
-TEST_F(EndToEnd, LinkedTextFileShowsAsPictureOfItsLines) {
+// An HTML page that shows a text file as an image: a link reaches only pictures, so the memo
+// object the file's name makes stays empty and nothing of the file reaches the PDF, neither as
+// text nor as a picture of its lines.
+TEST_F(EndToEnd, LinkedTextFileIsNotShown) {
   WriteFile(dir_.file("notes.txt"), "Memo line\r\nSecond line\r\n");
   const std::string html = "<html><body><p>Before</p><p><img src=\"notes.txt\"></p>"
                            "<p>After</p></body></html>";
   const std::string pdf = Convert(html, {wpCompressFlate, wpEncodeNone, wpUseTrueTypeFonts}, "memo", ".html");
   std::string out;
   EXPECT_EQ(RunCommand("qpdf --check '" + pdf + "'", out), 0) << out;
-  ASSERT_EQ(RunCommand("pdfimages -list '" + pdf + "'", out), 0) << out;
-  const std::vector<std::string> rows = TextLines(out);
-  ASSERT_EQ(rows.size(), 3u) << out;  // two header lines, one image
-  std::istringstream row(rows[2]);
-  std::string page, num, type;
-  int width = 0, height = 0;
-  row >> page >> num >> type >> width >> height;
-  EXPECT_EQ(type, "image") << rows[2];
-  // A memo's natural size, 1001 x 721 twips, at 96 pixels per inch.
-  EXPECT_EQ(width, 67) << rows[2];
-  EXPECT_EQ(height, 48) << rows[2];
-
-  // The picture holds the memo's text: dark glyph pixels on the white of the memo.
+  // The empty memo paints its white box, as it does for a file that is not there; not a pixel
+  // of the box is dark.
   ASSERT_EQ(RunCommand("pdfimages '" + pdf + "' '" + dir_.file("img") + "'", out), 0) << out;
-  const std::vector<uint32_t> pixels = PpmPixels(ReadFile(dir_.file("img-000.ppm")));
-  ASSERT_EQ(pixels.size(), 67u * 48u);
-  size_t dark = 0, white = 0;
-  for (uint32_t p : pixels) {
-    if (p == 0xFFFFFF) ++white;
-    else if (((p >> 16) & 0xFF) < 100 && ((p >> 8) & 0xFF) < 100 && (p & 0xFF) < 100) ++dark;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with("img-")) continue;
+    const std::vector<uint32_t> pixels = PpmPixels(ReadFile(entry.path().string()));
+    EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 0xFFFFFFu), static_cast<std::ptrdiff_t>(pixels.size())) << name;
   }
-  EXPECT_GT(dark, 40u);
-  EXPECT_GT(white, pixels.size() / 2);
-
-  // The page itself, rendered by another reader, shows the picture as well.
-  ASSERT_EQ(RunCommand("mutool draw -q -r 72 -c rgb -F pnm -o '" + dir_.file("page.ppm") + "' '" + pdf + "' 1", out), 0)
-      << out;
-  const std::vector<uint32_t> page1 = PpmPixels(ReadFile(dir_.file("page.ppm")));
-  ASSERT_FALSE(page1.empty()) << ReadFile(dir_.file("page.ppm")).substr(0, 40) << out;
-  EXPECT_GT(std::count_if(page1.begin(), page1.end(), [](uint32_t p) { return p != 0xFFFFFF; }), 200);
-
-  // The lines are a picture, not text; the paragraphs around it are text.
   ASSERT_EQ(RunCommand("pdftotext '" + pdf + "' -", out), 0) << out;
   EXPECT_EQ(TextLines(out), (std::vector<std::string>{"Before", "After"}));
 }

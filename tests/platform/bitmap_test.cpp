@@ -390,6 +390,22 @@ TEST(Bitmap, AssignAndCloneCopyThePixels) {
   auto c = b.Clone();
   EXPECT_EQ(c->Width(), 3);
   EXPECT_EQ(static_cast<TBitmap&>(*c).Pixel(2, 1), kGray);
+
+  // Copies share their pixels until one changes them: a change through any path (a pixel, a
+  // scan line, a size) reaches only the bitmap it is made on.
+  TBitmap& copy = static_cast<TBitmap&>(*c);
+  EXPECT_EQ(copy.Bits().data(), b.Bits().data());
+  copy.SetPixel(0, 0, clBlack);
+  EXPECT_EQ(b.Pixel(0, 0), clRed);
+  EXPECT_NE(copy.Bits().data(), b.Bits().data());
+  auto d = b.Clone();
+  static_cast<TBitmap&>(*d).ScanLine(1)[0] = 0;
+  EXPECT_EQ(b.Pixel(0, 1), static_cast<TBitmap&>(*c).Pixel(0, 1));
+  EXPECT_NE(b.ScanLine(1)[0], 0);
+  auto e = b.Clone();
+  static_cast<TBitmap&>(*e).SetSize(1, 1);
+  EXPECT_EQ(b.Width(), 3);
+  EXPECT_EQ(b.Bits().size(), 3u * 3u * 2u);
 }
 
 TEST(Bitmap, DevicePixels) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "model/text_header.h"
 
@@ -96,6 +97,50 @@ TEST(CodePageChars, AddedEntryIsReusedAndFullTableKeepsFallback) {
   EXPECT_FALSE(CodePageCharFor(h, 0, U'\u03B1').has_value());
   // What needs no new entry still works.
   ASSERT_TRUE(CodePageCharFor(h, 0, U'\u010D').has_value());
+}
+
+// The byte-order marks, and the 16- and 32-bit encodings decoded to UTF-8: whatever the bytes,
+// every unit becomes one character, U+FFFD where the unit is no character.
+TEST(CodePageChars, UnicodeEncodings) {
+  using namespace std::string_literals;
+  struct Mark {
+    std::string bytes;
+    int codePage;
+    size_t length;
+  };
+  for (const Mark& m : std::vector<Mark>{{"\xEF\xBB\xBFx"s, kUtf8CodePage, 3},
+                                         {"\xFF\xFEx\0"s, kUtf16LECodePage, 2},
+                                         {"\xFE\xFF\0x"s, kUtf16BECodePage, 2},
+                                         {"\xFF\xFE\0\0"s, kUtf32LECodePage, 4},
+                                         {"\0\0\xFE\xFF"s, kUtf32BECodePage, 4},
+                                         {"\xEF\xBB"s, 0, 0},
+                                         {"plain"s, 0, 0},
+                                         {""s, 0, 0}}) {
+    size_t length = 99;
+    EXPECT_EQ(ByteOrderMarkCodePage(m.bytes, length), m.codePage) << m.bytes;
+    EXPECT_EQ(length, m.length) << m.bytes;
+  }
+  struct Decode {
+    std::string bytes;
+    int codePage;
+    std::string utf8;
+  };
+  for (const Decode& d : std::vector<Decode>{
+           {"A\0\xE9\0"s, kUtf16LECodePage, "A\xC3\xA9"},
+           {"\0A\x20\xAC"s, kUtf16BECodePage, "A\xE2\x82\xAC"},
+           {"\x3D\xD8\x00\xDE"s, kUtf16LECodePage, "\xF0\x9F\x98\x80"},     // a surrogate pair
+           {"\x3D\xD8" "A\0"s, kUtf16LECodePage, "\xEF\xBF\xBD" "A"},           // a lone high surrogate
+           {"\x00\xDE" "A\0"s, kUtf16LECodePage, "\xEF\xBF\xBD" "A"},              // a lone low surrogate
+           {"A\0B"s, kUtf16LECodePage, "A\xEF\xBF\xBD"},                          // an odd byte at the end
+           {"A\0\0\0\0\x01\0\0"s, kUtf32LECodePage, "A\xC4\x80"},
+           {"\0\0\0A\0\x11\0\0"s, kUtf32BECodePage, "A\xEF\xBF\xBD"},        // beyond U+10FFFF
+           {""s, kUtf16LECodePage, ""},
+       }) {
+    EXPECT_EQ(WideUnicodeToUtf8(d.bytes, d.codePage), d.utf8) << d.bytes.size();
+  }
+  EXPECT_TRUE(LooksLikeUtf8("caf\xC3\xA9"));
+  EXPECT_FALSE(LooksLikeUtf8("cafe"));          // nothing of more than one byte
+  EXPECT_FALSE(LooksLikeUtf8("caf\xE9 \xC3\xA9"));  // one byte that starts nothing
 }
 
 }  // namespace

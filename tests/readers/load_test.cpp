@@ -163,6 +163,13 @@ TEST(Load, StopReasonOfAPartialDocument) {
       {"RTF", "{\\rtf1 a}\r\n", "", {"a"}},
       {"ANSI", "a\r\nb\0\0c"s, "a zero byte ends the text", {"a", "b"}},
       {"ANSI", "a\r\nb\0\0"s, "", {"a", "b"}},
+      // Cut off before its closing braces: read to the end, and the open groups named.
+      {"RTF", "{\\rtf1 a\\par{\\b b", "the file ends inside 2 open groups", {"a", "b"}},
+      {"RTF", "{\\rtf1 a", "the file ends inside 1 open groups", {"a"}},
+      {"HTML", "<p>a</p><script>x\n<p>b</p>", "the page ends inside an unclosed <script>", {"a"}},
+      {"HTML", "<p>a</p><textarea>x", "the page ends inside an unclosed <textarea>", {"ax"}},
+      {"HTML", "<p>a</p><!-- x\n<p>b</p>", "the page ends inside an unclosed comment", {"a"}},
+      {"HTML", "<p>a</p><style>p{}</style><script>x</script>", "", {"a"}},
   };
   for (const auto& c : cases) {
     TWPRTFTextIo e;

@@ -334,6 +334,43 @@ TEST(MarkupTree, CharsetLabelsAndDeclarations) {
   EXPECT_EQ(PageToUtf8("<meta charset=utf-8>\x93\xC3"), "<meta charset=utf-8>\xE2\x80\x9C\xC3\x83");
 }
 
+// Pages in 16 or 32 bits: a byte-order mark, or a page that starts with "<" in them and
+// declares so, is decoded; a page in single bytes that declares UTF-16 cannot be in it and is
+// read as UTF-8.
+TEST(MarkupTree, WideUnicodePages) {
+  using namespace std::string_literals;
+  auto wide = [](std::string_view ascii, int bytes, bool bigEndian) {
+    std::string out;
+    for (const char c : ascii) {
+      std::string unit(static_cast<size_t>(bytes), '\0');
+      unit[bigEndian ? unit.size() - 1 : 0] = c;
+      out += unit;
+    }
+    return out;
+  };
+  const std::string page = "<meta charset=utf-16><p>x</p>";
+  struct Case {
+    std::string bytes;
+    int codePage;
+  };
+  const Case cases[] = {
+      {"\xFF\xFE"s + wide("<p>x</p>", 2, false), kUtf16LECodePage},
+      {"\xFE\xFF"s + wide("<p>x</p>", 2, true), kUtf16BECodePage},
+      {"\xFF\xFE\0\0"s + wide("<p>x</p>", 4, false), kUtf32LECodePage},
+      {"\0\0\xFE\xFF"s + wide("<p>x</p>", 4, true), kUtf32BECodePage},
+      {wide(page, 2, false), kUtf16LECodePage},
+      {wide(page, 2, true), kUtf16BECodePage},
+      {wide("<meta charset=utf-32><p>x</p>", 4, false), kUtf32LECodePage},
+      {wide("<p>no declaration</p>", 2, false), 0},
+      {page, kUtf8CodePage},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DeclaredCodePage(c.bytes), c.codePage) << c.bytes.size();
+  EXPECT_EQ(PageToUtf8("\xFF\xFE"s + wide("<p>caf", 2, false) + "\xE9\0"s + wide("</p>", 2, false)),
+            "<p>caf\xC3\xA9</p>");
+  EXPECT_EQ(PageToUtf8("\xFE\xFF\0<\xD8\x3D\xDE\x00"s), "<\xF0\x9F\x98\x80");  // a surrogate pair
+  EXPECT_EQ(PageToUtf8(wide(page, 2, true)), page);
+}
+
 TEST(MarkupTree, EntityTable) {
   ASSERT_EQ(HTMLEntityTable.size(), 105u);
   for (size_t row = 9; row < HTMLEntityTable.size(); ++row) {

@@ -83,6 +83,33 @@ TEST(PlainTextReader, BytesToParagraphs) {
   }
 }
 
+// Text that names a Unicode encoding (a byte-order mark, or UTF-8 with a character of more than
+// one byte) is stored through the code pages, each character in one that holds it; the mark is
+// not printed; anything else stays byte for byte.
+TEST(PlainTextReader, UnicodeTextIsStoredInCodePages) {
+  using namespace std::string_literals;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<Par> expected;
+  };
+  const std::vector<Case> cases = {
+      {"UTF-8", "Caf\xC3\xA9 \xE2\x82\xAC" "5\n\xE2\x80\x9Cq\xE2\x80\x9D", {{"Caf\xE9 \x80" "5"}, {"\x93q\x94"}}},
+      {"UTF-8 in no code page", "a \xE6\x97\xA5\xE6\x9C\xAC", {{"a ??"}}},
+      {"UTF-8 mark", "\xEF\xBB\xBF" "BOM line\n", {{"BOM line"}, {""}}},
+      {"UTF-8 mark before bytes that are not UTF-8", "\xEF\xBB\xBF" "a\xE9", {{"a?"}}},
+      {"UTF-16 mark", "\xFF\xFE" "A\0\r\0\n\0\xE9\0"s, {{"A"}, {"\xE9"}}},
+      {"UTF-16 big-endian mark", "\xFE\xFF\0A\0\n\x20\xAC"s, {{"A"}, {"\x80"}}},
+      {"UTF-16 zero character ends the text", "\xFF\xFE" "A\0\0\0B\0"s, {{"A"}}},
+      {"Windows-1252 stays byte for byte", "caf\xE9 \x80", {{"caf\xE9 \x80"}}},
+      {"ASCII", "plain\r\ntext", {{"plain"}, {"text"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(LoadPlain(c.bytes), c.expected);
+  }
+}
+
 TEST(PlainTextReader, LongLineSpansLineRecords) {
   std::string line;
   for (int i = 0; i < 1000; ++i) line.push_back(static_cast<char>('a' + i % 26));

@@ -19,11 +19,11 @@ void TBitmap::SetSize(int32_t width, int32_t height) {
   height = std::max(height, 0);
   if (width == width_ && height == height_) return;
   CheckPictureSize(width, height);
-  std::vector<uint8_t> rgb(static_cast<size_t>(width) * static_cast<size_t>(height) * 3, 0xFF);
+  auto rgb = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(width) * static_cast<size_t>(height) * 3, 0xFF);
   const size_t keep = static_cast<size_t>(std::min(width, width_)) * 3;
   for (int32_t y = 0; keep > 0 && y < std::min(height, height_); ++y)
-    std::memcpy(rgb.data() + static_cast<size_t>(y) * static_cast<size_t>(width) * 3,
-                rgb_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_) * 3, keep);
+    std::memcpy(rgb->data() + static_cast<size_t>(y) * static_cast<size_t>(width) * 3,
+                rgb_->data() + static_cast<size_t>(y) * static_cast<size_t>(width_) * 3, keep);
   rgb_ = std::move(rgb);
   width_ = width;
   height_ = height;
@@ -57,19 +57,31 @@ void TBitmap::SetPixel(int32_t x, int32_t y, TColor color) {
 }
 
 uint8_t* TBitmap::ScanLine(int32_t y) {
-  return const_cast<uint8_t*>(static_cast<const TBitmap*>(this)->ScanLine(y));
+  if (y < 0 || y >= height_ || width_ == 0) return nullptr;
+  return PixelsToChange().data() + static_cast<size_t>(y) * static_cast<size_t>(width_) * 3;
 }
 
 const uint8_t* TBitmap::ScanLine(int32_t y) const {
   if (y < 0 || y >= height_ || width_ == 0) return nullptr;
-  return rgb_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_) * 3;
+  return rgb_->data() + static_cast<size_t>(y) * static_cast<size_t>(width_) * 3;
+}
+
+const std::vector<uint8_t>& TBitmap::Bits() const {
+  static const std::vector<uint8_t> kNone;
+  return rgb_ ? *rgb_ : kNone;
+}
+
+std::vector<uint8_t>& TBitmap::PixelsToChange() {
+  if (!rgb_) rgb_ = std::make_shared<std::vector<uint8_t>>();
+  else if (rgb_.use_count() > 1) rgb_ = std::make_shared<std::vector<uint8_t>>(*rgb_);
+  return *rgb_;
 }
 
 void TBitmap::Adopt(int32_t width, int32_t height, std::vector<uint8_t> rgb, TPixelFormat format) {
   CheckPictureSize(width, height);
   if (rgb.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 3)
     throw EInvalidGraphic("Pixel buffer does not match the bitmap size");
-  rgb_ = std::move(rgb);
+  rgb_ = std::make_shared<std::vector<uint8_t>>(std::move(rgb));
   width_ = width;
   height_ = height;
   pixelFormat_ = format;
@@ -78,7 +90,7 @@ void TBitmap::Adopt(int32_t width, int32_t height, std::vector<uint8_t> rgb, TPi
 
 void TBitmap::Clear() {
   if (width_ == 0 && height_ == 0 && pixelFormat_ == TPixelFormat::pfDevice) return;
-  rgb_.clear();
+  rgb_.reset();
   width_ = height_ = 0;
   pixelFormat_ = TPixelFormat::pfDevice;
   Changed();
@@ -172,7 +184,11 @@ void TBitmap::Assign(const TGraphic& source) {
   }
   Transparent = bitmap->Transparent;
   TransparentColor = bitmap->TransparentColor;
-  Adopt(bitmap->width_, bitmap->height_, bitmap->rgb_, bitmap->pixelFormat_);
+  width_ = bitmap->width_;
+  height_ = bitmap->height_;
+  pixelFormat_ = bitmap->pixelFormat_;
+  rgb_ = bitmap->rgb_;  // shared until either changes them
+  Changed();
 }
 
 TDeviceBitmap ToDeviceBitmap(const TBitmap& bitmap) {

@@ -4,6 +4,7 @@
 // PixelFormat tells the depth the picture was read with.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -46,7 +47,7 @@ class TBitmap final : public TGraphic {
   uint8_t* ScanLine(int32_t y);
   const uint8_t* ScanLine(int32_t y) const;
   // All rows, top first, 3 * Width() bytes each, no padding.
-  const std::vector<uint8_t>& Bits() const { return rgb_; }
+  const std::vector<uint8_t>& Bits() const;
   // Takes decoded pixels (3 * width * height bytes, top row first).
   void Adopt(int32_t width, int32_t height, std::vector<uint8_t> rgb, TPixelFormat format);
 
@@ -59,6 +60,8 @@ class TBitmap final : public TGraphic {
   void LoadFromStream(TStream& stream) override;
   // A BMP file: 24 bits per pixel, rows bottom-up. An empty bitmap writes nothing.
   void SaveToStream(TStream& stream) const override;
+  // The copy shares the pixels until either bitmap changes them: objects showing one picture
+  // file many times hold its pixels once.
   std::unique_ptr<TGraphic> Clone() const override;
 
   // A BMP file held in memory.
@@ -80,7 +83,9 @@ class TBitmap final : public TGraphic {
   int32_t width_ = 0;
   int32_t height_ = 0;
   TPixelFormat pixelFormat_ = TPixelFormat::pfDevice;
-  std::vector<uint8_t> rgb_;
+  // The pixels, shared between copies; a change first takes a copy of its own (PixelsToChange).
+  std::shared_ptr<std::vector<uint8_t>> rgb_;
+  std::vector<uint8_t>& PixelsToChange();
 };
 
 // The bitmap's pixels in the form a device takes for a transfer.

@@ -18,7 +18,6 @@
 #include "platform/file_names.h"
 #include "platform/text.h"
 #include "platform/win_math.h"
-#include "readers/code_page_chars.h"
 #include "readers/reader_classes.h"
 #include "readers/rtf_text_io.h"
 #include "readers/style_collection.h"
@@ -165,6 +164,8 @@ int TWPXMLTextReader::ReadFromStream(TStream& stream, PTParagraph& first) {
   } cleanup{*this};
   try {
     tree_->LoadFromStream(stream);
+    StopReason.clear();
+    if (!tree_->UnclosedAtEnd.empty()) StopReason = "the page ends inside an unclosed " + tree_->UnclosedAtEnd;
     bool loaded = false;
     const TWPXMLStyleSheetCollection& sheets = tree_->StyleSheets();
     if (styles_ && sheets.Count() > 0 && !sheets.Items(0).Sheet.empty()) {
@@ -237,19 +238,7 @@ void TWPXMLTextReader::InsertUnicodeChar(char32_t ch) {
     return;
   }
   if ((ch >= 0x200B && ch <= 0x200F) || (ch >= 0x202A && ch <= 0x202E) || ch == 0x2060 || ch == 0xFEFF) return;
-  const std::optional<TCodePageChar> stored = CodePageCharFor(*Header, CurrentAttr.Font, ch);
-  if (!stored) {
-    InsertChar('?');
-    return;
-  }
-  if (stored->FontIndex == CurrentAttr.Font) {
-    InsertChar(stored->Byte);
-    return;
-  }
-  const uint8_t font = CurrentAttr.Font;
-  CurrentAttr.Font = static_cast<uint8_t>(stored->FontIndex);
-  InsertChar(stored->Byte);
-  CurrentAttr.Font = font;
+  InsertCodePageChar(ch);
 }
 
 void TWPXMLTextReader::InsertLineBreak() {

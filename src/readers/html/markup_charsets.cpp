@@ -10,8 +10,6 @@ namespace kelvra {
 
 namespace {
 
-constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && SameText(text.substr(0, prefix.size()), prefix);
 }
@@ -32,6 +30,11 @@ int NumberAfter(std::string_view label, std::initializer_list<std::string_view> 
 
 int CodePageOfLabel(std::string_view label) {
   if (SameText(label, "utf-8") || SameText(label, "utf8") || SameText(label, "unicode-1-1-utf-8")) return kUtf8CodePage;
+  // Without a byte order in the label, little-endian: the order Windows writes.
+  if (SameText(label, "utf-16") || SameText(label, "utf-16le") || SameText(label, "unicode")) return kUtf16LECodePage;
+  if (SameText(label, "utf-16be") || SameText(label, "unicodefffe")) return kUtf16BECodePage;
+  if (SameText(label, "utf-32") || SameText(label, "utf-32le")) return kUtf32LECodePage;
+  if (SameText(label, "utf-32be")) return kUtf32BECodePage;
   if (SameText(label, "us-ascii") || SameText(label, "ascii") || SameText(label, "latin1") || SameText(label, "l1"))
     return 1252;
   if (SameText(label, "latin2") || SameText(label, "l2")) return 28592;
@@ -81,23 +84,6 @@ int MetaCodePage(std::string_view attributeText) {
   return CodePageOfCharsetLabel(CharsetOfContentType(content));
 }
 
-// Well-formed UTF-8 with at least one character of more than one byte.
-bool LooksLikeUtf8(std::string_view page) {
-  bool multiByte = false;
-  size_t pos = 0;
-  char32_t ch = 0;
-  while (pos < page.size()) {
-    const size_t before = pos;
-    if (static_cast<unsigned char>(page[pos]) < 0x80) {
-      ++pos;
-      continue;
-    }
-    if (!NextUtf8Char(page, pos, ch)) return false;
-    multiByte = multiByte || pos - before > 1;
-  }
-  return multiByte;
-}
-
 }  // namespace
 
 int CodePageOfCharsetLabel(std::string_view label) {
@@ -105,8 +91,10 @@ int CodePageOfCharsetLabel(std::string_view label) {
   return trimmed.empty() ? 0 : CodePageOfLabel(trimmed);
 }
 
-int DeclaredCodePage(std::string_view page) {
-  if (page.substr(0, kUtf8Bom.size()) == kUtf8Bom) return kUtf8CodePage;
+namespace {
+
+// The declaration of a page in single bytes (or bytes of UTF-8), without a byte-order mark.
+int DeclaredInBytes(std::string_view page) {
   size_t start = 0;
   while (start < page.size() && static_cast<unsigned char>(page[start]) <= 32) ++start;
   if (StartsWithNoCase(page.substr(start), "<?xml")) {
@@ -141,9 +129,38 @@ int DeclaredCodePage(std::string_view page) {
   return 0;
 }
 
+// The wide encoding a page starting with "<" in it has: its zero bytes tell the width and the
+// byte order. 0 for a page in single bytes.
+int WideEncodingOfStart(std::string_view page) {
+  using namespace std::string_view_literals;
+  if (page.starts_with("<\0\0\0"sv)) return kUtf32LECodePage;
+  if (page.starts_with("\0\0\0<"sv)) return kUtf32BECodePage;
+  if (page.starts_with("<\0"sv)) return kUtf16LECodePage;
+  if (page.starts_with("\0<"sv)) return kUtf16BECodePage;
+  return 0;
+}
+
+}  // namespace
+
+int DeclaredCodePage(std::string_view page) {
+  size_t markLength = 0;
+  if (const int marked = ByteOrderMarkCodePage(page, markLength)) return marked;
+  if (const int wide = WideEncodingOfStart(page)) {
+    // Only the start is decoded to look for the declaration: it sits in the head.
+    constexpr size_t kDeclarationSearch = 64 * 1024;
+    const int declared = DeclaredInBytes(WideUnicodeToUtf8(page.substr(0, kDeclarationSearch), wide));
+    return IsWideUnicodeCodePage(declared) ? wide : 0;
+  }
+  const int declared = DeclaredInBytes(page);
+  return IsWideUnicodeCodePage(declared) ? kUtf8CodePage : declared;
+}
+
 std::string PageToUtf8(std::string_view page) {
   int codePage = DeclaredCodePage(page);
-  if (page.substr(0, kUtf8Bom.size()) == kUtf8Bom) page.remove_prefix(kUtf8Bom.size());
+  size_t markLength = 0;
+  ByteOrderMarkCodePage(page, markLength);
+  page.remove_prefix(markLength);
+  if (IsWideUnicodeCodePage(codePage)) return WideUnicodeToUtf8(page, codePage);
   bool ascii = true;
   for (const char c : page) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
   if (ascii) return std::string(page);

@@ -5,19 +5,24 @@
 #include <string>
 #include <string_view>
 
+#include "readers/code_page_chars.h"
+
 namespace kelvra {
 
-constexpr int kUtf8CodePage = 65001;
-
-// The code page a charset label stands for: kUtf8CodePage for UTF-8; 1250 to 1254 and 1257 for
+// The code page a charset label stands for: kUtf8CodePage for UTF-8; kUtf16LECodePage for
+// "utf-16" and "utf-16le" (and the 32-bit and big-endian ones alike); 1250 to 1254 and 1257 for
 // the Windows labels; 1252 for ISO-8859-1 and ASCII and 1254 for ISO-8859-9 (their supersets, as
 // browsers read them); 28592, 28595, 28597, 28603 and 28605 for ISO-8859-2, -5, -7, -13 and -15.
 // 0 for any other label: such a page counts as undeclared.
 int CodePageOfCharsetLabel(std::string_view label);
 
-// The code page the page declares: a UTF-8 byte-order mark, else the encoding of an XML
-// declaration at its start, else the first meta element that names a charset this reader knows
-// ("charset", or "http-equiv" Content-Type with "charset=" in its "content"). 0 when none.
+// The code page the page declares: a byte-order mark (UTF-8, UTF-16, UTF-32), else the encoding
+// of an XML declaration at its start, else the first meta element that names a charset this
+// reader knows ("charset", or "http-equiv" Content-Type with "charset=" in its "content"). 0
+// when none. A page that starts with "<" in 16 or 32 bits (its zero bytes tell the width and
+// the byte order) is read so for its declaration, and is in that encoding when it declares
+// one of 16 or 32 bits; a page in single bytes that declares one is read as UTF-8, since its
+// bytes cannot be in it.
 int DeclaredCodePage(std::string_view page);
 
 // The page as UTF-8: decoded from the code page it declares; undeclared, it is UTF-8 when it is

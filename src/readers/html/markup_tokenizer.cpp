@@ -96,6 +96,8 @@ void TWPCustomXMLInterface::Parse() {
   size_t start = 0;
   size_t i = 0;
   char last = 0;
+  bool scriptOpen = false;
+  UnclosedAtEnd.clear();
   while (buf[i] != 0) {
     const char c = buf[i];
     if (c == '<' && state == TokenKind::Text) {
@@ -145,6 +147,7 @@ void TWPCustomXMLInterface::Parse() {
         rawTextNext_ = false;
         i = RawTextEnd(i);
         Flush(TokenKind::Text, start, i - start);
+        scriptOpen = buf[i] == 0;
         if (buf[i] != 0) {
           // Its end tag closes it whatever follows the name ("</script >"): a script left open
           // would take the rest of the page with it.
@@ -161,6 +164,7 @@ void TWPCustomXMLInterface::Parse() {
   }
   // The first zero byte ends the input: what is pending is handed over as it stands.
   Flush(state, start, i - start);
+  NoteUnclosedAtEnd(state, scriptOpen);
 
   if (!stack_.empty()) {
     Position = static_cast<int32_t>(inputSize);
@@ -227,6 +231,26 @@ void TWPCustomXMLInterface::HandleTag(std::string_view token) {
   if (!emptyElement) PushElement(name);
   if (HTMLMode && !emptyElement && SameText(name, "script")) rawTextNext_ = true;
   StartElement(name, attributes, emptyElement);
+}
+
+void TWPCustomXMLInterface::NoteUnclosedAtEnd(TokenKind state, bool scriptOpen) {
+  if (state == TokenKind::Comment) {
+    UnclosedAtEnd = "comment";
+    return;
+  }
+  if (scriptOpen) {
+    UnclosedAtEnd = "<script>";
+    return;
+  }
+  if (!HTMLMode) return;
+  // The elements whose content never reaches the page as text.
+  for (auto it = stack_.rbegin(); it != stack_.rend(); ++it) {
+    for (const char* name : {"script", "style", "title", "textarea"}) {
+      if (!SameText(it->Name, name)) continue;
+      UnclosedAtEnd = "<" + std::string(name) + ">";
+      return;
+    }
+  }
 }
 
 size_t TWPCustomXMLInterface::RawTextEnd(size_t i) const {

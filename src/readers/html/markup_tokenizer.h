@@ -96,6 +96,10 @@ class TWPCustomXMLInterface {
   bool HTMLMode = false;  // empty HTML elements and STYLE capture
   std::string Encoding = "windows-1250";
   int32_t Position = 0;   // offset of the token being handled
+  // What the last parse ended inside, taking the rest of the page with it: "<script>",
+  // "<style>", "<title>" or "<textarea>" (the innermost one left open), or "comment"; empty
+  // when the page ended outside all of them.
+  std::string UnclosedAtEnd;
 
   // Optional listeners, called by the base event operations.
   std::function<void(TWPCustomXMLInterface&, const std::string&, TWPXMLAttributeList*, bool)> OnStartElement;
@@ -123,6 +127,8 @@ class TWPCustomXMLInterface {
   void HandleEndTag(const std::string& name);
   void PushElement(const std::string& name);
   std::string PopElement();
+  // UnclosedAtEnd for a parse that ended in state, before the open elements are closed.
+  void NoteUnclosedAtEnd(TokenKind state, bool scriptOpen);
 
   std::string buffer_;
   bool rawTextNext_ = false;  // the tag just handled opened a script element

@@ -279,7 +279,7 @@ bool TWPRtfReader::ApplyParagraphProperty(int32_t id, int32_t parameter) {
       return true;
     case rprBrsp:
       if (IgnoreBorders || FInTable) return true;
-      both([&](TParagraph& p) { p.BrdSpace = static_cast<uint8_t>(parameter / 20); });
+      both([&](TParagraph& p) { p.BrdSpace = BorderSpacePoints(parameter); });
       mark(pakBrdSpace);
       return true;
     case rprBrdrcf: {

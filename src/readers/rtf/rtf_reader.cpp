@@ -186,6 +186,10 @@ int TWPRtfReader::ReadFromStream(TStream& stream, PTParagraph& first) {
 
     ReadRtf();
     StopReason = TruncationReason();
+    // A file cut off short of its closing braces (the commonest truncation) reads to its end
+    // without fault; only the groups left open tell that the rest of it is missing.
+    if (StopReason.empty() && GroupsOpenAtEnd() > 0)
+      StopReason = "the file ends inside " + std::to_string(GroupsOpenAtEnd()) + " open groups";
     // Every group is closed by now; a header still open could not be ended by one.
     if (FInHeaderFooter) EndHeaderFooter(FHFIsHeader);
   } catch (...) {

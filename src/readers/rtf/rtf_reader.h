@@ -28,6 +28,12 @@ namespace kelvra {
 
 class TWPRTFNumberingStyle;
 
+// The border spacing in points a "brsp" parameter (twips) gives: a negative spacing is none, and
+// what the byte cannot hold is its largest.
+inline uint8_t BorderSpacePoints(int32_t parameter) {
+  return static_cast<uint8_t>(std::clamp(parameter, int32_t{0}, int32_t{255 * 20}) / 20);
+}
+
 // The bullet of the Western code page, which every text face holds: list levels print it for
 // bullets they cannot show as written.
 inline constexpr uint8_t kWesternBullet = 0x95;

@@ -109,7 +109,7 @@ bool TWPRtfReader::ApplyCellDefinition(int32_t id, int32_t parameter) {
       cell.BrdWidth = static_cast<uint8_t>(parameter);
       return true;
     case rprBrsp:
-      cell.BrdSpace = static_cast<uint8_t>(parameter / 20);
+      cell.BrdSpace = BorderSpacePoints(parameter);
       return true;
     case rprBrdrcf:
       if (parameter >= 0 && parameter <= 255)
@@ -190,7 +190,10 @@ void TWPRtfReader::CellEnd() {
   if (index < FBoundaries) {
     // A row whose boundaries span nothing divides by zero: MulDiv's answer for that (-1) makes
     // every such cell 1 wide instead of failing.
-    width = MulDiv(255, Clamp32(int64_t{cell.Right} - FRowLeft), Clamp32(int64_t{FMaxBoundary} - FRowLeft));
+    // A row offset at or past the first cell's boundary would give that cell no width and the
+    // rest of the row to the cells after it: the boundaries then count from the margin.
+    const int32_t rowLeft = FRowLeft < FCells[0].Right ? FRowLeft : 0;
+    width = MulDiv(255, Clamp32(int64_t{cell.Right} - rowLeft), Clamp32(int64_t{FMaxBoundary} - rowLeft));
     width = std::max(width - FAccWidth, int32_t{1});
   }
   TParagraph& par = *CurrentPar;

@@ -29,6 +29,7 @@ bool InsertsDirectly(uint8_t state) {
 uint8_t TRtfScanner::ReadRtf() {
   uint8_t result = rrContinue;
   FTruncation = {};
+  FOpenAtEnd = 0;
   for (;;) {
     const int c = NextByte();
     if (c < 0) break;
@@ -124,6 +125,7 @@ uint8_t TRtfScanner::ReadRtf() {
 
   // Groups still open when the input ends are closed as their closing braces would close them,
   // so an open header, footer or picture is finished and nothing stays half-built.
+  FOpenAtEnd = std::max(FDepth, int32_t{0});
   while (!FGroups.Empty()) {
     if (FState == rdsPictureData || FState == rdsPictureName) FinishPicture();
     PopGroup();

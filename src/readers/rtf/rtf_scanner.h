@@ -108,6 +108,8 @@ class TRtfScanner {
   std::string_view TruncationReason() const { return FTruncation; }
   uint8_t State() const { return FState; }
   int32_t GroupDepth() const { return FDepth; }
+  // The groups the input left open when it ended (ReadRtf then closes them).
+  int32_t GroupsOpenAtEnd() const { return FOpenAtEnd; }
   bool IsInDestination(uint8_t state) const { return FGroups.Contains(state); }
 
  protected:
@@ -177,6 +179,7 @@ class TRtfScanner {
   // Scanner state.
   uint8_t FState = rdsText;
   int32_t FDepth = 0;
+  int32_t FOpenAtEnd = 0;
   int32_t FLastParameter = 0;
   bool FSkipNextUnlisted = false;  // set by "\*"
   bool FHexWaiting = false;

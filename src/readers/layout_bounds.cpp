@@ -1,0 +1,87 @@
+#include "readers/layout_bounds.h"
+
+#include <algorithm>
+
+#include "model/header_footers.h"
+#include "model/id_lists.h"
+#include "model/numbering_styles.h"
+#include "model/records.h"
+#include "model/rtf_text.h"
+#include "model/text_header.h"
+
+namespace kelvra {
+
+namespace {
+
+// What read values may take of the text width: at most half, and kMinTextRoom always stays.
+int32_t WidthRoom(int32_t width) { return std::max(width - std::max(kMinTextRoom, width / 2), int32_t{0}); }
+int32_t HeightRoom(int32_t height) { return std::max(height - kMinTextRoom, int32_t{0}); }
+
+// Border spacing is kept in units of 72 twips, applied on both sides.
+constexpr int32_t kBorderSpaceUnit = 72;
+
+// Bounds the values of a chain's paragraphs; with everyChanged, or where a paragraph's own
+// values changed, the paragraph is laid out afresh (a host may have laid it out during the read).
+void BoundChain(PTParagraph par, int32_t textWidth, int32_t textHeight, bool everyChanged) {
+  for (; par; par = par->Next) {
+    const TParagraph before = *par;
+    BoundParagraphValues(*par, textWidth, textHeight);
+    if (everyChanged || par->SpaceBefore != before.SpaceBefore || par->SpaceAfter != before.SpaceAfter ||
+        par->BrdSpace != before.BrdSpace)
+      par->Flags |= pfNeedReformat;
+  }
+}
+
+}  // namespace
+
+void BoundParagraphValues(TParagraph& par, int32_t textWidth, int32_t textHeight) {
+  const int32_t space = HeightRoom(textHeight) / 2;
+  par.SpaceBefore = static_cast<int16_t>(std::min<int32_t>(par.SpaceBefore, space));
+  par.SpaceAfter = static_cast<int16_t>(std::min<int32_t>(par.SpaceAfter, space));
+  const int32_t border = std::min(WidthRoom(textWidth), WidthRoom(textHeight)) / (2 * kBorderSpaceUnit);
+  par.BrdSpace = static_cast<uint8_t>(std::min<int32_t>(par.BrdSpace, border));
+}
+
+void BoundNumberingValues(TWPRTFNumberingStyle& style, int32_t textWidth) {
+  style.Indent = std::clamp(style.Indent, int32_t{0}, WidthRoom(textWidth));
+}
+
+void BoundTableValues(TWPTable& table, int32_t textWidth) {
+  const int64_t rowWidth = int64_t{textWidth} - table.Number1 - table.Number2;
+  if (rowWidth >= kMinTextRoom && table.Number1 <= textWidth - kMinTextRoom) return;
+  table.Number1 = std::clamp(table.Number1, int32_t{0}, WidthRoom(textWidth));
+  // What is right of the offset now: at least kMinTextRoom, since the offset takes at most half.
+  const int32_t rest = std::max(textWidth - table.Number1, kMinTextRoom);
+  // A row of a width of its own keeps it where it fits; one of no width takes the rest.
+  const int64_t width = rowWidth > 0 ? std::clamp<int64_t>(rowWidth, kMinTextRoom, rest) : rest;
+  table.Number2 = static_cast<int32_t>(textWidth - table.Number1 - width);
+}
+
+void BoundLayoutValues(TWPRTFText& engine) {
+  const TTextHeader& header = *engine.Header;
+  const int32_t textWidth = header.PageWidth() - header.LeftMargin() - header.RightMargin();
+  const int32_t textHeight = header.PageHeight() - header.TopMargin() - header.BottomMargin();
+  // Numbering styles and tables first: a change there is every paragraph's.
+  bool shared = false;
+  if (engine.NumberStyles)
+    for (int i = 0; i < engine.NumberStyles->Count(); ++i) {
+      TWPRTFNumberingStyle& style = engine.NumberStyles->Items(i);
+      const int32_t indent = style.Indent;
+      BoundNumberingValues(style, textWidth);
+      shared = shared || style.Indent != indent;
+    }
+  if (engine.Tables)
+    for (TWPListItem* item = engine.Tables->FirstItem(); item; item = item->Next) {
+      TWPTable& table = TWPTableList::PayloadOf(item);
+      const int32_t left = table.Number1, right = table.Number2;
+      BoundTableValues(table, textWidth);
+      shared = shared || table.Number1 != left || table.Number2 != right;
+    }
+  BoundChain(engine.FirstPar, textWidth, textHeight, shared);
+  if (engine.HeaderFooters)
+    for (int i = 0; i < engine.GetHeaderFooterCount(); ++i)
+      if (const TWPSpecialTextProperty* item = engine.GetHeaderFooter(i))
+        BoundChain(item->Paragraphs, textWidth, textHeight, shared);
+}
+
+}  // namespace kelvra

@@ -1,0 +1,239 @@
+// What a document may make the harness do, and what it must not lose: links reach only
+// pictures and cost a bounded amount, a write past the file size limit fails one file, and
+// hostile values and wide encodings keep every word. Also the harness's own command line.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fake_engine_support.h"
+
+namespace kelvra::test {
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string Bench() { return "'" + BinPath("kelvra-bench") + "'"; }
+std::string Quoted(const std::string& s) { return "'" + s + "'"; }
+
+std::string PdfText(const std::string& pdf, const std::string& options = "") {
+  std::string text;
+  EXPECT_EQ(RunCommand("pdftotext " + options + " " + Quoted(pdf) + " -", text), 0) << text;
+  return text;
+}
+
+// The words of the text, so that a line broken differently still holds them.
+std::string Words(const std::string& text) {
+  std::istringstream in(text);
+  std::string words, word;
+  while (in >> word) words += (words.empty() ? "" : " ") + word;
+  return words;
+}
+
+// The number of pixels darker than white on page 1, rendered in grey at 36 pixels per inch.
+long InkOnFirstPage(const std::string& pdf, const TempDir& dir) {
+  const std::string pgm = dir.file("page.pgm");
+  std::string output;
+  EXPECT_EQ(RunCommand("mutool draw -q -r 36 -c gray -o " + Quoted(pgm) + " " + Quoted(pdf) + " 1", output), 0)
+      << output;
+  const std::string image = ReadFile(pgm);
+  // "P5\n<width> <height>\n255\n" then one byte a pixel.
+  std::istringstream header(image);
+  std::string magic;
+  int width = 0, height = 0, maxValue = 0;
+  header >> magic >> width >> height >> maxValue;
+  const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+  if (magic != "P5" || image.size() < pixels) return -1;
+  long ink = 0;
+  for (size_t i = image.size() - pixels; i < image.size(); ++i) ink += static_cast<unsigned char>(image[i]) < 250;
+  return ink;
+}
+
+// A name holding a tab, a line break or a backslash prints escaped, so each result keeps one
+// line of tab-separated fields; "--" ends the options, so a file may start with "--".
+TEST(BenchInput, NamesAreEscapedAndDoubleDashEndsTheOptions) {
+  TempDir dir, out;
+  const std::string names[] = {"tab\there.txt", "line\nbreak.txt", "back\\slash.txt", "--dashes.txt"};
+  const std::string printed[] = {"tab\\there.txt", "line\\nbreak.txt", "back\\\\slash.txt", "--dashes.txt"};
+  std::string command = Bench() + " --out " + Quoted(out.path().string()) + " --";
+  for (const std::string& name : names) {
+    WriteFile(dir.file(name), "Some text.\r\n");
+    command += " " + Quoted(dir.file(name));
+  }
+  std::string output;
+  ASSERT_EQ(RunCommand(command, output), 0) << output;
+  const std::vector<std::string> lines = Lines(output);
+  ASSERT_EQ(lines.size(), std::size(names) + 1) << output;
+  for (size_t i = 0; i < std::size(names); ++i) {
+    const std::string prefix = dir.file(printed[i]) + "\t";
+    EXPECT_EQ(lines[i].rfind(prefix, 0), 0u) << lines[i];
+    // Three fields after the name: time, pages, bytes.
+    EXPECT_EQ(std::count(lines[i].begin(), lines[i].end(), '\t'), 3) << lines[i];
+  }
+
+  // Without "--" a name that starts with "--" is an unknown flag.
+  EXPECT_EQ(RunCommand(Bench() + " --out " + Quoted(out.path().string()) + " --dashes.txt", output), 2) << output;
+}
+
+// A password without encryption would give an open PDF: the harness refuses the command line.
+TEST(BenchInput, PasswordWithoutEncryptionIsRefused) {
+  TempDir dir;
+  WriteFile(dir.file("a.txt"), "Some text.\r\n");
+  for (const char* option : {"--user pw", "--owner pw"}) {
+    std::string output;
+    EXPECT_EQ(RunCommand(Bench() + " " + option + " " + Quoted(dir.file("a.txt")), output), 2) << output;
+    EXPECT_NE(output.find("--user and --owner need --encrypt"), std::string::npos) << output;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("a.PDF"))) << option;
+  }
+}
+
+// A write past the file size limit fails that file with its reason through the error line; the
+// process is not ended by the signal (the shell here leaves it at its default), the next file
+// converts, and no temporary file stays behind.
+TEST(BenchInput, FileSizeLimitFailsOneFileAndTheRunGoesOn) {
+  TempDir dir, out;
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += "A line of text that fills the pages of the document.\r\n";
+  WriteFile(dir.file("long.txt"), text);
+  WriteFile(dir.file("short.txt"), "Short.\r\n");
+  std::string output;
+  EXPECT_EQ(RunCommand("ulimit -f 16; " + Bench() + " --out " + Quoted(out.path().string()) + " " +
+                           Quoted(dir.file("long.txt")) + " " + Quoted(dir.file("short.txt")),
+                       output),
+            1)
+      << output;
+  const std::vector<std::string> lines = Lines(output);
+  ASSERT_EQ(lines.size(), 3u) << output;
+  EXPECT_EQ(lines[0].rfind(dir.file("long.txt") + "\terror\t", 0), 0u) << lines[0];
+  EXPECT_TRUE(lines[0].ends_with(out.file("long.PDF") + ": File too large")) << lines[0];
+  EXPECT_EQ(lines[1].rfind(dir.file("short.txt") + "\t", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[1].find("error"), std::string::npos) << lines[1];
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(out.path())) left.push_back(entry.path().filename());
+  EXPECT_EQ(left, std::vector<std::string>{"short.PDF"});
+}
+
+// A document's link to a text file draws nothing of it: the page has the ink of a link to a
+// file that does not exist, and none of the file's words.
+TEST(BenchInput, LinkedTextFileIsNotDrawn) {
+  TempDir dir, out, scratch;
+  WriteFile(dir.file("secret.txt"), "SECRETWORD one\r\nSECRETWORD two\r\n");
+  const std::string html = "<p>Before</p><p><img src=\"%s\" width=\"300\" height=\"200\"></p><p>After</p>";
+  auto page = [&](const std::string& link) {
+    std::string text = html;
+    text.replace(text.find("%s"), 2, link);
+    return text;
+  };
+  WriteFile(dir.file("linked.html"), page("secret.txt"));
+  WriteFile(dir.file("missing.html"), page("nowhere.txt"));
+  WriteFile(dir.file("field.rtf"),
+            "{\\rtf1\\ansi Before\\par {\\field{\\*\\fldinst INCLUDEPICTURE \"secret.txt\" \\\\d}{\\fldrslt }}\\par "
+            "{\\pict\\picfile secret.txt\\picwgoal3000\\pichgoal2000}\\par After\\par}");
+  std::string output;
+  ASSERT_EQ(RunCommand(Bench() + " --out " + Quoted(out.path().string()) + " " + Quoted(dir.file("linked.html")) +
+                           " " + Quoted(dir.file("missing.html")) + " " + Quoted(dir.file("field.rtf")),
+                       output),
+            0)
+      << output;
+  for (const char* pdf : {"linked.PDF", "field.PDF"}) {
+    const std::string text = PdfText(out.file(pdf));
+    EXPECT_EQ(text.find("SECRETWORD"), std::string::npos) << pdf << ": " << text;
+    EXPECT_NE(text.find("After"), std::string::npos) << pdf << ": " << text;
+  }
+  EXPECT_EQ(InkOnFirstPage(out.file("linked.PDF"), scratch), InkOnFirstPage(out.file("missing.PDF"), scratch));
+}
+
+// A page of a hundred links to one large picture ends quickly and within a bounded memory: what
+// the links decode counts against the linked-file budget.
+TEST(BenchInput, ManyLinksToOneLargePictureStayBounded) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's shadow memory does not fit under an address-space limit";
+#else
+  TempDir dir, out;
+  // A 24-bit BMP of 3000 x 2900 pixels: 26 MB.
+  const uint32_t width = 3000, height = 2900, stride = width * 3;
+  std::string bmp = "BM";
+  auto le32 = [&bmp](uint32_t v) {
+    for (int i = 0; i < 4; ++i) bmp.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  };
+  auto le16 = [&bmp](uint16_t v) {
+    bmp.push_back(static_cast<char>(v & 0xFF));
+    bmp.push_back(static_cast<char>(v >> 8));
+  };
+  le32(54 + stride * height);
+  le32(0);
+  le32(54);
+  le32(40);
+  le32(width);
+  le32(height);
+  le16(1);
+  le16(24);
+  for (uint32_t v : {0u, stride * height, 2835u, 2835u, 0u, 0u}) le32(v);
+  bmp.append(static_cast<size_t>(stride) * height, '\x80');
+  WriteFile(dir.file("big.bmp"), bmp);
+  bmp.clear();
+  std::string html = "<p>Start</p>";
+  for (int i = 0; i < 100; ++i) html += "<img src=\"big.bmp\" width=\"20\" height=\"20\">";
+  html += "<p>End</p>";
+  WriteFile(dir.file("many.html"), html);
+
+  std::string output;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(RunCommand("ulimit -v 300000; " + Bench() + " --out " + Quoted(out.path().string()) + " " +
+                           Quoted(dir.file("many.html")),
+                       output),
+            0)
+      << output;
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 5.0) << output;
+  const std::string text = PdfText(out.file("many.PDF"));
+  EXPECT_NE(text.find("Start"), std::string::npos) << text;
+  EXPECT_NE(text.find("End"), std::string::npos) << text;
+#endif
+}
+
+// Pages and files whose values or encoding lost text keep every word.
+TEST(BenchInput, HostileValuesAndWideEncodingsKeepEveryWord) {
+  const struct {
+    const char* fixture;
+    const char* words;
+  } cases[] = {
+      {"rel-html-utf16le-bom-empty.html", "Hello UTF sixteen café"},
+      {"rel-html-utf16be-bom-empty.html", "Hello UTF sixteen café"},
+      {"rel-rtf-cell-space-before-20000.rtf", "ALPHA CHARLIE DELTA"},
+      {"rel-html-table-margin-top-1000pt.html", "ALPHA CHARLIE DELTA"},
+      {"rel-rtf-brsp-negative-all-text-lost.rtf", "ALPHA BRAVO CHARLIE"},
+      {"rel-rtf-pnindent-first-letter-lost.rtf", "ALPHA BRAVO CHARLIE"},
+      {"rel-rtf-trleft-huge-first-cell-lost.rtf", "ALPHA BRAVO CHARLIE"},
+      {"text-utf8.txt", "Café naïve €5 “quoted” Привет line two no code page: ??"},
+      {"text-utf8-bom.txt", "BOM line"},
+  };
+  TempDir out;
+  std::string command = Bench() + " --out " + Quoted(out.path().string());
+  for (const auto& c : cases) command += " " + Quoted(FixturePath(c.fixture));
+  std::string output;
+  ASSERT_EQ(RunCommand(command, output), 0) << output;
+  EXPECT_EQ(output.find("warning"), std::string::npos) << output;
+  for (const auto& c : cases) {
+    const std::string pdf = out.file(std::filesystem::path(c.fixture).stem().string() + ".PDF");
+    // In the order of the lines (a numbered paragraph's label first).
+    std::string words = Words(PdfText(pdf, "-layout"));
+    // The export sets the digit after a euro sign apart (so in Windows-1252 text too, a fault of
+    // its own), and pdftotext then reads a space there.
+    if (const size_t euro = words.find("€ "); euro != std::string::npos) words.erase(euro + std::string("€").size(), 1);
+    EXPECT_NE(words.find(c.words), std::string::npos) << c.fixture << ": " << words;
+  }
+}
+
+}  // namespace
+}  // namespace kelvra::test
