@@ -43,7 +43,7 @@ void BoundParagraphValues(TParagraph& par, int32_t textWidth, int32_t textHeight
 }
 
 void BoundNumberingValues(TWPRTFNumberingStyle& style, int32_t textWidth) {
-  style.Indent = std::clamp(style.Indent, int32_t{0}, WidthRoom(textWidth));
+  style.Indent = std::clamp(style.Indent.Value(), int32_t{0}, WidthRoom(textWidth));
 }
 
 void BoundTableValues(TWPTable& table, int32_t textWidth) {
