@@ -227,10 +227,7 @@ TEST(BenchInput, HostileValuesAndWideEncodingsKeepEveryWord) {
   for (const auto& c : cases) {
     const std::string pdf = out.file(std::filesystem::path(c.fixture).stem().string() + ".PDF");
     // In the order of the lines (a numbered paragraph's label first).
-    std::string words = Words(PdfText(pdf, "-layout"));
-    // The export sets the digit after a euro sign apart (so in Windows-1252 text too, a fault of
-    // its own), and pdftotext then reads a space there.
-    if (const size_t euro = words.find("€ "); euro != std::string::npos) words.erase(euro + std::string("€").size(), 1);
+    const std::string words = Words(PdfText(pdf, "-layout"));
     EXPECT_NE(words.find(c.words), std::string::npos) << c.fixture << ": " << words;
   }
 }

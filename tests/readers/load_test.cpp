@@ -167,7 +167,7 @@ TEST(Load, StopReasonOfAPartialDocument) {
       {"RTF", "{\\rtf1 a\\par{\\b b", "the file ends inside 2 open groups", {"a", "b"}},
       {"RTF", "{\\rtf1 a", "the file ends inside 1 open groups", {"a"}},
       {"HTML", "<p>a</p><script>x\n<p>b</p>", "the page ends inside an unclosed <script>", {"a"}},
-      {"HTML", "<p>a</p><textarea>x", "the page ends inside an unclosed <textarea>", {"ax"}},
+      {"HTML", "<p>a</p><textarea>x", "the page ends inside an unclosed <textarea>", {"a", "x"}},
       {"HTML", "<p>a</p><!-- x\n<p>b</p>", "the page ends inside an unclosed comment", {"a"}},
       {"HTML", "<p>a</p><style>p{}</style><script>x</script>", "", {"a"}},
   };
