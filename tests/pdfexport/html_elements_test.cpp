@@ -185,7 +185,8 @@ TEST_F(HtmlElements, EachPageShowsWhatItsElementsMean) {
          EXPECT_LT(power[1].Size, power[0].Size) << "smaller";
          EXPECT_GT(power[1].Y, power[0].Y + 1) << "raised";
          EXPECT_GE(FillsUnder(trace, "yellow", {1, 1, 0}), 1);
-         const TWordBox* centred = FindWord(WordBoxes(pdf), "Centred");
+         const std::vector<TWordBox> words = WordBoxes(pdf);
+         const TWordBox* centred = FindWord(words, "Centred");
          ASSERT_NE(centred, nullptr);
          EXPECT_NEAR((centred->XMin + centred->XMax) / 2, (kLeftMargin + kRightMargin) / 2, 1.5);
        }},
