@@ -542,11 +542,13 @@ void TLinePainter::PaintObjectCode(TPaintRun& run, int32_t index) {
     return;
   }
   if (printing_ && (engine_.PrintOptions & wpIgnoreGraphics) && !callback_) return;
+  // The object keeps its own height: it stands on the baseline, or, when the line's ascent is
+  // smaller than its own (text beside it takes a descent off a line only as tall as the object),
+  // at the top of the line box. Line spacing makes the box taller than the object; stretching
+  // the object to the box would draw it out of proportion.
   TRect rect = run.Rect;
-  if (line_->Ascent >= a.Ascent) {
-    rect.Top = c_.TextRect.Top + line_->Ascent - a.Ascent;
-    rect.Bottom = c_.TextRect.Top + line_->Ascent;
-  }
+  rect.Top = c_.TextRect.Top + std::max(line_->Ascent - a.Ascent, 0);
+  rect.Bottom = rect.Top + a.Ascent;
   sink_->Object(run, *obj, rect, par_, line_, c_.Baseline);
   if (callback_) PaintUnderlines(run);
 }

@@ -1,6 +1,7 @@
 // Layout as the written PDF shows it, read back with pdftotext, pdfimages and mutool: fields take
 // the width of the text they show, floating pictures narrow only the lines beside them, a picture
-// taller than the page is painted once, and right tabs at the right margin hold.
+// taller than the page is painted once, pictures on a spaced line keep their own size, and right
+// tabs at the right margin hold.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -440,6 +441,24 @@ TEST_F(LayoutExport, TextBesideAPictureTallerThanThePageIsKept) {
   }
   for (const char* word : {"ALPHA", "BRAVO", "CHARLIE"})
     EXPECT_NE(std::find(texts.begin(), texts.end(), word), texts.end()) << word;
+}
+
+// Two pictures of different heights share a line, single spaced, 1.15 lines and at least 120 pt:
+// each is drawn at its own size, however tall the line's spacing makes the line, and the tall one
+// stays within its line, reaching down to the short one's foot on the baseline.
+TEST_F(LayoutExport, PicturesSharingASpacedLineKeepTheirOwnSize) {
+  const std::vector<Image> images = Images(Export(FixturePath("layout-pictures-one-line.rtf"), "pictures-one-line"));
+  ASSERT_EQ(images.size(), 6u);
+  for (size_t i = 0; i < images.size(); i += 2) {
+    SCOPED_TRACE(i / 2);
+    const Image& small = images[i];
+    const Image& tall = images[i + 1];
+    EXPECT_NEAR(small.x1 - small.x0, 30, 0.5);
+    EXPECT_NEAR(small.y1 - small.y0, 20.4, 0.5);
+    EXPECT_NEAR(tall.x1 - tall.x0, 99, 0.5);
+    EXPECT_NEAR(tall.y1 - tall.y0, 75, 0.5);
+    EXPECT_NEAR(tall.y1, small.y1, 3.0);
+  }
 }
 
 // A picture wider than the text is scaled down to the text width, keeping its aspect.
