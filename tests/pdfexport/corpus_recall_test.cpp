@@ -285,8 +285,10 @@ TEST(CorpusRecall, DocumentsKeepTheirListsShapesSectionsAndNestedTables) {
     EXPECT_EQ(ImagesByEncoding(*run, "ckeditor-word365-DrawnObject")["jpeg"], 1);
   }
   if (has("rtfpipe-Issue51")) {
-    // 14 while its two continuous section breaks started pages; the rest of the distance to the
-    // other converter's 8 lies in how its table rows wrap.
+    // 14 while its two continuous section breaks started pages. The rest of the distance to the
+    // other converter's 8 is its nested tables: 56 rows of 255 cells, each cell a line of its own
+    // once flattened into the outer cell, some 209 lines (about 3.7 pages) more than rows side by
+    // side would take.
     EXPECT_LE(PdfPages(*run, "rtfpipe-Issue51"), 11);
   }
   if (has("striprtf-calcium_score")) {
