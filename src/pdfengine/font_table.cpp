@@ -99,38 +99,42 @@ TFontTable::TEntry& TFontTable::NewEntry() {
   return e;
 }
 
+TFontTable::TEntry& TFontTable::NewTrueTypeEntry(const TResolvedFont& font, std::string_view faceName) {
+  TEntry& entry = NewEntry();
+  entry.Base14 = false;
+  entry.TrueType = &font;
+  entry.FaceName = std::string(faceName);
+  entry.Encoding = TrueTypeEncoding(font);
+  entry.CodePage = font.IsSymbol() ? 0 : font.CodePage();
+  return entry;
+}
+
 TFontTable::TEntry* TFontTable::TrueTypeEntry(const TResolvedFont& font, std::string_view faceName) {
   const TEmbedding embedding = ChooseEmbedding(fontMode_, font, excluded_);
-  TProgram* program = nullptr;
-  if (embedding != TEmbedding::Reference) {
-    const TFontFace& face = font.Face();
-    auto& slot = programs_[std::make_tuple(face.FilePath(), face.FaceIndex(), embedding)];
-    if (!slot) {
-      slot = std::make_unique<TProgram>();
-      slot->Face = &face;
-      slot->Embedding = embedding;
-    }
-    program = slot.get();
-    if (auto it = embedded_.find({program, font.IsSymbol(), font.CodePage()}); it != embedded_.end()) return it->second;
+  if (embedding == TEmbedding::Reference) {
+    // Referenced fonts are written by name, style and encoding: names that differ only by a
+    // script suffix ("Times New Roman CE") or in case share one dictionary.
+    const auto key = std::make_tuple(UpperCase(TFontResolver::StripScriptSuffix(std::string(faceName))),
+                                     font.Bold(), font.Italic(), font.IsSymbol(), font.CodePage());
+    if (auto it = referenced_.find(key); it != referenced_.end()) return it->second;
+    TEntry* entry = &NewTrueTypeEntry(font, faceName);
+    referenced_.emplace(key, entry);
+    return entry;
   }
-  // Referenced fonts are written by name, style and encoding: names that differ only by a
-  // script suffix ("Times New Roman CE") or in case share one dictionary.
-  const auto referencedKey = std::make_tuple(UpperCase(TFontResolver::StripScriptSuffix(std::string(faceName))),
-                                             font.Bold(), font.Italic(), font.IsSymbol(), font.CodePage());
-  if (!program)
-    if (auto it = referenced_.find(referencedKey); it != referenced_.end()) return it->second;
-  TEntry* entry = &NewEntry();
-  entry->Base14 = false;
-  entry->TrueType = &font;
-  entry->FaceName = std::string(faceName);
-  entry->Encoding = TrueTypeEncoding(font);
-  entry->CodePage = font.IsSymbol() ? 0 : font.CodePage();
-  if (!program) referenced_.try_emplace(referencedKey, entry);
-  if (program) {
-    embedded_.try_emplace({program, font.IsSymbol(), font.CodePage()}, entry);
-    program->Users.push_back(entry);
-    entry->Program = program;
+  const TFontFace& face = font.Face();
+  auto& slot = programs_[std::make_tuple(face.FilePath(), face.FaceIndex(), embedding)];
+  if (!slot) {
+    slot = std::make_unique<TProgram>();
+    slot->Face = &face;
+    slot->Embedding = embedding;
   }
+  TProgram* program = slot.get();
+  const auto key = std::make_tuple(static_cast<const TProgram*>(program), font.IsSymbol(), font.CodePage());
+  if (auto it = embedded_.find(key); it != embedded_.end()) return it->second;
+  TEntry* entry = &NewTrueTypeEntry(font, faceName);
+  embedded_.emplace(key, entry);
+  program->Users.push_back(entry);
+  entry->Program = program;
   return entry;
 }
 

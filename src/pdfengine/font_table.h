@@ -63,6 +63,8 @@ class TFontTable {
     std::bitset<256> Used;
   };
   TEntry& NewEntry();
+  // An entry for a TrueType face, not yet tied to an embedded program.
+  TEntry& NewTrueTypeEntry(const TResolvedFont& font, std::string_view faceName);
   TEntry* TrueTypeEntry(const TResolvedFont& font, std::string_view faceName);
   void WriteProgram(TProgram& program);
   void WriteBase14(TEntry& e);
