@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "model/attr_kinds.h"
 #include "model/engine_texts.h"
@@ -16,6 +17,9 @@
 namespace kelvra {
 
 namespace {
+
+// Why plain text stopped short: a zero byte (or zero character) with text after it.
+constexpr std::string_view kStopZeroByte = "a zero byte ends the text";
 
 // Runs body; on any exception sets the reader's status to code and passes the exception on.
 template <class Body>
@@ -73,7 +77,7 @@ int TWPTextReader::FillBuffer() {
 void TWPTextReader::NoteTextAfterZeroByte() {
   int c = ReadByte();
   while (c == 0) c = ReadByte();
-  if (c > 0) StopReason = "a zero byte ends the text";
+  if (c > 0) StopReason = kStopZeroByte;
 }
 
 void TWPTextReader::UnreadByte() {
@@ -179,7 +183,7 @@ bool TWPTextReader::ReadUnicodeText() {
     if (ch == 0) {
       // A zero character ends the text, as a zero byte does in text read byte for byte.
       while (pos < text.size() && text[pos] == 0) ++pos;
-      if (pos < text.size()) StopReason = "a zero byte ends the text";
+      if (pos < text.size()) StopReason = kStopZeroByte;
       break;
     }
     if (ch == 0xFEFF) continue;  // a byte-order mark repeated inside the text shows nothing

@@ -209,7 +209,7 @@ void TWPXMLTextReader::FindNestedElements(TWPXMLOneLevel& root) {
       });
 }
 
-void TWPXMLTextReader::InsertText(const std::string& text, bool preformatted) {
+void TWPXMLTextReader::InsertText(std::string_view text, bool preformatted) {
   size_t pos = 0;
   while (pos < text.size()) {
     const auto byte = static_cast<unsigned char>(text[pos]);
@@ -386,8 +386,9 @@ void TWPXMLTextReader::EnterElement(TFrame& frame) {
   InsertText(frame.Label);
   InsertText(node.GetAttribute("content"));
   // A line break right after the start tag of preformatted text only ends the tag's line.
-  const std::string& own = node.Text;
-  InsertText(name == "pre" && !own.empty() && own.front() == '\n' ? own.substr(1) : own, state.Preformatted);
+  std::string_view own = node.Text;
+  if (name == "pre" && own.starts_with('\n')) own.remove_prefix(1);
+  InsertText(own, state.Preformatted);
   // Blocks inside a list item line up with the item's text, not with its label.
   if (state.ItemPar == CurrentPar && name == "li") state.Par.IndentFirst = 0;
 }
@@ -486,16 +487,12 @@ void TWPXMLTextReader::StartRow(TFrame& frame) {
 }
 
 void TWPXMLTextReader::StartList(TFrame& frame) {
-  TElementState& state = frame.State;
-  ++state.ListDepth;
+  ++frame.State.ListDepth;
   TListCounter list;
   if (frame.Node->IsName("ol")) {
-    state.ListKind = lkNumbers;
     list.Kind = OrderedListKind(frame.Node->GetAttribute("type"));
     // Numbers below 1 are not written; the labels stay within what a paragraph can count to.
     list.Next = std::clamp(StrToIntDef(frame.Node->GetAttribute("start"), 1), 1, int32_t{INT16_MAX});
-  } else {
-    state.ListKind = lkBullet;
   }
   lists_.push_back(list);
   frame.OpensList = true;
@@ -568,9 +565,7 @@ void TWPXMLTextReader::StartItemInCell(TFrame& frame) {
 std::string TWPXMLTextReader::NextListLabel() {
   TListCounter& list = lists_.back();
   if (list.Kind == wp_bullet) return "\xE2\x80\xA2 ";
-  const int32_t number = list.Next;
-  if (list.Next < INT16_MAX) ++list.Next;
-  return NumberToText(number, list.Kind) + ". ";
+  return NumberToText(list.Take(), list.Kind) + ". ";
 }
 
 void TWPXMLTextReader::SetListNumbering(TParagraph& par, const TElementState& state) {
@@ -586,8 +581,7 @@ void TWPXMLTextReader::SetListNumbering(TParagraph& par, const TElementState& st
     // carries its number.
     par.Number = static_cast<int16_t>(
         Engine->NumberStyles->FindOrAddStyle(list.Kind, std::string(), ".", std::string(), kListIndent, 0, false, 0, 0));
-    par.NumberStart = static_cast<int16_t>(list.Next);
-    if (list.Next < INT16_MAX) ++list.Next;
+    par.NumberStart = static_cast<int16_t>(list.Take());
   }
   par.StyleDiffers = Bit(pakNumber) | Bit(pakNumLevel);
   // A hostile nesting depth must not wrap the indent around.
@@ -731,7 +725,7 @@ void TWPXMLTextReader::InsertElementObject(TFrame& frame, std::string className,
   if (!rule && (align == "left" || align == "center" || align == "right")) {
     // Placed by its width: without a "width" that is the picture's own, known only once its
     // file is read, so the host reads it now rather than after the load.
-    if (width.empty() && !rule && Engine->OnPrepareObject && !obj->Prepared) {
+    if (width.empty() && Engine->OnPrepareObject && !obj->Prepared) {
       bool callAgain = false;
       Engine->OnPrepareObject(entry->Obj, callAgain);
       if (entry->Obj != obj) Engine->Objects->NamesChanged();

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -25,9 +26,6 @@ class TWPStyleCollection;
 // HTML font sizes 1 to 7 in points.
 inline constexpr int FontSizeOfHTMLSize[8] = {0, 8, 10, 12, 14, 18, 24, 36};
 
-// List kinds of the walk.
-enum : int32_t { lkNone = 0, lkBullet = 1, lkNumbers = 1001 };
-
 // What every element receives from its parent and hands on to its children.
 struct TElementState {
   TAttr Attr{};
@@ -37,7 +35,6 @@ struct TElementState {
   int32_t TableId = 0;
   uint8_t TableBorder = 0;
   int32_t ListDepth = 0;
-  int32_t ListKind = lkNone;
   bool Preformatted = false;  // inside "pre": line breaks and blanks show as written
   const TParagraph* ItemPar = nullptr;  // the paragraph the innermost list item opened
 };
@@ -73,6 +70,12 @@ class TWPXMLTextReader : public TWPTextReader {
   struct TListCounter {
     TWPNumberStyle Kind = wp_bullet;
     int32_t Next = 1;
+    // The next item's number, counted; the count stays within what a paragraph can hold.
+    int32_t Take() {
+      const int32_t number = Next;
+      if (Next < INT16_MAX) ++Next;
+      return number;
+    }
   };
 
   void ReadDocument(PTParagraph& first);
@@ -95,7 +98,7 @@ class TWPXMLTextReader : public TWPTextReader {
   void InsertElementObject(TFrame& frame, std::string className, const std::string& source);
   // Inserts UTF-8 text, each character as the byte of a code page that holds it; in
   // preformatted text a line feed is a line break.
-  void InsertText(const std::string& text, bool preformatted = false);
+  void InsertText(std::string_view text, bool preformatted = false);
   // One character that is not ASCII: its code-page byte in a font entry whose character set
   // holds it, a space for the typographic spaces, nothing for the invisible marks, else '?'.
   void InsertUnicodeChar(char32_t ch);
