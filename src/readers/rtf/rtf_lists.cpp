@@ -52,15 +52,14 @@ int32_t TWPRtfReader::NewListId() {
     };
   }
   const TWPRTFNumberingStyleCollection& styles = *Engine->NumberStyles;
-  const auto taken = [&styles](int32_t id) { return styles.ListIdUsed(id); };
   // A source that keeps repeating itself must not hang the read: after many draws the ids are
   // counted upwards instead.
   for (int attempt = 0; attempt < 1000; ++attempt) {
     const int32_t id = RandomListId();
-    if (id != 0 && !taken(id)) return id;
+    if (id != 0 && !styles.ListIdUsed(id)) return id;
   }
   for (int32_t id = 1; id <= kMaxListId; ++id)
-    if (!taken(id)) return id;
+    if (!styles.ListIdUsed(id)) return id;
   return 1;
 }
 

@@ -152,6 +152,26 @@ void TakeCellLook(TParagraph& p, const Cell& cell, uint16_t extraLines = 0) {
   p.Shading = cell.Color != 0 && cell.Shading == 0 ? 100 : cell.Shading;
 }
 
+namespace {
+
+// A cell's width, in 255ths of the row between rowLeft and its last boundary, up to its own
+// boundary right less what the cells before it took (acc); at least 1. A row whose boundaries
+// span nothing divides by zero: MulDiv's answer for that (-1) makes every such cell 1 wide
+// instead of failing.
+int32_t CellShare(int32_t right, int32_t rowLeft, int32_t maxBoundary, int32_t acc) {
+  return std::max(MulDiv(255, Clamp32(int64_t{right} - rowLeft), Clamp32(int64_t{maxBoundary} - rowLeft)) - acc,
+                  int32_t{1});
+}
+
+// Places a cell of width after the cells before it and counts it into acc.
+void PlaceCell(TCellInfo& info, int32_t& acc, int32_t width) {
+  info.CellLeft = static_cast<uint8_t>(std::clamp(acc, int32_t{0}, int32_t{255}));
+  info.CellWidth = static_cast<uint8_t>(std::clamp(width, int32_t{0}, int32_t{255}));
+  acc = std::min(acc + width, int32_t{255});
+}
+
+}  // namespace
+
 void TWPRtfReader::PlaceCellsBeforeDefinition() {
   // The cells lie just before the current paragraph, the row's first furthest back.
   const int32_t count = std::min(FCellsBeforeDefinition, FBoundaries);
@@ -163,14 +183,8 @@ void TWPRtfReader::PlaceCellsBeforeDefinition() {
   }
   std::reverse(cells.begin(), cells.end());
   FAccWidth = 0;
-  for (size_t i = 0; i < cells.size(); ++i) {
-    const int32_t right = FCells[i].Right;
-    const int32_t width = std::max(
-        MulDiv(255, Clamp32(int64_t{right} - FRowLeft), Clamp32(int64_t{FMaxBoundary} - FRowLeft)) - FAccWidth, int32_t{1});
-    cells[i]->CellInfo->CellLeft = static_cast<uint8_t>(std::clamp(FAccWidth, int32_t{0}, int32_t{255}));
-    cells[i]->CellInfo->CellWidth = static_cast<uint8_t>(std::clamp(width, int32_t{0}, int32_t{255}));
-    FAccWidth = std::min(FAccWidth + width, int32_t{255});
-  }
+  for (size_t i = 0; i < cells.size(); ++i)
+    PlaceCell(*cells[i]->CellInfo, FAccWidth, CellShare(FCells[i].Right, FRowLeft, FMaxBoundary, FAccWidth));
   FCellIndex = std::min(static_cast<int32_t>(cells.size()), FBoundaries - 1);
 }
 
@@ -188,22 +202,17 @@ void TWPRtfReader::CellEnd() {
   }
   int32_t width = 10;
   if (index < FBoundaries) {
-    // A row whose boundaries span nothing divides by zero: MulDiv's answer for that (-1) makes
-    // every such cell 1 wide instead of failing.
     // A row offset at or past the first cell's boundary would give that cell no width and the
     // rest of the row to the cells after it: the boundaries then count from the margin.
     const int32_t rowLeft = FRowLeft < FCells[0].Right ? FRowLeft : 0;
-    width = MulDiv(255, Clamp32(int64_t{cell.Right} - rowLeft), Clamp32(int64_t{FMaxBoundary} - rowLeft));
-    width = std::max(width - FAccWidth, int32_t{1});
+    width = CellShare(cell.Right, rowLeft, FMaxBoundary, FAccWidth);
   }
   TParagraph& par = *CurrentPar;
   // The ending paragraph takes the cell's look through the template.
   TakeCellLook(ParTemplate, cell, 2);
   TCellInfo& info = Engine->GetCellInfo(CurrentPar);
-  info.CellLeft = static_cast<uint8_t>(std::clamp(FAccWidth, int32_t{0}, int32_t{255}));
-  info.CellWidth = static_cast<uint8_t>(std::clamp(width, int32_t{0}, int32_t{255}));
+  PlaceCell(info, FAccWidth, width);
   info.TableId = static_cast<uint32_t>(std::max(FTableId, int32_t{0}));
-  FAccWidth = std::min(FAccWidth + width, int32_t{255});
 
   // Page values and boundaries come from the document: 64-bit sums, clamped when stored.
   const int64_t textWidth = int64_t{PageCopy.Width} - PageCopy.Left - PageCopy.Right;
