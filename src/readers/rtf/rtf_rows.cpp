@@ -163,6 +163,11 @@ int32_t CellShare(int32_t right, int32_t rowLeft, int32_t maxBoundary, int32_t a
                   int32_t{1});
 }
 
+// The left end of the row the cells' shares count from: a row offset at or past the first
+// cell's boundary would give that cell no width and the rest of the row to the cells after it,
+// so the boundaries then count from the margin.
+int32_t ShareOrigin(int32_t rowLeft, int32_t firstBoundary) { return rowLeft < firstBoundary ? rowLeft : 0; }
+
 // Places a cell of width after the cells before it and counts it into acc.
 void PlaceCell(TCellInfo& info, int32_t& acc, int32_t width) {
   info.CellLeft = static_cast<uint8_t>(std::clamp(acc, int32_t{0}, int32_t{255}));
@@ -184,7 +189,8 @@ void TWPRtfReader::PlaceCellsBeforeDefinition() {
   std::reverse(cells.begin(), cells.end());
   FAccWidth = 0;
   for (size_t i = 0; i < cells.size(); ++i)
-    PlaceCell(*cells[i]->CellInfo, FAccWidth, CellShare(FCells[i].Right, FRowLeft, FMaxBoundary, FAccWidth));
+    PlaceCell(*cells[i]->CellInfo, FAccWidth,
+              CellShare(FCells[i].Right, ShareOrigin(FRowLeft, FCells[0].Right), FMaxBoundary, FAccWidth));
   FCellIndex = std::min(static_cast<int32_t>(cells.size()), FBoundaries - 1);
 }
 
@@ -201,12 +207,7 @@ void TWPRtfReader::CellEnd() {
     return;
   }
   int32_t width = 10;
-  if (index < FBoundaries) {
-    // A row offset at or past the first cell's boundary would give that cell no width and the
-    // rest of the row to the cells after it: the boundaries then count from the margin.
-    const int32_t rowLeft = FRowLeft < FCells[0].Right ? FRowLeft : 0;
-    width = CellShare(cell.Right, rowLeft, FMaxBoundary, FAccWidth);
-  }
+  if (index < FBoundaries) width = CellShare(cell.Right, ShareOrigin(FRowLeft, FCells[0].Right), FMaxBoundary, FAccWidth);
   TParagraph& par = *CurrentPar;
   // The ending paragraph takes the cell's look through the template.
   TakeCellLook(ParTemplate, cell, 2);
