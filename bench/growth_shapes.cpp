@@ -260,7 +260,7 @@ const std::vector<TGrowthShape>& GrowthShapes() {
       {"lists", ".rtf", "definitions", 5000, ListDocument},
       {"objects", ".rtf", "objects", 20000, ObjectDocument},
       {"table", ".html", "cells and rows", 1500, TableDocument},
-      {"pnindents", ".rtf", "paragraphs", 2000, PnIndentDocument},
+      {"pnindents", ".rtf", "paragraphs", 20000, PnIndentDocument},
       {"fieldbookmarks", ".rtf", "paragraphs", 2000, FieldBookmarkDocument},
       {"samepageref", ".rtf", "references", 2000, SamePageRefDocument},
       {"floats", ".rtf", "pictures", 2000, FloatDocument},
