@@ -252,7 +252,7 @@ TEST(PdfTrueTypeFonts, DescriptorsCarryTheFlagsOfTheirFaceFiles) {
             ? std::map<std::string, std::string>{{"Times", "34"},          {"Cambria", "34"},
                                                  {"CourierNew", "33"},     {"Arial", "32"},
                                                  {"TimesNewRoman,Italic", "98"}, {"Tahoma,Italic", "96"},
-                                                 {"Consolas", "32"},       {"WineWingdings", "4"},
+                                                 {"Consolas", "33"},       {"WineWingdings", "4"},
                                                  {"Symbol", "4"}}
             : std::map<std::string, std::string>{{"LiberationSerif", "34"},      {"Caladea-Regular", "34"},
                                                  {"LiberationMono", "33"},       {"LiberationSans", "32"},
