@@ -84,6 +84,18 @@ std::string PlainName(const std::string& s) {
   return out.empty() ? "Font" : out;
 }
 
+// PDF names hold at most 127 bytes, and one reader already warns at 127: names are kept to
+// 126. A longer name keeps its start and ends in six letters derived from the whole, so that
+// names of different faces stay apart.
+std::string LimitedName(const std::string& name, size_t limit) {
+  if (name.size() <= limit) return name;
+  return name.substr(0, limit - 7) + "-" + SubsetTag(name, {});
+}
+
+constexpr size_t kMaxName = 126;
+constexpr size_t kStyleSuffix = sizeof ",BoldItalic" - 1;
+constexpr size_t kTagPrefix = sizeof "ABCDEF+" - 1;
+
 }  // namespace
 
 TFontTable::TFontTable(TPdfWriter& writer, int fontMode, const std::string& excludedFonts)
@@ -224,7 +236,8 @@ void TFontTable::WriteProgram(TProgram& program) {
   const TFontFace& face = *program.Face;
   const std::string bytes = FontProgram(face, program.Embedding, glyphs, unicodes);
   if (bytes.empty()) return;  // could not be made: its users are referenced instead
-  program.BaseName = PlainName(face.PostScriptName().empty() ? face.FamilyName() : face.PostScriptName());
+  program.BaseName = LimitedName(PlainName(face.PostScriptName().empty() ? face.FamilyName() : face.PostScriptName()),
+                                 kMaxName - kTagPrefix);
   if (program.Embedding != TEmbedding::Whole)
     program.BaseName = SubsetTag(program.BaseName, glyphs) + "+" + program.BaseName;
   program.Object = writer_.Reserve();
@@ -250,21 +263,29 @@ void TFontTable::WriteTrueType(TEntry& e) {
   } else {
     // Referenced fonts go by the document's face name, with the style the viewer should pick; a
     // script variant's name ("Calibri CE") is its face's, which the viewer can find.
-    baseName = PlainName(e.FaceName.empty() ? face.FamilyName() : TFontResolver::StripScriptSuffix(e.FaceName));
+    baseName = LimitedName(
+        PlainName(e.FaceName.empty() ? face.FamilyName() : TFontResolver::StripScriptSuffix(e.FaceName)),
+        kMaxName - kStyleSuffix);
     if (bold && italic) baseName += ",BoldItalic";
     else if (bold) baseName += ",Bold";
     else if (italic) baseName += ",Italic";
   }
 
   double scale = 1000.0 / (face.UnitsPerEm() > 0 ? face.UnitsPerEm() : 1000);
-  int flags = font.IsSymbol() ? 4 : 32;
-  if (face.IsFixedPitch()) flags |= 1;
-  if (italic || face.ItalicAngle() != 0) flags |= 64;
+  // The face file that stands for the font describes it. A referenced name asking for an italic
+  // the face lacks describes the slanted face the viewer is to make, at the slant simulated
+  // italics get (12 degrees).
+  int flags = DescriptorFlags(face, font.IsSymbol());
+  double italicAngle = face.ItalicAngle();
+  if (italic && !(flags & 64)) {
+    flags |= 64;
+    if (!embedded && italicAngle == 0) italicAngle = -12;
+  }
   const auto& box = face.BBox();
   std::string descriptor = "<< /Type /FontDescriptor /FontName " + Name(baseName) + " /Flags " + Int(flags) +
                            " /FontBBox [" + Num(box.XMin * scale, 0) + " " + Num(box.YMin * scale, 0) + " " +
                            Num(box.XMax * scale, 0) + " " + Num(box.YMax * scale, 0) + "] /ItalicAngle " +
-                           Num(face.ItalicAngle(), 2) + " /Ascent " + Num(face.Ascent() * scale, 0) + " /Descent " +
+                           Num(italicAngle, 2) + " /Ascent " + Num(face.Ascent() * scale, 0) + " /Descent " +
                            Num(face.Descent() * scale, 0) + " /CapHeight " + Num(face.CapHeight() * scale, 0) +
                            " /StemV " + (bold ? "120" : "80");
   if (embedded) descriptor += " /FontFile2 " + Int(e.Program->Object) + " 0 R";

@@ -415,6 +415,7 @@ void TPdfDocument::FlushTitleLine() {
     }
   int16_t tableSet = -1;
   TCodePageTable table{};
+  bool leftOut = false;  // a symbol character was just left out
   for (size_t i = 0; i < title_.LineBytes.size() && title_.Text.size() < kMaxTitle; ++i) {
     if (sets[i] != -1) known = sets[i];
     const auto c = static_cast<unsigned char>(title_.LineBytes[i]);
@@ -424,9 +425,16 @@ void TPdfDocument::FlushTitleLine() {
       if (c > 3 && !title_.Text.empty() && title_.Text.back() != U' ') title_.Text += U' ';
       continue;
     }
-    if (known == -2) continue;
+    if (known == -2) {
+      leftOut = true;
+      continue;
+    }
     if (known != tableSet) table = CodePageToUnicode(CodePageOfCharset(tableSet = known));
-    if (char32_t u = table[c]) title_.Text += u;
+    const char32_t u = table[c];
+    if (!u) continue;
+    // The blanks around a left-out character are one blank of the title.
+    if (!(leftOut && u == U' ' && !title_.Text.empty() && title_.Text.back() == U' ')) title_.Text += u;
+    leftOut = false;
   }
   std::u32string title = title_.Number + title_.Text;
   const size_t first = title.find_first_not_of(U' ');

@@ -2,6 +2,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
 #include <hb-subset.h>
 #include <hb.h>
 
@@ -36,6 +37,12 @@ bool HasTrueTypeOutlines(const TFontFace& face) {
   hb_face_destroy(f);
   hb_blob_destroy(blob);
   return has;
+}
+
+// Symbol is one of the standard fonts every viewer carries; any other symbol face's glyphs are
+// its own, and a viewer without the face shows other glyphs at its codes.
+bool IsStandardSymbolFace(const TResolvedFont& font) {
+  return !font.Substituted() && SameText(font.Face().FamilyName(), "Symbol");
 }
 
 std::string Subset(const TFontFace& face, const std::vector<uint32_t>& glyphs, const std::vector<char32_t>& unicodes) {
@@ -90,6 +97,11 @@ char32_t WingdingsUnicode(uint8_t byte) {
 TEmbedding ChooseEmbedding(int fontMode, const TResolvedFont& font, const std::vector<std::string>& excluded) {
   TEmbedding e;
   switch (fontMode) {
+    // A viewer's stand-in for a symbol face other than Symbol has none of its glyphs: those
+    // faces go in as the symbols mode puts them.
+    case wpUseTrueTypeFonts:
+      e = font.IsSymbol() && !IsStandardSymbolFace(font) ? TEmbedding::Whole : TEmbedding::Reference;
+      break;
     case wpEmbedTrueTypeFonts: e = TEmbedding::Whole; break;
     case wpEmbedSymbolTrueTypeFonts: e = font.IsSymbol() ? TEmbedding::Whole : TEmbedding::Reference; break;
     // Subsets lose the (3,0) cmap symbol fonts are looked up by: those go in whole.
@@ -137,6 +149,28 @@ TFontEncoding TrueTypeEncoding(const TResolvedFont& font) {
     enc.Glyph[b] = GlyphName(u);
   }
   return enc;
+}
+
+int DescriptorFlags(const TFontFace& face, bool symbolic) {
+  enum : int { kFixedPitch = 1, kSerif = 2, kSymbolic = 4, kNonsymbolic = 32, kItalic = 64 };
+  int flags = symbolic ? kSymbolic : kNonsymbolic;
+  FT_Face ft = face.Handle();
+  if (!ft) return flags;
+  const auto* post = static_cast<const TT_Postscript*>(FT_Get_Sfnt_Table(ft, FT_SFNT_POST));
+  const auto* head = static_cast<const TT_Header*>(FT_Get_Sfnt_Table(ft, FT_SFNT_HEAD));
+  const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2));
+  if (post && post->isFixedPitch) flags |= kFixedPitch;
+  if ((post && post->italicAngle != 0) || (head && (head->Mac_Style & 2))) flags |= kItalic;
+  if (os2 && os2->version != 0xFFFF) {
+    // IBM family classes 1 to 5 and 7 are the serif ones. Class 0 (none given) leaves it to
+    // PANOSE: a Latin text face (kind 2) with serif styles 2 (cove) to 10 (triangle).
+    const int familyClass = os2->sFamilyClass >> 8;
+    const bool classSerif = (familyClass >= 1 && familyClass <= 5) || familyClass == 7;
+    const bool panoseSerif =
+        familyClass == 0 && os2->panose[0] == 2 && os2->panose[1] >= 2 && os2->panose[1] <= 10;
+    if (classSerif || panoseSerif) flags |= kSerif;
+  }
+  return flags;
 }
 
 std::string FontProgram(const TFontFace& face, TEmbedding embedding, const std::vector<uint32_t>& glyphs,

@@ -15,11 +15,18 @@ enum class TEmbedding { Reference, Whole, SubsetCodePage, SubsetUsed };
 
 // What a font mode asks for, lowered to a reference where the face may not or cannot be
 // embedded: its fsType forbids it, `ExcludedFonts` names it, or it has no TrueType outlines.
+// Referencing modes still embed what no viewer can stand in for: symbol faces other than
+// Symbol, and the used glyphs of scripts without standard Latin glyph names.
 TEmbedding ChooseEmbedding(int fontMode, const TResolvedFont& font, const std::vector<std::string>& excluded);
 
 // Widths in 1/1000 em, a marker glyph name for each byte the face has a glyph for, and the
 // Unicode value each byte shows (symbol fonts: the character their glyph pictures where known).
 TFontEncoding TrueTypeEncoding(const TResolvedFont& font);
+
+// The font descriptor flags the face file states: FixedPitch (1) from `post`, Serif (2) from
+// the OS/2 family class or else PANOSE, Italic (64) from the `post` angle or the `head` style,
+// and Symbolic (4) or Nonsymbolic (32) by how the font's bytes find their glyphs.
+int DescriptorFlags(const TFontFace& face, bool symbolic);
 
 // The font program for FontFile2: the file itself, or a subset keeping `glyphs` (glyph numbers
 // kept, so widths and cmaps stay valid) with the cmap entries of `unicodes`. Empty when it

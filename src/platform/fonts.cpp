@@ -25,6 +25,7 @@ constexpr TAlias kAliases[] = {
     {"Arial", "Liberation Sans"},          {"Helvetica", "Liberation Sans"},
     {"Times New Roman", "Liberation Serif"}, {"Times", "Liberation Serif"},
     {"Courier New", "Liberation Mono"},    {"Courier", "Liberation Mono"},
+    {"Consolas", "Liberation Mono"},       {"Lucida Console", "Liberation Mono"},
     {"Calibri", "Carlito"},                {"Cambria", "Caladea"},
     {"Symbol", "Symbol"},                  {"Wingdings", "Wingdings"},
     {"Webdings", "Webdings"},              {"Tahoma", "Tahoma"},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <sstream>
 
 #include "engine_driver.h"
@@ -80,10 +81,11 @@ TEST(PdfTrueTypeFonts, EveryModeWritesTheSameTextWithItsFonts) {
     EXPECT_NE(text.find("\xE2\x97\x8F"), std::string::npos) << "Wingdings bullet\n" << text;
     EXPECT_NE(text.find("\xCE\xB1\xCE\xB2\xCE\xB3"), std::string::npos) << "Greek from Symbol\n" << text;
   }
-  // mode 0: referenced by the document's face name.
+  // mode 0: referenced by the document's face name; symbol faces other than Symbol embedded whole.
   EXPECT_NE(modes[0].Fonts.find("Arial,Bold"), std::string::npos) << modes[0].Fonts;
   EXPECT_EQ(Columns(FontLine(modes[0].Fonts, "Arial,Bold")), "no no yes") << modes[0].Fonts;
-  EXPECT_EQ(Columns(FontLine(modes[0].Fonts, "Wingdings")), "no no yes") << modes[0].Fonts;
+  EXPECT_EQ(Columns(FontLine(modes[0].Fonts, "Wingdings")), "yes no yes") << modes[0].Fonts;
+  EXPECT_EQ(Columns(FontLine(modes[0].Fonts, "Symbol")), "no no yes") << modes[0].Fonts;
   // mode 1: everything embedded whole under its PostScript name.
   EXPECT_EQ(Columns(FontLine(modes[1].Fonts, "LiberationSans-Bold")), "yes no yes") << modes[1].Fonts;
   EXPECT_EQ(Columns(FontLine(modes[1].Fonts, "Wingdings")), "yes no yes") << modes[1].Fonts;
@@ -190,6 +192,110 @@ TEST(PdfTrueTypeFonts, AFontWhoseLicenceForbidsEmbeddingIsReferenced) {
   EXPECT_EQ(Columns(FontLine(fonts, "Restricted")), "no no yes") << fonts;
   EXPECT_EQ(Columns(FontLine(fonts, "LiberationSans")), "yes no yes") << fonts;
   EXPECT_NE(RunTool("pdftotext " + Quote(file) + " -").Output.find("Licensed words"), std::string::npos);
+
+  // Asked for as a symbol font in the default mode, which embeds symbol faces, it stays referenced.
+  const std::string symbolFile = dir.file("restricted-symbol.pdf");
+  TEngineDriver s;
+  ASSERT_EQ(s.Begin(symbolFile), 0);
+  s.StartPage();
+  s.Text(96, 120, "abc", "Restricted Sans", 16, {}, 0, 0, SYMBOL_CHARSET);
+  s.EndPage();
+  ASSERT_EQ(s.Finish(symbolFile), 0);
+  const std::string symbolFonts = RunTool("pdffonts " + Quote(symbolFile)).Output;
+  EXPECT_EQ(Columns(FontLine(symbolFonts, "Restricted")), "no no yes") << symbolFonts;
+}
+
+// A value of each font's descriptor, by the font's name, as MuPDF reads it.
+std::map<std::string, std::string> DescriptorValues(const std::string& file, const std::string& key) {
+  std::map<std::string, std::string> values;
+  std::istringstream lines(RunTool("pdffonts " + Quote(file)).Output);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    std::vector<std::string> words;
+    for (std::string w; fields >> w;) words.push_back(w);
+    if (words.size() < 7 || words[1] != "TrueType") continue;
+    std::string value = RunTool("mutool show " + Quote(file) + " " + words[words.size() - 2] + "/FontDescriptor/" + key).Output;
+    while (!value.empty() && (value.back() == '\n' || value.back() == ' ')) value.pop_back();
+    values[words[0]] = value;
+  }
+  return values;
+}
+
+// The descriptor flags are the face file's: serif from the OS/2 family class (Liberation Serif)
+// or PANOSE (Caladea for Cambria), fixed pitch from `post`, italic from the face or, for a
+// referenced name asking a slant of an upright face, with the simulated slant; symbol faces
+// symbolic. A name nobody installed is described by the face standing in for it.
+TEST(PdfTrueTypeFonts, DescriptorsCarryTheFlagsOfTheirFaceFiles) {
+  TempDir dir;
+  for (int mode : {wpUseTrueTypeFonts, wpEmbedTrueTypeFonts}) {
+    SCOPED_TRACE("mode " + std::to_string(mode));
+    const std::string file = dir.file("flags" + std::to_string(mode) + ".pdf");
+    TEngineDriver d;
+    d.IProp(wpipFontMode, mode);
+    ASSERT_EQ(d.Begin(file), 0);
+    d.StartPage();
+    d.Text(96, 100, "Times", "Times", 16);
+    d.Text(96, 130, "Cambria", "Cambria", 16);
+    d.Text(96, 160, "Courier", "Courier New", 16);
+    d.Text(96, 190, "Arial", "Arial", 16);
+    d.Text(96, 220, "Italic", "Times New Roman", 16, {}, pisItalic);
+    d.Text(96, 250, "Slanted", "Tahoma", 16, {}, pisItalic);
+    d.Text(96, 280, "Consolas", "Consolas", 16);
+    d.Text(96, 310, "l", "Wingdings", 16, {}, 0, 0, SYMBOL_CHARSET);
+    d.Text(96, 340, "a", "Symbol", 16, {}, 0, 0, SYMBOL_CHARSET);
+    d.EndPage();
+    ASSERT_EQ(d.Finish(file), 0);
+    ExpectClean(file);
+    const auto flags = DescriptorValues(file, "Flags"), angles = DescriptorValues(file, "ItalicAngle");
+    const std::map<std::string, std::string> expected =
+        mode == wpUseTrueTypeFonts
+            ? std::map<std::string, std::string>{{"Times", "34"},          {"Cambria", "34"},
+                                                 {"CourierNew", "33"},     {"Arial", "32"},
+                                                 {"TimesNewRoman,Italic", "98"}, {"Tahoma,Italic", "96"},
+                                                 {"Consolas", "33"},       {"WineWingdings", "4"},
+                                                 {"Symbol", "4"}}
+            : std::map<std::string, std::string>{{"LiberationSerif", "34"},      {"Caladea-Regular", "34"},
+                                                 {"LiberationMono", "33"},       {"LiberationSans", "32"},
+                                                 {"LiberationSerif-Italic", "98"}, {"WineTahoma", "32"},
+                                                 {"WineWingdings", "4"},         {"WineSymbol", "4"}};
+    EXPECT_EQ(flags, expected);
+    if (mode == wpUseTrueTypeFonts) {
+      EXPECT_EQ(angles.at("Arial"), "0");
+      EXPECT_EQ(angles.at("Tahoma,Italic"), "-12");
+      EXPECT_NE(angles.at("TimesNewRoman,Italic"), "0");
+    }
+  }
+}
+
+// Names of at most 127 bytes (126: MuPDF warns at 127): a face name as long as a paint item
+// holds, in bold italic, is cut, and two such names that differ only at their ends stay two
+// fonts.
+TEST(PdfTrueTypeFonts, LongFaceNamesAreCutToDistinctNames) {
+  TempDir dir;
+  const std::string stem(120, 'N');
+  for (int mode : {wpUseTrueTypeFonts, wpEmbedSubsetTrueType_UsedChar}) {
+    SCOPED_TRACE("mode " + std::to_string(mode));
+    const std::string file = dir.file("names" + std::to_string(mode) + ".pdf");
+    TEngineDriver d;
+    d.IProp(wpipFontMode, mode);
+    ASSERT_EQ(d.Begin(file), 0);
+    d.StartPage();
+    d.Text(96, 100, "First", (stem + "FaceOne").c_str(), 16, {}, pisBold | pisItalic);
+    d.Text(96, 140, "Second", (stem + "FaceTwo").c_str(), 16, {}, pisBold | pisItalic);
+    d.EndPage();
+    ASSERT_EQ(d.Finish(file), 0);
+    ExpectClean(file);
+    const TToolResult text = RunTool("pdftotext " + Quote(file) + " -");
+    EXPECT_EQ(text.Output, "First\nSecond\n\n\f");
+    if (mode != wpUseTrueTypeFonts) continue;
+    const auto names = DescriptorValues(file, "FontName");
+    ASSERT_EQ(names.size(), 2u);
+    for (const auto& [name, value] : names) {
+      EXPECT_LE(name.size(), 126u) << name;
+      EXPECT_EQ(value, "/" + name);  // and no warning
+      EXPECT_EQ(name.substr(0, 100), stem.substr(0, 100));
+    }
+  }
 }
 
 TEST(PdfTrueTypeFonts, OneFontObjectPerFaceAcrossPages) {
@@ -239,8 +345,9 @@ TEST(PdfGlyphNames, StandardLatinNamesAndTheCodePagesTheyCover) {
 }
 
 // Referenced modes embed what a stand-in may lack: the used glyphs of a face in a code page
-// without standard Latin names; Central European text and symbol faces stay as the mode says.
-TEST(PdfGlyphNames, ReferencedModesEmbedOnlyScriptsWithoutLatinNames) {
+// without standard Latin names, and (the default mode) symbol faces other than Symbol; Central
+// European text stays referenced.
+TEST(PdfGlyphNames, ReferencedModesEmbedWhatAStandInLacks) {
   auto font = [](int charset, const char* name = "Arial") -> const TResolvedFont& {
     TFontRequest request;
     request.FaceName = name;
@@ -255,7 +362,16 @@ TEST(PdfGlyphNames, ReferencedModesEmbedOnlyScriptsWithoutLatinNames) {
     // Excluded faces stay referenced whatever they show.
     EXPECT_EQ(pdf::ChooseEmbedding(mode, font(RUSSIAN_CHARSET), {"Arial"}), pdf::TEmbedding::Reference);
   }
-  EXPECT_EQ(pdf::ChooseEmbedding(wpUseTrueTypeFonts, font(SYMBOL_CHARSET, "Wingdings"), {}),
+  // Symbol faces: every viewer has Symbol; no viewer need have another one's glyphs.
+  EXPECT_EQ(pdf::ChooseEmbedding(wpUseTrueTypeFonts, font(SYMBOL_CHARSET, "Symbol"), {}),
+            pdf::TEmbedding::Reference);
+  for (const char* face : {"Wingdings", "Webdings", "Marlett"})
+    EXPECT_EQ(pdf::ChooseEmbedding(wpUseTrueTypeFonts, font(SYMBOL_CHARSET, face), {}), pdf::TEmbedding::Whole)
+        << face;
+  // A symbol face nobody installed is drawn with Symbol's glyphs under its own name.
+  EXPECT_EQ(pdf::ChooseEmbedding(wpUseTrueTypeFonts, font(SYMBOL_CHARSET, "Monotype Sorts"), {}),
+            pdf::TEmbedding::Whole);
+  EXPECT_EQ(pdf::ChooseEmbedding(wpUseTrueTypeFonts, font(SYMBOL_CHARSET, "Wingdings"), {"Wingdings"}),
             pdf::TEmbedding::Reference);
   // The default character set is the ANSI one: one font for both.
   EXPECT_EQ(&font(DEFAULT_CHARSET), &font(ANSI_CHARSET));

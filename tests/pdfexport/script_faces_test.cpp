@@ -1,6 +1,7 @@
 // Text outside Windows-1252 as viewers draw it: in the default font mode every word of a PDF has
-// ink in poppler's and MuPDF's renderings, each word in a face of another code page looks as it
-// does when the PDF embeds the glyphs it uses, and every face is written once per encoding.
+// ink in poppler's and MuPDF's renderings, each word in a face of another code page or a symbol
+// face looks as it does when the PDF embeds the glyphs it uses, and every face is written once
+// per encoding.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -50,20 +51,15 @@ std::vector<TWord> Words(const std::string& pdf) {
   return words;
 }
 
-// True when the word holds a letter that another Windows code page has and Windows-1252 has
-// not: its face is written with an encoding other than WinAnsi. (Symbol faces' characters are
-// in no code page.)
+// True when the word holds a character Windows-1252 has not: a letter of another code page,
+// whose face is written with an encoding other than WinAnsi, or a symbol face's character.
 bool OutsideWinAnsi(const std::string& utf8) {
-  std::set<char32_t> winAnsi, others;
-  for (int b = 0; b < 256; ++b) {
-    winAnsi.insert(CodePageToUnicode(1252, static_cast<uint8_t>(b)));
-    for (int codePage : {1250, 1251, 1253, 1254, 1257})
-      others.insert(CodePageToUnicode(codePage, static_cast<uint8_t>(b)));
-  }
+  std::set<char32_t> winAnsi;
+  for (int b = 0; b < 256; ++b) winAnsi.insert(CodePageToUnicode(1252, static_cast<uint8_t>(b)));
   for (size_t pos = 0; pos < utf8.size();) {
     char32_t c = 0;
     NextUtf8Char(utf8, pos, c);
-    if (!winAnsi.count(c) && others.count(c)) return true;
+    if (!winAnsi.count(c)) return true;
   }
   return false;
 }
@@ -136,11 +132,26 @@ double ProfileDifference(const TRaster& a, const TRaster& b, const TBox& box) {
   return ink ? static_cast<double>(differ) / ink : 1.0;
 }
 
-// Converts with the harness, in the default font mode or another; the PDF's path.
+// The share of the box's inked pixels (in either rendering) that only one rendering inks: the
+// same letters in faces of another design (serifs against none) differ in their outlines even
+// where their columns hold about as much ink.
+double PixelDifference(const TRaster& a, const TRaster& b, const TBox& box) {
+  long differ = 0, inked = 0;
+  for (int y = box.Y0; y < box.Y1; ++y)
+    for (int x = box.X0; x < box.X1; ++x) {
+      const bool inkA = a.At(x, y) < 128, inkB = b.At(x, y) < 128;
+      differ += inkA != inkB;
+      inked += inkA || inkB;
+    }
+  return inked ? static_cast<double>(differ) / inked : 1.0;
+}
+
+// Converts with the harness (streams uncompressed), in the default font mode or another; the
+// PDF's path.
 std::string Convert(const std::string& input, const std::string& outDir, const std::string& fonts = "") {
   std::filesystem::create_directories(outDir);
   std::string out;
-  const std::string command = "'" + BinPath("kelvra-bench") + "' --out '" + outDir + "' " +
+  const std::string command = "'" + BinPath("kelvra-bench") + "' --out '" + outDir + "' --compress none " +
                               (fonts.empty() ? "" : "--fonts " + fonts + " ") + "'" + input + "'";
   EXPECT_EQ(RunCommand(command, out), 0) << out;
   return outDir + "/" + std::filesystem::path(input).stem().string() + ".PDF";
@@ -151,9 +162,12 @@ std::string Convert(const std::string& input, const std::string& outDir, const s
 // Measured at 100 dpi, the stand-ins' words differ from the embedded glyphs' by at most 0.15 of
 // their column ink; a letter left blank or drawn as another letter gave 0.2 to 1.0.
 constexpr double kTolerance = 0.2;
+// By pixels, MuPDF's serif stand-in for Times differs from Liberation Serif's glyphs in 0.19 to
+// 0.21 of their ink, its sans stand-in in 0.50 to 0.53.
+constexpr double kOtherDesign = 0.35;
 
 // Every word has ink in both renderers, and each word outside WinAnsi matches its rendering with
-// the glyphs embedded. Returns how many such words were compared.
+// the glyphs embedded. Returns how many such words were compared (in both renderers together).
 int CheckDrawnWords(const std::string& input) {
   TempDir dir;
   const std::string pdf = Convert(input, dir.file("default"));
@@ -196,6 +210,84 @@ TEST(ScriptFaces, CorpusCzechAndRussianPagesAreDrawn) {
   if (!CorpusAvailable()) GTEST_SKIP() << "corpus not present";
   EXPECT_GT(CheckDrawnWords(CorpusPath("rtf/tika-testRTFWord2010CzechCharacters.rtf")), 0);
   EXPECT_GT(CheckDrawnWords(CorpusPath("html/tika-big-preamble.html")), 0);
+}
+
+// The pdffonts lines of the fonts whose names hold `part`.
+std::vector<std::string> FontLines(const std::string& pdf, const std::string& part) {
+  std::string out;
+  EXPECT_EQ(RunCommand("pdffonts '" + pdf + "'", out), 0) << out;
+  std::vector<std::string> found;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find(part) != std::string::npos) found.push_back(line);
+  return found;
+}
+
+// The engine's list bullet (a Wingdings character) and Wingdings text: in the default font mode
+// both viewers draw them as the embedded face shows them, since the face goes into the PDF.
+TEST(ScriptFaces, EveryViewerDrawsSymbolFaces) {
+  TempDir dir;
+  const std::string list = dir.file("bullets.html");
+  WriteFile(list, "<html><body><ul><li>First item</li><li>Second item</li><li>Third item</li></ul></body></html>");
+  const std::string symbols = dir.file("wingdings.rtf");
+  WriteFile(symbols, "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset2 Wingdings;}}"
+                     "\\pard\\f0\\fs28 Done \\f1 \\'fc \\'fe\\f0  boxes\\par}");
+  // Three bullets, and the check mark and the box (one word), each in two renderers.
+  EXPECT_EQ(CheckDrawnWords(list), 6);
+  EXPECT_EQ(CheckDrawnWords(symbols), 2);
+  for (const std::string& input : {list, symbols}) {
+    const std::vector<std::string> lines = FontLines(Convert(input, dir.file("fonts")), "Wingdings");
+    ASSERT_EQ(lines.size(), 1u) << input;
+    EXPECT_NE(lines[0].find(" yes no  yes "), std::string::npos) << lines[0];
+  }
+}
+
+// A descriptor value of the fonts whose names hold `part`, as MuPDF reads them.
+std::vector<std::string> DescriptorValues(const std::string& pdf, const std::string& part, const std::string& key) {
+  std::vector<std::string> values;
+  for (const std::string& line : FontLines(pdf, part)) {
+    std::istringstream fields(line);
+    std::vector<std::string> words;
+    for (std::string w; fields >> w;) words.push_back(w);
+    std::string value;
+    EXPECT_EQ(RunCommand("mutool show '" + pdf + "' " + words[words.size() - 2] + "/FontDescriptor/" + key, value), 0);
+    values.push_back(value.substr(0, value.find('\n')));
+  }
+  return values;
+}
+
+// Viewers without the named face choose their stand-in by the descriptor flags: Times, stood in
+// for by Liberation Serif, is marked serif, and MuPDF draws its words with serifs, as with the
+// face embedded, and unlike the same file with the serif bit taken away.
+TEST(ScriptFaces, SerifFacesAreDrawnWithSerifs) {
+  TempDir dir;
+  const std::string input = FixturePath("pdf-serif-faces.rtf");
+  const std::string pdf = Convert(input, dir.file("default"));
+  const std::string embedded = Convert(input, dir.file("subset"), "subset-used");
+  const std::vector<std::string> flags = DescriptorValues(pdf, "Times", "Flags");
+  ASSERT_EQ(flags.size(), 2u);  // Western and Central European; the Greek face is embedded
+  for (const std::string& f : flags) EXPECT_EQ(std::stoi(f) & (1 | 2 | 4 | 32 | 64), 2 | 32) << f;
+  // The same file described as sans: only the flags differ (same length, same offsets).
+  std::string bytes = ReadFile(pdf);
+  int replaced = 0;
+  for (size_t at = bytes.find("/Flags 34 "); at != std::string::npos; at = bytes.find("/Flags 34 ", at))
+    bytes.replace(at, 10, "/Flags 32 "), ++replaced;
+  EXPECT_GE(replaced, 2);
+  const std::string sansPdf = dir.file("sans.pdf");
+  WriteFile(sansPdf, bytes);
+  const TRaster drawn = Render("mutool", pdf, 1, dir.file("default"));
+  const TRaster sans = Render("mutool", sansPdf, 1, dir.path().string());
+  const TRaster expected = Render("mutool", embedded, 1, dir.file("subset"));
+  int compared = 0;
+  for (const TWord& w : Words(pdf)) {
+    if (w.Text != "Hamburg" || compared == 2) continue;
+    const TBox box = PixelBox(w);
+    EXPECT_LE(ProfileDifference(drawn, expected, box), kTolerance) << "line at " << w.Y0;
+    EXPECT_LT(PixelDifference(drawn, expected, box), kOtherDesign) << "line at " << w.Y0;
+    EXPECT_GT(PixelDifference(drawn, sans, box), kOtherDesign) << "line at " << w.Y0;
+    ++compared;
+  }
+  EXPECT_EQ(compared, 2);
 }
 
 // pdffonts lists each face once per encoding: the name, type and encoding object (pdffonts
@@ -248,11 +340,15 @@ TEST(ScriptFaces, EachFaceIsWrittenOncePerEncoding) {
   EXPECT_EQ(RepeatedFonts(issue39), std::vector<std::string>{});
 }
 
-// A run of tabs and line breaks in a heading is one space of its outline title.
+// A run of tabs and line breaks in a heading is one space of its outline title; a symbol
+// character, left out of the title, leaves one blank where it stood between two.
 TEST(ScriptFaces, OutlineTitlesPartWordsAtTabsAndLineBreaks) {
   TempDir dir;
   const std::string input = dir.file("heading.rtf");
-  WriteFile(input, "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard\\toc First\\line Second\\tab\\tab Third\\par"
+  WriteFile(input, "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset2 Wingdings;}}"
+                   "\\pard\\toc First\\line Second\\tab\\tab Third\\par"
+                   "\\pard\\toc Done \\f1 \\'fc \\'fe\\f0  today\\par"
+                   "\\pard\\toc \\f1 \\'fe\\f0  Checked  twice \\f1 \\'fc\\par"
                    "\\pard Body.\\par}");
   std::string out;
   ASSERT_EQ(RunCommand("'" + BinPath("kelvra-bench") + "' --outlines --out '" + dir.path().string() + "' '" + input +
@@ -261,7 +357,23 @@ TEST(ScriptFaces, OutlineTitlesPartWordsAtTabsAndLineBreaks) {
             0)
       << out;
   EXPECT_EQ(RunCommand("mutool show '" + dir.file("heading.PDF") + "' outline", out), 0);
-  EXPECT_NE(out.find("\"First Second Third\""), std::string::npos) << out;
+  for (const char* title : {"\"First Second Third\"", "\"Done today\"", "\"Checked  twice\""})
+    EXPECT_NE(out.find(title), std::string::npos) << title << "\n" << out;
+}
+
+// A face name of 300 characters, in bold italic, gives names readers take without a word.
+TEST(ScriptFaces, LongFaceNamesAreReadWithoutWarnings) {
+  TempDir dir;
+  const std::string input = dir.file("long-name.rtf");
+  WriteFile(input, "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1 " + std::string(300, 'L') +
+                       ";}}\\pard\\f1\\b\\i Long name\\par}");
+  for (const std::string fonts : {"", "subset-used"}) {
+    const std::string pdf = Convert(input, dir.file("out" + fonts), fonts);
+    std::string out;
+    EXPECT_EQ(RunCommand("qpdf --check '" + pdf + "'", out), 0) << out;
+    EXPECT_EQ(RunCommand("pdftotext '" + pdf + "' -", out), 0);
+    EXPECT_EQ(out, "Long name\n\n\f") << fonts;
+  }
 }
 
 // The euro sign is laid out as wide as its glyph: no gap follows it.
