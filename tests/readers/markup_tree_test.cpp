@@ -380,6 +380,14 @@ TEST(MarkupTree, WideUnicodePages) {
             "<p>caf\xC3\xA9</p>");
   EXPECT_EQ(PageToUtf8("\xFE\xFF\0<\xD8\x3D\xDE\x00"s), "<\xF0\x9F\x98\x80");  // a surrogate pair
   EXPECT_EQ(PageToUtf8(wide(page, 2, true)), page);
+  // Without mark or declaration only a start of "<" and two more characters in 16-bit units
+  // tells UTF-16; nothing else is guessed.
+  EXPECT_EQ(PageToUtf8(wide("<p>x</p>", 2, false)), "<p>x</p>");
+  EXPECT_EQ(PageToUtf8(wide("<p>x</p>", 2, true)), "<p>x</p>");
+  EXPECT_EQ(PageToUtf8("<\0p\0>\0\x1F\x04"s), "<p>\xD0\x9F");
+  EXPECT_EQ(PageToUtf8(wide("<meta charset=windows-1251><p>x</p>", 2, false)), "<meta charset=windows-1251><p>x</p>");
+  for (const std::string& bytes : {"<\0p\0"s, "<\0\0\0p\0\0\0>\0\0\0"s, "<p\0>\0x\0"s, "<\0p>\0x\0"s})
+    EXPECT_EQ(PageToUtf8(bytes), bytes) << bytes.size();
 }
 
 TEST(MarkupTree, EntityTable) {

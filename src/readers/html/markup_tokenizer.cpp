@@ -174,8 +174,9 @@ void TWPCustomXMLInterface::Parse() {
         } else {
           Flush(TokenKind::Text, start, i - start);
         }
-        if (buf[i] == 0) rawTextOpen = element;
-        if (buf[i] != 0) {
+        if (buf[i] == 0) {
+          rawTextOpen = element;
+        } else {
           // Its end tag closes it whatever follows the name ("</script >"): an element left
           // open would take the rest of the page with it.
           while (buf[i] != 0 && buf[i] != '>') ++i;
@@ -189,7 +190,7 @@ void TWPCustomXMLInterface::Parse() {
     last = c;
     ++i;
   }
-  // The zero bytes after the input end it: what is pending is handed over as it stands.
+  // The zero bytes appended to the input end it: what is pending is handed over as it stands.
   Flush(state, start, i - start);
   NoteUnclosedAtEnd(state, rawTextOpen);
 
