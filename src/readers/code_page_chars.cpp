@@ -32,10 +32,26 @@ int32_t ExactFontEntry(TTextHeader& header, const std::string& face, int32_t cha
   return -1;
 }
 
-}  // namespace
+// The character that stands in for ch where no code page holds ch itself: the hyphens and the
+// minus sign print as the hyphen-minus, the no-break spaces of other widths as the no-break
+// space. 0 when ch has no such plain form.
+char32_t PlainFormOf(char32_t ch) {
+  switch (ch) {
+    case 0x2010:  // hyphen
+    case 0x2011:  // non-breaking hyphen
+    case 0x2012:  // figure dash
+    case 0x2212:  // minus sign
+      return U'-';
+    case 0x2007:  // figure space
+    case 0x202F:  // narrow no-break space
+      return 0x00A0;
+    default:
+      return 0;
+  }
+}
 
-std::optional<TCodePageChar> CodePageCharFor(TTextHeader& header, int32_t fontIndex, char32_t ch) {
-  if (fontIndex < 0 || fontIndex >= kUsedFontEntries) fontIndex = 0;
+// The byte and entry for ch itself, as CodePageCharFor describes; fontIndex is in range.
+std::optional<TCodePageChar> HeldCodePageChar(TTextHeader& header, int32_t fontIndex, char32_t ch) {
   const int32_t charset = header.FontCharsets[fontIndex];
   const int currentCodePage = CharsetToCodePage(charset);
   if (ch == 0) return std::nullopt;  // no character of the text
@@ -61,6 +77,16 @@ std::optional<TCodePageChar> CodePageCharFor(TTextHeader& header, int32_t fontIn
     return TCodePageChar{static_cast<uint8_t>(byte), entry};
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<TCodePageChar> CodePageCharFor(TTextHeader& header, int32_t fontIndex, char32_t ch) {
+  if (fontIndex < 0 || fontIndex >= kUsedFontEntries) fontIndex = 0;
+  if (std::optional<TCodePageChar> held = HeldCodePageChar(header, fontIndex, ch)) return held;
+  const char32_t plain = PlainFormOf(ch);
+  if (plain == 0) return std::nullopt;
+  return HeldCodePageChar(header, fontIndex, plain);
 }
 
 bool IsWideUnicodeCodePage(int codePage) {

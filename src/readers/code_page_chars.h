@@ -29,8 +29,11 @@ struct TCodePageChar {
 // kUnicodeCharsets in order; the entry used is the current one when its character set
 // is the one needed, else the first entry of the same face whose set equals it exactly, added when
 // there is none. A symbol font takes ASCII and its private-use range U+F000-U+F0FF as bytes.
-// Empty for character 0 and when no code page of the set holds ch, the face has no name, or the font table is full:
-// the caller keeps its fallback text.
+// A character that no code page holds but that has a plain form (the hyphens U+2010 to U+2012
+// and the minus sign as '-', the figure and narrow no-break spaces as the no-break space) is
+// stored as that form.
+// Empty for character 0 and when no code page of the set holds ch or its plain form, the face has
+// no name, or the font table is full: the caller keeps its fallback text.
 std::optional<TCodePageChar> CodePageCharFor(TTextHeader& header, int32_t fontIndex, char32_t ch);
 
 // Text in a Unicode encoding, named by the code page numbers Windows gives them.

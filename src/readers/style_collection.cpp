@@ -84,6 +84,15 @@ TWPParStyle* TWPStyleCollection::Find(std::string_view name) const {
   return it == index_.end() ? nullptr : nameList_[it->second].Style;
 }
 
+TWPParStyle* TWPStyleCollection::FindClass(std::string_view cls) const {
+  if (cls.empty()) return nullptr;
+  if (TWPParStyle* s = Find(cls)) return s;
+  std::string rule;
+  rule.reserve(cls.size() + 1);
+  rule.append(1, '.').append(cls);
+  return Find(rule);
+}
+
 TWPParStyle* TWPStyleCollection::GetOrAddStyle(std::string_view name) {
   if (TWPParStyle* s = Find(name)) return s;
   return &AddNamed(std::string(name));

@@ -157,6 +157,9 @@ class TWPStyleCollection : public TWPCustomStyleCollection {
 
   // The style of that name without regard to case; nullptr when absent.
   TWPParStyle* Find(std::string_view name) const;
+  // The style of an element's class: the style named like the class, else the rule ".class" of a
+  // style sheet; nullptr when neither exists.
+  TWPParStyle* FindClass(std::string_view cls) const;
   TWPParStyle* GetOrAddStyle(std::string_view name);
   void LoadStylesFromString(std::string_view text);
   // Removes every style.

@@ -21,6 +21,35 @@ namespace {
 // Why plain text stopped short: a zero byte (or zero character) with text after it.
 constexpr std::string_view kStopZeroByte = "a zero byte ends the text";
 
+// Text that is UTF-8 but for a few bytes (a stray byte of another code page pasted in, a
+// damaged character): at least this many well-formed characters of more than one byte for each
+// byte that starts none. Text in a single-byte code page has next to no well-formed sequences,
+// so it never passes and keeps its bytes.
+constexpr size_t kMultiByteCharsPerBadByte = 4;
+
+// Text without a byte-order mark that is UTF-8: it holds characters of more than one byte, and
+// bytes that start no well-formed character (each read alone) are few beside them.
+bool ReadsAsUtf8(std::string_view bytes) {
+  size_t multiByte = 0, bad = 0;
+  size_t pos = 0;
+  char32_t ch = 0;
+  while (pos < bytes.size()) {
+    if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
+      ++pos;
+    } else if (NextUtf8Char(bytes, pos, ch)) {
+      ++multiByte;
+    } else {
+      ++bad;
+    }
+  }
+  return multiByte > 0 && bad * kMultiByteCharsPerBadByte <= multiByte;
+}
+
+std::string NotUtf8Note(size_t bad) {
+  return bad == 1 ? "a byte that is not UTF-8 was read as a replacement character"
+                  : std::to_string(bad) + " bytes that are not UTF-8 were read as replacement characters";
+}
+
 // Runs body; on any exception sets the reader's status to code and passes the exception on.
 template <class Body>
 auto WithStatus(uint8_t& status, uint8_t code, Body&& body) {
@@ -162,7 +191,7 @@ bool TWPTextReader::ReadUnicodeText() {
   size_t markLength = 0;
   const int codePage = ByteOrderMarkCodePage(text, markLength);
   const bool wide = IsWideUnicodeCodePage(codePage);
-  if (!wide && codePage != kUtf8CodePage && !LooksLikeUtf8(text)) {
+  if (!wide && codePage != kUtf8CodePage && !ReadsAsUtf8(text)) {
     Stream->SetPosition(start);
     return false;
   }
@@ -173,12 +202,14 @@ bool TWPTextReader::ReadUnicodeText() {
     text = decoded;
   }
   size_t pos = 0;
+  size_t bad = 0;
   while (pos < text.size()) {
     char32_t ch = 0;
     if (static_cast<unsigned char>(text[pos]) < 0x80) {
       ch = static_cast<unsigned char>(text[pos++]);
     } else if (!NextUtf8Char(text, pos, ch)) {
-      ch = 0xFFFD;  // not well-formed after a mark that said UTF-8: no code page holds it
+      ch = 0xFFFD;  // a byte that starts no well-formed character: no code page holds it
+      ++bad;
     }
     if (ch == 0) {
       // A zero character ends the text, as a zero byte does in text read byte for byte.
@@ -193,6 +224,8 @@ bool TWPTextReader::ReadUnicodeText() {
       InsertCodePageChar(ch);
     }
   }
+  // The bytes read as replacements are named; a zero byte that ended the text is named first.
+  if (bad > 0) StopReason = StopReason.empty() ? NotUtf8Note(bad) : StopReason + "; " + NotUtf8Note(bad);
   return true;
 }
 

@@ -60,8 +60,9 @@ class TWPCustomTextReader : public TPersistent {
     int32_t ParCount = 0;
   } SavedCursor;
   uint8_t Status = 0;
-  // Why the read ended before the end of the input, leaving text unread (a fault of the
-  // document that the reader tolerates); empty when it read everything.
+  // The faults of the document that the reader tolerated: why the read ended before the end of
+  // the input, leaving text unread, or what it read in place of bytes it could not (zero
+  // bytes dropped, bytes that are not UTF-8); empty when it read everything as it stands.
   std::string StopReason;
   // The attribute every inserted character receives.
   TAttr CurrentAttr{};
@@ -150,9 +151,10 @@ class TWPTextReader : public TWPCustomTextReader {
 
  private:
   int FillBuffer();
-  // Plain text that names a Unicode encoding (a byte-order mark, or UTF-8 with at least one
-  // character of more than one byte) read character by character; false, the stream's
-  // position unchanged, for text read byte for byte.
+  // Plain text that names a Unicode encoding (a byte-order mark, or UTF-8 with characters of
+  // more than one byte and at most a few bytes that are not, each read as a replacement
+  // character) read character by character; false, the stream's position unchanged, for text
+  // read byte for byte.
   bool ReadUnicodeText();
   // A zero byte ends plain text: notes it when anything but more zero bytes follows.
   void NoteTextAfterZeroByte();

@@ -268,5 +268,129 @@ TEST_F(HtmlElements, EachPageShowsWhatItsElementsMean) {
   }
 }
 
+// Pages that must be read as they are written: style blocks without comment markers and their
+// class rules, end tags broken before their '>', style text that mentions "<style>", a zero
+// byte, a 16-bit page without a mark, hyphens no code page holds, and a text file that is UTF-8
+// but for one byte. Converted in one run, whose warning lines are kept.
+class PagesReadAsWritten : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new TempDir;
+    std::string utf16;
+    for (const char c : std::string("<p>SIXTEEN BITS</p>")) utf16 += std::string{c, '\0'};
+    WriteFile(dir_->file("utf16-no-mark.html"), utf16);
+    WriteFile(dir_->file("hyphen-reference.html"), "<p>NB&#8209;HYPHEN</p>");
+    WriteFile(dir_->file("hyphen-escape.rtf"), "{\\rtf1{\\fonttbl{\\f0\\fswiss Arial;}}\\f0 RTF\\u8209?HYPHEN\\par}");
+    std::string command = "'" + BinPath("kelvra-bench") + "' --out '" + dir_->file("run") + "'";
+    for (const char* name : {"html-class-rules.html", "html-end-tag-line-break.html",
+                             "html-style-comment-mentions-style.html", "html-style-text-holds-style.html",
+                             "html-zero-byte.html", "text-utf8-one-bad-byte.txt"})
+      command += " '" + FixturePath(name) + "'";
+    for (const char* name : {"utf16-no-mark.html", "hyphen-reference.html", "hyphen-escape.rtf"})
+      command += " '" + dir_->file(name) + "'";
+    fs::create_directories(dir_->file("run"));
+    output_ = new std::string;
+    ASSERT_EQ(RunCommand(command, *output_), 0) << *output_;
+  }
+  static void TearDownTestSuite() {
+    delete dir_;
+    dir_ = nullptr;
+    delete output_;
+    output_ = nullptr;
+  }
+  static std::string Pdf(const std::string& name) { return dir_->file("run/" + name + ".PDF"); }
+  // The bench's warning line for the input file of that name, or "" when it printed none.
+  static std::string Warning(const std::string& file) {
+    std::istringstream lines(*output_);
+    for (std::string line; std::getline(lines, line);) {
+      const size_t tab = line.find("\twarning\t");
+      if (tab != std::string::npos && fs::path(line.substr(0, tab)).filename() == file) return line.substr(tab + 9);
+    }
+    return {};
+  }
+  static std::string Text(const std::string& pdf) {
+    std::string out;
+    EXPECT_EQ(RunCommand("pdftotext -enc UTF-8 '" + pdf + "' -", out), 0) << out;
+    return out;
+  }
+
+  static TempDir* dir_;
+  static std::string* output_;
+};
+
+TempDir* PagesReadAsWritten::dir_ = nullptr;
+std::string* PagesReadAsWritten::output_ = nullptr;
+
+TEST_F(PagesReadAsWritten, EachPageKeepsWhatItsSourceSays) {
+  const auto hasWords = [](const std::string& pdf, std::initializer_list<const char*> words) {
+    const std::vector<TWordBox> boxes = WordBoxes(pdf);
+    for (const char* w : words) EXPECT_NE(FindWord(boxes, w), nullptr) << w;
+  };
+  const std::vector<TRow> rows{
+      {"html-class-rules", "a style block without comment markers; rules found by the class alone",
+       [](const std::string& pdf) {
+         const std::vector<TWordBox> words = WordBoxes(pdf);
+         const TWordBox *right = FindWord(words, "PDOTR"), *centred = FindWord(words, "DOTC");
+         ASSERT_TRUE(right && centred);
+         EXPECT_NEAR(right->XMax, kRightMargin, 1.5);
+         EXPECT_NEAR((centred->XMin + centred->XMax) / 2, (kLeftMargin + kRightMargin) / 2, 1.5);
+         const TTrace trace = TracePage(pdf);
+         for (const char* word : {"DOTBIG", "SPANBIG", "MSONORMAL"}) {
+           const std::vector<TTracedGlyph> glyphs = trace.Word(word);
+           ASSERT_FALSE(glyphs.empty()) << word;
+           EXPECT_NEAR(glyphs.front().Size, 20, 0.01) << word;
+         }
+         const std::vector<TTracedGlyph> small = trace.Word("small");
+         ASSERT_FALSE(small.empty());
+         EXPECT_LT(small.front().Size, 20);
+       }},
+      {"html-end-tag-line-break", "end tags with a line break before '>' close their lists",
+       [](const std::string& pdf) {
+         const std::vector<TWordBox> words = WordBoxes(pdf);
+         for (const char* word : {"AFTERPLAIN", "AFTERNEWLINE", "AFTERUL", "AFTERDEEP"}) {
+           const TWordBox* w = FindWord(words, word);
+           ASSERT_NE(w, nullptr) << word;
+           EXPECT_NEAR(w->XMin, kLeftMargin, 1.5) << word;
+         }
+       }},
+      {"html-style-comment-mentions-style", "\"<style>\" in a style comment hides nothing",
+       [&](const std::string& pdf) {
+         hasWords(pdf, {"ALPHA", "BRAVO", "CHARLIE"});
+         EXPECT_EQ(Warning("html-style-comment-mentions-style.html"), "");
+       }},
+      {"html-style-text-holds-style", "the style text ends at the first </style>",
+       [&](const std::string& pdf) {
+         hasWords(pdf, {"ALPHA", "BRAVO", "text", "CHARLIE"});
+         EXPECT_EQ(Warning("html-style-text-holds-style.html"), "");
+       }},
+      {"html-zero-byte", "a zero byte is dropped, with a warning",
+       [](const std::string& pdf) {
+         const std::string text = Text(pdf);
+         EXPECT_NE(text.find("A before"), std::string::npos) << text;
+         EXPECT_NE(text.find("B after nul"), std::string::npos) << text;
+         EXPECT_EQ(Warning("html-zero-byte.html"), "a zero byte in the page was dropped");
+       }},
+      {"utf16-no-mark", "a 16-bit page without a mark",
+       [&](const std::string& pdf) { hasWords(pdf, {"SIXTEEN", "BITS"}); }},
+      {"hyphen-reference", "a non-breaking hyphen reference prints a hyphen",
+       [](const std::string& pdf) { EXPECT_NE(Text(pdf).find("NB-HYPHEN"), std::string::npos); }},
+      {"hyphen-escape", "an RTF non-breaking hyphen escape prints a hyphen",
+       [](const std::string& pdf) { EXPECT_NE(Text(pdf).find("RTF-HYPHEN"), std::string::npos); }},
+      {"text-utf8-one-bad-byte", "UTF-8 text with one bad byte keeps its letters, with a warning",
+       [](const std::string& pdf) {
+         const std::string text = Text(pdf);
+         EXPECT_NE(text.find("CHARLIE \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"), std::string::npos) << text;
+         EXPECT_EQ(text.find("\xC3\x90"), std::string::npos) << "no Windows-1252 reading: " << text;
+         EXPECT_EQ(Warning("text-utf8-one-bad-byte.txt"), "a byte that is not UTF-8 was read as a replacement character");
+       }},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(std::string(row.Page) + ": " + row.Shows);
+    const std::string pdf = Pdf(row.Page);
+    ASSERT_TRUE(fs::exists(pdf));
+    row.Check(pdf);
+  }
+}
+
 }  // namespace
 }  // namespace kelvra::test

@@ -57,6 +57,15 @@ TEST(CodePageChars, ChoosesCodePageAndFontEntry) {
       {"no code page holds it", 0, U'\u4E2D', kNone, 0},
       {"private use in a text font", 0, U'\uF0B7', kNone, 0},
       {"character 0", 0, U'\0', kNone, 0},
+      // No code page holds them, but each has a plain form that every one holds.
+      {"non-breaking hyphen as the hyphen-minus", 0, U'\u2011', '-', 0},
+      {"hyphen in a 1250 font", 1, U'\u2010', '-', 1},
+      {"figure dash", 0, U'\u2012', '-', 0},
+      {"minus sign", 4, U'\u2212', '-', 4},
+      {"minus sign in a symbol face", 2, U'\u2212', '-', 2},
+      {"narrow no-break space as the no-break space", 0, U'\u202F', 0xA0, 0},
+      {"figure space in a Cyrillic font", 4, U'\u2007', 0xA0, 4},
+      {"an en dash keeps its own byte", 0, U'\u2013', 0x96, 0},
       {"font index out of range reads as 0", 300, U'\u00E9', 0xE9, 0},
   };
   for (const Case& c : cases) {

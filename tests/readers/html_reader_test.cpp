@@ -24,6 +24,8 @@
 namespace kelvra {
 namespace {
 
+using namespace std::string_literals;
+
 std::unique_ptr<TWPRTFTextIo> LoadHtml(const std::string& html, TWPStyleCollection* styles = nullptr,
                                        std::unique_ptr<TWPRTFTextIo> engine = nullptr) {
   if (!engine) {
@@ -351,7 +353,7 @@ TEST(HtmlReader, WordPageStyles) {
   EXPECT_EQ(pars[1]->IndentLeft, 720);
   EXPECT_EQ(e->IdToName(pars[1]->StyleId), "h1");
   EXPECT_TRUE(AttrOf(*e, 'q').Flags & Bit(afsItalic)) << "the class alone finds the style";
-  EXPECT_FALSE(AttrOf(*e, 'n').Flags & Bit(afsItalic)) << "a rule '.Note' is a style named '.Note'";
+  EXPECT_TRUE(AttrOf(*e, 'n').Flags & Bit(afsItalic)) << "a rule '.Note' is the style of class Note";
   EXPECT_EQ(AttrOf(*e, 'z').Size, 0);
   // Paragraph values of a style stay with the paragraph it styles.
   EXPECT_EQ(pars[4]->IndentLeft, 0);
@@ -559,6 +561,38 @@ TEST(HtmlReader, LineBreaksAndBlanksPartWords) {
   EXPECT_EQ(ParText(*Pars(*link)[0], true), "go link end");
 }
 
+// A style block with or without comment markers around it; class rules found by the class
+// alone, on blocks and inside lines; only the page's first block counts.
+TEST(HtmlReader, StyleBlocksAndClassRules) {
+  TWPStyleCollection styles;
+  auto e = LoadHtml(
+      "<html><head><style>\np.r {text-align:right}\n.c {text-align:center}\n.big {font-size:20pt}\n"
+      "</style><style><!-- .d {font-size:30pt} --></style></head><body>"
+      "<p class=\"r\">R</p><p class=\"c\">C</p><p class=\"big\">B</p>"
+      "<p>x<span class=\"big\">S</span><b class=big style=\"font-size:8pt\">T</b>y</p><p class=d>D</p></body></html>",
+      &styles);
+  ASSERT_EQ(Texts(*e), (std::vector<std::string>{"R", "C", "B", "xSTy", "D"}));
+  const auto pars = Pars(*e);
+  EXPECT_EQ(pars[0]->Align, 2);
+  EXPECT_EQ(pars[1]->Align, 1);
+  EXPECT_EQ(AttrOf(*e, 'B').Size, 20);
+  EXPECT_EQ(AttrOf(*e, 'S').Size, 20) << "a class inside a line gives its character values";
+  EXPECT_EQ(AttrOf(*e, 'T').Size, 8) << "the element's own style wins over its class";
+  EXPECT_EQ(pars[3]->Align, 0) << "nor its paragraph values";
+  EXPECT_EQ(AttrOf(*e, 'y').Size, 0);
+  EXPECT_EQ(styles.Find(".d"), nullptr) << "a second block is not read";
+  EXPECT_EQ(AttrOf(*e, 'D').Size, 0);
+}
+
+// End tags whose '>' stands on the next line close their elements: nothing after a list is
+// indented as if it were still in it.
+TEST(HtmlReader, EndTagsWithLineBreaksClose) {
+  auto e = LoadHtml("<ol\n><li\n>A<ol\n><li\n>B</li\n></ol\n></li\n></ol\n><p\n>after</p\n>");
+  ASSERT_EQ(Texts(*e), (std::vector<std::string>{"A", "B", "after"}));
+  EXPECT_EQ(Pars(*e)[2]->IndentLeft, 0);
+  EXPECT_EQ(Pars(*e)[2]->Number, 0);
+}
+
 TEST(HtmlReader, ScriptTextIsNotPrinted) {
   auto e = LoadHtml(
       "<html><head><script>var a = 1;</script></head><body><p>a</p>"
@@ -624,6 +658,8 @@ TEST(HtmlReader, CharacterReferences) {
       {"<p>&alpha;</p>", "\xE1", 161},       // Greek in Windows-1253
       {"<p>&#x0141;</p>", "\xA3", 238},      // Polish L with stroke in Windows-1250
       {"<p>a&ensp;b&zwj;c</p>", "a bc", 0},  // a typographic space is a space, a joiner nothing
+      // Hyphens and the minus sign no code page holds print as the hyphen-minus.
+      {"<p>a&#8209;b&#x2010;c&#8210;d&minus;e</p>", "a-b-c-d-e", 0},
       {"<p>AT&T and R&D; a & b</p>", "AT&T and R&D; a & b", 0},
   });
 }
@@ -649,6 +685,9 @@ TEST(HtmlReader, DeclaredCharacterSets) {
       {"<meta charset=x-unknown><p>\xC3\xA9</p>", "\xE9", 0, "an unknown label counts as none"},
       {"<!-- <meta charset=windows-1251> --><p>\xC0</p>", "\xC0", 0, "a commented-out meta counts as none"},
       {"<p>\xC0</p><meta charset=windows-1251>", "\xC0", 204, "a declaration after the text"},
+      // 16-bit pages without mark or declaration, told by the zeros beside "<" and the next two.
+      {"<\0p\0>\0c\0a\0f\0\xE9\0 \0\x1F\x04<\0/\0p\0>\0"s, "caf\xE9 \xCF", 204, "UTF-16LE"},
+      {"\0<\0p\0>\0x\0<\0/\0p\0>"s, "x", 0, "UTF-16BE"},
   });
 }
 

@@ -163,6 +163,8 @@ TEST(Load, StopReasonOfAPartialDocument) {
       {"RTF", "{\\rtf1 a}\r\n", "", {"a"}},
       {"ANSI", "a\r\nb\0\0c"s, "a zero byte ends the text", {"a", "b"}},
       {"ANSI", "a\r\nb\0\0"s, "", {"a", "b"}},
+      {"ANSI", "caf\xC3\xA9 \xC3\xA0 \xC3\xBC\xC3\xB6\xC3\xA4\xC3\xAF\xC3\xA7\xC3\xAB \xFF\xFE",
+       "2 bytes that are not UTF-8 were read as replacement characters", {"caf\xE9 \xE0 \xFC\xF6\xE4\xEF\xE7\xEB ??"}},
       // Cut off before its closing braces: read to the end, and the open groups named.
       {"RTF", "{\\rtf1 a\\par{\\b b", "the file ends inside 2 open groups", {"a", "b"}},
       {"RTF", "{\\rtf1 a", "the file ends inside 1 open groups", {"a"}},
@@ -170,6 +172,9 @@ TEST(Load, StopReasonOfAPartialDocument) {
       {"HTML", "<p>a</p><textarea>x", "the page ends inside an unclosed <textarea>", {"a", "x"}},
       {"HTML", "<p>a</p><!-- x\n<p>b</p>", "the page ends inside an unclosed comment", {"a"}},
       {"HTML", "<p>a</p><style>p{}</style><script>x</script>", "", {"a"}},
+      {"HTML", "<p>a</p><style>p{}", "the page ends inside an unclosed <style>", {"a"}},
+      // Zero bytes are no characters of a page: dropped, and the page read on.
+      {"HTML", "<p>a</p>\0<p>b\0c</p>"s, "2 zero bytes in the page were dropped", {"a", "bc"}},
   };
   for (const auto& c : cases) {
     TWPRTFTextIo e;

@@ -120,10 +120,13 @@ TEST(MarkupTree, MarkupToTree) {
       {"<p>x", "p'x'", {2}},
       {"<p>x<b", "p'x'{b}", {2}},
       {"<P>x</p>", "P'x'", {}},
-      {"<p>a</p >", "p'a'", {1, 2}},  // the end tag's name is "p " and closes nothing
+      // White space before the '>' of an end tag is no part of its name.
+      {"<p>a</p >", "p'a'", {}},
+      {"<ol\n><li\n>x</li\n></ol\n><p>y</p\r\n\t>", "ol{li'x'} p'y'", {}},
       {"< p>x</>", "#'x'", {0}},      // an empty name makes a nameless node
       {"<?php echo 1 ?>x", "?php'x'", {2}},
-      {std::string("<p>a</p>\0<p>b</p>", 17), "p'a'", {}},
+      // A zero byte is dropped: the page goes on after it.
+      {std::string("<p>a</p>\0<p>b\0c</p>", 19), "p'a' p'bc'", {}},
       // Attributes: quotes group, pairs without value are lost.
       {"<img src=\"a b.gif\">", "img[src=a b.gif]/", {}},
       {"<img alt='x y'>", "img[alt=x y]/", {}},
@@ -139,8 +142,11 @@ TEST(MarkupTree, MarkupToTree) {
       {"<p>x <b>y</b>&nbsp;<i>z</i></p>", "p'x '{b'y' #'\xC2\xA0' i'z'}", {}},
       {"<p>x<b>y</b>z</p>", "p'x'{b'y'}", {}, true, false},
       {"pre<p>x</p>post", "p'x'", {}},
-      // STYLE keeps CSS that is not inside a comment as its text; ?xml makes no node.
-      {"<style>p {color:red}</style>", "style'p {color:red}'", {}},
+      // STYLE text is raw text that becomes a style sheet, never the node's text, and no
+      // "<style>" in it opens anything; ?xml makes no node.
+      {"<style>p {color:red}</style>", "style", {}},
+      {"<style>/* <style> */</style><p>x</p>", "style p'x'", {}},
+      {"<style>a{} <style> b{}</style><p>y</p></style><p>z</p>", "style p'y' p'z'", {1}},
       {"<?xml version=\"1.0\" encoding=\"utf-8\"?><a>x</a>", "a'x'", {}},
       // Script text is taken as it stands up to its end tag: no elements, no comments in it.
       {"<script>if (a<b && c>d) w('</p><!--');</script><p>x</p>",
@@ -166,15 +172,20 @@ TEST(MarkupTree, StyleSheetsAndEncoding) {
   EXPECT_EQ(tree.StyleSheets().Items(0).Mode, TWPXMLStyleSheetMode::wpcssEmbedInHTML);
   EXPECT_EQ(tree.Root()->FindDescendant("p")->Comment, "not a sheet");
 
-  TMemoryStream bare("<style>p {color:red}</style>");
-  tree.LoadFromStream(bare);  // each parse starts afresh
-  EXPECT_EQ(tree.StyleSheets().Count(), 0);
+  // A block without comment markers is a sheet as well; each parse starts afresh, and a block
+  // without rules adds no entry.
+  TMemoryStream bare("<style> </style><STYLE>\np {color:red}\n</STYLE><style><!--h1{}--></style>");
+  tree.LoadFromStream(bare);
+  ASSERT_EQ(tree.StyleSheets().Count(), 2);
+  EXPECT_EQ(tree.StyleSheets().Items(0).Sheet, "p {color:red}");
+  EXPECT_EQ(tree.StyleSheets().Items(1).Sheet, "h1{}");
+  EXPECT_EQ(tree.UnclosedAtEnd, "");
 
-  TMemoryStream open("<style><!-- abc ");  // unterminated: reported as it stands
+  TMemoryStream open("<style><!-- abc ");  // unterminated: the rest of the page is the sheet
   tree.LoadFromStream(open);
   ASSERT_EQ(tree.StyleSheets().Count(), 1);
-  EXPECT_EQ(tree.StyleSheets().Items(0).Sheet, " abc ");
-  EXPECT_FALSE(tree.InStyleElement());
+  EXPECT_EQ(tree.StyleSheets().Items(0).Sheet, "abc");
+  EXPECT_EQ(tree.UnclosedAtEnd, "<style>");
 
   TMemoryStream linked("<?xml version=\"1.0\" encoding=\"utf-8\"?><?xml-stylesheet href=\"s.css\"?><a/>");
   tree.LoadFromStream(linked);
@@ -369,6 +380,14 @@ TEST(MarkupTree, WideUnicodePages) {
             "<p>caf\xC3\xA9</p>");
   EXPECT_EQ(PageToUtf8("\xFE\xFF\0<\xD8\x3D\xDE\x00"s), "<\xF0\x9F\x98\x80");  // a surrogate pair
   EXPECT_EQ(PageToUtf8(wide(page, 2, true)), page);
+  // Without mark or declaration only a start of "<" and two more characters in 16-bit units
+  // tells UTF-16; nothing else is guessed.
+  EXPECT_EQ(PageToUtf8(wide("<p>x</p>", 2, false)), "<p>x</p>");
+  EXPECT_EQ(PageToUtf8(wide("<p>x</p>", 2, true)), "<p>x</p>");
+  EXPECT_EQ(PageToUtf8("<\0p\0>\0\x1F\x04"s), "<p>\xD0\x9F");
+  EXPECT_EQ(PageToUtf8(wide("<meta charset=windows-1251><p>x</p>", 2, false)), "<meta charset=windows-1251><p>x</p>");
+  for (const std::string& bytes : {"<\0p\0"s, "<\0\0\0p\0\0\0>\0\0\0"s, "<p\0>\0x\0"s, "<\0p>\0x\0"s})
+    EXPECT_EQ(PageToUtf8(bytes), bytes) << bytes.size();
 }
 
 TEST(MarkupTree, EntityTable) {

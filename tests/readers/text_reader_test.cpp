@@ -102,6 +102,14 @@ TEST(PlainTextReader, UnicodeTextIsStoredInCodePages) {
       {"UTF-16 big-endian mark", "\xFE\xFF\0A\0\n\x20\xAC"s, {{"A"}, {"\x80"}}},
       {"UTF-16 zero character ends the text", "\xFF\xFE" "A\0\0\0B\0"s, {{"A"}}},
       {"Windows-1252 stays byte for byte", "caf\xE9 \x80", {{"caf\xE9 \x80"}}},
+      // UTF-8 but for a byte: the byte is a replacement, the rest keeps its letters.
+      {"UTF-8 with one bad byte", "Caf\xC3\xA9 na\xC3\xAFve \xC3\xBC\xC3\xB6\n\xFF" "A",
+       {{"Caf\xE9 na\xEFve \xFC\xF6"}, {"?A"}}},
+      {"a cut-off character is a replacement per byte", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xE2\x82",
+       {{"\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9??"}}},
+      // Bad bytes beside few well-formed characters: the text is in a single-byte code page.
+      {"Windows-1252 with one accidental UTF-8 pair", "Fu\xDF\x93 na\xEFve \xE9t\xE9",
+       {{"Fu\xDF\x93 na\xEFve \xE9t\xE9"}}},
       {"ASCII", "plain\r\ntext", {{"plain"}, {"text"}}},
   };
   for (const Case& c : cases) {

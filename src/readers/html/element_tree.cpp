@@ -136,7 +136,6 @@ void TWPCustomXMLTree::Parse() {
 
 void TWPCustomXMLTree::StartElement(const std::string& name, std::unique_ptr<TWPXMLAttributeList>& attributes,
                                     bool emptyElement) {
-  if (HTMLMode && !emptyElement && SameText(name, "STYLE")) inStyleElement_ = true;
   ElementStackEntry* top = TopEntry();
   TWPXMLOneLevel* parent = (top && top->Node) ? top->Node : Root();
 
@@ -168,18 +167,14 @@ void TWPCustomXMLTree::StartElement(const std::string& name, std::unique_ptr<TWP
 }
 
 void TWPCustomXMLTree::EndElement(const std::string& name) {
-  if (HTMLMode && SameText(name, "STYLE")) inStyleElement_ = false;
   ElementStackEntry* top = TopEntry();
   textTarget_ = top ? top->Node : nullptr;
   TWPCustomXMLInterface::EndElement(name);
 }
 
 void TWPCustomXMLTree::Comment(const std::string& text) {
-  if (inStyleElement_) {
-    TWPXMLStyleSheet& sheet = StyleSheets().Add();
-    sheet.Mode = TWPXMLStyleSheetMode::wpcssEmbedInHTML;
-    sheet.Sheet = text;
-  } else if (pendingComment_.empty()) {
+  // A style element's text never arrives here: the tokenizer takes it as raw text.
+  if (pendingComment_.empty()) {
     pendingComment_ = Trim(text);
   } else {
     pendingComment_ += " -->\r\n <!-- ";
@@ -211,7 +206,6 @@ void TWPCustomXMLTree::Clear() {
   // Stack entries and the text target point into the tree: drop them with it.
   ClearElementStack();
   textTarget_ = nullptr;
-  inStyleElement_ = false;
   Root()->Clear();
 }
 

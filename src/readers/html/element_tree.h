@@ -129,7 +129,6 @@ class TWPCustomXMLTree : public TWPCustomXMLInterface {
   void Clear() override;
 
   TWPXMLOneLevel* TextTarget() const { return textTarget_; }
-  bool InStyleElement() const { return inStyleElement_; }
   const std::string& PendingComment() const { return pendingComment_; }
 
   bool TextNodes = false;       // keep text after a child element as text nodes
@@ -143,7 +142,6 @@ class TWPCustomXMLTree : public TWPCustomXMLInterface {
  private:
   std::unique_ptr<TWPXMLOneLevel> root_;
   TWPXMLOneLevel* textTarget_ = nullptr;
-  bool inStyleElement_ = false;
   std::string pendingComment_;
   unsigned parseSerial_ = 0;
 };

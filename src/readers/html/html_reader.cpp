@@ -130,6 +130,18 @@ int32_t CellWidthOf(const TWPXMLOneLevel& cell) {
   return MulDiv(StrToIntDef(text, 0), 255, 100);
 }
 
+// The character values of an inline element's class style ("span.note", ".note" or "note"): its
+// paragraph values go nowhere inside a line.
+void ApplyInlineClassStyle(const TWPStyleCollection* styles, const TWPXMLOneLevel& node, TElementState& state) {
+  const std::string cls = node.GetAttribute("class");
+  if (!styles || cls.empty()) return;
+  TWPParStyle* style = styles->FindClass(cls);
+  if (!style) style = styles->Find(node.Name() + "." + cls);
+  if (!style) return;
+  TParagraph ignored = state.Par;
+  ApplyStyleValues(*style, state.Attr, ignored);
+}
+
 }  // namespace
 
 TWPXMLTextReader::TWPXMLTextReader() : tree_(std::make_unique<TWPCustomXMLTree>()) {}
@@ -166,6 +178,8 @@ int TWPXMLTextReader::ReadFromStream(TStream& stream, PTParagraph& first) {
     tree_->LoadFromStream(stream);
     StopReason.clear();
     if (!tree_->UnclosedAtEnd.empty()) StopReason = "the page ends inside an unclosed " + tree_->UnclosedAtEnd;
+    if (const std::string zeros = tree_->ZeroBytesNote(); !zeros.empty())
+      StopReason = StopReason.empty() ? zeros : StopReason + "; " + zeros;
     bool loaded = false;
     const TWPXMLStyleSheetCollection& sheets = tree_->StyleSheets();
     if (styles_ && sheets.Count() > 0 && !sheets.Items(0).Sheet.empty()) {
@@ -379,6 +393,7 @@ void TWPXMLTextReader::EnterElement(TFrame& frame) {
   } else if (name == "font") {
     ApplyFont(frame);
   }
+  if (IsInlineElement(name)) ApplyInlineClassStyle(styles_, node, state);
 
   ApplyStyleAttribute(frame);
   KeepTextOnPage(*CurrentPar);
@@ -608,7 +623,7 @@ void TWPXMLTextReader::ApplyClassStyle(TFrame& frame, const std::string& tagName
   TElementState& state = frame.State;
   if (styles_) {
     const std::string cls = node.GetAttribute("class");
-    TWPParStyle* style = cls.empty() ? nullptr : styles_->Find(cls);
+    TWPParStyle* style = styles_->FindClass(cls);
     if (!style) style = styles_->Find(cls.empty() ? node.Name() : node.Name() + "." + cls);
     if (!style) style = styles_->Find(tagName);
     if (style) {

@@ -140,6 +140,23 @@ int WideEncodingOfStart(std::string_view page) {
   return 0;
 }
 
+// A page without mark or declaration that starts in 16-bit units: "<" and two more characters
+// below U+0100 (the start of any tag), each a zero byte beside a byte that is not zero. The byte
+// order is the side of the zeros. 0 for any other page: nothing else is guessed.
+int Utf16OfUndeclaredStart(std::string_view page) {
+  constexpr size_t kUnits = 3;
+  if (page.size() < 2 * kUnits) return 0;
+  for (const bool bigEndian : {false, true}) {
+    bool fits = page[bigEndian ? 1 : 0] == '<';
+    for (size_t k = 0; k < kUnits && fits; ++k) {
+      const char low = page[2 * k + (bigEndian ? 1 : 0)], high = page[2 * k + (bigEndian ? 0 : 1)];
+      fits = low != 0 && high == 0;
+    }
+    if (fits) return bigEndian ? kUtf16BECodePage : kUtf16LECodePage;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int DeclaredCodePage(std::string_view page) {
@@ -160,6 +177,7 @@ std::string PageToUtf8(std::string_view page) {
   size_t markLength = 0;
   ByteOrderMarkCodePage(page, markLength);
   page.remove_prefix(markLength);
+  if (codePage == 0) codePage = Utf16OfUndeclaredStart(page);
   if (IsWideUnicodeCodePage(codePage)) return WideUnicodeToUtf8(page, codePage);
   bool ascii = true;
   for (const char c : page) ascii = ascii && static_cast<unsigned char>(c) < 0x80;

@@ -44,6 +44,24 @@ size_t ConditionalMarkerEnd(const char* buf, size_t i) {
   return 0;
 }
 
+// The style sheet text of a style element: pages wrap it in "<!--" and "-->" so that browsers
+// without style support show none of it; the markers are no part of the sheet.
+std::string EmbeddedSheetText(std::string_view raw) {
+  std::string sheet;
+  sheet.reserve(raw.size());
+  size_t i = 0;
+  while (i < raw.size()) {
+    if (raw.substr(i, 4) == "<!--") {
+      i += 4;
+    } else if (raw.substr(i, 3) == "-->") {
+      i += 3;
+    } else {
+      sheet += raw[i++];
+    }
+  }
+  return Trim(sheet);
+}
+
 }  // namespace
 
 int IndexOfAttribute(const TWPXMLAttributeList& list, std::string_view name) {
@@ -68,11 +86,14 @@ void TWPCustomXMLInterface::DecodeEntities(std::string& text, TEntityDecoding mo
 void TWPCustomXMLInterface::LoadFromStream(TStream& stream) {
   ClearElementStack();
   buffer_.clear();
+  DroppedZeroBytes = 0;
   const int64_t remaining = stream.Size() - stream.Position();
   if (remaining > 0) {
     buffer_.resize(static_cast<size_t>(remaining));
     stream.ReadBuffer(buffer_.data(), remaining);
     buffer_ = PageToUtf8(buffer_);
+    // A zero byte is no character of a page; it must not end the page with all text after it.
+    DroppedZeroBytes = static_cast<int64_t>(std::erase(buffer_, '\0'));
   }
   try {
     Parse();
@@ -96,7 +117,7 @@ void TWPCustomXMLInterface::Parse() {
   size_t start = 0;
   size_t i = 0;
   char last = 0;
-  bool scriptOpen = false;
+  std::string rawTextOpen;  // the raw-text element the input ended in
   UnclosedAtEnd.clear();
   while (buf[i] != 0) {
     const char c = buf[i];
@@ -138,21 +159,28 @@ void TWPCustomXMLInterface::Parse() {
       continue;
     }
     if (c == '>' && state == TokenKind::Tag) {
-      rawTextNext_ = false;
+      rawTextElement_.clear();
       Flush(state, start, i - start);
       state = TokenKind::Text;
       start = ++i;
-      if (rawTextNext_) {
-        // Script text is not markup: "a<b" or "'</div>'" in it must not open or close elements.
-        rawTextNext_ = false;
-        i = RawTextEnd(i);
-        Flush(TokenKind::Text, start, i - start);
-        scriptOpen = buf[i] == 0;
-        if (buf[i] != 0) {
-          // Its end tag closes it whatever follows the name ("</script >"): a script left open
-          // would take the rest of the page with it.
+      if (!rawTextElement_.empty()) {
+        // Script and style text is not markup: "a<b" or "'</div>'" in a script, "<style>" in a
+        // comment of a style sheet must not open or close elements.
+        const std::string element = std::move(rawTextElement_);
+        rawTextElement_.clear();
+        i = RawTextEnd(i, element);
+        if (element == "style") {
+          AddEmbeddedStyleSheet(std::string_view(buffer_).substr(start, i - start));
+        } else {
+          Flush(TokenKind::Text, start, i - start);
+        }
+        if (buf[i] == 0) {
+          rawTextOpen = element;
+        } else {
+          // Its end tag closes it whatever follows the name ("</script >"): an element left
+          // open would take the rest of the page with it.
           while (buf[i] != 0 && buf[i] != '>') ++i;
-          HandleEndTag("script");
+          HandleEndTag(element);
           if (buf[i] == '>') ++i;
         }
         start = i;
@@ -162,9 +190,9 @@ void TWPCustomXMLInterface::Parse() {
     last = c;
     ++i;
   }
-  // The first zero byte ends the input: what is pending is handed over as it stands.
+  // The zero bytes appended to the input end it: what is pending is handed over as it stands.
   Flush(state, start, i - start);
-  NoteUnclosedAtEnd(state, scriptOpen);
+  NoteUnclosedAtEnd(state, rawTextOpen);
 
   if (!stack_.empty()) {
     Position = static_cast<int32_t>(inputSize);
@@ -195,7 +223,10 @@ void TWPCustomXMLInterface::Flush(TokenKind kind, size_t start, size_t length) {
 void TWPCustomXMLInterface::HandleTag(std::string_view token) {
   if (token.empty()) return;
   if (token.front() == '/') {
-    HandleEndTag(std::string(token.substr(1)));
+    // "</li\n>": white space before the '>' is no part of the name.
+    std::string_view name = token.substr(1);
+    while (!name.empty() && IsBlank(static_cast<unsigned char>(name.back()))) name.remove_suffix(1);
+    HandleEndTag(std::string(name));
     return;
   }
   bool emptyElement = false;
@@ -229,17 +260,20 @@ void TWPCustomXMLInterface::HandleTag(std::string_view token) {
     return;
   }
   if (!emptyElement) PushElement(name);
-  if (HTMLMode && !emptyElement && SameText(name, "script")) rawTextNext_ = true;
+  if (HTMLMode && !emptyElement) {
+    if (SameText(name, "script")) rawTextElement_ = "script";
+    if (SameText(name, "style")) rawTextElement_ = "style";
+  }
   StartElement(name, attributes, emptyElement);
 }
 
-void TWPCustomXMLInterface::NoteUnclosedAtEnd(TokenKind state, bool scriptOpen) {
+void TWPCustomXMLInterface::NoteUnclosedAtEnd(TokenKind state, const std::string& rawTextOpen) {
   if (state == TokenKind::Comment) {
     UnclosedAtEnd = "comment";
     return;
   }
-  if (scriptOpen) {
-    UnclosedAtEnd = "<script>";
+  if (!rawTextOpen.empty()) {
+    UnclosedAtEnd = "<" + rawTextOpen + ">";
     return;
   }
   if (!HTMLMode) return;
@@ -253,12 +287,27 @@ void TWPCustomXMLInterface::NoteUnclosedAtEnd(TokenKind state, bool scriptOpen) 
   }
 }
 
-size_t TWPCustomXMLInterface::RawTextEnd(size_t i) const {
+size_t TWPCustomXMLInterface::RawTextEnd(size_t i, std::string_view element) const {
   const char* const buf = buffer_.data();  // ends in zero bytes: the look-ahead stops on them
   for (; buf[i] != 0; ++i) {
-    if (buf[i] == '<' && buf[i + 1] == '/' && StartsWithText(buf + i + 2, "script")) return i;
+    if (buf[i] == '<' && buf[i + 1] == '/' && StartsWithText(buf + i + 2, element)) return i;
   }
   return i;
+}
+
+void TWPCustomXMLInterface::AddEmbeddedStyleSheet(std::string_view raw) {
+  std::string sheet = EmbeddedSheetText(raw);
+  // A block without rules adds no entry: it would stand in front of the page's real sheet.
+  if (sheet.empty()) return;
+  TWPXMLStyleSheet& entry = styleSheets_.Add();
+  entry.Mode = TWPXMLStyleSheetMode::wpcssEmbedInHTML;
+  entry.Sheet = std::move(sheet);
+}
+
+std::string TWPCustomXMLInterface::ZeroBytesNote() const {
+  if (DroppedZeroBytes == 0) return {};
+  return DroppedZeroBytes == 1 ? "a zero byte in the page was dropped"
+                               : std::to_string(DroppedZeroBytes) + " zero bytes in the page were dropped";
 }
 
 void TWPCustomXMLInterface::HandleEndTag(const std::string& name) {

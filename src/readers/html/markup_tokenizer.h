@@ -6,7 +6,8 @@
 // This is deliberately not an HTML5 parser: a comment ends at the first "->", a blank between
 // attributes is only the space byte, and so on. Documents are laid out by these rules, so they are
 // kept. The page is read as UTF-8 text (converted from the character set it declares first), and
-// the text of a script element is taken as it stands, up to its end tag.
+// the text of a script or style element is taken as it stands, up to its end tag: a style
+// element's text, without the comment markers that may wrap it, is an embedded style sheet.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -100,6 +101,10 @@ class TWPCustomXMLInterface {
   // "<style>", "<title>" or "<textarea>" (the innermost one left open), or "comment"; empty
   // when the page ended outside all of them.
   std::string UnclosedAtEnd;
+  // Zero bytes the last parse dropped from the page (each is no character; text goes on after it).
+  int64_t DroppedZeroBytes = 0;
+  // A line saying that zero bytes were dropped, for the reader's warning; empty when none were.
+  std::string ZeroBytesNote() const;
 
   // Optional listeners, called by the base event operations.
   std::function<void(TWPCustomXMLInterface&, const std::string&, TWPXMLAttributeList*, bool)> OnStartElement;
@@ -121,17 +126,20 @@ class TWPCustomXMLInterface {
   enum class TokenKind { Text, Tag, Comment };
   void Flush(TokenKind kind, size_t start, size_t length);
   void HandleTag(std::string_view token);
-  // After the start tag of an element whose content is raw text (a script): the position of
-  // its end tag, from i on; the buffer's end when it has none.
-  size_t RawTextEnd(size_t i) const;
+  // After the start tag of an element whose content is raw text (a script or a style): the
+  // position of its end tag, from i on; the buffer's end when it has none.
+  size_t RawTextEnd(size_t i, std::string_view element) const;
+  // A style sheet entry for the text of a style element, unless it holds no rules.
+  void AddEmbeddedStyleSheet(std::string_view raw);
   void HandleEndTag(const std::string& name);
   void PushElement(const std::string& name);
   std::string PopElement();
-  // UnclosedAtEnd for a parse that ended in state, before the open elements are closed.
-  void NoteUnclosedAtEnd(TokenKind state, bool scriptOpen);
+  // UnclosedAtEnd for a parse that ended in state (or inside the raw text of rawTextOpen),
+  // before the open elements are closed.
+  void NoteUnclosedAtEnd(TokenKind state, const std::string& rawTextOpen);
 
   std::string buffer_;
-  bool rawTextNext_ = false;  // the tag just handled opened a script element
+  std::string rawTextElement_;  // "script" or "style" when the tag just handled opened one
   std::vector<ElementStackEntry> stack_;
   // Open elements per lower-case name, so an end tag finds out in constant time whether it
   // closes anything: a page of many unmatched end tags must not cost depth times tags.

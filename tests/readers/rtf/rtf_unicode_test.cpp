@@ -50,6 +50,7 @@ TEST(RtfUnicode, EscapesBecomeCodePageBytes) {
       {"Greek", R"(\f0 \u945?)", "[Arial/161]\xE1"},
       {"Lithuanian", R"(\f0 \u279?)", "[Arial/186]\xEB"},
       {"no code page: the fallback stays", R"(\f0 \u20013?x)", "[Arial/0]?x"},
+      {"non-breaking hyphen and minus print their plain form", R"(\f0 a\u8209?b\u8722?c)", "[Arial/0]a-b-c"},
       {"negative parameter", R"(\f0 \u-3913?)", "[Arial/0]?"},
       {"symbol font private use", R"(\f2 \u-3913?)", "[Symbol/2]\xB7"},
       {"uc2 skips two characters", R"(\f0\uc2 \u8364\'80?z)", "[Arial/0]\x80z"},
