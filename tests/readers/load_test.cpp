@@ -165,7 +165,7 @@ TEST(Load, StopReasonOfAPartialDocument) {
       {"ANSI", "a\r\nb\0\0"s, "", {"a", "b"}},
       // Cut off before its closing braces: read to the end, and the open groups named.
       {"RTF", "{\\rtf1 a\\par{\\b b", "the file ends inside 2 open groups", {"a", "b"}},
-      {"RTF", "{\\rtf1 a", "the file ends inside 1 open groups", {"a"}},
+      {"RTF", "{\\rtf1 a", "the file ends inside 1 open group", {"a"}},
       {"HTML", "<p>a</p><script>x\n<p>b</p>", "the page ends inside an unclosed <script>", {"a"}},
       {"HTML", "<p>a</p><textarea>x", "the page ends inside an unclosed <textarea>", {"a", "x"}},
       {"HTML", "<p>a</p><!-- x\n<p>b</p>", "the page ends inside an unclosed comment", {"a"}},
