@@ -135,7 +135,7 @@ TEST_F(RtfFontsListsLabelsPdf, StyleWithoutFontTakesTheDefaultFont) {
 TEST_F(RtfFontsListsLabelsPdf, WideLabelsStandApartFromTheirWords) {
   // The 10-point labels do not all fit the 180-twip hanging indent with a gap: each is
   // followed by at least a space's width (a quarter of the size) before its word; the one that
-  // fits keeps its word at the indent (72 points from the text's left edge).
+  // fits keeps its word at the indent, the 180 twips (9 points) of the hanging indent after it.
   const std::vector<TWordBox> words = WordBoxes(Converted().Pdf("rtf-label-wider-than-indent"));
   const std::pair<const char*, const char*> pairs[] = {{"i.", "One"}, {"ii.", "Two"}, {"iii.", "Three"}};
   for (const auto& [label, word] : pairs) {

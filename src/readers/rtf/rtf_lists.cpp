@@ -435,7 +435,7 @@ bool TWPRtfReader::ApplyListProperty(int32_t id, int32_t parameter) {
       }
       return true;
     case rprCharRange:
-      FNumDef.LatinRange = parameter != 0;
+      if (FState == rdsListLevel) FNumDef.LatinRange = parameter != 0;
       return true;
     case rprAf:
       if (FState == rdsListLevel && FNumDef.LatinRange)
