@@ -324,6 +324,18 @@ int32_t TWPRTFTextPaint::GetNextTabStop(PTParagraph par, PTLine line, int32_t x,
   return stop;
 }
 
+int32_t TWPRTFTextPaint::GetTabStopPastLabel(PTParagraph par, int32_t x) {
+  if (!par) return x;
+  const int32_t leftEdge = GetLeftEdge(par, false);
+  const TFitTabs tabs = BuildTabs(*this, par, true, leftEdge, GetRightEdge(par, false) - GetRightIndent(par));
+  for (const TFitTabStop& stop : tabs.Stops)
+    if (stop.Position > x && stop.Position <= tabs.RightLimit) return stop.Position;
+  if (tabs.DefaultWidth <= 0) return x;
+  const int64_t next = int64_t{x} + tabs.DefaultWidth;
+  return static_cast<int32_t>(std::min<int64_t>(next - ((next % tabs.DefaultWidth) + tabs.DefaultWidth) % tabs.DefaultWidth,
+                                                INT32_MAX / 2));
+}
+
 // ---------------------------------------------------------------------------------------------
 // FormatParagraph
 

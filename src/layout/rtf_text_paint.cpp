@@ -340,7 +340,16 @@ int32_t TWPRTFTextPaint::GetNumberingWidth(PTParagraph par, PTLine line) {
       }
     } keep{*this};
     NumberTextMode = true;
-    width = std::max(width, MeasureText(&line->Attrs[0], text));
+    const int32_t label = MeasureText(&line->Attrs[0], text);
+    // The label keeps at least a space's width from its text. One that leaves less in its room
+    // would touch the text: the text starts at the next tab stop past the label and that gap,
+    // as word processors set a list label that a tab follows.
+    const int32_t gap = MeasureText(&line->Attrs[0], " ");
+    if (int64_t{label} + gap > width) {
+      const int32_t start = GetLeftIndent(par, line);
+      const int32_t end = static_cast<int32_t>(std::min<int64_t>(int64_t{start} + label + gap, INT32_MAX / 2));
+      width = std::max(label + gap, GetTabStopPastLabel(par, end) - start);
+    }
   }
   return width;
 }

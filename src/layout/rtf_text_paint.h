@@ -285,6 +285,9 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
   void FitPictureToPage(PTParagraph par, const TTextObj& obj, int32_t& width, int32_t& height, int32_t& ascent);
   bool GetObjectIntrusion(PTParagraph par, int32_t y, int32_t& rightLimit, int32_t& leftIntrusion, int32_t height);
   int32_t GetNextTabStop(PTParagraph par, PTLine line, int32_t x, int32_t index);
+  // The first stop of the paragraph's first line right of x (from the left edge): its own stops
+  // up to the line's right end, else the default grid; x itself without either.
+  int32_t GetTabStopPastLabel(PTParagraph par, int32_t x);
   void RemeasureFieldObjects(PTParagraph par, PTLine line);
   int32_t GetLineTextWidth(PTLine line);
   int32_t GetFreeLineWidth(PTParagraph par, PTLine line);

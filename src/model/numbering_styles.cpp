@@ -95,6 +95,7 @@ void TWPRTFNumberingStyle::Assign(const TWPRTFNumberingStyle& source) {
   LevelInGroup = source.LevelInGroup;
   ListId = source.ListId;
   StartAt = source.StartAt;
+  LevelText = source.LevelText;
 }
 
 // ---- the collection ----
@@ -497,7 +498,34 @@ void TWPRTFNumberingStyleCollection::NumberText(const TParagraph& par, TWPRTFNum
   text = style->FormatNumber(par.NumberValue);
   if (style->Group == 0 || !style->UsePrev || par.NumLevel < 2 || par.NumLevel > NumberLevels) return;
   CacheGroupLevels(style->Group);
-  PrefixParentLevels(par, style->Group, text);
+  TParentLevelPars parents{};
+  FindParentLevels(par, style->Group, parents);
+  if (style->LevelText.empty()) {
+    // Each parent level's own text, the highest level first, before this level's.
+    std::string prefix;
+    for (int32_t level = 1; level < par.NumLevel; ++level)
+      if (const TParagraph* p = parents[static_cast<size_t>(level)])
+        prefix += LevelCache[static_cast<size_t>(level)]->FormatNumber(p->NumberValue);
+    text = prefix + text;
+    return;
+  }
+  // The level's text places each number itself, in its level's kind. A parent level that no
+  // paragraph has reached yet shows the number it would start at.
+  text.clear();
+  for (const char c : style->LevelText) {
+    const auto byte = static_cast<uint8_t>(c);
+    if (byte >= NumberLevels) {
+      text.push_back(c);
+      continue;
+    }
+    const int32_t level = byte + 1;
+    if (level == par.NumLevel) {
+      text += NumberToText(par.NumberValue, style->Style);
+    } else if (const TWPRTFNumberingStyle* s = level < par.NumLevel ? LevelCache[static_cast<size_t>(level)] : nullptr) {
+      const TParagraph* p = parents[static_cast<size_t>(level)];
+      text += NumberToText(p ? p->NumberValue : s->StartAt, s->Style);
+    }
+  }
 }
 
 namespace {
@@ -545,9 +573,9 @@ uint64_t TWPRTFNumberingStyleCollection::StoreKey() const {
   return Engine ? (uint64_t{Engine->StoreGeneration} << 32) | Engine->ParCounter : 0;
 }
 
-void TWPRTFNumberingStyleCollection::PrefixParentLevels(const TParagraph& par, int32_t group, std::string& text) {
-  // The walk goes back from the paragraph to the nearest paragraph of each parent level and puts
-  // its number in front. Without a parent at some level it would go back to the start of the
+void TWPRTFNumberingStyleCollection::FindParentLevels(const TParagraph& par, int32_t group, TParentLevelPars& parents) {
+  // The walk goes back from the paragraph to the nearest paragraph of each parent level, whose
+  // number the label shows. Without a parent at some level it would go back to the start of the
   // document for every paragraph; a memo of where an earlier paragraph's walk stood cuts it short.
   const TParentLevels levels(LevelCache);
   const uint64_t key = StoreKey();
@@ -559,7 +587,6 @@ void TWPRTFNumberingStyleCollection::PrefixParentLevels(const TParagraph& par, i
   };
 
   // A short walk as is.
-  std::string prefix;
   int32_t w = levels.Lower(par.NumLevel - 1);
   const TParagraph* p = &par;
   TParentMemo* memo = nullptr;
@@ -570,7 +597,7 @@ void TWPRTFNumberingStyleCollection::PrefixParentLevels(const TParagraph& par, i
     if (TParentLevels::Stops(*p, w)) {
       const int32_t level = p->NumLevel;
       if (levels.Gives(*p)) {
-        prefix = LevelCache[static_cast<size_t>(level)]->FormatNumber(p->NumberValue) + prefix;
+        parents[static_cast<size_t>(level)] = p;
         w = levels.Lower(level - 1);
       } else {
         w = levels.Lower(level);
@@ -578,10 +605,8 @@ void TWPRTFNumberingStyleCollection::PrefixParentLevels(const TParagraph& par, i
     }
     p = p->Prev;
   }
-  if (!memo && (!p || w == 0)) {
-    text = prefix + text;
-    return;
-  }
+  if (!memo && (!p || w == 0)) return;
+  parents = {};
 
   // A long one: on back to a memo or the start, then forward again to this paragraph, carrying
   // for every sought level where the walk would stop. The memo then stands at this paragraph.
@@ -621,15 +646,13 @@ void TWPRTFNumberingStyleCollection::PrefixParentLevels(const TParagraph& par, i
   memo->LastUse = ++memoUses_;
 
   // The paragraph itself stops no walk below its own level, so its entries are those of the walk.
-  prefix.clear();
   for (w = levels.Lower(par.NumLevel - 1); w > 0;) {
     const TParagraph* q = memo->Parent[static_cast<size_t>(w)];
     if (!q) break;
     const int32_t level = memo->ParentLevel[static_cast<size_t>(w)];
-    prefix = LevelCache[static_cast<size_t>(level)]->FormatNumber(q->NumberValue) + prefix;
+    parents[static_cast<size_t>(level)] = q;
     w = levels.Lower(level - 1);
   }
-  text = prefix + text;
 }
 
 // ---- outline levels ----

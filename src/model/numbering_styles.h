@@ -100,6 +100,11 @@ class TWPRTFNumberingStyle {
   // The number an outline level counts from after a reset (an RTF list level's start); copied
   // by Assign.
   int32_t StartAt = 1;
+  // The whole label of an outline level that shows the numbers of the levels above it (UsePrev),
+  // as an RTF list level's text gives it: bytes 0 to 8 stand for the numbers of levels 1 to 9,
+  // each in its level's kind, every other byte for itself ("\x00.\x01" reads "II.A"). Empty: the
+  // parent levels' own texts go before this level's. Copied by Assign.
+  std::string LevelText;
 
  private:
   friend class TWPRTFNumberingStyleCollection;
@@ -202,7 +207,10 @@ class TWPRTFNumberingStyleCollection {
     std::array<uint8_t, NumberLevels + 1> ParentLevel{};        // the level Parent was taken at
     uint64_t LastUse = 0;
   };
-  void PrefixParentLevels(const TParagraph& par, int32_t group, std::string& text);
+  // By level 1..9, the paragraph whose number a parent level of par shows; nullptr for a level
+  // that no paragraph gives.
+  using TParentLevelPars = std::array<const TParagraph*, NumberLevels + 1>;
+  void FindParentLevels(const TParagraph& par, int32_t group, TParentLevelPars& parents);
   uint64_t StoreKey() const;
 
   // The first simple-list style of one look (kind, level, texts and font) for each way

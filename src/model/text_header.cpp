@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/code_pages.h"
 #include "platform/text.h"
 #include "platform/win_math.h"
 
@@ -239,7 +240,10 @@ int32_t TTextHeader::GetFontIndex(std::string_view name, int32_t charset) {
     const std::string& entry = FontTable[i];
     if (entry.empty() || !SameText(entry, name)) continue;
     const int32_t cs = FontCharsets[i];
-    if (charset == cs || cs == -1 || charset == -1) return static_cast<int32_t>(i);
+    // An entry for any character set reads its bytes as Western text: it serves a request for
+    // that code page, never one for another, whose text it would show in the wrong letters.
+    if (charset == cs || charset == -1 || (cs == -1 && CharsetToCodePage(charset) == CharsetToCodePage(-1)))
+      return static_cast<int32_t>(i);
   }
   for (size_t i = 0; i < kUsed; ++i) {
     if (!FontTable[i].empty()) continue;

@@ -173,7 +173,7 @@ TEST_F(PaintEngineTest, EmptyParagraphTakesItsEndAttrHeight) {
 }
 
 // The room a numbered paragraph's first line keeps for its number: the style's indent, a wider
-// hanging indent, or the number text's own width when that is wider still.
+// hanging indent, or, for a number text wider than that, up to the tab stop past it.
 TEST_F(PaintEngineTest, NumberingWidthCases) {
   TWPRTFNumberingStyle& style = engine.NumberStyles->Add();
   style.Style = wp_1;
@@ -191,7 +191,7 @@ TEST_F(PaintEngineTest, NumberingWidthCases) {
     uint8_t align;
     int32_t indentFirst;
     std::string textB;  // makes the number text long
-    int32_t expected;   // -1: the measured text width
+    int32_t expected;   // -1: the next default tab stop past the text and a space
   };
   const std::vector<Case> cases = {
       {"style indent", 0, 0, "", MulDiv(360, resX, 1440)},
@@ -206,7 +206,16 @@ TEST_F(PaintEngineTest, NumberingWidthCases) {
     par->Align = c.align;
     par->IndentFirst = c.indentFirst;
     style.TextB = c.textB;
-    const int32_t expected = c.expected >= 0 ? c.expected : engine.MeasureText(&par->FirstLine->Attrs[0], c.textB + "7.");
+    int32_t expected = c.expected;
+    if (expected < 0) {
+      // A label wider than its room keeps a space's width from the text, which starts at the
+      // next default tab stop past both (no paragraph stops here, the label at the margin).
+      const int32_t grid = MulDiv(engine.Header->DefaultTabstop(), resX, 1440);
+      ASSERT_GT(grid, 0);
+      const int32_t end = engine.MeasureText(&par->FirstLine->Attrs[0], c.textB + "7.") +
+                          engine.MeasureText(&par->FirstLine->Attrs[0], " ");
+      expected = (end / grid + 1) * grid;
+    }
     EXPECT_EQ(engine.GetNumberingWidth(par, par->FirstLine), expected) << c.name;
   }
   style.TextB.clear();

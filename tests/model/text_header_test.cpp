@@ -203,7 +203,12 @@ TEST(TextHeader, FontIndexCharsetRules) {
   EXPECT_EQ(h.GetFontIndex("courier new", 0), 6);  // charset differs
   EXPECT_EQ(h.GetFontIndex("Tahoma", -1), 7);
   EXPECT_EQ(h.FontCharsets[7], -1);
-  EXPECT_EQ(h.GetFontIndex("tahoma", 161), 7);  // an entry of any charset matches
+  // An entry of any charset reads as Western text: it serves Western requests only, and text of
+  // another charset gets an entry of its own rather than borrowing it.
+  EXPECT_EQ(h.GetFontIndex("tahoma", 0), 7);
+  EXPECT_EQ(h.GetFontIndex("tahoma", 1), 7);
+  EXPECT_EQ(h.GetFontIndex("tahoma", 161), 8);
+  EXPECT_EQ(h.FontCharsets[8], 161);
 
   h.Reset();  // entry 0 survives
   EXPECT_EQ(h.FontTable[0], "Arial");

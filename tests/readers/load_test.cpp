@@ -167,7 +167,7 @@ TEST(Load, StopReasonOfAPartialDocument) {
        "2 bytes that are not UTF-8 were read as replacement characters", {"caf\xE9 \xE0 \xFC\xF6\xE4\xEF\xE7\xEB ??"}},
       // Cut off before its closing braces: read to the end, and the open groups named.
       {"RTF", "{\\rtf1 a\\par{\\b b", "the file ends inside 2 open groups", {"a", "b"}},
-      {"RTF", "{\\rtf1 a", "the file ends inside 1 open groups", {"a"}},
+      {"RTF", "{\\rtf1 a", "the file ends inside 1 open group", {"a"}},
       {"HTML", "<p>a</p><script>x\n<p>b</p>", "the page ends inside an unclosed <script>", {"a"}},
       {"HTML", "<p>a</p><textarea>x", "the page ends inside an unclosed <textarea>", {"a", "x"}},
       {"HTML", "<p>a</p><!-- x\n<p>b</p>", "the page ends inside an unclosed comment", {"a"}},

@@ -622,7 +622,9 @@ void TWPRtfReader::ReadField() {
   if (word == "PRIVATE") return;
   if (word == "PAGEREF") {
     int32_t id = 0;
-    InsertTextObject(TextObjTypePageRef, 0, id, false, false, false, FFieldFormat, NameAt(rest, 0, false));
+    // Cut as the bookmark's own name is, so that a long name still finds its bookmark.
+    InsertTextObject(TextObjTypePageRef, 0, id, false, false, false, FFieldFormat,
+                     NameAt(rest, 0, false).substr(0, kMaxName));
     FFieldFormat.clear();
     return;
   }
@@ -710,7 +712,7 @@ void TWPRtfReader::ReadField() {
     const bool linked = std::any_of(FFieldSwitches.begin(), FFieldSwitches.end(),
                                     [](const TFieldSwitch& sw) { return sw.Letter == 'h'; });
     if (word == "REF" && linked) {
-      const std::string bookmark = NameAt(rest, 0, false);
+      const std::string bookmark = NameAt(rest, 0, false).substr(0, kMaxName);
       if (!bookmark.empty()) {
         open->Hyperlink = true;
         open->HyperlinkTarget = "#" + bookmark;

@@ -324,6 +324,14 @@ constexpr std::array kRows = std::to_array<TRtfKeywordDef>({
     {"nestcell", 0, false, rkProperty, 170},
     {"nestrow", 0, false, rkProperty, 171},
     {"nonesttables", 0, false, rkDestination, 2},
+
+    // The document's code page, which font entries without a character set of their own use,
+    // and the associated fonts of Latin text (a list level's bullet face may come only so).
+    {"ansicpg", 1252, false, rkProperty, 173},
+    {"loch", 1, true, rkProperty, 174},
+    {"hich", 1, true, rkProperty, 174},
+    {"dbch", 0, true, rkProperty, 174},
+    {"af", 0, false, rkProperty, 175},
 });
 
 }  // namespace

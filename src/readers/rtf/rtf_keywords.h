@@ -240,6 +240,9 @@ enum TRtfPropertyId : int32_t {
   rprNestcell = 170,  // the end of a cell of a nested table
   rprNestrow = 171,   // the end of a row of a nested table
   rprLfolevel = 172,  // a level of a list override
+  rprAnsicpg = 173,   // the document's code page
+  rprCharRange = 174, // "loch", "hich" (1: Latin text) and "dbch" (0): the range "af" sets
+  rprAf = 175,        // the associated font of the range named last
 };
 
 // Every row, in table order.

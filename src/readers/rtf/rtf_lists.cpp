@@ -5,6 +5,7 @@
 // on its own.
 #include <algorithm>
 #include <random>
+#include <vector>
 
 #include "model/attr_kinds.h"
 #include "model/numbering_styles.h"
@@ -141,7 +142,38 @@ void TWPRtfReader::ResolveStyleNumbering() {
 
 const TWPRTFNumberingStyle* TWPRtfReader::ListLevelStyle(int32_t level) const {
   if (FCurrentOverride < 1 || FCurrentOverride > static_cast<int32_t>(FListOverrides.size())) return nullptr;
-  return ListLevelStyleOf(FListOverrides[static_cast<size_t>(FCurrentOverride - 1)], level);
+  const TListOverride& o = FListOverrides[static_cast<size_t>(FCurrentOverride - 1)];
+  return ListLevelStyleOf(o.OwnListId != 0 ? o.OwnListId : o.ListId, level);
+}
+
+int32_t TWPRtfReader::OwnOverrideList() {
+  if (FListOverrides.empty()) return 0;
+  TListOverride& o = FListOverrides.back();
+  if (o.OwnListId != 0) return o.OwnListId;
+  // The copy is a list of its own: a group that counts on its own, under an id of its own.
+  TWPRTFNumberingStyleCollection& styles = *Engine->NumberStyles;
+  std::vector<const TWPRTFNumberingStyle*> levels;
+  for (int32_t level = 1; level <= NumberLevels; ++level) {
+    const TWPRTFNumberingStyle* s = ListLevelStyleOf(o.ListId, level);
+    if (s && s->Group > 0 && std::find(levels.begin(), levels.end(), s) == levels.end()) levels.push_back(s);
+  }
+  if (levels.empty()) return 0;
+  const int32_t id = NewListId();
+  const int32_t group = NewListGroup();
+  for (const TWPRTFNumberingStyle* level : levels) {
+    TWPRTFNumberingStyle& copy = styles.Add();
+    const int32_t number = copy.Number;
+    copy.Assign(*level);
+    copy.Number = number;
+    copy.Locked = 0;  // the override's own definition, for this read alone
+    copy.IndentLeft = level->IndentLeft;
+    copy.IndentFirst = level->IndentFirst;
+    copy.Group = group;
+    copy.ListId = id;
+  }
+  FListLevelsStale = true;
+  o.OwnListId = id;
+  return id;
 }
 
 const TWPRTFNumberingStyle* TWPRtfReader::ListLevelStyleOf(int32_t listId, int32_t level) const {
@@ -191,32 +223,57 @@ int32_t TWPRtfReader::NewListGroup() {
 }
 
 void TWPRtfReader::EndListLevel() {
-  if (FNumLevel < 1 || FNumLevel > NumberLevels || (Header->LoadOptions & Bit(loIgnoreOutlineStyles))) return;
+  const TListLevelOwner owner = FListLevelOwner;
+  FListLevelOwner = TListLevelOwner::None;
+  if (Header->LoadOptions & Bit(loIgnoreOutlineStyles)) return;
+  if (owner == TListLevelOwner::Override) {
+    // A level of an override's format: the override's own copy of its list takes it.
+    const int32_t own = OwnOverrideList();
+    const TWPRTFNumberingStyle* first = own != 0 ? ListLevelStyleOf(own, 1) : nullptr;
+    if (first) StoreListLevel(first->Group, FOverrideLevel, own);
+    return;
+  }
+  if (owner != TListLevelOwner::List || FNumLevel < 1 || FNumLevel > NumberLevels) return;
   if (FListGroup == 0) FListGroup = NewListGroup();
-  TWPRTFNumberingStyle* style = Engine->NumberStyles->FindOrAddGroupLevel(FListGroup, FNumLevel);
+  StoreListLevel(FListGroup, FNumLevel, FListId);
+}
+
+void TWPRtfReader::StoreListLevel(int32_t group, int32_t level, int32_t listId) {
+  if (level < 1 || level > NumberLevels) return;
+  TWPRTFNumberingStyle* style = Engine->NumberStyles->FindOrAddGroupLevel(group, level);
   if (!style || (style->Locked & wpLoadDoesNotOverride)) return;
+  // A bullet face given only as the font of Latin text ("loch", "hich" with "af").
+  if (FNumDef.Font.empty()) FNumDef.Font = FNumDef.LatinFont;
   style->Font = FNumDef.Font;
   style->Size = FNumDef.Size;
   style->Style = static_cast<TWPNumberStyle>(FNumDef.Kind);
   style->Indent = FNumDef.Indent;
   style->IndentLeft = FNumDef.IndentLeft;
   style->IndentFirst = FNumDef.IndentFirst;
-  style->ListId = FListId;
+  style->ListId = listId;
   style->StartAt = FNumDef.StartAt;
   FListLevelsStale = true;
   style->TextB.clear();
   style->TextA.clear();
+  style->LevelText.clear();
   const std::string& text = FNumDef.LevelText;
   if (text.size() < 2) return;
   // The first byte is the length; only the bytes that were stored are read.
   const size_t length = std::min<size_t>({static_cast<uint8_t>(text[0]), kMaxLevelText, text.size() - 1});
   const auto printable = [&text](size_t i) { return static_cast<uint8_t>(text[i]) >= 32; };
   size_t k = 0;
+  bool showsLevelsAbove = false;
   for (size_t i = 1; i <= length; ++i) {
-    if (static_cast<uint8_t>(text[i]) + 1 == FNumLevel) {
-      k = i;
-      break;
-    }
+    const int32_t placeholder = static_cast<uint8_t>(text[i]) + 1;
+    if (placeholder == level && k == 0) k = i;
+    showsLevelsAbove |= placeholder < level;
+  }
+  if (k != 0 && showsLevelsAbove) {
+    // "\x00.\x01" at level 2: the label shows the numbers of the levels above as well, each
+    // where the text places it; the bytes of no level (below the blank) are passed over.
+    style->UsePrev = true;
+    for (size_t i = 1; i <= length; ++i)
+      if (printable(i) || static_cast<uint8_t>(text[i]) < NumberLevels) style->LevelText.push_back(text[i]);
   }
   if (k == 0) {
     // No number in the text (a bullet): the text itself is what goes before the paragraph, and
@@ -239,7 +296,7 @@ void TWPRtfReader::EndListLevel() {
   style->TextA = text.substr(k + 1, e - k - 1);
 }
 
-void TWPRtfReader::NameListOverride(int32_t override) {
+void TWPRtfReader::NameListOverride(int32_t override, int32_t styleLevel) {
   if (override < 1 || override > static_cast<int32_t>(FListOverrides.size())) {
     FCurrentOverride = 0;
     return;
@@ -248,7 +305,7 @@ void TWPRtfReader::NameListOverride(int32_t override) {
   // A number the paragraph has already is kept, unless an "ilvl" of this paragraph gave it
   // from the list before: writers put "ilvl" before "ls" too.
   if (CurrentPar->Number != 0 && FParagraphLevel < 0) return;
-  const int32_t level = FParagraphLevel >= 0 ? FParagraphLevel + 1 : 1;
+  const int32_t level = FParagraphLevel >= 0 ? FParagraphLevel + 1 : styleLevel + 1;
   const TWPRTFNumberingStyle* s = ListLevelStyle(level);
   if (!s) return;
   CurrentPar->Number = ParTemplate.Number = static_cast<int16_t>(s->Number);
@@ -268,14 +325,19 @@ void TWPRtfReader::TakeLevelIndents(const TWPRTFNumberingStyle& level) {
   if (!FOwnIndentFirst) CurrentPar->IndentFirst = ParTemplate.IndentFirst = static_cast<int16_t>(level.IndentFirst);
 }
 
+bool TWPRtfReader::InOverrideLevel() const {
+  return !FListOverrides.empty() && FOverrideLevelOwner == FListOverrides.size() && FOverrideLevel >= 1;
+}
+
 void TWPRtfReader::OverrideLevelStart(int32_t start) {
-  // Only an "lfolevel" of the override being read names the level; the override's list is the
-  // one its "listid" gave.
-  if (FListOverrides.empty() || FOverrideLevelOwner != FListOverrides.size() || FOverrideLevel < 1) return;
-  const TWPRTFNumberingStyle* found = ListLevelStyleOf(FListOverrides.back(), FOverrideLevel);
-  // The list's own definition is changed: the overrides of one list share its styles.
+  // Only an "lfolevel" of the override being read names the level. The override numbers its own
+  // paragraphs from the start, on its own copy of the list; the list and its other overrides
+  // count on as before.
+  if (!InOverrideLevel()) return;
+  const int32_t own = OwnOverrideList();
+  const TWPRTFNumberingStyle* found = own != 0 ? ListLevelStyleOf(own, FOverrideLevel) : nullptr;
   TWPRTFNumberingStyle* level = found ? Engine->NumberStyles->FindStyle(found->Number, found->LevelInGroup) : nullptr;
-  if (level && !(level->Locked & wpLoadDoesNotOverride)) level->StartAt = start;
+  if (level) level->StartAt = start;
 }
 
 bool TWPRtfReader::ApplyListProperty(int32_t id, int32_t parameter) {
@@ -329,7 +391,7 @@ bool TWPRtfReader::ApplyListProperty(int32_t id, int32_t parameter) {
         FListId = parameter;
         FListLevelsStale = true;
       } else if (FState == rdsListOverrideTable && FListOverrides.size() < kMaxListOverrides) {
-        FListOverrides.push_back(parameter);
+        FListOverrides.push_back({parameter, 0});
       }
       return true;
     case rprLs:
@@ -356,6 +418,7 @@ bool TWPRtfReader::ApplyListProperty(int32_t id, int32_t parameter) {
       return true;
     case rprIlvl:
       if (InStyleEntry()) {
+        if (parameter >= 0 && parameter < NumberLevels) FStyleDef->ListLevel = parameter;
         if (parameter >= -1 && parameter + 1 <= 8) {
           FStyleDef->Template.NumLevel = static_cast<uint8_t>(parameter + 1);
           if (TWPRTFNumberingStyle* s = styles.FindOrAddGroupLevel(1, parameter + 1))
@@ -370,6 +433,13 @@ bool TWPRtfReader::ApplyListProperty(int32_t id, int32_t parameter) {
         setNumber(static_cast<int16_t>(s->Number), static_cast<uint8_t>(parameter + 1));
         TakeLevelIndents(*s);
       }
+      return true;
+    case rprCharRange:
+      if (FState == rdsListLevel) FNumDef.LatinRange = parameter != 0;
+      return true;
+    case rprAf:
+      if (FState == rdsListLevel && FNumDef.LatinRange)
+        FNumDef.LatinFont = Header->FontTable[static_cast<size_t>(UseFont(parameter))];
       return true;
     case rprWpnr:
       // The writer's own number text follows: the paragraph numbers itself.

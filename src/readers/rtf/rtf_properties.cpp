@@ -100,11 +100,7 @@ uint8_t TWPRtfReader::ApplyProperty(std::string_view word, int32_t id, int32_t p
       break;
     case rprPlain: {
       FSuppressNumberText = false;
-      auto it = FFontMap.find(FDefaultFont);
-      if (it != FFontMap.end()) {
-        CurrentAttr.Font = static_cast<uint8_t>(it->second.Index);
-        it->second.Added = false;
-      }
+      UseDefaultFont();
       break;
     }
     case rprPar:

@@ -129,6 +129,17 @@ void TWPRtfReader::FinishParagraphs(PTParagraph first) {
   }
 }
 
+void TWPRtfReader::SkipByteOrderMark() {
+  // Editors that save as UTF-8 put the mark before "{\rtf"; it is no text of the document.
+  static constexpr uint8_t kMark[] = {0xEF, 0xBB, 0xBF};
+  SyncStreamPosition();
+  const int64_t at = Stream->Position();
+  uint8_t bytes[sizeof kMark] = {};
+  if (Stream->Read(bytes, sizeof bytes) != static_cast<int64_t>(sizeof bytes) ||
+      !std::equal(std::begin(bytes), std::end(bytes), std::begin(kMark)))
+    Stream->SetPosition(at);
+}
+
 int TWPRtfReader::ReadFromStream(TStream& stream, PTParagraph& first) {
   FHeaderHasText = false;
   FFooterHasText = false;
@@ -184,12 +195,13 @@ int TWPRtfReader::ReadFromStream(TStream& stream, PTParagraph& first) {
     if (CurrentLine && CurrentLine->Capacity < 400) Engine->SetLineCapacity(CurrentLine, 400);
     first = CurrentPar;
 
+    SkipByteOrderMark();
     ReadRtf();
     StopReason = TruncationReason();
     // A file cut off short of its closing braces (the commonest truncation) reads to its end
     // without fault; only the groups left open tell that the rest of it is missing.
-    if (StopReason.empty() && GroupsOpenAtEnd() > 0)
-      StopReason = "the file ends inside " + std::to_string(GroupsOpenAtEnd()) + " open groups";
+    if (const int32_t open = GroupsOpenAtEnd(); StopReason.empty() && open > 0)
+      StopReason = "the file ends inside " + std::to_string(open) + (open == 1 ? " open group" : " open groups");
     // Every group is closed by now; a header still open could not be ended by one.
     if (FInHeaderFooter) EndHeaderFooter(FHFIsHeader);
   } catch (...) {

@@ -160,6 +160,8 @@ class TWPRtfReader : public TWPTextReader, protected TRtfScanner, public TRTFPic
   void AddTab(int32_t position);
   // The document font of an RTF font number (0 when the table did not declare it); counts as used.
   int32_t UseFont(int32_t number);
+  // The current attribute takes the document's default font ("deff"), which counts as used.
+  void UseDefaultFont();
   // The document font entry at index is used: the table entries that added its face keep it.
   void KeepFace(int32_t index);
   void EndFontEntry();
@@ -186,6 +188,7 @@ class TWPRtfReader : public TWPTextReader, protected TRtfScanner, public TRTFPic
   std::string FFontName;
   bool FFontTableEnded = false;
   int32_t FDefaultFont = 0;  // the RTF number of the default font ("deff")
+  int32_t FDocumentCharset = 0;  // the character set of the document's code page ("ansicpg")
   // The paragraph a section break ("sect") started, by its unique id (0 = none), and whether it
   // had its page break before that.
   uint32_t FSectionStartId = 0;
@@ -211,10 +214,16 @@ class TWPRtfReader : public TWPTextReader, protected TRtfScanner, public TRTFPic
     int32_t Indent = 0, IndentLeft = 0, IndentFirst = 0;
     bool UsePrev = false;
     int32_t StartAt = 1;  // a list level's first number
+    // "loch" or "hich" came last of the character ranges: "af" names the font of Latin text,
+    // which a level without a font of its own takes.
+    bool LatinRange = false;
+    std::string LatinFont;
     std::string LevelText, LevelNumbers;  // at most 99 bytes each
   };
   bool ApplyListProperty(int32_t id, int32_t parameter);
   void EndListLevel();
+  // Writes the list level just read into the style of group and level, for the list listId.
+  void StoreListLevel(int32_t group, int32_t level, int32_t listId);
   int32_t NewListId();
   // The numbering group of the list being read: 1 for the read's first list, else one above
   // every group the document holds.
@@ -225,7 +234,9 @@ class TWPRtfReader : public TWPTextReader, protected TRtfScanner, public TRTFPic
   const TWPRTFNumberingStyle* ListLevelStyleOf(int32_t listId, int32_t level) const;
   // The paragraph names the list override ("ls", itself or through its style): it is numbered
   // at its level of that list (level 1 before an "ilvl").
-  void NameListOverride(int32_t override);
+  // styleLevel is the level (0-based) the paragraph's style names, for a paragraph without an
+  // "ilvl" of its own.
+  void NameListOverride(int32_t override, int32_t styleLevel = 0);
   // List keywords number the current paragraph: document text, not a definition or stylesheet.
   bool ListsApplyHere() const;
   // A list paragraph takes its level's indents, except those the paragraph gives itself.
@@ -238,7 +249,22 @@ class TWPRtfReader : public TWPTextReader, protected TRtfScanner, public TRTFPic
   int32_t FListId = 0;
   int32_t FListGroup = 0;        // the group of the list being read; 0 until its first level
   bool FListGroupsUsed = false;  // group 1 went to a list of this read
-  std::vector<int32_t> FListOverrides;
+  // The list overrides in table order ("ls" n names the n-th): the list each one names, and the
+  // id of the copy of that list's levels the override numbers with when it sets a start or a
+  // level of its own (0 = none: it counts on with the list itself).
+  struct TListOverride {
+    int32_t ListId = 0;
+    int32_t OwnListId = 0;
+  };
+  std::vector<TListOverride> FListOverrides;
+  // The override being read gets its own copy of its list's levels (once); the copy's id.
+  int32_t OwnOverrideList();
+  // Whose level a "listlevel" group defines: a list's, the override's being read (inside one of
+  // its "lfolevel" groups), or none, whose level is passed over.
+  enum class TListLevelOwner : uint8_t { None, List, Override };
+  TListLevelOwner FListLevelOwner = TListLevelOwner::None;
+  // Inside an "lfolevel" of the override being read.
+  bool InOverrideLevel() const;
   int32_t FCurrentOverride = 0;
   int32_t FParagraphLevel = -1;  // the "ilvl" of the current paragraph, -1 before one
   // The paragraph gave its own left or first-line indent since its "pard": a list level's
@@ -397,6 +423,8 @@ class TWPRtfReader : public TWPTextReader, protected TRtfScanner, public TRTFPic
   std::string FInfoName, FInfoValue;
   int32_t FPropType = 0;
 
+  // Passes over a UTF-8 byte-order mark where the read starts.
+  void SkipByteOrderMark();
   // The steps after the byte loop that every read takes, also after a failure.
   void FinishParagraphs(PTParagraph first);
   bool CurrentLineEmpty() const { return !CurrentLine || (LineCount == 0 && !CurrentLine->Prev); }

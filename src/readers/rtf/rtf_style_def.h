@@ -37,6 +37,7 @@ class TWPReadStyleDef {
   std::string NumberTextBefore;  // at most 63
   std::string NumberFontName;    // at most 127
   int32_t ListOverride = 0;      // the list override the entry names ("ls"); 0 = none
+  int32_t ListLevel = 0;         // its level in that list ("ilvl", 0-based)
 
   // After the based-on chain.
   TParagraph ResolvedTemplate{};

@@ -11,6 +11,7 @@
 
 #include "model/attr_kinds.h"
 #include "model/rtf_text.h"
+#include "platform/code_pages.h"
 #include "platform/colors.h"
 #include "platform/text.h"
 #include "model/style_base.h"
@@ -32,6 +33,18 @@ bool IsSymbolFont(const std::string& name) {
   return SameText(name, "wingdings") || SameText(name, "webdings") || SameText(name, "symbol");
 }
 
+bool IsWesternCharset(int32_t charset) { return CharsetToCodePage(charset) == CharsetToCodePage(-1); }
+
+// The character set whose code page is codePage; Western for a code page no set names.
+int32_t CharsetOfCodePage(int32_t codePage) {
+  static constexpr int kCharsets[] = {ANSI_CHARSET,   EASTEUROPE_CHARSET, RUSSIAN_CHARSET, GREEK_CHARSET,
+                                      TURKISH_CHARSET, HEBREW_CHARSET,    ARABIC_CHARSET,  BALTIC_CHARSET,
+                                      VIETNAMESE_CHARSET, THAI_CHARSET};
+  for (const int charset : kCharsets)
+    if (CharsetToCodePage(charset) == codePage) return charset;
+  return ANSI_CHARSET;
+}
+
 std::string Trimmed(std::string_view s) {
   size_t b = 0, e = s.size();
   while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
@@ -48,7 +61,9 @@ int32_t TWPRtfReader::AddFontToTable(const std::string& name, int32_t charset, b
     const std::string& entry = Header->FontTable[static_cast<size_t>(i)];
     if (entry.empty() || !SameText(entry, name)) continue;
     const int32_t cs = Header->FontCharsets[static_cast<size_t>(i)];
-    if ((charset < 0 && cs < 0) || (charset >= 0 && (cs == charset || cs == -1))) return i;
+    // An entry for any character set reads as Western text: only a Western entry may share it.
+    if ((charset < 0 && cs < 0) || (charset >= 0 && (cs == charset || (cs == -1 && IsWesternCharset(charset)))))
+      return i;
   }
   for (int i = 0; i < kUsed; ++i) {
     if (!Header->FontTable[static_cast<size_t>(i)].empty()) continue;
@@ -79,8 +94,10 @@ void TWPRtfReader::KeepFace(int32_t index) {
 void TWPRtfReader::EndFontEntry() {
   if (!(Header->LoadOptions & Bit(loIgnoreFonts))) {
     const std::string name = Trimmed(FFontName);
+    // An entry without a character set of its own is in the document's code page.
+    const int32_t charset = FFontCharset >= 0 ? FFontCharset : FDocumentCharset;
     bool added = false;
-    const int32_t index = AddFontToTable(name, FFontCharset, added);
+    const int32_t index = AddFontToTable(name, charset, added);
     if (added) {
       FFontMap[FFontNumber] = {index, true};
       FFontsAdded[static_cast<size_t>(index)].push_back(FFontNumber);
@@ -89,11 +106,10 @@ void TWPRtfReader::EndFontEntry() {
       FFontMap[FFontNumber] = {index, false};
       KeepFace(index);
     }
-    // An entry for any character set takes the first one the document names for the face, 0
-    // included: a later entry of the face in another character set then gets an entry of its
-    // own instead of changing this one for all the text already set in it.
+    // A table entry for any character set that a Western entry took becomes that entry's set;
+    // an entry of another set never shares it (above), so no text changes its letters.
     int32_t& tableCharset = Header->FontCharsets[static_cast<size_t>(index)];
-    if (tableCharset < 0 && FFontCharset >= 0) tableCharset = FFontCharset;
+    if (tableCharset < 0 && charset >= 0) tableCharset = charset;
     if (FFontNumber == 0) {
       CurrentAttr.Font = static_cast<uint8_t>(index);
       FFontMap[0].Added = false;
@@ -159,6 +175,9 @@ bool TWPRtfReader::ApplyTableProperty(int32_t id, int32_t parameter) {
     case rprFcharset:
       if (FState == rdsFontTable) FFontCharset = parameter;
       return true;
+    case rprAnsicpg:
+      FDocumentCharset = CharsetOfCodePage(parameter);
+      return true;
     case rprRed:
     case rprGreen:
     case rprBlue: {
@@ -197,6 +216,9 @@ bool TWPRtfReader::ApplyTableProperty(int32_t id, int32_t parameter) {
         ParTemplate.StyleId = 0;
       } else if (const TWPReadStyleDef* def = FindStyleDef(parameter)) {
         CurrentAttr = def->ResolvedAttr;
+        // A chain that names no font (a Normal style with only a size, say) leaves the text in
+        // the document's default font.
+        if (!(def->ResolvedCharKinds & Bit(cakFont))) UseDefaultFont();
         TParagraph& p = *CurrentPar;
         std::copy(std::begin(ParTemplate.Tabs), std::end(ParTemplate.Tabs), p.Tabs);
         p.Color = ParTemplate.Color;
@@ -214,7 +236,7 @@ bool TWPRtfReader::ApplyTableProperty(int32_t id, int32_t parameter) {
         p.Number = ParTemplate.Number;
         p.StyleId = parameter;
         // A style that names a list numbers its paragraphs.
-        if (def->ListOverride > 0 && ListsApplyHere()) NameListOverride(def->ListOverride);
+        if (def->ListOverride > 0 && ListsApplyHere()) NameListOverride(def->ListOverride, def->ListLevel);
       } else {
         ParTemplate.Flags |= pfIsOutline;
         CurrentPar->Flags |= pfIsOutline;
@@ -336,12 +358,19 @@ uint8_t TWPRtfReader::BeginDestination(int32_t id, int32_t value) {
       }
       break;
     case rdstListlevel:
+      FListLevelOwner = TListLevelOwner::None;
       if (outer == rdsList) {
         FNumDef = {};
         FSectionNumbering = true;
         FInListTable = true;
+        FListLevelOwner = TListLevelOwner::List;
         // "pnlvl" may have left any number here; the count saturates instead of overflowing.
         if (FNumLevel < std::numeric_limits<int32_t>::max()) ++FNumLevel;
+      } else if (outer == rdsListOverrideTable && InOverrideLevel()) {
+        FNumDef = {};
+        FSectionNumbering = true;
+        FInListTable = true;
+        FListLevelOwner = TListLevelOwner::Override;
       }
       break;
     case rdstListoverridetable:
@@ -399,12 +428,15 @@ void TWPRtfReader::AfterGroupRestore(const TRtfGroup& closed, bool wasInTable) {
     // The document's default face ("deff", else RTF font 0): text before its first "f" is set
     // in it, also after the table's closing brace restores the attribute.
     FFontTableEnded = false;
-    auto it = FFontMap.find(FDefaultFont);
-    if (it != FFontMap.end()) {
-      CurrentAttr.Font = static_cast<uint8_t>(it->second.Index);
-      it->second.Added = false;
-    }
+    UseDefaultFont();
   }
+}
+
+void TWPRtfReader::UseDefaultFont() {
+  auto it = FFontMap.find(FDefaultFont);
+  if (it == FFontMap.end()) return;
+  CurrentAttr.Font = static_cast<uint8_t>(it->second.Index);
+  it->second.Added = false;
 }
 
 void TWPRtfReader::EndStyleEntry() {
@@ -657,6 +689,7 @@ void TWPRtfReader::ResetTableState() {
   FFontName.clear();
   FFontTableEnded = false;
   FDefaultFont = 0;
+  FDocumentCharset = ANSI_CHARSET;
   FSectionStartId = 0;
   FSectionStartKeepsBreak = false;
   FColorCount = 0;
@@ -689,6 +722,7 @@ void TWPRtfReader::ResetTableState() {
   FOwnIndentLeft = FOwnIndentFirst = false;
   FOverrideLevel = 0;
   FOverrideLevelOwner = 0;
+  FListLevelOwner = TListLevelOwner::None;
   FListLevels.clear();
   FListLevelsIndexed = 0;
   FListLevelsStale = false;

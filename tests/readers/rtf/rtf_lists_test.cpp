@@ -191,10 +191,20 @@ TEST(RtfLists, ParagraphsAreNumberedAndIndentedAsTheyNameTheirLists) {
       R"({\list{\listlevel\levelnfc23\f1{\leveltext\'01\'b7;}\fi-360\li720})"
       R"({\listlevel\levelnfc23\f2{\leveltext\'01\'a7;}\fi-360\li1440})"
       R"({\listlevel\levelnfc23\f2{\leveltext\'01\'d8;}\fi-360\li2160}\listid14})"
-      R"({\list{\listlevel\levelnfc0{\leveltext\'02\'00.;}\fi-360\li720}\listid15}})"
+      R"({\list{\listlevel\levelnfc0{\leveltext\'02\'00.;}\fi-360\li720}\listid15})"
+      // Levels whose texts hold the numbers of the levels above.
+      R"({\list{\listlevel\levelnfc1{\leveltext\'02\'00.;}\fi-360\li720})"
+      R"({\listlevel\levelnfc3{\leveltext\'03\'00.\'01;}\fi-360\li1440})"
+      R"({\listlevel\levelnfc0{\leveltext\'05\'00.\'01.\'02;}\fi-360\li2160}\listid16})"
+      // Word's Symbol bullet, its face given only for Latin text.
+      R"({\list{\listlevel\levelnfc23{\leveltext\'01\u-3913;}\loch\af1\hich\af1\dbch\af0\fi-360\li720}\listid17}})"
       R"({\*\listoverridetable{\listoverride\listid10\ls1}{\listoverride\listid11\ls2})"
       R"({\listoverride\listid12\ls3}{\listoverride\listid13\ls4}{\listoverride\listid14\ls5})"
-      R"({\listoverride\listid15\listoverridecount1{\lfolevel\listoverridestartat\levelstartat4}\ls6}})";
+      R"({\listoverride\listid15\listoverridecount1{\lfolevel\listoverridestartat\levelstartat4}\ls6})"
+      R"({\listoverride\listid10\listoverridecount1{\lfolevel\listoverridestartat\levelstartat5}\ls7})"
+      R"({\listoverride\listid10\listoverridecount1{\lfolevel\listoverrideformat)"
+      R"({\listlevel\levelnfc23{\leveltext\'01\'95;}\fi-360\li720}}\ls8})"
+      R"({\listoverride\listid16\ls9}{\listoverride\listid17\ls10}})";
   const struct {
     const char* body;
     const char* labels;
@@ -221,6 +231,19 @@ TEST(RtfLists, ParagraphsAreNumberedAndIndentedAsTheyNameTheirLists) {
       {R"({\stylesheet{\s7\ls3 Listed;}}\pard\s7 a\par\pard b\par)", "7.||", {{720, -360}, {0, 0}}},
       // An override's own start for a level.
       {R"(\pard\ls6 a\par\pard\ls6 b\par)", "4.|5.|", {{720, -360}, {720, -360}}},
+      // ... numbers that override's paragraphs alone; the list's other override counts on.
+      {R"(\pard\ls1 a\par\pard\ls1 b\par\pard c\par\pard\ls7 d\par\pard\ls7 e\par\pard\ls1 f\par)",
+       "1.|2.||5.|6.|3.|", {{720, -360}, {720, -360}, {0, 0}, {720, -360}, {720, -360}, {720, -360}}},
+      // A level in an override's format is that override's; the list keeps its own.
+      {R"(\pard\ls8 a\par\pard\ls1 b\par)", "\x95|1.|", {{720, -360}, {720, -360}}},
+      // A style's "ilvl" picks that level of the list the style names.
+      {R"({\stylesheet{\s7\ls1\ilvl1 Deep;}}\pard\s7 a\par\pard\s7 b\par)", "a.|b.|", {{1440, -360}, {1440, -360}}},
+      // Level texts with the numbers of the levels above; a level above that no paragraph has
+      // reached shows its start.
+      {R"(\pard\ls9 a\par\pard\ls9 b\par\pard\ls9\ilvl1 c\par\pard\ls9\ilvl1 d\par\pard\ls9\ilvl2 e\par)",
+       "I.|II.|II.A|II.B|II.B.1|", {{720, -360}, {720, -360}, {1440, -360}, {1440, -360}, {2160, -360}}},
+      {R"(\pard\ls9\ilvl1 a\par)", "I.A|", {{1440, -360}}},
+      {R"(\pard\ls10 a\par)", "\x95|", {{720, -360}}},
   };
   for (const auto& c : cases) {
     auto e = LoadRtf(lists + c.body + "}");

@@ -64,6 +64,27 @@ TEST(RtfFontTable, FontsMapOntoTheDocumentTable) {
   EXPECT_EQ(e->Header->FontCharsets[sym.Font], 2);
 }
 
+TEST(RtfFontTable, EachEntryKeepsItsOwnCharacterSet) {
+  // Without "fcharset" an entry is in the document's code page ("ansicpg", else 1252); an entry
+  // of the same face in another set gets a document entry of its own, never the other's set.
+  const struct {
+    const char* rtf;
+    int plainSet, czechSet;
+  } cases[] = {
+      {R"({\rtf1{\fonttbl{\f0 Arial;}{\f1\fcharset238 Arial;}}\f0 plain \f1 czech\par})", 0, 238},
+      {R"({\rtf1{\fonttbl{\f1\fcharset238 Arial;}{\f0 Arial;}}\f0 plain \f1 czech\par})", 0, 238},
+      {R"({\rtf1\ansi\ansicpg1250{\fonttbl{\f0 Arial;}{\f1\fcharset238 Arial;}}\f0 plain \f1 czech\par})", 238, 238},
+      {R"({\rtf1\ansi\ansicpg1251{\fonttbl{\f0 Arial;}{\f1\fcharset238 Arial;}}\f0 plain \f1 czech\par})", 204, 238},
+  };
+  for (const auto& c : cases) {
+    auto e = LoadRtf(c.rtf);
+    const TAttr plain = FirstAttrOf(*e, "plain"), czech = FirstAttrOf(*e, "czech");
+    EXPECT_EQ(e->Header->FontCharsets[plain.Font], c.plainSet) << c.rtf;
+    EXPECT_EQ(e->Header->FontCharsets[czech.Font], c.czechSet) << c.rtf;
+    EXPECT_EQ(plain.Font == czech.Font, c.plainSet == c.czechSet) << c.rtf;
+  }
+}
+
 TEST(RtfFontTable, TextBeforeAnyFontKeywordUsesFontZero) {
   auto e = LoadRtf(R"({\rtf1{\fonttbl{\f0\froman Courier New;}{\f1 Arial;}}start\f1 x\par})");
   EXPECT_EQ(FontOf(*e, "start"), "Courier New");
