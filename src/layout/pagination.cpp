@@ -138,8 +138,11 @@ void Paginator::PageArea(int32_t page) {
     if (!h.PrintHeaderFooterInPageMargins) return v;
     return std::max<int64_t>(0, v - margin);
   };
-  headerReserve_ = reserve(header, h.DevMarginHeader, h.DevTopMargin);
-  footerReserve_ = reserve(footer, h.DevMarginFooter, h.DevBottomMargin);
+  // However tall they are, header and footer leave the body room for its text (the page printer
+  // clips what does not fit of them).
+  const int64_t most = MaxHeaderFooterReserve(std::max<int64_t>(pageTextHeight_, 0));
+  headerReserve_ = std::min(reserve(header, h.DevMarginHeader, h.DevTopMargin), most);
+  footerReserve_ = std::min(reserve(footer, h.DevMarginFooter, h.DevBottomMargin), most);
   if (!recording_ && centring_ && static_cast<size_t>(page) < centring_->size() &&
       (*centring_)[static_cast<size_t>(page)] < pageTextHeight_)
     headerReserve_ += (pageTextHeight_ - (*centring_)[static_cast<size_t>(page)]) / 2;
