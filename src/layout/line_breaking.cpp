@@ -16,6 +16,7 @@
 #include "model/id_lists.h"
 #include "model/text_header.h"
 #include "model/text_objects.h"
+#include "platform/pictures/picture.h"
 #include "platform/win_math.h"
 
 namespace kelvra {
@@ -26,6 +27,9 @@ constexpr uint32_t kHiddenPar = pfHidden | pfOutlineHidden;
 constexpr uint32_t kUnlimitedWidth = 0x800000;  // paint flag: no right edge
 constexpr int32_t kUnlimitedRight = 0x3FFFFFFF;
 constexpr uint8_t kSpace = 32;
+// Sizes and offsets of objects are bounded to 100 inches: a goal of 0 or less, or past this,
+// counts as not given, and no sum of them can overflow.
+constexpr int64_t kMaxObjectTwips = 144000;
 
 int32_t ResX(const TWPRTFTextPaint& e) { return e.Header->ResX > 0 ? e.Header->ResX : (e.ScreenPPI > 0 ? e.ScreenPPI : 96); }
 int32_t ResY(const TWPRTFTextPaint& e) { return e.Header->ResY > 0 ? e.Header->ResY : (e.ScreenPPI > 0 ? e.ScreenPPI : 96); }
@@ -150,8 +154,9 @@ void TWPRTFTextPaint::GetObjectBand(PTParagraph par, PTLine line, int32_t& left,
   int32_t y = par->FirstLine ? par->FirstLine->Y : 0;
   int32_t h = 0;
   if (line) {
-    y = line->Y;
-    h = line->Height;
+    // A line moved below an object starts its text there.
+    y = line->Y + line->ObjectClearance;
+    h = std::max(0, line->Height - line->ObjectClearance);
   } else {
     for (PTLine l = par->FirstLine; l; l = l->Next) h += l->Height;
   }
@@ -162,20 +167,127 @@ void TWPRTFTextPaint::GetObjectBand(PTParagraph par, PTLine line, int32_t& left,
   right = std::max(0, margin - limit);
 }
 
+namespace {
+
+// A picture's own size in twips; false when it has none to tell (no picture, or no data).
+bool NaturalSize(const TTextObj& obj, int64_t& width, int64_t& height) {
+  auto* image = dynamic_cast<TWPOImageObject*>(obj.Obj.get());
+  if (!image) return false;
+  const TPicture* picture = image->GetPicture();
+  if (!picture || picture->Empty()) return false;
+  width = image->GetNaturalWidth();
+  height = image->GetNaturalHeight();
+  return width > 0 && height > 0;
+}
+
+bool GoalGiven(int64_t v) { return v > 0 && v <= kMaxObjectTwips; }
+
+// A side left out takes the length that keeps the other side's aspect: the picture's own when
+// it has one, else a square.
+void CompleteSize(const TTextObj& obj, int64_t& width, int64_t& height) {
+  int64_t nw = 0, nh = 0;
+  const bool natural = NaturalSize(obj, nw, nh);
+  if (!GoalGiven(width)) width = 0;
+  if (!GoalGiven(height)) height = 0;
+  if (width == 0 && height == 0) {
+    if (natural) width = nw, height = nh;
+  } else if (width == 0) {
+    width = natural ? height * nw / nh : height;
+  } else if (height == 0) {
+    height = natural ? width * nh / nw : width;
+  }
+  width = std::clamp<int64_t>(width, 0, kMaxObjectTwips);
+  height = std::clamp<int64_t>(height, 0, kMaxObjectTwips);
+  if (width == 0 || height == 0) width = height = 0;
+}
+
+}  // namespace
+
+int32_t TWPRTFTextPaint::BodyHeightTwips() const {
+  const TTextHeader& h = *Header;
+  const int64_t body = int64_t{h.PageHeight()} - h.TopMargin() - h.BottomMargin();
+  return static_cast<int32_t>(std::clamp<int64_t>(body, 1, kMaxObjectTwips));
+}
+
+TPlacedBox TWPRTFTextPaint::PlacedObjectBox(const TTextObj& obj) const {
+  TPlacedBox box;
+  int64_t width = obj.Width, height = obj.Height;
+  CompleteSize(obj, width, height);
+  if (width == 0) return box;
+  const int64_t room = std::clamp<int64_t>(TextWidthTwips, 1, kMaxObjectTwips);
+  const int64_t body = BodyHeightTwips();
+  // Scaled into the text width and the body height, keeping the aspect.
+  int64_t fittedWidth = width, fittedHeight = height;
+  if (fittedWidth > room) {
+    fittedHeight = std::max<int64_t>(1, fittedHeight * room / fittedWidth);
+    fittedWidth = room;
+  }
+  if (fittedHeight > body) {
+    fittedWidth = std::max<int64_t>(1, fittedWidth * body / fittedHeight);
+    fittedHeight = body;
+  }
+  // A picture that reached the right margin, or stood centred, keeps doing so when it shrinks.
+  int64_t x = std::clamp<int64_t>(obj.RelX, -kMaxObjectTwips, kMaxObjectTwips);
+  const int64_t given = GoalGiven(obj.Width) ? obj.Width : width;
+  if (fittedWidth != given) {
+    if (x + given >= room) x = room - fittedWidth;
+    else if (x > 0 && std::abs(2 * x + given - room) <= 2) x = (room - fittedWidth) / 2;
+  }
+  box.Left = static_cast<int32_t>(std::clamp<int64_t>(x, 0, room - fittedWidth));
+  box.Top = static_cast<int32_t>(std::clamp<int64_t>(obj.RelY, 0, body - fittedHeight));
+  box.Width = static_cast<int32_t>(fittedWidth);
+  box.Height = static_cast<int32_t>(fittedHeight);
+  return box;
+}
+
+void TWPRTFTextPaint::FitPlacedObject(TTextObj& obj) {
+  if (obj.Kind != 1 || (PaintFlags & kUnlimitedWidth)) return;
+  const TPlacedBox box = PlacedObjectBox(obj);
+  obj.RelX = box.Left;
+  obj.RelY = box.Top;
+  obj.Width = box.Width;
+  obj.Height = box.Height;
+  // An object whose own size was no size (a hostile goal) gives no picture to draw: it takes
+  // the size it is placed at.
+  if (obj.Obj && box.Width > 0 && (!GoalGiven(obj.Obj->WidthTW()) || !GoalGiven(obj.Obj->HeightTW()))) {
+    obj.Obj->SetWidthTW(box.Width);
+    obj.Obj->SetHeightTW(box.Height);
+  }
+}
+
 void TWPRTFTextPaint::FitPictureToPage(PTParagraph par, const TTextObj& obj, int32_t& width, int32_t& height,
                                        int32_t& ascent) {
-  if (!par || obj.Kind != 0 || (PaintFlags & kUnlimitedWidth) || width <= 0 || height <= 0) return;
+  if (!par || obj.Kind != 0 || (PaintFlags & kUnlimitedWidth)) return;
   if (!dynamic_cast<const TWPOImageObject*>(obj.Obj.get())) return;
+  if (height <= 0) return;
+  if (width <= 0) {
+    // No width of its own: the one that keeps the picture's aspect. A picture whose size cannot
+    // be known takes no room, so that its line keeps its words on the page.
+    int64_t w = 0, h = MulDiv(height, 1440, ResY(*this));
+    CompleteSize(obj, w, h);
+    int64_t nw = 0, nh = 0;
+    if (w == 0 || !NaturalSize(obj, nw, nh)) {
+      width = height = ascent = 0;
+      return;
+    }
+    width = std::max(1, MulDiv(static_cast<int32_t>(w), ResX(*this), 1440));
+  }
   const int32_t savedInset = BorderInset;
   const int64_t room = int64_t{GetRightEdge(par, false)} - GetRightIndent(par) - GetLeftEdge(par, false) -
                        std::max(0, MulDiv(par->IndentLeft, ResX(*this), 1440));
   BorderInset = savedInset;
-  const TTextHeader& h = *Header;
-  const int64_t bodyTwips = int64_t{h.PageHeight()} - h.TopMargin() - h.BottomMargin();
-  const int64_t body = MulDiv(static_cast<int32_t>(std::clamp<int64_t>(bodyTwips, 0, INT_MAX / 2)), ResY(*this), 1440);
+  // The line around the picture needs the space before it, the border spacing above it and the
+  // text's descent below the baseline; taller lines grow by their spacing factor.
+  int64_t body = MulDiv(BodyHeightTwips(), ResY(*this), 1440);
+  body -= std::max(0, MulDiv(par->SpaceBefore, ResY(*this), 1440));
+  if ((par->BrdLines & brdOn) && (par->BrdLines & (brdTop | brdBox)) && par->BrdSpace > 0)
+    body -= MulDiv(par->BrdSpace * 72, ResY(*this), 1440);
+  if (CurrentWidthTable) body -= std::max(0, CurrentWidthTable->LineHeight - CurrentWidthTable->Ascent);
+  if ((par->Flags & pfMultSpaceBetween) && par->SpaceBetween > 240) body = body * 240 / par->SpaceBetween;
+  body = std::max<int64_t>(body, 1);
   double scale = 1.0;
   if (room > 0 && width > room) scale = static_cast<double>(room) / width;
-  if (body > 0 && height * scale > body) scale = static_cast<double>(body) / height;
+  if (height * scale > body) scale = static_cast<double>(body) / height;
   if (scale >= 1.0) return;
   const int32_t scaledHeight = std::max(1, static_cast<int32_t>(std::lround(height * scale)));
   width = std::max(1, static_cast<int32_t>(std::lround(width * scale)));
@@ -186,21 +298,17 @@ void TWPRTFTextPaint::FitPictureToPage(PTParagraph par, const TTextObj& obj, int
 namespace {
 
 // Visits the paragraphs whose placed objects may reach par's lines, par first, as long as visit
-// answers false: the following ones for a window height (the lines below, whose objects may be
-// placed higher up), then the preceding ones up to a page height above par (objects that reach
+// answers false: then the preceding ones up to a page height above par (objects that reach
 // down beside it from an earlier paragraph). A cap on the paragraphs keeps the walk bounded when
-// the lines have no height yet. True when visit stopped the walk.
+// the lines have no height yet. True when visit stopped the walk. A placed object never stands
+// above its own paragraph's top, so the following paragraphs hold none that reach par; their
+// lines' y may also be a former layout's while par is formatted.
 template <typename Visit>
 bool VisitParagraphsNear(const TWPRTFTextPaint& e, PTParagraph par, Visit visit) {
-  int64_t walked = 0;
   int32_t visited = 0;
-  for (PTParagraph p = par; p && (p == par || walked < e.WindowHeight) && visited < 256; p = p->Next, ++visited) {
-    if (visit(p)) return true;
-    for (PTLine l = p->FirstLine; l; l = l->Next) walked += l->Height;
-  }
+  if (visit(par)) return true;
   const int64_t top = par->FirstLine ? par->FirstLine->Y : 0;
   const int64_t reach = MulDiv(e.Header->PageHeight(), ResY(e), 1440);
-  visited = 0;
   for (PTParagraph p = par->Prev; p && visited < 256; p = p->Prev, ++visited) {
     if (top - (p->FirstLine ? p->FirstLine->Y : 0) > reach) break;
     if (visit(p)) return true;
@@ -211,11 +319,14 @@ bool VisitParagraphsNear(const TWPRTFTextPaint& e, PTParagraph par, Visit visit)
 }  // namespace
 
 bool TWPRTFTextPaint::GetObjectIntrusion(PTParagraph par, int32_t y, int32_t& rightLimit, int32_t& leftIntrusion,
-                                         int32_t height) {
+                                         int32_t height, int32_t* clearance) {
   leftIntrusion = 0;
+  if (clearance) *clearance = 0;
   if (!par || !Objects || Objects->Count() == 0) return false;
   bool met = false;
   const int32_t resX = ResX(*this), resY = ResY(*this);
+  const int64_t lineTop = y, lineBottom = int64_t{y} + std::max(height, 0);
+  int64_t nearestBottom = -1;
   VisitParagraphsNear(*this, par, [&](PTParagraph p) {
     if (!(p->Flags & pfHasAnchor)) return false;
     const int32_t parTop = p->FirstLine ? p->FirstLine->Y : 0;
@@ -225,21 +336,27 @@ bool TWPRTFTextPaint::GetObjectIntrusion(PTParagraph par, int32_t y, int32_t& ri
         if (!(l->Attrs[i].Flags & Bit(afsIsObject)) || l->Text[i] != TextCodeObject) continue;
         TTextObj* obj = Objects->FindObjectById(static_cast<int32_t>(l->Attrs[i].Id));
         if (!obj || obj->Kind != 1 || !obj->Obj || obj->Wrap == 3) continue;
-        const int32_t top = MulDiv(obj->RelY, resY, 1440) + parTop;
-        const int32_t h = MulDiv(obj->Height, resY, 1440);
-        if (y + height < top || y > top + h) continue;
+        // The values bounded and fitted as painted: no offset or goal reaches past the text area.
+        const TPlacedBox box = PlacedObjectBox(*obj);
+        if (box.Width <= 0) continue;
+        const int64_t top = int64_t{MulDiv(box.Top, resY, 1440)} + parTop;
+        const int64_t bottom = top + MulDiv(box.Height, resY, 1440);
+        if (lineBottom < top || lineTop > bottom) continue;
         met = true;
+        if (lineTop < bottom && (nearestBottom < 0 || bottom < nearestBottom)) nearestBottom = bottom;
         // Wrap mode 0 pushes the text from the left when the object starts in the left part:
         // more room lies right of it than left.
-        if (obj->Wrap == 1 || (obj->Wrap == 0 && obj->RelX < TextWidthTwips - obj->RelX - obj->Width)) {
-          leftIntrusion = std::max(leftIntrusion, MulDiv(obj->RelX + obj->Width - par->IndentLeft + 50, resX, 1440));
+        if (obj->Wrap == 1 || (obj->Wrap == 0 && box.Left < TextWidthTwips - box.Left - box.Width)) {
+          leftIntrusion = std::max(leftIntrusion, MulDiv(box.Left + box.Width - par->IndentLeft + 50, resX, 1440));
         } else if (rightLimit > 0) {
-          rightLimit = std::min(rightLimit, ScreenToLayout(XPageOffset) + MulDiv(obj->RelX - 50, resX, 1440));
+          rightLimit = std::min(rightLimit, ScreenToLayout(XPageOffset) + MulDiv(box.Left - 50, resX, 1440));
         }
       }
     }
     return false;
   });
+  if (clearance && nearestBottom > lineTop)
+    *clearance = static_cast<int32_t>(std::min<int64_t>(nearestBottom - lineTop + 1, INT_MAX / 2));
   return met;
 }
 
@@ -359,6 +476,12 @@ class EngineIntrusion final : public TFitIntrusion {
     e_.ApplyLineSpacing(par_, height, ascent);
     if (lineIndex == 0) height += std::max(0, MulDiv(par_->SpaceBefore, ResY(e_), 1440));
     top_ += height;
+  }
+  int32_t Clearance(int32_t, int32_t tallest) override {
+    int32_t limit = right_, left = 0, down = 0;
+    e_.GetObjectIntrusion(par_, top_, limit, left, tallest, &down);
+    top_ += down;
+    return down;
   }
 
  private:
@@ -543,6 +666,7 @@ void TWPRTFTextPaint::FormatParagraph(PTParagraph par, bool compare, uint8_t& re
       line->JustifyExtra = Clamp16(fit.JustifyExtra);
       line->JustifyRest = Clamp16(fit.JustifyRest);
       line->Height = Clamp16(fit.Tallest);
+      line->ObjectClearance = Clamp16(fit.Clearance);
       const int32_t lineStart = (k == 0 ? firstStart : restStart);
       int32_t n = 0;
       int64_t x = 0;
@@ -730,6 +854,9 @@ bool TWPRTFTextPaint::CalcLineHeight(PTParagraph par, PTLine line) {
     ascent = CurrentWidthTable->Ascent;
   }
   ApplyLineSpacing(par, height, ascent);
+  // A line that passes below an object beside it starts lower by that much.
+  height += line->ObjectClearance;
+  ascent += line->ObjectClearance;
 
   // Paragraph spacing; a negative value (RTF allows it) adds nothing.
   line->SpaceAbove = line->SpaceBelow = 0;
@@ -924,14 +1051,24 @@ int32_t TWPRTFTextPaint::GetFreeLineWidth(PTParagraph par, PTLine line) {
   return free - objectLeft - objectRight;
 }
 
+uint8_t TWPRTFTextPaint::GetLineAlign(PTParagraph par, PTLine line) {
+  if (!par) return 0;
+  if (line && line->Len == 1 && line->Attrs && IsRule(*this, line->Text[0], line->Attrs[0])) {
+    const TTextObj* obj = Objects->FindObjectById(static_cast<int32_t>(line->Attrs[0].Id));
+    if (obj->PositionMode == 1 || obj->PositionMode == 2) return obj->PositionMode;
+  }
+  return par->Align;
+}
+
 int32_t TWPRTFTextPaint::GetCharX(PTParagraph par, PTLine line, int32_t index) {
   if (!par || !line || (par->Flags & kHiddenPar)) return 0;
   int32_t x = GetNumberingWidth(par, line) + GetLeftIndent(par, line) + GetLeftEdge(par, false) + GetObjectIndent(par, line);
   if (par->BrdLines & brdOn) x += ScreenToLayout(IsCell(par) ? 2 : 1);
   const int32_t free = GetFreeLineWidth(par, line);
-  if (par->Align == 1) {
+  const uint8_t align = GetLineAlign(par, line);
+  if (align == 1) {
     if (free > 1) x += free / 2;
-  } else if (par->Align == 2) {
+  } else if (align == 2) {
     if (free > 0) x += free;
   } else {
     x = std::max(x, ScreenToLayout(1));

@@ -97,6 +97,9 @@ struct LineState {
 // words a hyphenator knows, and each overflowing line copies at most this much.
 constexpr int32_t kMaxHyphenatedWord = 1024;
 
+// How many times one line may move down past the objects beside it.
+constexpr int32_t kMaxClearanceMoves = 64;
+
 // Where a line that overflows inside a word may end when the word is hyphenated: the highest
 // point, marked in the text or given by the event for the word after the last break point, that
 // keeps at least one of the word's characters and leaves out the character that overflowed.
@@ -221,104 +224,126 @@ std::vector<TLineFit> FitParagraph(TFitText& text, const TFitLineGeometry& first
     const int32_t oldLen = rules.KeepBreaks && lineIndex < static_cast<int32_t>(rules.OldLineLengths.size())
                                ? rules.OldLineLengths[static_cast<size_t>(lineIndex)]
                                : -1;
+    // A line that an object's band cannot take moves below the object and is fitted again;
+    // every move passes at least one object's bottom, and a bound keeps hostile stacks short.
+    int32_t clearance = 0;
     TLineFit fit;
-    fit.Start = start;
-    fit.Tallest = 1;
-    int32_t intruded = intrusion ? intrusion->Intrusion(lineIndex, 1) : 0;
+    int32_t intruded = 0;
     LineState st;
     bool rightPending = false;
-    bool markerTab = false;  // the previous character was a host-sized marker before a tab
     enum { kOverflow, kLineBreak, kTextEnd, kKept, kAlone } ended = kTextEnd;
-    for (;;) {
-      const int32_t i = start + st.n;
-      if (i >= text.Count) { ended = kTextEnd; break; }
-      const int64_t limit = static_cast<int64_t>(geo.Available) + allowance - intruded;
-      if (st.n >= kMaxLineChars) { ended = kOverflow; break; }
-      if (rules.KeepBreaks) {
-        // The old last line may have grown; it keeps ten characters of slack.
-        const bool lastOld = lineIndex + 1 >= static_cast<int32_t>(rules.OldLineLengths.size());
-        if (oldLen >= 0 && st.n >= oldLen + (lastOld ? 10 : 0)) { ended = kKept; break; }
-      } else if (!rightEdgeOff && st.w > limit) {
-        ended = kOverflow;
-        break;
-      }
-      const uint8_t code = text.Codes[i];
-      if (code == 0) { ended = kTextEnd; break; }
-      const uint32_t flags = FlagsAt(text, i);
-      const bool alone = !text.AloneOnLine.empty() && StandsAlone(text, i);
-      if (alone && st.n > 0) { ended = kAlone; break; }
-      uint8_t eff = code;
-      if (IsMarkerBeforeTab(text, i)) eff = TextCodeTab;
-      if (code == TextCodeTab && markerTab) eff = kNoBreakSpace;
-      if (rules.DBCS && (flags & (Bit(afsDBCSOne) | Bit(afsDBCSTwo)))) eff = 'a';
-      const bool hidden = (flags & rules.HiddenMask) != 0;
-      const bool tabAsSpace = eff == TextCodeTab && (rules.Align == 1 || rules.Align == 2);
-
-      int32_t width = hidden ? 0 : text.Widths[i];
-      if (eff == TextCodeTab && !tabAsSpace) {
-        const int32_t x = geo.TabOrigin + static_cast<int32_t>(std::min<int64_t>(st.w, INT_MAX / 2));
-        const int32_t stop = NextTabStop(text, tabs, x, i, !st.tabSeen, rightEdgeOff, rightPending);
-        if (code != TextCodeTab) {
-          width = stop > x ? stop - x - 1 : 0;  // the marker takes one unit less
-        } else {
-          width = TabWidth(stop, x, text.Heights ? text.Heights[i] : 0);
+    for (int32_t moves = 0;; ++moves) {
+      fit = TLineFit{};
+      fit.Start = start;
+      fit.Tallest = 1;
+      intruded = intrusion ? intrusion->Intrusion(lineIndex, 1) : 0;
+      st = LineState{};
+      rightPending = false;
+      bool markerTab = false;  // the previous character was a host-sized marker before a tab
+      ended = kTextEnd;
+      for (;;) {
+        const int32_t i = start + st.n;
+        if (i >= text.Count) { ended = kTextEnd; break; }
+        const int64_t limit = static_cast<int64_t>(geo.Available) + allowance - intruded;
+        if (st.n >= kMaxLineChars) { ended = kOverflow; break; }
+        if (rules.KeepBreaks) {
+          // The old last line may have grown; it keeps ten characters of slack.
+          const bool lastOld = lineIndex + 1 >= static_cast<int32_t>(rules.OldLineLengths.size());
+          if (oldLen >= 0 && st.n >= oldLen + (lastOld ? 10 : 0)) { ended = kKept; break; }
+        } else if (!rightEdgeOff && st.w > limit) {
+          ended = kOverflow;
+          break;
         }
-        text.Widths[i] = width;
-        if (rules.IgnoreRightMarginAfterTab) rightEdgeOff = true;
-      } else if (eff == kNoBreakSpace && markerTab) {
-        width = 1;
-        text.Widths[i] = 1;
-      }
-      markerTab = code != TextCodeTab && eff == TextCodeTab;
+        const uint8_t code = text.Codes[i];
+        if (code == 0) { ended = kTextEnd; break; }
+        const uint32_t flags = FlagsAt(text, i);
+        const bool alone = !text.AloneOnLine.empty() && StandsAlone(text, i);
+        if (alone && st.n > 0) { ended = kAlone; break; }
+        uint8_t eff = code;
+        if (IsMarkerBeforeTab(text, i)) eff = TextCodeTab;
+        if (code == TextCodeTab && markerTab) eff = kNoBreakSpace;
+        if (rules.DBCS && (flags & (Bit(afsDBCSOne) | Bit(afsDBCSTwo)))) eff = 'a';
+        const bool hidden = (flags & rules.HiddenMask) != 0;
+        const bool tabAsSpace = eff == TextCodeTab && (rules.Align == 1 || rules.Align == 2);
 
-      if (!rightEdgeOff && !rules.KeepBreaks && !alone) {
-        const int64_t counted = rightPending ? width / 2 : width;
-        if (st.w + counted >= (rightPending ? limit + tabs.MarginSlack : limit)) {
-          const bool spaceLike = eff == kSpace || eff == TextCodeTab;
-          if (!spaceLike || rules.NoWordWrapAtSpace) {
-            if (rules.UseHyphenation) {
-              if (const int32_t point = HyphenationPoint(text, start, st, rules); point > 0) {
-                st.breakAt = point - 1;
-                st.breakWidth = 0;
-                fit.Flags |= lfHyphenated;
+        int32_t width = hidden ? 0 : text.Widths[i];
+        if (eff == TextCodeTab && !tabAsSpace) {
+          const int32_t x = geo.TabOrigin + static_cast<int32_t>(std::min<int64_t>(st.w, INT_MAX / 2));
+          const int32_t stop = NextTabStop(text, tabs, x, i, !st.tabSeen, rightEdgeOff, rightPending);
+          if (code != TextCodeTab) {
+            width = stop > x ? stop - x - 1 : 0;  // the marker takes one unit less
+          } else {
+            width = TabWidth(stop, x, text.Heights ? text.Heights[i] : 0);
+          }
+          text.Widths[i] = width;
+          if (rules.IgnoreRightMarginAfterTab) rightEdgeOff = true;
+        } else if (eff == kNoBreakSpace && markerTab) {
+          width = 1;
+          text.Widths[i] = 1;
+        }
+        markerTab = code != TextCodeTab && eff == TextCodeTab;
+
+        if (!rightEdgeOff && !rules.KeepBreaks && !alone) {
+          const int64_t counted = rightPending ? width / 2 : width;
+          if (st.w + counted >= (rightPending ? limit + tabs.MarginSlack : limit)) {
+            const bool spaceLike = eff == kSpace || eff == TextCodeTab;
+            if (!spaceLike || rules.NoWordWrapAtSpace) {
+              if (rules.UseHyphenation) {
+                if (const int32_t point = HyphenationPoint(text, start, st, rules); point > 0) {
+                  st.breakAt = point - 1;
+                  st.breakWidth = 0;
+                  fit.Flags |= lfHyphenated;
+                }
               }
+              if (rules.NoWordWrapAtSpace) st.breakAt = -1;
+              ended = kOverflow;
+              break;
             }
-            if (rules.NoWordWrapAtSpace) st.breakAt = -1;
-            ended = kOverflow;
-            break;
           }
         }
-      }
 
-      // Take the character.
-      if (eff == TextCodeTab && !tabAsSpace) {
-        st.breakAt = st.n;
-        st.breakWidth = st.w;
-        st.w += width;
-        st.afterTab = st.n + 1;
-        st.tabSeen = true;
-        st.lastWasSpace = false;
-      } else if (eff == kSpace || tabAsSpace) {
-        st.breakAt = st.n;
-        st.breakWidth = st.w;
-        st.w += width;
-        st.lastWasSpace = true;
-      } else {
-        st.w += code == TextCodeLineBreak ? 0 : width;
-        st.lastWasSpace = false;
-        if (rules.UseHyphenation && (flags & Bit(afsHyphen)) && (st.hyphenAt < 0 || st.w <= geo.Available))
-          st.hyphenAt = st.n + 1;
+        // Take the character.
+        if (eff == TextCodeTab && !tabAsSpace) {
+          st.breakAt = st.n;
+          st.breakWidth = st.w;
+          st.w += width;
+          st.afterTab = st.n + 1;
+          st.tabSeen = true;
+          st.lastWasSpace = false;
+        } else if (eff == kSpace || tabAsSpace) {
+          st.breakAt = st.n;
+          st.breakWidth = st.w;
+          st.w += width;
+          st.lastWasSpace = true;
+        } else {
+          st.w += code == TextCodeLineBreak ? 0 : width;
+          st.lastWasSpace = false;
+          if (rules.UseHyphenation && (flags & Bit(afsHyphen)) && (st.hyphenAt < 0 || st.w <= geo.Available))
+            st.hyphenAt = st.n + 1;
+        }
+        if (rightEdgeOff) fit.Flags |= lfPastRightEdge;
+        ++st.n;
+        const int32_t h = hidden ? 0 : (text.Heights ? text.Heights[i] : 1);
+        if (h > fit.Tallest) {
+          fit.Tallest = h;
+          if (intrusion) intruded = intrusion->Intrusion(lineIndex, h);
+        }
+        if (code == TextCodeLineBreak) { ended = kLineBreak; break; }
+        if (alone) { ended = kAlone; break; }
       }
-      if (rightEdgeOff) fit.Flags |= lfPastRightEdge;
-      ++st.n;
-      const int32_t h = hidden ? 0 : (text.Heights ? text.Heights[i] : 1);
-      if (h > fit.Tallest) {
-        fit.Tallest = h;
-        if (intrusion) intruded = intrusion->Intrusion(lineIndex, h);
+      // No word is broken because of an object: where its band leaves no room for the next
+      // word, the line passes below it, as it does when the band leaves no room at all.
+      const bool cutsWord = ended == kOverflow && !rightPending && start + st.n < text.Count && st.breakAt <= 1 &&
+                            st.afterTab <= 1 && !(fit.Flags & lfHyphenated);
+      if (cutsWord && intruded > 0 && intrusion && moves < kMaxClearanceMoves) {
+        if (const int32_t down = intrusion->Clearance(lineIndex, fit.Tallest); down > 0) {
+          clearance += down;
+          continue;
+        }
       }
-      if (code == TextCodeLineBreak) { ended = kLineBreak; break; }
-      if (alone) { ended = kAlone; break; }
+      break;
     }
+    fit.Clearance = clearance;
 
     // At least one character (both halves of a double-byte pair).
     if (st.n == 0 && start < text.Count && ended == kOverflow) {

@@ -62,12 +62,16 @@ struct TFitLineGeometry {
 // Called with the tallest character height of the line so far; answers the width that anchored
 // objects take from the line (left intrusion plus right reduction). Only consulted when set.
 // LineDone tells it where each line ended (its tallest character), before the next line is
-// fitted: the next line's band starts below it.
+// fitted: the next line's band starts below it. Clearance is asked when the room an object
+// leaves cannot take the line's next word: it moves the line down to the nearest bottom of the
+// objects beside it and answers by how much (0 when no object takes room there), so that no word
+// is broken because of an object.
 class TFitIntrusion {
  public:
   virtual ~TFitIntrusion() = default;
   virtual int32_t Intrusion(int32_t lineIndex, int32_t tallest) = 0;
   virtual void LineDone(int32_t /*lineIndex*/, int32_t /*tallest*/) {}
+  virtual int32_t Clearance(int32_t /*lineIndex*/, int32_t /*tallest*/) { return 0; }
 };
 
 struct TFitRules {
@@ -98,6 +102,7 @@ struct TLineFit {
   int32_t JustifyExtra = 0;  // full advance of every stretchable space; 0 = not justified
   int32_t JustifyRest = 0;
   int32_t Tallest = 0;
+  int32_t Clearance = 0;     // how far the line moved down to pass below objects beside it
   uint32_t Flags = 0;        // 0x10 hyphenated, 0x40 past the right edge after a tab
 };
 

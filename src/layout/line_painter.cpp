@@ -125,10 +125,10 @@ void TWPRTFTextPaint::PaintLine(PTParagraph par, PTLine line) {
   }
 
   SetLineRects(c, (PaintFlags & pfNoHorzPaintOffset) ? 0 : HorzScrollOffset, line, par, top);
-  if (par->Align == 1 || par->Align == 2) {
+  if (const uint8_t align = GetLineAlign(par, line); align == 1 || align == 2) {
     const int32_t free = GetFreeLineWidth(par, line);
-    if (par->Align == 1 && free > 1) c.AlignOffset = free / 2;
-    if (par->Align == 2 && free > 0) c.AlignOffset = free;
+    if (align == 1 && free > 1) c.AlignOffset = free / 2;
+    if (align == 2 && free > 0) c.AlignOffset = free;
     if (par->Flags & pfTableCell) c.AlignOffset += PenUnit();
   }
   c.Baseline = originY + line->Y + line->Ascent - VertScrollOffset;

@@ -38,6 +38,24 @@ int32_t ChainBottom(PTParagraph chain) {
   return line ? line->Y + line->Height + line->ExtraBelow : 0;
 }
 
+// How far below its paragraph's top the objects placed at the paragraph reach: a paragraph
+// whose pictures would reach past the page's bottom starts the next page, as a line would.
+int64_t PlacedObjectsReach(TWPRTFTextPaint& e, PTParagraph p, int32_t res) {
+  if (!(p->Flags & pfHasAnchor) || (p->Flags & pfTableCell) || !e.Objects || e.Objects->Count() == 0) return 0;
+  int64_t reach = 0;
+  for (PTLine l = p->FirstLine; l; l = l->Next) {
+    if (!l->Attrs) continue;
+    for (int32_t i = 0; i < l->Len; ++i) {
+      if (!(l->Attrs[i].Flags & Bit(afsIsObject)) || l->Text[i] != TextCodeObject) continue;
+      const TTextObj* obj = e.Objects->FindObjectById(static_cast<int32_t>(l->Attrs[i].Id));
+      if (!obj || obj->Kind != 1 || !obj->Obj) continue;
+      const TPlacedBox box = e.PlacedObjectBox(*obj);
+      if (box.Width > 0) reach = std::max<int64_t>(reach, MulDiv(box.Top + box.Height, res, 1440));
+    }
+  }
+  return reach;
+}
+
 // One cell of the table row being placed.
 struct CellEntry {
   PTLine current = nullptr;     // next line to place; nil when all are placed
@@ -138,8 +156,11 @@ void Paginator::PageArea(int32_t page) {
     if (!h.PrintHeaderFooterInPageMargins) return v;
     return std::max<int64_t>(0, v - margin);
   };
-  headerReserve_ = reserve(header, h.DevMarginHeader, h.DevTopMargin);
-  footerReserve_ = reserve(footer, h.DevMarginFooter, h.DevBottomMargin);
+  // However tall they are, header and footer leave the body room for its text (the page printer
+  // clips what does not fit of them).
+  const int64_t most = MaxHeaderFooterReserve(std::max<int64_t>(pageTextHeight_, 0));
+  headerReserve_ = std::min(reserve(header, h.DevMarginHeader, h.DevTopMargin), most);
+  footerReserve_ = std::min(reserve(footer, h.DevMarginFooter, h.DevBottomMargin), most);
   if (!recording_ && centring_ && static_cast<size_t>(page) < centring_->size() &&
       (*centring_)[static_cast<size_t>(page)] < pageTextHeight_)
     headerReserve_ += (pageTextHeight_ - (*centring_)[static_cast<size_t>(page)]) / 2;
@@ -248,6 +269,7 @@ void Paginator::PlaceParagraph(PTParagraph p) {
   }
   p->PageWork = lineCounter_;
   p->Index = parCounter_++;
+  const int64_t reach = hfPass_ ? 0 : PlacedObjectsReach(e_, p, Res());
   for (PTLine l = p->FirstLine; l; l = l->Next) {
     if (k_ != areaPage_) PageArea(k_);
     if (topPending_) {
@@ -269,7 +291,8 @@ void Paginator::PlaceParagraph(PTParagraph p) {
       l->Height = Clamp16(l->Height - l->SpaceBelow);
       l->Flags |= lfSpaceAfterDropped;
     }
-    const bool newPage = (!freeze && Overflows(l->Height)) || forced_ || keep ||
+    const int64_t needs = l == p->FirstLine ? std::max<int64_t>(l->Height, reach) : l->Height;
+    const bool newPage = (!freeze && Overflows(needs)) || forced_ || keep ||
                          (freeze && (l->Flags & lfAutoPageBreak) && l != chain_->FirstLine);
     if (newPage) {
       FreezeCheck();

@@ -2,6 +2,7 @@
 #include "layout/printer_engine.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "model/header_footers.h"
 #include "model/page_starts.h"
@@ -54,7 +55,8 @@ class TPagePainter {
 
  private:
   bool PaintsItem(TWPSpecialTextProperty* item, int32_t pageIndex, bool lastPage, uint8_t lastPageBit) const;
-  void PaintChain(PTParagraph chain);
+  // Paints the chain's lines that lie within [from, to) of its own y (clipped header or footer).
+  void PaintChain(PTParagraph chain, int32_t from = INT_MIN, int32_t to = INT_MAX);
 
   TWPPrinterEngine& p_;
   TWPRTFTextPaint& e_;
@@ -67,12 +69,13 @@ bool TPagePainter::PaintsItem(TWPSpecialTextProperty* item, int32_t pageIndex, b
          (!lastPage || (p_.PrintHeaderFooterOnLastPage & lastPageBit));
 }
 
-void TPagePainter::PaintChain(PTParagraph chain) {
+void TPagePainter::PaintChain(PTParagraph chain, int32_t from, int32_t to) {
   // The objects placed in a header or footer stand in it: they are painted with its offset,
   // before the body's lines list their own.
   e_.ObjectWindows.clear();
   for (PTParagraph par = chain; par; par = par->Next)
     for (PTLine line = par->FirstLine; line; line = line->Next) {
+      if (line->Y < from || int64_t{line->Y} + line->Height > to) continue;
       e_.PaintingHeaderFooter = 1;
       try {
         e_.PaintLine(par, line);
@@ -163,6 +166,8 @@ bool TPagePainter::PaintPageContents(int32_t pageIndex) {
 
   // Header: the body moves down by the part of it that does not fit above the top margin.
   int32_t shift = 0;
+  const int32_t mostShift = static_cast<int32_t>(MaxHeaderFooterReserve(
+      std::max(0, MulDiv(job_.PageHeight - job_.TopMargin - job_.BottomMargin, zoomedYRes, 1440))));
   // The header and footer choice goes by the page index pagination wrote into the first line.
   TWPSpecialTextProperty* header = e_.GetHeaderFooterForPage(first, firstLine, firstLine->Page, 0, isLast);
   if (PaintsItem(header, pageIndex, lastPage, wprHeader)) {
@@ -171,11 +176,15 @@ bool TPagePainter::PaintPageContents(int32_t pageIndex) {
     const int32_t hb = ChainBottom(header->Paragraphs);
     const int32_t room = MulDiv(h.TopMargin() - h.MarginHeader(), zoomedYRes, 1440);
     e_.VertScrollOffset = h.PrintHeaderFooterInPageMargins ? std::min(room, hb) : 0;
-    PaintChain(header->Paragraphs);
+    // The body keeps its room, as pagination left it: what does not fit of the header is clipped.
+    const int32_t above = h.PrintHeaderFooterInPageMargins ? MulDiv(job_.TopMargin - h.MarginHeader(), zoomedYRes, 1440)
+                                                          : -MulDiv(h.MarginHeader(), zoomedYRes, 1440);
     if (h.PrintHeaderFooterInPageMargins)
-      shift = std::max(0, hb - MulDiv(job_.TopMargin - h.MarginHeader(), zoomedYRes, 1440));
+      shift = std::max(0, hb - above);
     else
       shift = MulDiv(h.MarginHeader(), zoomedYRes, 1440) + hb;
+    shift = std::min(shift, mostShift);
+    PaintChain(header->Paragraphs, INT_MIN, static_cast<int32_t>(std::min<int64_t>(int64_t{above} + shift, INT_MAX)));
   }
 
   // Body: the first line lands shift below the top margin.
@@ -210,7 +219,9 @@ bool TPagePainter::PaintPageContents(int32_t pageIndex) {
       }
     }
     e_.VertScrollOffset = r - bodyHeight;
-    PaintChain(footer->Paragraphs);
+    // What does not fit of the footer above its room is clipped, as for the header.
+    const int32_t most = static_cast<int32_t>(MaxHeaderFooterReserve(std::max(0, bodyHeight)));
+    PaintChain(footer->Paragraphs, r > most ? r - most : INT_MIN, INT_MAX);
   }
 
   if (events && p_.PrintFooter && canvas) {

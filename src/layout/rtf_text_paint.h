@@ -68,6 +68,16 @@ struct TWPPageBackgroundBuffer {
 
 // A clip region of the on-screen painter: its bounds and the rectangles (screen pixels) cut out
 // of it for opaque objects placed over the text, which the lines then leave alone.
+// The most room a header (or a footer) may take from a page's body: an over-tall one is clipped
+// so that the body keeps at least a quarter of the page for its text.
+constexpr int64_t MaxHeaderFooterReserve(int64_t bodyHeight) { return bodyHeight * 3 / 8; }
+
+// An object placed at its paragraph as it stands: twips from the text area's left and from its
+// paragraph's top. A zero width: nothing to place.
+struct TPlacedBox {
+  int32_t Left = 0, Top = 0, Width = 0, Height = 0;
+};
+
 struct TWPPaintRegion {
   TRect Bounds;
   std::vector<TRect> CutOut;
@@ -282,8 +292,21 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
   void GetObjectBand(PTParagraph par, PTLine line, int32_t& left, int32_t& right);
   // A picture in the text wider than the paragraph's room or taller than the page's body is
   // scaled down, keeping its aspect, so that its line fits the page with the text beside it.
+  // A picture without a width takes the one that keeps its aspect; one whose size cannot be
+  // known takes no room.
   void FitPictureToPage(PTParagraph par, const TTextObj& obj, int32_t& width, int32_t& height, int32_t& ascent);
-  bool GetObjectIntrusion(PTParagraph par, int32_t y, int32_t& rightLimit, int32_t& leftIntrusion, int32_t height);
+  // The page's body height in twips (at least 1).
+  int32_t BodyHeightTwips() const;
+  // Where an object placed at its paragraph stands: its goals bounded (0 or less, or past 100
+  // inches, count as not given), fitted into the text width and the body height keeping its
+  // aspect, and placed inside the text area.
+  TPlacedBox PlacedObjectBox(const TTextObj& obj) const;
+  // Writes that box into the object's entry, which painting and the bands then read.
+  void FitPlacedObject(TTextObj& obj);
+  // The room the placed objects near par take from a line at y of that height. clearance, when
+  // given, receives how far the line must move down to pass below the nearest of them.
+  bool GetObjectIntrusion(PTParagraph par, int32_t y, int32_t& rightLimit, int32_t& leftIntrusion, int32_t height,
+                          int32_t* clearance = nullptr);
   int32_t GetNextTabStop(PTParagraph par, PTLine line, int32_t x, int32_t index);
   // The first stop of the paragraph's first line right of x (from the left edge): its own stops
   // up to the line's right end, else the default grid; x itself without either.
@@ -291,6 +314,9 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
   void RemeasureFieldObjects(PTParagraph par, PTLine line);
   int32_t GetLineTextWidth(PTLine line);
   int32_t GetFreeLineWidth(PTParagraph par, PTLine line);
+  // The line's alignment: the paragraph's, or that of a rule standing alone on the line (an
+  // inline rule's PositionMode: 1 centred, 2 right-aligned).
+  uint8_t GetLineAlign(PTParagraph par, PTLine line);
   int32_t GetCharX(PTParagraph par, PTLine line, int32_t index);
   int32_t GetCharScreenX(PTParagraph par, PTLine line, int32_t index) { return LayoutToScreen(GetCharX(par, line, index)); }
   int32_t GetHeightAbove(PTParagraph par, PTLine line, bool withGap);

@@ -75,6 +75,7 @@ struct TLine {
   uint16_t ExtraBelow;
   uint16_t GridStep;
   int16_t GridCarry;
+  uint16_t ObjectClearance;  // room above the text where the line passes below a placed object
   uint32_t Flags;
 
   // Line records come from a pool of their own (model/record_pool.h).

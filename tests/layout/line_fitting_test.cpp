@@ -378,5 +378,54 @@ TEST(LineFitting, CharacterAloneOnItsLineBreaksOnlyAroundItself) {
   EXPECT_EQ(Lines(first, FitParagraph(view, geo, geo, {}, {}, {})), (std::vector<std::string>{"#", "abc"}));
 }
 
+// An object beside the paragraph's top: it takes `width` of every line until `bottom`; each line
+// is 10 units tall.
+class ObjectBeside final : public TFitIntrusion {
+ public:
+  ObjectBeside(int32_t width, int32_t bottom) : width_(width), bottom_(bottom) {}
+  int32_t Intrusion(int32_t, int32_t) override { return top_ < bottom_ ? width_ : 0; }
+  void LineDone(int32_t, int32_t) override { top_ += 10; }
+  int32_t Clearance(int32_t, int32_t) override {
+    const int32_t down = top_ < bottom_ ? bottom_ - top_ : 0;
+    top_ += down;
+    return down;
+  }
+
+ private:
+  int32_t width_, bottom_, top_ = 0;
+};
+
+struct ClearanceCase {
+  const char* name;
+  std::string text;
+  int32_t objectWidth;  // of 100 units of room; the object reaches 50 down
+  std::vector<std::string> lines;
+  std::vector<int32_t> clearances;
+};
+
+// Where the room beside an object cannot take the next word, the line passes below the object
+// rather than break the word; without an object a word too long for the line is still cut.
+TEST(LineFitting, LinesPassBelowAnObjectRatherThanBreakAWord) {
+  const std::vector<ClearanceCase> cases = {
+      {"words beside, the long one below", "ab cd efghij kl", 60, {"ab ", "cd ", "efghij kl"}, {0, 0, 30}},
+      {"no room at all beside", "ab cd", 100, {"ab cd"}, {50}},
+      {"room for a letter only", "abc", 95, {"abc"}, {50}},
+      {"everything fits beside", "ab cd", 10, {"ab cd"}, {0}},
+      {"no object: the word is cut", "abcdefghijkl", 0, {"abcdefghi", "jkl"}, {0, 0}},
+  };
+  for (const ClearanceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Text text(c.text);
+    TFitText view = text.view();
+    const TFitLineGeometry geo{100, 0};
+    ObjectBeside object(c.objectWidth, 50);
+    const std::vector<TLineFit> fits = FitParagraph(view, geo, geo, {}, {}, {}, &object);
+    EXPECT_EQ(Lines(text, fits), c.lines);
+    std::vector<int32_t> clearances;
+    for (const TLineFit& f : fits) clearances.push_back(f.Clearance);
+    EXPECT_EQ(clearances, c.clearances);
+  }
+}
+
 }  // namespace
 }  // namespace kelvra

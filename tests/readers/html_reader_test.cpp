@@ -478,8 +478,9 @@ TEST(HtmlReader, ImagesAndRules) {
   EXPECT_EQ(objects[0]->Obj->WidthTW(), 1440);
   // Aligned pictures are placed at their paragraph and keep an anchor in the text.
   EXPECT_EQ(objects[1]->Kind, 1);
-  EXPECT_EQ(objects[1]->Width, 0) << "a percentage is not a number";
-  EXPECT_EQ(objects[1]->RelX, a / 2);
+  // A width in per cent is a share of the text width, resolved before the picture is placed.
+  EXPECT_EQ(objects[1]->Width, a / 2);
+  EXPECT_EQ(objects[1]->RelX, (a - a / 2) / 2);
   EXPECT_EQ(objects[1]->Obj->ClassName(), "TWPOImage");
   EXPECT_EQ(objects[2]->Kind, 1);
   EXPECT_EQ(objects[2]->RelX, a - 2880);
@@ -503,6 +504,9 @@ TEST(HtmlReader, ImagesAndRules) {
   EXPECT_EQ(rules[0]->Width, rules[0]->Obj->WidthTW());
   EXPECT_EQ(rules[0]->Width, a - 10);
   EXPECT_EQ(rules[1]->Width, 150);
+  // A rule of its own width keeps its alignment for the line it stands on (2: right).
+  EXPECT_EQ(rules[0]->PositionMode, 0);
+  EXPECT_EQ(rules[1]->PositionMode, 2);
 }
 
 TEST(HtmlReader, RandomMarkupNeverBreaksTheReader) {

@@ -713,39 +713,59 @@ void TWPXMLTextReader::InsertElementObject(TFrame& frame, std::string className,
   // A rule has no file and no aspect: a side it leaves out keeps its own length, and its width
   // may be a share of the text width.
   const bool rule = className == "TWPOHorzLine";
-  // Pixels at 96 per inch. A side a picture leaves out is 0 when the other is given: the
-  // picture's own aspect ratio sets it once its file is read.
-  auto side = [&](const std::string& given, const std::string& other, int32_t own) {
-    if (!given.empty()) return MulDiv(StrToIntDef(given, 0), 1440, 96);
-    return other.empty() || rule ? own : 0;
+  const bool placed = !rule && (align == "left" || align == "center" || align == "right");
+  // Placed by its width: without a "width" that is the picture's own, known only once its file
+  // is read, so the host reads it now rather than after the load.
+  if (placed && width.empty() && Engine->OnPrepareObject && !obj->Prepared) {
+    bool callAgain = false;
+    Engine->OnPrepareObject(entry->Obj, callAgain);
+    if (entry->Obj != obj) Engine->Objects->NamesChanged();
+    if (entry->Obj) entry->Obj->Prepared = !callAgain;
+  }
+  TWPObject& shown = entry->Obj ? *entry->Obj : *obj;
+  // A picture's length in twips: pixels at 96 per inch ("200", "200px") or a share of the text
+  // width ("50%"); 0 when it gives none (empty, 0 or less, no number).
+  auto pictureLength = [&](const std::string& text, bool share) -> int32_t {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    int64_t v = 0;
+    const size_t digits = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9' && v < 1000000) v = v * 10 + (text[i++] - '0');
+    if (i == digits || v <= 0) return 0;
+    if (i < text.size() && text[i] == '%')
+      return share ? static_cast<int32_t>(int64_t{std::max(a, 0)} * std::min<int64_t>(v, 1000) / 100) : 0;
+    return static_cast<int32_t>(std::min<int64_t>(v * 1440 / 96, INT32_MAX));
   };
-  entry->Width = side(width, height, obj->WidthTW());
-  entry->Height = side(height, width, obj->HeightTW());
+  if (rule) {
+    // A side a rule leaves out keeps its own length.
+    entry->Width = width.empty() ? shown.WidthTW() : MulDiv(StrToIntDef(width, 0), 1440, 96);
+    entry->Height = height.empty() ? shown.HeightTW() : MulDiv(StrToIntDef(height, 0), 1440, 96);
+  } else {
+    // A side a picture leaves out is 0 when the other is given: the picture's own aspect ratio
+    // sets it once its file is read.
+    const int32_t w = pictureLength(width, true), h = pictureLength(height, false);
+    entry->Width = w > 0 ? w : h > 0 ? 0 : shown.WidthTW();
+    entry->Height = h > 0 ? h : w > 0 ? 0 : shown.HeightTW();
+  }
   const int32_t percent = !width.empty() && width.back() == '%' ? StrToIntDef(width.substr(0, width.size() - 1), 0) : 0;
   if (rule && !width.empty()) {
     if (percent >= 100) {
-      entry->Width = obj->WidthTW();
+      entry->Width = shown.WidthTW();
     } else if (percent > 0) {
       entry->Width = MulDiv(a, percent, 100);
     }
     // A rule of its own width no longer spans the text width; one of the whole width still does.
-    if (percent < 100) obj->SetUsePageWidth(false);
+    if (percent < 100) shown.SetUsePageWidth(false);
+    // It stays the line it stands on; an alignment places it within that line.
+    if (percent < 100 && (align == "center" || align == "right")) entry->PositionMode = align == "center" ? 1 : 2;
   }
   if (!width.empty() || !height.empty()) {
-    obj->SetWidthTW(entry->Width);
-    obj->SetHeightTW(entry->Height);
+    shown.SetWidthTW(entry->Width);
+    shown.SetHeightTW(entry->Height);
   }
 
   // A rule is the line it stands in, never a picture placed beside text.
-  if (!rule && (align == "left" || align == "center" || align == "right")) {
-    // Placed by its width: without a "width" that is the picture's own, known only once its
-    // file is read, so the host reads it now rather than after the load.
-    if (width.empty() && Engine->OnPrepareObject && !obj->Prepared) {
-      bool callAgain = false;
-      Engine->OnPrepareObject(entry->Obj, callAgain);
-      if (entry->Obj != obj) Engine->Objects->NamesChanged();
-      if (entry->Obj) entry->Obj->Prepared = !callAgain;
-    }
+  if (placed) {
     entry->Kind = 1;
     entry->RelY = 0;
     entry->RelX = align == "left" ? 0 : align == "center" ? (a - entry->Width) / 2 : a - entry->Width;
