@@ -25,6 +25,19 @@ int32_t BorderSpacing(const TParagraph& par, int side, int32_t res) {
   return MulDiv(points * 20, res, 1440);
 }
 
+int32_t BorderRuleWidth(const TParagraph& par, int32_t res) {
+  const int32_t defaultWidth = std::max(MulDiv(kDefaultBorderTwips, res, 1440), 1);
+  if (par.BrdLines & brdHairline) return 1;
+  if (par.BrdWidth == 0) return defaultWidth;
+  const int32_t width = MulDiv(par.BrdWidth, res, 1440) / 2;
+  return width < 1 ? defaultWidth : width;
+}
+
+int32_t BorderOutset(const TParagraph& par, int side, int32_t res) {
+  const int32_t spacing = BorderSpacing(par, side, res);
+  return spacing > 0 ? spacing + BorderRuleWidth(par, res) : 0;
+}
+
 TParagraphShade ParagraphShade(const TParagraph& par) {
   if ((par.Flags & pfTableCell) && par.CellInfo && par.CellInfo->ParColor != 0)
     return {par.CellInfo->ParColor, par.CellInfo->ParShading};
@@ -66,12 +79,7 @@ void TLinePainter::PaintBorders() {
 
   const bool dotted = brd & brdDotted;
   const bool box = (brd & brdBox) || dotted;
-  const int32_t defaultWidth = std::max(MulDiv(kDefaultBorderTwips, resY, 1440), 1);
-  int32_t width;
-  if (brd & brdHairline) width = 1;
-  else if (par_->BrdWidth == 0) width = defaultWidth;
-  else width = MulDiv(par_->BrdWidth, resY, 1440) / 2;
-  if (width < 1) width = defaultWidth;
+  const int32_t width = BorderRuleWidth(*par_, resY);
   borderWidth_ = width;
   topInset_ = bottomInset_ = width;
 

@@ -14,6 +14,13 @@ enum : int { kBorderSideLeft = 0, kBorderSideTop = 1, kBorderSideRight = 2, kBor
 // when no side has one of its own.
 int32_t BorderSpacing(const TParagraph& par, int side, int32_t res);
 
+// The width of a paragraph's border rules in units of res per inch (at least 1).
+int32_t BorderRuleWidth(const TParagraph& par, int32_t res);
+
+// How far a side's rule stands out from the text, rule included; a rule without spacing lies on
+// the text's edge (0).
+int32_t BorderOutset(const TParagraph& par, int side, int32_t res);
+
 // The colour (an index as in the paragraph's Color) and shading percentage behind a paragraph.
 struct TParagraphShade {
   uint8_t Color = 0;

@@ -735,13 +735,14 @@ bool TWPRTFTextPaint::CalcLineHeight(PTParagraph par, PTLine line) {
     height += below;
   }
   // Borders.
-  // Borders: the top rule stands its spacing above the text, the bottom rule its spacing below.
+  // Borders: the top rule stands its spacing above the text, the bottom rule its spacing below;
+  // the line makes room for both and their rules.
   if ((par->BrdLines & brdOn) && (line->Len > 0 || IsCell(par))) {
     const uint16_t mine = par->BrdLines & ~brdClosesRun;
     if (!line->Prev && (par->BrdLines & (brdTop | brdBox))) {
       const PTParagraph prev = par->Prev;
       if (!prev || IsCell(par) || (prev->BrdLines & brdClosesRun) || (prev->BrdLines & ~brdClosesRun) != mine) {
-        const int32_t inset = BorderSpacing(*par, kBorderSideTop, resY);
+        const int32_t inset = BorderOutset(*par, kBorderSideTop, resY);
         height += inset;
         ascent += inset;
         above += inset;
@@ -750,7 +751,7 @@ bool TWPRTFTextPaint::CalcLineHeight(PTParagraph par, PTLine line) {
     if (!line->Next && (par->BrdLines & (brdBottom | brdBox))) {
       const PTParagraph next = par->Next;
       if (!next || IsCell(par) || (par->BrdLines & brdClosesRun) || (next->BrdLines & ~brdClosesRun) != mine) {
-        const int32_t inset = BorderSpacing(*par, kBorderSideBottom, resY);
+        const int32_t inset = BorderOutset(*par, kBorderSideBottom, resY);
         height += inset;
         below += inset;
       }

@@ -231,8 +231,8 @@ void TLinePainter::Paint() {
     borderRect_.Right = c_.RightArea.Right;
     if (!(line_->Flags & lfPastRightEdge) && par_->IndentRight > 0)
       borderRect_.Right -= MulDiv(par_->IndentRight, resX, 1440);
-    borderRect_.Left -= BorderSpacing(*par_, kBorderSideLeft, resX);
-    borderRect_.Right += BorderSpacing(*par_, kBorderSideRight, resX);
+    borderRect_.Left -= BorderOutset(*par_, kBorderSideLeft, resX);
+    borderRect_.Right += BorderOutset(*par_, kBorderSideRight, resX);
     borderRect_.Top = c_.TextRect.Top;
     borderRect_.Bottom = c_.TextRect.Bottom;
   } else if (par_->CellInfo) {

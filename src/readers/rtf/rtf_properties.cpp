@@ -292,7 +292,7 @@ bool TWPRtfReader::ApplyParagraphProperty(int32_t id, int32_t parameter) {
         const bool everySide = FFirstBorder || FBorderNamedSides == 0 || (FBorderNamedSides & brdBox) ||
                                (FBorderNamedSides & kAllSides) == kAllSides;
         if (everySide) std::fill(std::begin(p.BorderSpaces), std::end(p.BorderSpaces), p.BrdSpace);
-        else p.BorderSpaces[FBorderSide] = p.BrdSpace;
+        else if (FBorderNamedSides != brdBar) p.BorderSpaces[FBorderSide] = p.BrdSpace;
       });
       mark(pakBrdSpace);
       return true;

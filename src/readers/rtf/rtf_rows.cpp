@@ -19,6 +19,7 @@ namespace {
 enum : int32_t {
   kBorderBox = 0, kBorderTop = 1, kBorderLeft = 2, kBorderBottom = 3, kBorderRight = 4, kBorderDouble = 5,
   kBorderDotted = 6, kBorderTableLine = 9, kBorderHair = 10, kBorderNone = 11, kBorderSingle = 12,
+  kBorderUndrawn = 13,
 };
 constexpr uint16_t kAllSides = brdTop | brdBottom | brdLeft | brdRight;
 constexpr int kSideLeft = 0, kSideTop = 1, kSideRight = 2, kSideBottom = 3;
@@ -51,6 +52,11 @@ uint16_t TWPRtfReader::AddBorderLines(uint16_t lines, int32_t value, int& side, 
       side = kSideRight;
       namedSides = brdRight;
       return lines;
+    case kBorderUndrawn:
+      // The bar beside the paragraph and a cell's diagonals: sides of their own, never drawn, so
+      // that the style and "brdrnone" after them change no other side.
+      namedSides = brdBar;
+      return lines;
     case kBorderSingle:
       break;
     case kBorderDouble:
@@ -69,13 +75,11 @@ uint16_t TWPRtfReader::AddBorderLines(uint16_t lines, int32_t value, int& side, 
       // After a side keyword only that side goes ("\brdrt\brdrnone\brdrb\brdrs" keeps the
       // bottom line); on its own it clears every side and style.
       lines = namedSides ? static_cast<uint16_t>(lines & ~namedSides) : uint16_t{0};
-      style = 0;
-      namedSides = 0;
       return (lines & (kAllSides | brdBox)) ? lines : static_cast<uint16_t>(lines & ~brdOn);
     default:
       return lines;
   }
-  lines |= style | namedSides;
+  lines |= static_cast<uint16_t>(style | (namedSides & ~brdBar));
   return (lines & (kAllSides | brdBox)) ? static_cast<uint16_t>(lines | brdOn) : lines;
 }
 

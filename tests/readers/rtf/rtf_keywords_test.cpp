@@ -14,12 +14,13 @@ TEST(RtfKeywords, CountsByKind) {
   for (const TRtfKeywordDef& row : RtfKeywordTable()) ++counts[row.Kind];
   // 292 rows of character, destination and property keywords; six for Unicode text, shape
   // pictures, page breaks before paragraphs and footnote marks; nine for the default font,
-  // list starts, left-to-right indents and nested tables.
-  EXPECT_EQ(RtfKeywordTable().size(), 307u);
+  // list starts, left-to-right indents and nested tables; thirty for border styles and sides
+  // that draw nothing.
+  EXPECT_EQ(RtfKeywordTable().size(), 337u);
   EXPECT_EQ(RtfKeywordTable()[291].Name, "wpoutlinebreak");
   EXPECT_EQ(counts[rkCharacter], 8);
   EXPECT_EQ(counts[rkDestination], 70);
-  EXPECT_EQ(counts[rkProperty], 228);
+  EXPECT_EQ(counts[rkProperty], 258);
   EXPECT_EQ(counts[rkSpecial], 1);
 }
 
