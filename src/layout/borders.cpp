@@ -1,6 +1,8 @@
 // The borders of one painted line: which sides a line draws (paragraph runs, page starts, table
 // cells and the cells around them), their colours and width, and the pieces of single and
 // double borders.
+#include "layout/borders.h"
+
 #include <algorithm>
 
 #include "layout/line_painter_impl.h"
@@ -15,6 +17,32 @@ constexpr int32_t kDefaultBorderTwips = 15;
 bool StartsPage(PTLine line) { return line && (line->Flags & lfAutoPageBreak); }
 
 }  // namespace
+
+int32_t BorderSpacing(const TParagraph& par, int side, int32_t res) {
+  const bool ownSides = std::any_of(std::begin(par.BorderSpaces), std::end(par.BorderSpaces),
+                                    [](uint8_t s) { return s != 0; });
+  const uint8_t points = ownSides ? par.BorderSpaces[side & 3] : par.BrdSpace;
+  return MulDiv(points * 20, res, 1440);
+}
+
+int32_t BorderRuleWidth(const TParagraph& par, int32_t res) {
+  const int32_t defaultWidth = std::max(MulDiv(kDefaultBorderTwips, res, 1440), 1);
+  if (par.BrdLines & brdHairline) return 1;
+  if (par.BrdWidth == 0) return defaultWidth;
+  const int32_t width = MulDiv(par.BrdWidth, res, 1440) / 2;
+  return width < 1 ? defaultWidth : width;
+}
+
+int32_t BorderOutset(const TParagraph& par, int side, int32_t res) {
+  const int32_t spacing = BorderSpacing(par, side, res);
+  return spacing > 0 ? spacing + BorderRuleWidth(par, res) : 0;
+}
+
+TParagraphShade ParagraphShade(const TParagraph& par) {
+  if ((par.Flags & pfTableCell) && par.CellInfo && par.CellInfo->ParColor != 0)
+    return {par.CellInfo->ParColor, par.CellInfo->ParShading};
+  return {par.Color, par.Shading};
+}
 
 void TLinePainter::PaintBorders() {
   const uint16_t brd = par_->BrdLines;
@@ -51,12 +79,7 @@ void TLinePainter::PaintBorders() {
 
   const bool dotted = brd & brdDotted;
   const bool box = (brd & brdBox) || dotted;
-  const int32_t defaultWidth = std::max(MulDiv(kDefaultBorderTwips, resY, 1440), 1);
-  int32_t width;
-  if (brd & brdHairline) width = 1;
-  else if (par_->BrdWidth == 0) width = defaultWidth;
-  else width = MulDiv(par_->BrdWidth, resY, 1440) / 2;
-  if (width < 1) width = defaultWidth;
+  const int32_t width = BorderRuleWidth(*par_, resY);
   borderWidth_ = width;
   topInset_ = bottomInset_ = width;
 
@@ -85,9 +108,6 @@ void TLinePainter::PaintBorders() {
                (brd & brdClosesRun);
     }
   }
-  if (bottom) piece(3);
-  else bottomInset_ = 0;
-
   // Top.
   bool top = false;
   if (inCell_) {
@@ -98,6 +118,10 @@ void TLinePainter::PaintBorders() {
           (firstLine && (!prev || (brd & brdBox) || (par_->Flags & pfPageBreakBefore) || !(prev->BrdLines & brdOn) ||
                          (prev->BrdLines & brdClosesRun)));
   }
+  if (!inCell_) FitBoxToText(top, bottom);
+
+  if (bottom) piece(3);
+  else bottomInset_ = 0;
   if (top) piece(1);
   else topInset_ = 0;
 
@@ -114,6 +138,21 @@ void TLinePainter::PaintBorders() {
   }
   // Right.
   if (box || (brd & brdRight)) piece(2);
+}
+
+void TLinePainter::FitBoxToText(bool top, bool bottom) {
+  // The paragraph spacing lies outside the box: a rule closing the box stands only its border
+  // spacing from the text. Between the paragraphs of a run the side rules go on through the
+  // spacing.
+  const int32_t resY = engine_.Header->ResY > 0 ? engine_.Header->ResY : 96;
+  if (top && line_ == par_->FirstLine && !(line_->Flags & lfSpaceBeforeDropped)) {
+    const int32_t before = std::clamp(MulDiv(par_->SpaceBefore, resY, 1440), 0, static_cast<int32_t>(line_->SpaceAbove));
+    borderRect_.Top += before;
+  }
+  if (bottom && !line_->Next && !(line_->Flags & lfSpaceAfterDropped)) {
+    const int32_t after = std::clamp(MulDiv(par_->SpaceAfter, resY, 1440), 0, static_cast<int32_t>(line_->SpaceBelow));
+    borderRect_.Bottom -= after;
+  }
 }
 
 void TLinePainter::PaintBorderPiece(int32_t side, bool inner, TColor color, bool dotted) {
@@ -134,6 +173,9 @@ void TLinePainter::PaintBorderPiece(int32_t side, bool inner, TColor color, bool
   p.Color = ColorToRGB(color);
   p.Dotted = dotted;
   p.Work = work_;
+  // A paragraph's pieces are placed in its box, which a receiver reads from the work rectangle.
+  p.Work.Left = r.Left;
+  p.Work.Right = r.Right;
   switch (side) {
     case 0: p.X1 = p.X2 = r.Left; p.Y1 = r.Top; p.Y2 = r.Bottom; break;
     case 1: p.Y1 = p.Y2 = r.Top; p.X1 = r.Left; p.X2 = r.Right; break;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "layout/borders.h"
 #include "layout/field_texts.h"
 #include "layout/line_fitting.h"
 #include "layout/rtf_text_paint.h"
@@ -92,7 +93,7 @@ int32_t TWPRTFTextPaint::GetLeftEdge(PTParagraph par, bool noPadding) {
   } else {
     x = ScreenToLayout(PaintOriginX + XPageOffset);
   }
-  if (par && par->BrdSpace) BorderInset = MulDiv(par->BrdSpace * 72, ResX(*this), 1440);
+  if (par && par->BrdSpace) BorderInset = BorderSpacing(*par, kBorderSideLeft, ResX(*this));
   // A cell keeps its padding inside; a bordered paragraph's border spacing lies outside its text.
   if (!noPadding && IsCell(par)) x += BorderInset;
   return x;
@@ -116,7 +117,7 @@ int32_t TWPRTFTextPaint::GetRightEdge(PTParagraph par, bool noPadding) {
     x = ScreenToLayout(PaintOriginX + XPageOffset) + TextWidth;
   }
   if (!par) BorderInset = 0;
-  else if (par->BrdSpace) BorderInset = MulDiv(par->BrdSpace * 72, ResX(*this), 1440);
+  else if (par->BrdSpace) BorderInset = BorderSpacing(*par, kBorderSideRight, ResX(*this));
   if (!noPadding && IsCell(par)) x += BorderInset;
   return x;
 }
@@ -280,8 +281,8 @@ void TWPRTFTextPaint::FitPictureToPage(PTParagraph par, const TTextObj& obj, int
   // text's descent below the baseline; taller lines grow by their spacing factor.
   int64_t body = MulDiv(BodyHeightTwips(), ResY(*this), 1440);
   body -= std::max(0, MulDiv(par->SpaceBefore, ResY(*this), 1440));
-  if ((par->BrdLines & brdOn) && (par->BrdLines & (brdTop | brdBox)) && par->BrdSpace > 0)
-    body -= MulDiv(par->BrdSpace * 72, ResY(*this), 1440);
+  if ((par->BrdLines & brdOn) && (par->BrdLines & (brdTop | brdBox)))
+    body -= BorderOutset(*par, kBorderSideTop, ResY(*this));
   if (CurrentWidthTable) body -= std::max(0, CurrentWidthTable->LineHeight - CurrentWidthTable->Ascent);
   if ((par->Flags & pfMultSpaceBetween) && par->SpaceBetween > 240) body = body * 240 / par->SpaceBetween;
   body = std::max<int64_t>(body, 1);
@@ -873,12 +874,14 @@ bool TWPRTFTextPaint::CalcLineHeight(PTParagraph par, PTLine line) {
     height += below;
   }
   // Borders.
-  if ((par->BrdLines & brdOn) && par->BrdSpace && (line->Len > 0 || IsCell(par))) {
-    const int32_t inset = MulDiv(par->BrdSpace * 72, resY, 1440);
+  // Borders: the top rule stands its spacing above the text, the bottom rule its spacing below;
+  // the line makes room for both and their rules.
+  if ((par->BrdLines & brdOn) && (line->Len > 0 || IsCell(par))) {
     const uint16_t mine = par->BrdLines & ~brdClosesRun;
     if (!line->Prev && (par->BrdLines & (brdTop | brdBox))) {
       const PTParagraph prev = par->Prev;
       if (!prev || IsCell(par) || (prev->BrdLines & brdClosesRun) || (prev->BrdLines & ~brdClosesRun) != mine) {
+        const int32_t inset = BorderOutset(*par, kBorderSideTop, resY);
         height += inset;
         ascent += inset;
         above += inset;
@@ -887,6 +890,7 @@ bool TWPRTFTextPaint::CalcLineHeight(PTParagraph par, PTLine line) {
     if (!line->Next && (par->BrdLines & (brdBottom | brdBox))) {
       const PTParagraph next = par->Next;
       if (!next || IsCell(par) || (par->BrdLines & brdClosesRun) || (next->BrdLines & ~brdClosesRun) != mine) {
+        const int32_t inset = BorderOutset(*par, kBorderSideBottom, resY);
         height += inset;
         below += inset;
       }
@@ -1044,7 +1048,7 @@ int32_t TWPRTFTextPaint::GetFreeLineWidth(PTParagraph par, PTLine line) {
   // at the margin and a centred one sits between the margins, not two pixels short of them.
   int32_t free = GetRightEdge(par, true) + MarginSlack(par) - GetLeftEdge(par, false) - GetLineTextWidth(line) -
                  GetRightIndent(par) - GetLeftIndent(par, line) - GetNumberingWidth(par, line);
-  if (IsCell(par) && par->BrdSpace) free -= MulDiv(par->BrdSpace * 72, ResX(*this), 1440);
+  if (IsCell(par) && par->BrdSpace) free -= BorderSpacing(*par, kBorderSideRight, ResX(*this));
   else if (IsCell(par) && par->Align == 2) free -= MulDiv(72, ResX(*this), 1440);
   int32_t objectLeft = 0, objectRight = 0;
   GetObjectBand(par, line, objectLeft, objectRight);

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "layout/borders.h"
 #include "layout/line_painter_impl.h"
 #include "model/numbering_styles.h"
 #include "model/text_header.h"
@@ -53,7 +54,7 @@ TLineEdges GetLineEdges(TWPRTFTextPaint& engine, PTParagraph par, PTLine line) {
   e.ObjectIndent = engine.GetObjectIndent(par, line);
   if ((par->BrdLines & brdOn) && par->BrdSpace != 0) {
     const int32_t resX = engine.Header->ResX > 0 ? engine.Header->ResX : 96;
-    e.BorderInset = MulDiv(par->BrdSpace * 72, resX, 1440);
+    e.BorderInset = BorderSpacing(*par, kBorderSideLeft, resX);
   }
   return e;
 }
@@ -135,10 +136,11 @@ void TWPRTFTextPaint::PaintLine(PTParagraph par, PTLine line) {
 
   if (!(par->Flags & kAttachmentFlags) || (par->Flags & pfOutlineHidden)) {
     const bool ignoreShading = printing && (PrintOptions & wpIgnoreShading);
-    if (par->Color != 0 && !ignoreShading && !(PaintFlags & pfNoColorBackgrounds)) {
-      int32_t index = par->Color;
-      if (!FullColors) index = par->Color < 16 ? (par->Color & 0x0F) : (par->Color >> 4);
-      c.ParagraphColor = ShadeColor(index, par->Shading);
+    const TParagraphShade shade = ParagraphShade(*par);
+    if (shade.Color != 0 && !ignoreShading && !(PaintFlags & pfNoColorBackgrounds)) {
+      int32_t index = shade.Color;
+      if (!FullColors) index = shade.Color < 16 ? (shade.Color & 0x0F) : (shade.Color >> 4);
+      c.ParagraphColor = ShadeColor(index, shade.Shading);
       c.Flags |= lpcParagraphColor;
     }
   } else {
@@ -222,13 +224,15 @@ void TLinePainter::Paint() {
   engine_.UpdateCanvasScaling(0);
   const int32_t resX = engine_.Header->ResX > 0 ? engine_.Header->ResX : 96;
   if (!inCell_) {
+    // Each side rule stands its own spacing outside the text: left of the smaller of the left
+    // and first-line indents, right of the right indent.
     const int32_t left = std::min<int32_t>(par_->IndentLeft, par_->IndentLeft + par_->IndentFirst);
     borderRect_.Left = c_.LeftArea.Left + MulDiv(left, resX, 1440);
     borderRect_.Right = c_.RightArea.Right;
     if (!(line_->Flags & lfPastRightEdge) && par_->IndentRight > 0)
       borderRect_.Right -= MulDiv(par_->IndentRight, resX, 1440);
-    borderRect_.Left -= edges_.BorderInset;
-    borderRect_.Right += edges_.BorderInset;
+    borderRect_.Left -= BorderOutset(*par_, kBorderSideLeft, resX);
+    borderRect_.Right += BorderOutset(*par_, kBorderSideRight, resX);
     borderRect_.Top = c_.TextRect.Top;
     borderRect_.Bottom = c_.TextRect.Bottom;
   } else if (par_->CellInfo) {

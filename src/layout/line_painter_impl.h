@@ -50,6 +50,9 @@ class TLinePainter {
   void PaintHyphen();
   void PaintBorders();
   void PaintBorderPiece(int32_t side, bool inner, TColor color, bool dotted);
+  // Takes the paragraph spacing out of the border box of a line that draws the box's top or
+  // bottom rule.
+  void FitBoxToText(bool top, bool bottom);
 
   // Options 15 during a callback; restores the bookmark flag of attr afterwards.
   void PaintTextBox(const TRect& rect, int32_t xOffset, const std::string& text, TAttr* attr, bool bookmark);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "layout/borders.h"
 #include "layout/line_painter_impl.h"
 #include "model/text_objects.h"
 
@@ -62,7 +63,7 @@ class TItemPaintSink final : public TLinePaintSink {
     item_.Engine = &engine_;
     item_.Host = engine_.HostComponent;
     item_.InHeaderFooter = (engine_.PaintingHeaderFooter || c.HeaderFooterInGap) ? 1 : 0;
-    item_.HasParColor = par->Color != 0 ? 1 : 0;
+    item_.HasParColor = ParagraphShade(*par).Color != 0 ? 1 : 0;
     item_.InCell = (par->Flags & pfTableCell) ? 1 : 0;
     item_.BackColor = BackColor(par);
     TRect rect = Rect(c.LeftArea.Left, c.TextRect.Top, c.RightArea.Right, c.TextRect.Bottom);
@@ -187,13 +188,14 @@ class TItemPaintSink final : public TLinePaintSink {
   }
 
   TColor BackColor(PTParagraph par) const {
+    const TParagraphShade shade = ParagraphShade(*par);
     if (engine_.FullColors) {
-      if (par->Color == 0) return clWindow;
-      return engine_.ShadeColor(par->Color, par->Shading);
+      if (shade.Color == 0) return clWindow;
+      return engine_.ShadeColor(shade.Color, shade.Shading);
     }
-    const int32_t index = par->Color >> 4;
+    const int32_t index = shade.Color >> 4;
     if (index == 0) return clWindow;
-    return engine_.ShadeColor(index, par->Shading == 0 ? 100 : par->Shading);
+    return engine_.ShadeColor(index, shade.Shading == 0 ? 100 : shade.Shading);
   }
 
   TWPRTFTextPaint& engine_;

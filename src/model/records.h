@@ -99,6 +99,10 @@ struct TCellInfo {
   uint32_t TableId;
   int32_t RightEdge;      // layout units, written by layout
   int32_t LeftEdge;
+  // The paragraph's own shading inside the cell (Color and Shading of the paragraph record are
+  // the cell's); colour 0 = none.
+  uint8_t ParColor;
+  uint8_t ParShading;
   std::string CellName;
   std::string CellComment;
 };
@@ -145,6 +149,9 @@ struct TParagraph {
   uint8_t BrdWidth;
   uint8_t BorderColors[4];  // left (BrdColor), top, right, bottom
   uint8_t BrdSpace;
+  // Border spacing of each side (left, top, right, bottom) in points; all 0 = BrdSpace on every
+  // side.
+  uint8_t BorderSpaces[4];
   uint32_t Flags;
   TLine* FirstLine;
   TParagraph* Next;

@@ -233,6 +233,7 @@ void TWPRTFText::InsertParagraph(PTParagraph& par, int32_t n) {
       added->BrdWidth = prev->BrdWidth;
       std::memcpy(added->BorderColors, prev->BorderColors, sizeof(added->BorderColors));
       added->BrdSpace = prev->BrdSpace;
+      std::memcpy(added->BorderSpaces, prev->BorderSpaces, sizeof(added->BorderSpaces));
       // The new paragraph now closes the bordered run.
       if (prev->BrdLines & brdClosesRun) prev->BrdLines &= static_cast<uint16_t>(~brdClosesRun);
     }

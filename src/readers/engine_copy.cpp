@@ -333,6 +333,7 @@ void TWPRTFTextIo::CopyParagraphsFrom(PTParagraph first) {
     par->BrdLines = src->BrdLines;
     par->BrdWidth = src->BrdWidth;
     par->BrdSpace = src->BrdSpace;
+    std::memcpy(par->BorderSpaces, src->BorderSpaces, sizeof(par->BorderSpaces));
 
     if (src->Next) {
       InsertParagraph(par, 10);
@@ -401,6 +402,7 @@ void TWPRTFTextIo::AppendChar(const TAttr& attr, uint8_t ch, const TParagraph* p
       added->BrdWidth = par->BrdWidth;
       std::memcpy(added->BorderColors, par->BorderColors, sizeof(added->BorderColors));
       added->BrdSpace = par->BrdSpace;
+      std::memcpy(added->BorderSpaces, par->BorderSpaces, sizeof(added->BorderSpaces));
       added->Flags = (added->Flags & 0xFFFF0000u) | (par->Flags & 0xFFFFu);
       if ((par->Flags & pfTableCell) && (par->Attachments || par->CellInfo)) {
         added->Flags = par->Flags;

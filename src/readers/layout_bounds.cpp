@@ -17,8 +17,8 @@ namespace {
 int32_t WidthRoom(int32_t width) { return std::max(width - std::max(kMinTextRoom, width / 2), int32_t{0}); }
 int32_t HeightRoom(int32_t height) { return std::max(height - kMinTextRoom, int32_t{0}); }
 
-// Border spacing is kept in units of 72 twips, applied on both sides.
-constexpr int32_t kBorderSpaceUnit = 72;
+// Border spacing is kept in points (20 twips), applied on both sides.
+constexpr int32_t kBorderSpaceUnit = 20;
 
 // Bounds the values of a chain's paragraphs; with everyChanged, or where a paragraph's own
 // values changed, the paragraph is laid out afresh (a host may have laid it out during the read).
@@ -27,7 +27,8 @@ void BoundChain(PTParagraph par, int32_t textWidth, int32_t textHeight, bool eve
     const TParagraph before = *par;
     BoundParagraphValues(*par, textWidth, textHeight);
     if (everyChanged || par->SpaceBefore != before.SpaceBefore || par->SpaceAfter != before.SpaceAfter ||
-        par->BrdSpace != before.BrdSpace)
+        par->BrdSpace != before.BrdSpace ||
+        !std::equal(std::begin(par->BorderSpaces), std::end(par->BorderSpaces), before.BorderSpaces))
       par->Flags |= pfNeedReformat;
   }
 }
@@ -40,6 +41,7 @@ void BoundParagraphValues(TParagraph& par, int32_t textWidth, int32_t textHeight
   par.SpaceAfter = static_cast<int16_t>(std::min<int32_t>(par.SpaceAfter, space));
   const int32_t border = std::min(WidthRoom(textWidth), WidthRoom(textHeight)) / (2 * kBorderSpaceUnit);
   par.BrdSpace = static_cast<uint8_t>(std::min<int32_t>(par.BrdSpace, border));
+  for (uint8_t& side : par.BorderSpaces) side = static_cast<uint8_t>(std::min<int32_t>(side, border));
 }
 
 void BoundNumberingValues(TWPRTFNumberingStyle& style, int32_t textWidth) {

@@ -230,7 +230,8 @@ TEST_F(LineBreaking, BorderInsetAddsAboveAndBelowARun) {
   a->BrdSpace = b->BrdSpace = 5;  // 5 points = 100 twips -> 7 units
   engine.CalcLineHeight(a, a->FirstLine);
   engine.CalcLineHeight(b, b->FirstLine);
-  const int32_t inset = MulDiv(5 * 72, 96, 1440);
+  // The spacing and the rule (of the default width, 15 twips) stand outside the text.
+  const int32_t inset = MulDiv(5 * 20, 96, 1440) + MulDiv(15, 96, 1440);
   EXPECT_EQ(a->FirstLine->Height, 20 + inset);  // starts the run
   EXPECT_EQ(b->FirstLine->Height, 20 + inset);  // ends it
   EXPECT_EQ(a->FirstLine->SpaceAbove, inset);

@@ -24,6 +24,7 @@ enum : int32_t {
   kBorderDouble = 5, kBorderDotted = 6, kBorderTableLine = 9, kBorderHair = 10, kBorderNone = 11,
 };
 enum : int { kSideLeft = 0, kSideTop = 1, kSideRight = 2, kSideBottom = 3 };
+constexpr uint16_t kAllSides = brdTop | brdBottom | brdLeft | brdRight;
 
 }  // namespace
 
@@ -45,6 +46,7 @@ bool TWPRtfReader::ChangesCurrentParagraph() const {
 uint8_t TWPRtfReader::ApplyProperty(std::string_view word, int32_t id, int32_t parameter) {
   if (FState == rdsSkip) return rrContinue;
   if (ApplyPictureProperty(id, parameter)) return rrContinue;
+  if (ApplyCellParagraphShading(word, parameter)) return rrContinue;
   if (ApplyStructureProperty(id, parameter)) return rrContinue;
   if (ApplyTableProperty(id, parameter)) return rrContinue;
   if (ApplyParagraphProperty(id, parameter)) return rrContinue;
@@ -227,6 +229,7 @@ bool TWPRtfReader::ApplyParagraphProperty(int32_t id, int32_t parameter) {
       t.BrdWidth = 0;
       std::memset(t.BorderColors, 0, sizeof t.BorderColors);
       t.BrdSpace = 0;
+      std::memset(t.BorderSpaces, 0, sizeof t.BorderSpaces);
       t.Align = 0;
       std::memset(t.Tabs, 0, sizeof t.Tabs);
       t.Number = 0;
@@ -242,11 +245,14 @@ bool TWPRtfReader::ApplyParagraphProperty(int32_t id, int32_t parameter) {
       FCurrentOverride = 0;
       FOwnIndentLeft = FOwnIndentFirst = false;
       FInTable = false;
+      FInCellText = false;
+      FCellParColor = FCellParShading = 0;
       if (par) {
         par->BrdLines = 0;
         par->BrdWidth = 0;
         std::memset(par->BorderColors, 0, sizeof par->BorderColors);
         par->BrdSpace = 0;
+        std::memset(par->BorderSpaces, 0, sizeof par->BorderSpaces);
         par->IndentLeft = par->IndentRight = par->IndentFirst = 0;
         par->Color = 0;
         par->Shading = 0;
@@ -275,7 +281,15 @@ bool TWPRtfReader::ApplyParagraphProperty(int32_t id, int32_t parameter) {
       return true;
     case rprBrsp:
       if (IgnoreBorders || FInTable) return true;
-      both([&](TParagraph& p) { p.BrdSpace = BorderSpacePoints(parameter); });
+      both([&](TParagraph& p) {
+        p.BrdSpace = BorderSpacePoints(parameter);
+        // The spacing belongs to the side named last, or to every side after "box" (or before
+        // any side is named).
+        const bool everySide = FFirstBorder || FBorderNamedSides == 0 || (FBorderNamedSides & brdBox) ||
+                               (FBorderNamedSides & kAllSides) == kAllSides;
+        if (everySide) std::fill(std::begin(p.BorderSpaces), std::end(p.BorderSpaces), p.BrdSpace);
+        else if (FBorderNamedSides != brdBar) p.BorderSpaces[FBorderSide] = p.BrdSpace;
+      });
       mark(pakBrdSpace);
       return true;
     case rprBrdrcf: {
@@ -488,7 +502,11 @@ void TWPRtfReader::ApplyBorder(int32_t value) {
   const bool current = ChangesCurrentParagraph();
   TParagraph& target = current ? *CurrentPar : ParTemplate;
   uint16_t lines = FFirstBorder ? 0 : target.BrdLines;
-  if (FFirstBorder) FBorderNamedSides = 0;
+  if (FFirstBorder) {
+    FBorderNamedSides = 0;
+    std::memset(target.BorderSpaces, 0, sizeof target.BorderSpaces);
+    std::memset(ParTemplate.BorderSpaces, 0, sizeof ParTemplate.BorderSpaces);
+  }
   FFirstBorder = false;
   lines = AddBorderLines(lines, value, FBorderSide, FBorderNamedSides);
   if (current && CurrentPar->Prev && (CurrentPar->Prev->BrdLines & 1)) CurrentPar->Prev->BrdLines &= ~uint16_t{2};

@@ -33,6 +33,7 @@ void TakeTemplate(TParagraph& par, const TParagraph& tpl, bool withRightIndent) 
   par.BrdWidth = tpl.BrdWidth;
   std::memcpy(par.BorderColors, tpl.BorderColors, sizeof par.BorderColors);
   par.BrdSpace = tpl.BrdSpace;
+  std::memcpy(par.BorderSpaces, tpl.BorderSpaces, sizeof par.BorderSpaces);
 }
 
 }  // namespace

@@ -300,6 +300,11 @@ class TWPRtfReader : public TWPTextReader, protected TRtfScanner, public TRTFPic
   uint16_t FBorderNamedSides = 0;  // the side bits the last side keyword named; 0 = none
   bool FBorderBetween = false;
   bool FPatternColorSet = false;  // "cbpat" or "cfpat" among the current paragraph's properties
+  // In a cell's text (after "intbl", up to the next row definition, row end or "pard"): there
+  // "cbpat", "cfpat" and "shading" shade the cell's paragraph, not the cell being defined.
+  bool FInCellText = false;
+  uint8_t FCellParColor = 0;
+  uint8_t FCellParShading = 0;
 
   // ---- table rows, headers and footers, fields, bookmarks, footnotes, information ----
   // One cell of the row definition being read.
@@ -323,6 +328,10 @@ class TWPRtfReader : public TWPTextReader, protected TRtfScanner, public TRTFPic
   // The BrdLines of a border keyword added to lines; side tells which colour a following brdrcf
   // sets, namedSides which sides a following brdrnone clears.
   uint16_t AddBorderLines(uint16_t lines, int32_t value, int& side, uint16_t& namedSides) const;
+  // The pattern colour (colour table entry) a "cbpat"-like keyword gives a colour byte.
+  uint8_t WithPatternColor(uint8_t color, int32_t parameter, bool background) const;
+  // "cbpat", "cfpat" and "shading" in a cell's text; true when taken.
+  bool ApplyCellParagraphShading(std::string_view word, int32_t parameter);
   void CellEnd();
   void RowEnd();
   // The cells of a row ended before its definition get their widths from it.

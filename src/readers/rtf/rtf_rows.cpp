@@ -18,8 +18,10 @@ namespace {
 // The border keywords' values, as the keyword table gives them.
 enum : int32_t {
   kBorderBox = 0, kBorderTop = 1, kBorderLeft = 2, kBorderBottom = 3, kBorderRight = 4, kBorderDouble = 5,
-  kBorderDotted = 6, kBorderTableLine = 9, kBorderHair = 10, kBorderNone = 11,
+  kBorderDotted = 6, kBorderTableLine = 9, kBorderHair = 10, kBorderNone = 11, kBorderSingle = 12,
+  kBorderUndrawn = 13,
 };
+constexpr uint16_t kAllSides = brdTop | brdBottom | brdLeft | brdRight;
 constexpr int kSideLeft = 0, kSideTop = 1, kSideRight = 2, kSideBottom = 3;
 
 int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
@@ -27,52 +29,79 @@ int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, 
 }  // namespace
 
 uint16_t TWPRtfReader::AddBorderLines(uint16_t lines, int32_t value, int& side, uint16_t& namedSides) const {
+  // A side keyword only names the side; the style keyword after it draws the side. A side given
+  // no style draws nothing: writers name every side without a style to say "no border".
+  uint16_t style = 0;
   switch (value) {
     case kBorderBox:
-      lines |= FBorderBetween ? 0x41 : 0x3D;
-      namedSides = 0;
-      break;
+      namedSides = FBorderBetween ? uint16_t{brdBox} : kAllSides;
+      return lines;
     case kBorderTop:
-      lines |= 0x5;
       side = kSideTop;
       namedSides = brdTop;
-      break;
+      return lines;
     case kBorderLeft:
-      lines |= 0x11;
       side = kSideLeft;
       namedSides = brdLeft;
-      break;
+      return lines;
     case kBorderBottom:
-      lines |= 0x9;
       side = kSideBottom;
       namedSides = brdBottom;
-      break;
+      return lines;
     case kBorderRight:
-      lines |= 0x21;
       side = kSideRight;
       namedSides = brdRight;
+      return lines;
+    case kBorderUndrawn:
+      // The bar beside the paragraph and a cell's diagonals: sides of their own, never drawn, so
+      // that the style and "brdrnone" after them change no other side.
+      namedSides = brdBar;
+      return lines;
+    case kBorderSingle:
       break;
     case kBorderDouble:
-      lines |= 0x81;
+      style = brdDouble;
       break;
     case kBorderDotted:
-      lines |= 0x101;
+      style = brdDotted;
       break;
     case kBorderTableLine:
-      lines |= 0x4001;
+      style = brdTableLine;
       break;
     case kBorderHair:
-      lines |= 0x4200;
+      style = brdTableLine | brdHairline;
       break;
     case kBorderNone:
       // After a side keyword only that side goes ("\brdrt\brdrnone\brdrb\brdrs" keeps the
       // bottom line); on its own it clears every side and style.
       lines = namedSides ? static_cast<uint16_t>(lines & ~namedSides) : uint16_t{0};
-      break;
+      return (lines & (kAllSides | brdBox)) ? lines : static_cast<uint16_t>(lines & ~brdOn);
     default:
-      break;
+      return lines;
   }
-  return static_cast<uint16_t>(lines | 1);
+  lines |= static_cast<uint16_t>(style | (namedSides & ~brdBar));
+  return (lines & (kAllSides | brdBox)) ? static_cast<uint16_t>(lines | brdOn) : lines;
+}
+
+uint8_t TWPRtfReader::WithPatternColor(uint8_t color, int32_t parameter, bool background) const {
+  // A colour number the colour table did not declare leaves the colour alone.
+  if (parameter < 0 || parameter > 255) return color;
+  const uint8_t c = static_cast<uint8_t>(ColorMap[static_cast<size_t>(parameter)]);
+  if (Engine->FullColors) return color == 0 || FWhite[color] ? c : color;
+  if (background) return static_cast<uint8_t>((color & 0x0F) | ((c & 0x0F) << 4));
+  return static_cast<uint8_t>((color & 0xF0) | (c & 0x0F));
+}
+
+bool TWPRtfReader::ApplyCellParagraphShading(std::string_view word, int32_t parameter) {
+  if (!FInTable || !FInCellText || IgnoreBorders) return false;
+  if (word == "cbpat" || word == "cfpat") {
+    FCellParColor = WithPatternColor(FCellParColor, parameter, word == "cbpat");
+  } else if (word == "shading") {
+    FCellParShading = RtfShadingPercent(parameter);
+  } else {
+    return false;
+  }
+  return true;
 }
 
 int32_t TWPRtfReader::NewReadTable(const std::string& name, int32_t n1, int32_t n2, int32_t n3) {
@@ -116,19 +145,9 @@ bool TWPRtfReader::ApplyCellDefinition(int32_t id, int32_t parameter) {
         cell.BorderColors[FCellBorderSide] = static_cast<uint8_t>(ColorMap[static_cast<size_t>(parameter)]);
       return true;
     case rprClcbpat:
-    case rprClcfpat: {
-      if (parameter < 0 || parameter > 255) return true;
-      const uint8_t c = static_cast<uint8_t>(ColorMap[static_cast<size_t>(parameter)]);
-      const bool background = id == rprClcbpat;
-      if (Engine->FullColors) {
-        if (cell.Color == 0 || FWhite[cell.Color]) cell.Color = c;
-      } else if (background) {
-        cell.Color = static_cast<uint8_t>((cell.Color & 0x0F) | ((c & 0x0F) << 4));
-      } else {
-        cell.Color = static_cast<uint8_t>((cell.Color & 0xF0) | (c & 0x0F));
-      }
+    case rprClcfpat:
+      cell.Color = WithPatternColor(cell.Color, parameter, id == rprClcbpat);
       return true;
-    }
     case rprShading:
       cell.Shading = RtfShadingPercent(parameter);
       return true;
@@ -148,6 +167,7 @@ void TakeCellLook(TParagraph& p, const Cell& cell, uint16_t extraLines = 0) {
   p.BrdWidth = cell.BrdWidth;
   std::memcpy(p.BorderColors, cell.BorderColors, sizeof p.BorderColors);
   p.BrdSpace = cell.BrdSpace;
+  std::fill(std::begin(p.BorderSpaces), std::end(p.BorderSpaces), uint8_t{0});  // a cell pads evenly
   p.Color = cell.Color;
   p.Shading = cell.Color != 0 && cell.Shading == 0 ? 100 : cell.Shading;
 }
@@ -214,6 +234,9 @@ void TWPRtfReader::CellEnd() {
   TCellInfo& info = Engine->GetCellInfo(CurrentPar);
   PlaceCell(info, FAccWidth, width);
   info.TableId = static_cast<uint32_t>(std::max(FTableId, int32_t{0}));
+  // The paragraph's own shading, drawn over the cell's (a colour alone shades fully).
+  info.ParColor = FCellParColor;
+  info.ParShading = FCellParColor != 0 && FCellParShading == 0 ? 100 : FCellParShading;
 
   // Page values and boundaries come from the document: 64-bit sums, clamped when stored.
   const int64_t textWidth = int64_t{PageCopy.Width} - PageCopy.Left - PageCopy.Right;
@@ -255,6 +278,8 @@ void TWPRtfReader::RowEnd() {
   CurrentPar->SpaceBefore = 0;
   CurrentPar->Color = 0;
   CurrentPar->Shading = 0;
+  FInCellText = false;
+  FCellParColor = FCellParShading = 0;
   StoreTableData();
 }
 
@@ -282,6 +307,8 @@ bool TWPRtfReader::ApplyStructureProperty(int32_t id, int32_t parameter) {
       FRowLeft = FCellGap = FLeftPos = FRightGap = 0;
       FCellBordersSeen = false;
       FCellNamedSides = 0;
+      FInCellText = false;
+      FCellParColor = FCellParShading = 0;
       FRowStarted = true;
       FInTable = true;
       if (midRow && FTableId > 0) return true;
@@ -338,6 +365,7 @@ bool TWPRtfReader::ApplyStructureProperty(int32_t id, int32_t parameter) {
       if (cell.VAlign == 1) CurrentPar->Flags |= pfCellVCenter;
       if (cell.VAlign == 2) CurrentPar->Flags |= pfCellVBottom;
       FInTable = true;
+      FInCellText = true;
       return true;
     }
     case rprCell:

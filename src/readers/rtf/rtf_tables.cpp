@@ -227,6 +227,7 @@ bool TWPRtfReader::ApplyTableProperty(int32_t id, int32_t parameter) {
         p.BrdWidth = ParTemplate.BrdWidth;
         std::copy(std::begin(ParTemplate.BorderColors), std::end(ParTemplate.BorderColors), p.BorderColors);
         p.BrdSpace = ParTemplate.BrdSpace;
+        std::copy(std::begin(ParTemplate.BorderSpaces), std::end(ParTemplate.BorderSpaces), p.BorderSpaces);
         p.IndentLeft = ParTemplate.IndentLeft;
         p.IndentRight = ParTemplate.IndentRight;
         p.IndentFirst = ParTemplate.IndentFirst;
@@ -423,6 +424,7 @@ void TWPRtfReader::AfterGroupRestore(const TRtfGroup& closed, bool wasInTable) {
     CurrentPar->BrdWidth = 0;
     std::memset(CurrentPar->BorderColors, 0, sizeof CurrentPar->BorderColors);
     CurrentPar->BrdSpace = 0;
+    std::memset(CurrentPar->BorderSpaces, 0, sizeof CurrentPar->BorderSpaces);
   }
   if (FFontTableEnded) {
     // The document's default face ("deff", else RTF font 0): text before its first "f" is set

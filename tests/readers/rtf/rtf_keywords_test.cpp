@@ -15,12 +15,12 @@ TEST(RtfKeywords, CountsByKind) {
   // 292 rows of character, destination and property keywords; six for Unicode text, shape
   // pictures, page breaks before paragraphs and footnote marks; nine for the default font,
   // list starts, left-to-right indents and nested tables; five for the code page and the fonts
-  // of character ranges.
-  EXPECT_EQ(RtfKeywordTable().size(), 312u);
+  // of character ranges; thirty for border styles and sides that draw nothing.
+  EXPECT_EQ(RtfKeywordTable().size(), 342u);
   EXPECT_EQ(RtfKeywordTable()[291].Name, "wpoutlinebreak");
   EXPECT_EQ(counts[rkCharacter], 8);
   EXPECT_EQ(counts[rkDestination], 70);
-  EXPECT_EQ(counts[rkProperty], 233);
+  EXPECT_EQ(counts[rkProperty], 263);
   EXPECT_EQ(counts[rkSpecial], 1);
 }
 

@@ -237,7 +237,7 @@ TEST(RtfProperties, WordLandscapePage) {
 
 TEST(RtfProperties, BordersAndShading) {
   auto e = LoadRtf(R"({\rtf1{\colortbl;\red255\green0\blue0;\red0\green0\blue255;})"
-                   R"(\brdrb\brdrs\brdrw10\brdrcf2 under\par\pard\box para\par)"
+                   R"(\brdrb\brdrs\brdrw10\brdrcf2 under\par\pard\box\brdrs para\par)"
                    R"(\pard\cbpat1 shaded\par\pard\cbpat1\cbpat2 kept\par\pard\cbpat77\brdrcf300 bad\par})");
   PTParagraph under = ParOf(*e, "under");
   ASSERT_TRUE(under);
@@ -266,8 +266,8 @@ TEST(RtfProperties, BordersShadingAndBreaksAsWritersMeanThem) {
       {"brdrnone after a side clears that side only",
        R"(\brdrt\brdrnone\brdrl\brdrnone\brdrb\brdrhair\brdrw1\brdrcf1\brsp1\brdrr\brdrnone X)",
        brdOn | brdBottom | 0x4200, 0, 0, false},
-      {"brdrnone after box clears every side", R"(\box\brdrnone X)", brdOn, 0, 0, false},
-      {"brdrnone alone", R"(\brdrnone X)", brdOn, 0, 0, false},
+      {"brdrnone after box clears every side", R"(\box\brdrs\brdrnone X)", 0, 0, 0, false},
+      {"brdrnone alone", R"(\brdrnone X)", 0, 0, 0, false},
       {"cbpat before shading keeps its colour", R"(\cbpat2\shading5000 X)", 0, 3, 50, false},
       {"shading before cbpat", R"(\shading5000\cbpat2 X)", 0, 3, 50, false},
       {"shading alone has no colour", R"(\shading5000 X)", 0, 0, 50, false},

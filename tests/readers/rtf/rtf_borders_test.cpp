@@ -1,0 +1,67 @@
+// Border spacing per side and a cell paragraph's own shading, as the RTF reader stores them.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "model/records.h"
+#include "rtf_load.h"
+
+namespace kelvra {
+namespace {
+
+PTParagraph ParStarting(const TWPRTFText& engine, const std::string& text) {
+  for (PTParagraph p = engine.FirstPar; p; p = p->Next)
+    if (p->FirstLine && LineText(p->FirstLine).rfind(text, 0) == 0) return p;
+  return nullptr;
+}
+
+TEST(RtfBorders, EachSideKeepsItsOwnSpacingInPoints) {
+  struct Case {
+    const char* Body;  // the paragraph holding "X"
+    uint8_t Spaces[4];  // left, top, right, bottom
+  };
+  const Case cases[] = {
+      {R"(\brdrt\brdrs\brsp20 \brdrl\brdrs\brsp80 \brdrb\brdrs\brsp20 \brdrr\brdrs\brsp80 X)", {4, 1, 4, 1}},
+      {R"(\box\brdrs\brsp100 X)", {5, 5, 5, 5}},
+      {R"(\brdrb\brdrs\brsp60 X)", {0, 0, 0, 3}},
+      {R"(\brdrb\brdrs\brsp-40 X)", {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Body);
+    auto e = LoadRtf(std::string(R"({\rtf1\pard )") + c.Body + R"(\par\pard plain\par})");
+    PTParagraph p = ParStarting(*e, "X");
+    ASSERT_TRUE(p);
+    for (int side = 0; side < 4; ++side) EXPECT_EQ(p->BorderSpaces[side], c.Spaces[side]) << side;
+    PTParagraph plain = ParStarting(*e, "plain");
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->BrdLines, 0);
+    for (uint8_t s : plain->BorderSpaces) EXPECT_EQ(s, 0);
+  }
+}
+
+// "cbpat" in a cell's text shades the cell's paragraph; "clcbpat" of the row definition shades
+// the cell, as "cbpat" there does.
+TEST(RtfBorders, CellParagraphShadingIsTheParagraphsOwn) {
+  auto e = LoadRtf(R"({\rtf1{\colortbl;\red0\green0\blue0;\red51\green51\blue102;})"
+                   R"(\trowd\cellx3000\cellx6000\pard\intbl\cbpat2 PARA\cell\pard\intbl plain\cell\row)"
+                   R"(\trowd\clcbpat2\cellx3000\cbpat2\cellx6000\pard\intbl CELL\cell\pard\intbl DEF\cell\row)"
+                   R"(\pard after\par})");
+  PTParagraph para = ParStarting(*e, "PARA");
+  ASSERT_TRUE(para && para->CellInfo);
+  EXPECT_NE(para->CellInfo->ParColor, 0);
+  EXPECT_EQ(para->CellInfo->ParShading, 100);
+  EXPECT_EQ(para->Color, 0);  // the cell is not shaded
+  PTParagraph plain = ParStarting(*e, "plain");
+  ASSERT_TRUE(plain && plain->CellInfo);
+  EXPECT_EQ(plain->CellInfo->ParColor, 0);  // "pard" ended the shading
+  for (const char* text : {"CELL", "DEF"}) {
+    PTParagraph cell = ParStarting(*e, text);
+    ASSERT_TRUE(cell && cell->CellInfo) << text;
+    EXPECT_NE(cell->Color, 0) << text;
+    EXPECT_EQ(cell->CellInfo->ParColor, 0) << text;
+  }
+  EXPECT_EQ(ParStarting(*e, "after")->Color, 0);
+}
+
+}  // namespace
+}  // namespace kelvra
