@@ -725,6 +725,9 @@ void TWPXMLTextReader::ApplyClassStyle(TFrame& frame, const std::string& tagName
     if (color != wpNoColor) {
       CurrentPar->Color = static_cast<uint8_t>(Header->GetColorIndex(color));
       CurrentPar->Shading = 100;
+      // Blocks inside the element (the lines of a cell among them) start from its shading.
+      state.Par.Color = CurrentPar->Color;
+      state.Par.Shading = 100;
     }
   }
 }
