@@ -710,7 +710,9 @@ TEST(HtmlReader, LengthsAndSizesStayInRange) {
 TEST(HtmlReader, CellShadingStaysInItsCell) {
   for (const char* html : {"<table><tr><td bgcolor=\"#ff0000\">c</td></tr></table><p>after</p>",
                            "<body><table><tr><td>a</td><td bgcolor=red>c</td></tr></table>after</body>",
-                           "<p>x</p><table><tr><td style=\"background-color:#ff0000\">c</td></tr></table><p>after</p>"}) {
+                           "<p>x</p><table><tr><td style=\"background-color:#ff0000\">c</td></tr></table><p>after</p>",
+                           // A styled block inside is a line of the cell and keeps its shading.
+                           "<body><table><tr><td bgcolor=red><p style=\"margin-top:0\">c</p></td></tr></table>after</body>"}) {
     SCOPED_TRACE(html);
     auto e = LoadHtml(html);
     PTParagraph cell = nullptr, after = nullptr;
@@ -724,6 +726,16 @@ TEST(HtmlReader, CellShadingStaysInItsCell) {
     EXPECT_EQ(after->Color, 0);
     EXPECT_EQ(after->Shading, 0);
   }
+}
+
+TEST(HtmlReader, HeadKeepsOnlyHeadElements) {
+  ExpectParagraphs({
+      {"an open head: the first other element starts the body",
+       "<head>\n<title>T</title><!-- c --><meta name=a content=b><link rel=x><base href=y><body><p>x</p>", {"x"}},
+      {"text starts the body as well", "<html><head><title>T</title>loose<p>x</p>", {"loose", "x"}},
+      {"a closed head with only head elements", "<head><title>T</title></head><p>x</p>", {"x"}},
+      {"meta content is never text", "<p>a<meta name=a content=\"b c\">d</p>", {"ad"}},
+  });
 }
 
 TEST(HtmlReader, PictureWithOneSideLeavesTheOtherToItsAspect) {

@@ -364,11 +364,17 @@ void TWPXMLTextReader::ReadElementTree(TWPXMLOneLevel& root) {
     TFrame& top = frames_.back();
     if (top.NextChild < top.Node->Count()) {
       TWPXMLOneLevel* child = top.Node->Items(top.NextChild++);
+      bool headGoesOn = false;
       if (top.InHead) {
         // A head left open holds the body: its white space and head elements stay in the head,
-        // and the first other element or text starts the body.
-        if (child->IsText() && child->Count() == 0 ? IsBlank(child->Text) : IsHeadElement(*child)) continue;
-        top.InHead = false;
+        // and the first other element or text starts the body. "link" and "base" have no end
+        // tag, so what follows them lies below them and is read as what follows them.
+        const bool text = child->IsText() && child->Count() == 0;
+        headGoesOn = !text && child->Count() > 0 && (child->IsName("link") || child->IsName("base"));
+        if (!headGoesOn) {
+          if (text ? IsBlank(child->Text) : IsHeadElement(*child)) continue;
+          top.InHead = false;
+        }
       }
       // A tag without a name ("< b" in script text) makes a nameless node that may hold
       // children: it is walked as an element, so nothing below it is lost.
@@ -377,6 +383,7 @@ void TWPXMLTextReader::ReadElementTree(TWPXMLOneLevel& root) {
       } else if (!child->IsName("style") && !child->IsName("script")) {
         const TElementState state = top.State;  // copied before the stack may move
         frames_.emplace_back(child, state);
+        if (headGoesOn) frames_.back().InHead = IsBlank(child->Text);
         EnterElement(frames_.back());
       }
       continue;
@@ -615,6 +622,9 @@ void TWPXMLTextReader::StartCell(TFrame& frame) {
   }
   ++CellIndex;
   ApplyClassStyle(frame, frame.Node->LowerName());
+  // The blocks inside the cell are lines of it: their values start from the cell's shading.
+  frame.State.Par.Color = CurrentPar->Color;
+  frame.State.Par.Shading = CurrentPar->Shading;
   if (frame.State.TableBorder || Contains(LowerCase(frame.Node->GetAttribute("style")), "border-width:1px")) {
     CurrentPar->BrdLines = brdOn | brdBox;
   }
@@ -725,9 +735,6 @@ void TWPXMLTextReader::ApplyClassStyle(TFrame& frame, const std::string& tagName
     if (color != wpNoColor) {
       CurrentPar->Color = static_cast<uint8_t>(Header->GetColorIndex(color));
       CurrentPar->Shading = 100;
-      // Blocks inside the element (the lines of a cell among them) start from its shading.
-      state.Par.Color = CurrentPar->Color;
-      state.Par.Shading = 100;
     }
   }
 }
