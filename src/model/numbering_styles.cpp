@@ -457,7 +457,8 @@ void TWPRTFNumberingStyleCollection::Renumber(PTParagraph first, PTParagraph new
     TWPRTFNumberingStyle* s = FindStyle(par->Number, par->NumLevel);
     if (!s) {
       // Counts on a counter of its own that never restarts within the pass.
-      par->NumberValue = static_cast<uint16_t>(++missingCounter);
+      if (missingCounter < INT32_MAX) ++missingCounter;
+      par->NumberValue = missingCounter;
       continue;
     }
     const PTLine line = par->FirstLine;
@@ -466,8 +467,9 @@ void TWPRTFNumberingStyleCollection::Renumber(PTParagraph first, PTParagraph new
       if (!((line && line->Len > 0) || par == newEmptyPar)) continue;
       if (s->Style != wp_none && s->Style != wp_bullet) resetSimple(s);  // another list interrupts this one
       int32_t& counter = simpleCounter(s);
-      counter = par->NumberStart > 0 ? par->NumberStart : counter + 1;
-      par->NumberValue = static_cast<uint16_t>(counter);
+      // A count at the top of the range stays there rather than wrapping around.
+      counter = par->NumberStart > 0 ? par->NumberStart : counter < INT32_MAX ? counter + 1 : counter;
+      par->NumberValue = counter;
       inSimpleList = true;
       continue;
     }
@@ -480,7 +482,7 @@ void TWPRTFNumberingStyleCollection::Renumber(PTParagraph first, PTParagraph new
     }
     if (s->Counter < INT32_MAX) ++s->Counter;
     // Counter counts the level's entries since its reset; the number shown starts at StartAt.
-    par->NumberValue = static_cast<uint16_t>(std::clamp<int64_t>(int64_t{s->StartAt} - 1 + s->Counter, 0, UINT16_MAX));
+    par->NumberValue = static_cast<int32_t>(std::clamp<int64_t>(int64_t{s->StartAt} - 1 + s->Counter, 0, INT32_MAX));
   }
   for (TWPRTFNumberingStyle* s : simple) simpleCounter(s);  // the counters the pass leaves
 }

@@ -137,7 +137,7 @@ struct TParagraph {
   int16_t SpaceAfter;
   int16_t SpaceBetween;
   int16_t Number;
-  int16_t NumberStart;
+  int32_t NumberStart;
   uint8_t NumLevel;
   uint8_t Color;
   uint8_t Shading;
@@ -159,7 +159,7 @@ struct TParagraph {
   uint32_t StyleDiffers;
   int32_t Level;
   uint32_t UniqueId;
-  uint16_t NumberValue;
+  int32_t NumberValue;   // counts on past 16 bits: lists may start anywhere up to INT32_MAX
   uint16_t BookmarkDepth;
   TWPObject* Attachments;
   TCellInfo* CellInfo;

@@ -222,7 +222,7 @@ void TWPRTFText::InsertParagraph(PTParagraph& par, int32_t n) {
       added->Flags &= ~(pfMergeFirst | pfMergeLast);
       added->Color = 0;
     }
-    if (added->Number != 0) added->NumberValue = static_cast<uint16_t>(prev->NumberValue + 1);
+    if (added->Number != 0) added->NumberValue = prev->NumberValue < INT32_MAX ? prev->NumberValue + 1 : prev->NumberValue;
     if (prev->FirstLine && prev->FirstLine->Attrs) {
       PTLine last = LastLine(prev);
       if (last->Len > 0 && last->Attrs) added->EndAttr = last->Attrs[last->Len - 1];

@@ -11,6 +11,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fake_engine_support.h"
@@ -114,6 +115,165 @@ struct TRow {
   std::function<void(const std::string& pdf)> Check;
 };
 
+// White space, alignment attributes, blocks and headings in cells, captions, table frames, a head
+// left open, meta data and long list numbers: pages converted in one run of their own.
+class HtmlPageLayout : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new TempDir;
+    WriteFile(dir_->file("html-ol-high-start.html"),
+              "<ol start=32767><li>a</li><li>b</li><li>c</li></ol>"
+              "<ol start=\"2147483647\"><li>top</li><li>beyond</li></ol>");
+    std::vector<std::string> files;
+    for (const char* name : {"html-indented-source-lines", "html-align-attribute", "html-blocks-in-cell",
+                             "html-caption", "html-table-border-zero", "html-tables-border-heading",
+                             "html-head-not-closed", "html-meta-content-outside-head"})
+      files.push_back(FixturePath(std::string(name) + ".html"));
+    files.push_back(dir_->file("html-ol-high-start.html"));
+    ConvertRun(files, dir_->path() / "run");
+  }
+  static void TearDownTestSuite() {
+    delete dir_;
+    dir_ = nullptr;
+  }
+  static std::string Pdf(const std::string& name) { return (dir_->path() / "run" / (name + ".PDF")).string(); }
+
+  static TempDir* dir_;
+};
+
+TempDir* HtmlPageLayout::dir_ = nullptr;
+
+// The word boxes from the first that reads first on.
+std::vector<TWordBox> WordsFrom(const std::vector<TWordBox>& words, const std::string& first) {
+  for (size_t i = 0; i < words.size(); ++i)
+    if (words[i].Text == first) return {words.begin() + static_cast<long>(i), words.end()};
+  return {};
+}
+
+// Thin rules painted above and below the word, each across all of it: the word is framed.
+bool Framed(const TTrace& trace, const std::string& word) {
+  const std::vector<TTracedGlyph> glyphs = trace.Word(word);
+  if (glyphs.empty()) return false;
+  const double baseline = glyphs.front().Y, size = glyphs.front().Size;
+  bool above = false, below = false;
+  for (const TTracedFill& f : trace.Fills) {
+    if (f.YMax - f.YMin > 2 || f.XMin > glyphs.front().X + 0.5 || f.XMax < glyphs.back().X) continue;
+    above = above || (f.YMin > baseline + size * 0.7 && f.YMin < baseline + size * 3);
+    below = below || (f.YMax < baseline && f.YMax > baseline - size * 2);
+  }
+  return above && below;
+}
+
+// Two word boxes whose heights overlap: one line of text, or one row of a table.
+bool SameRow(const TWordBox& a, const TWordBox& b) { return a.YMin < b.YMax && b.YMin < a.YMax; }
+
+TEST_F(HtmlPageLayout, EachPageReadsAsItsMarkupMeans) {
+  const double centre = (kLeftMargin + kRightMargin) / 2;
+  const std::vector<TRow> rows{
+      {"html-indented-source-lines", "indentation of the source is one space; a cell's text at its left edge",
+       [](const std::string& pdf) {
+         const std::vector<TWordBox> words = WordBoxes(pdf);
+         ASSERT_GE(words.size(), 10u);
+         for (size_t i = 1; i < words.size(); ++i) {
+           if (!SameRow(words[i - 1], words[i])) continue;
+           // Two spaces of 10 pt Arial are 5.6 pt.
+           EXPECT_LT(words[i].XMin - words[i - 1].XMax, 6) << words[i - 1].Text << " " << words[i].Text;
+         }
+         const TWordBox *para = FindWord(words, "Para"), *cell = FindWord(words, "Cell"),
+                        *second = FindWord(words, "Second");
+         ASSERT_TRUE(para && cell && second);
+         EXPECT_NEAR(cell->XMin, para->XMin, 4) << "at the cell's left edge";
+         EXPECT_NEAR(second->XMin, cell->XMin, 0.5) << "a line after a break starts at the edge too";
+       }},
+      {"html-align-attribute", "align on p, div and a heading: centred, right, centred, centred",
+       [&](const std::string& pdf) {
+         const std::vector<TWordBox> words = WordBoxes(pdf);
+         const std::vector<TWordBox> centred = WordsFrom(words, "CENTERED"), right = WordsFrom(words, "RIGHTALIGNED");
+         ASSERT_GE(centred.size(), 2u);
+         ASSERT_GE(right.size(), 2u);
+         EXPECT_NEAR((centred[0].XMin + centred[1].XMax) / 2, centre, 1.5);
+         EXPECT_NEAR(right[1].XMax, kRightMargin, 1.5);
+         EXPECT_GT(right[0].XMin, centre);
+         for (const char* word : {"DIVCENTER", "HCENTER"}) {
+           const TWordBox* w = FindWord(words, word);
+           ASSERT_NE(w, nullptr) << word;
+           EXPECT_NEAR((w->XMin + w->XMax) / 2, centre, 1.5) << word;
+         }
+       }},
+      {"html-blocks-in-cell", "blocks in a cell are lines of that cell; the row goes on",
+       [](const std::string& pdf) {
+         const std::vector<TWordBox> words = WordBoxes(pdf);
+         const TWordBox *p1 = FindWord(words, "p1"), *p2 = FindWord(words, "p2"), *d1 = FindWord(words, "d1"),
+                        *after = FindWord(words, "after"), *q1 = FindWord(words, "q1"), *q2 = FindWord(words, "q2");
+         ASSERT_TRUE(p1 && p2 && d1 && after && q1 && q2) << "each a word of its own";
+         for (const auto& [upper, lower] : {std::pair{p1, p2}, std::pair{d1, after}, std::pair{q1, q2}}) {
+           EXPECT_NEAR(lower->XMin, upper->XMin, 0.5) << upper->Text << " " << lower->Text;
+           EXPECT_GT(lower->YMin, upper->YMax - 1) << upper->Text << " " << lower->Text;
+         }
+         EXPECT_TRUE(SameRow(*p1, *d1) && SameRow(*d1, *q1)) << "one row";
+         EXPECT_LT(p1->XMax, d1->XMin);
+         EXPECT_LT(d1->XMax, q1->XMin);
+         const std::vector<std::string> lines = LayoutLines(pdf);
+         for (const char* line : {"x1", "x2"}) EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end());
+       }},
+      {"html-caption", "a caption is a paragraph of its own above its table",
+       [](const std::string& pdf) {
+         const std::vector<TWordBox> words = WordBoxes(pdf);
+         const TWordBox *intro = FindWord(words, "intro"), *cap = FindWord(words, "Cap"), *d1 = FindWord(words, "d1");
+         ASSERT_TRUE(intro && cap && d1);
+         EXPECT_GT(cap->YMin, intro->YMax - 1);
+         EXPECT_GT(d1->YMin, cap->YMax - 1);
+         const std::vector<std::string> lines = LayoutLines(pdf);
+         EXPECT_NE(std::find(lines.begin(), lines.end(), "Table caption"), lines.end());
+       }},
+      {"html-table-border-zero", "border=0 and no border draw no frame",
+       [](const std::string& pdf) {
+         const TTrace trace = TracePage(pdf);
+         EXPECT_FALSE(trace.Word("NOBORDER").empty());
+         EXPECT_TRUE(trace.Fills.empty()) << trace.Fills.size() << " paths";
+       }},
+      {"html-tables-border-heading", "a bare border frames; a heading stays in its cell",
+       [](const std::string& pdf) {
+         const TTrace trace = TracePage(pdf);
+         for (const char* word : {"HEAD1", "bare", "LEFT", "r2b"}) EXPECT_TRUE(Framed(trace, word)) << word;
+         EXPECT_FALSE(Framed(trace, "Bare")) << "the paragraph before the table";
+         const std::vector<TWordBox> words = WordBoxes(pdf);
+         const TWordBox *left = FindWord(words, "LEFT"), *head = FindWord(words, "HEAD"),
+                        *right = FindWord(words, "RIGHT"), *under = FindWord(words, "under");
+         ASSERT_TRUE(left && head && right && under);
+         EXPECT_TRUE(SameRow(*left, *head) && SameRow(*head, *right)) << "one row";
+         EXPECT_LT(left->XMax, head->XMin);
+         EXPECT_LT(head->XMax, right->XMin);
+         EXPECT_NEAR(under->XMin, head->XMin, 0.5);
+         EXPECT_GT(under->YMin, head->YMax - 1);
+       }},
+      {"html-head-not-closed", "a head left open keeps the body's words and not the title",
+       [](const std::string& pdf) {
+         const std::vector<std::string> lines = LayoutLines(pdf);
+         EXPECT_EQ(lines, std::vector<std::string>{"ALPHA BRAVO CHARLIE"});
+       }},
+      {"html-meta-content-outside-head", "a meta element's content is no text",
+       [](const std::string& pdf) {
+         const std::vector<std::string> lines = LayoutLines(pdf);
+         EXPECT_EQ(lines, std::vector<std::string>{"ALPHA BRAVO CHARLIE"});
+       }},
+      {"html-ol-high-start", "list numbers count on past 16 bits and stop at the top of the range",
+       [](const std::string& pdf) {
+         // Labels wider than the list indent may run into their text: the numbers are what counts.
+         std::vector<std::string> lines = LayoutLines(pdf);
+         for (std::string& line : lines) std::erase(line, ' ');
+         EXPECT_EQ(lines, (std::vector<std::string>{"32767.a", "32768.b", "32769.c", "2147483647.top",
+                                                    "2147483647.beyond"}));
+       }},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(std::string(row.Page) + ": " + row.Shows);
+    const std::string pdf = Pdf(row.Page);
+    ASSERT_TRUE(fs::exists(pdf));
+    row.Check(pdf);
+  }
+}
+
 TEST_F(HtmlElements, EachPageShowsWhatItsElementsMean) {
   const auto left = [](const std::vector<TWordBox>& words, const std::string& word) {
     const TWordBox* w = FindWord(words, word);
@@ -135,7 +295,10 @@ TEST_F(HtmlElements, EachPageShowsWhatItsElementsMean) {
       {"html-paragraph-values-carry-over", "alignment stays with its paragraph",
        [&](const std::string& pdf) {
          const std::vector<TWordBox> words = WordBoxes(pdf);
-         for (const char* w : {"Title", "Body", "Next", "After"}) left(words, w);
+         for (const char* w : {"Body", "Next", "After"}) left(words, w);
+         const TWordBox* title = FindWord(words, "Title");
+         ASSERT_NE(title, nullptr);
+         EXPECT_NEAR((title->XMin + title->XMax) / 2, (kLeftMargin + kRightMargin) / 2, 1.5) << "its own align";
          const TWordBox* item = FindWord(words, "item");
          ASSERT_NE(item, nullptr);
          EXPECT_NEAR(item->XMin, kLeftMargin + 18, 1.5) << "at its list indent";

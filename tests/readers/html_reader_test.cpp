@@ -103,7 +103,8 @@ TEST(HtmlReader, TextEntitiesAndParagraphs) {
        "<html><head><title>T</title><style>p {}</style></head><body><script>s</script>x</body></html>",
        {"x"}},
       {"comments never reach the text", "<p>a<!-- c -->b</p>", {"ab"}},
-      {"spaces kept", "<p>  a  b</p>", {"  a  b"}},
+      {"a run of white space is one space, none at a block's edges", "<p>  a \t\r\n   b\n  </p><div>\n c</div>",
+       {"a b", "c"}},
       {"content attribute", "<p><x content=\"c\">t</x></p>", {"ct"}},
       {"a tag without a name keeps what lies below it", "<div>for (i=0; i< n; i++) f();</div><p>x</p>",
        {"for (i=0; i", "x"}},
@@ -117,7 +118,7 @@ TEST(HtmlReader, TextEntitiesAndParagraphs) {
       {"blanks between blocks", "<div>a</div>\n  <div>b</div> \n", {"a", "b"}},
       {"preformatted lines and blanks", "<p>Intro:<pre>\nLine 1\r\nLine 2\n  x  <b>y</b>\n\tz</pre>after",
        {"Intro:", "Line 1\nLine 2\n  x  y\n\tz", "after"}},
-      {"a line feed outside pre", "<p>a&#10;b</p>", {"ab"}},
+      {"a line feed outside pre is white space", "<p>a&#10;b&#9;&#13; c</p>", {"a b c"}},
   });
 }
 
@@ -209,13 +210,14 @@ TEST(HtmlReader, Lists) {
   // "type" and "start", each list counting on its own.
   auto typed = LoadHtml(
       "<ol type=\"a\"><li>a1<li>a2</ol><ol type=I start=\"4\"><li>r4<li>r5</ol><ol type=i><li>i1</ol>"
-      "<ol type=A><li>A1</ol><ol type=x start=0><li>d1</ol><ol start=\"99999\"><li>big</ol>");
+      "<ol type=A><li>A1</ol><ol type=x start=0><li>d1</ol><ol start=\"99999\"><li>big</ol>"
+      "<ol start=\"2147483647\"><li>top<li>kept</ol>");
   struct Item {
     TWPNumberStyle kind;
     int start;
   };
   const std::vector<Item> items{{wp_a, 1}, {wp_a, 2}, {wp_lg_i, 4}, {wp_lg_i, 5}, {wp_i, 1},
-                                {wp_lg_a, 1}, {wp_1, 1}, {wp_1, 32767}};
+                                {wp_lg_a, 1}, {wp_1, 1}, {wp_1, 99999}, {wp_1, INT32_MAX}, {wp_1, INT32_MAX}};
   const auto tp = Pars(*typed);
   ASSERT_EQ(tp.size(), items.size());
   for (size_t i = 0; i < items.size(); ++i) {
@@ -278,7 +280,7 @@ TEST(HtmlReader, LinksAndBookmarks) {
 
 TEST(HtmlReader, Tables) {
   auto e = LoadHtml(
-      "<p>before</p><table border=0 width=\"50%\"><tr><td>a</td><td>b</td><th>c</th></tr>"
+      "<p>before</p><table border width=\"50%\"><tr><td>a</td><td>b</td><th>c</th></tr>"
       "<tr><td width=\"25\">d</td><td style=\"Width: 50%; border-width:1px\">e</td></tr></table>"
       "<p>after</p><table><tr><td>f</td><td>g</td></tr></table><table><td>h</td></table>");
   // A cell directly in its table (no counted row) takes the whole row.
@@ -304,7 +306,18 @@ TEST(HtmlReader, Tables) {
     EXPECT_EQ(p.CellInfo->CellWidth, c.width);
     EXPECT_EQ(p.CellInfo->CellLeft, c.left);
     EXPECT_EQ(p.Flags & (pfTableCell | pfCellHasNext | pfCellNotFirst), c.flags);
-    EXPECT_EQ(p.BrdLines, c.index < 6 ? brdOn | brdBox : 0) << "border=0 is a border, none is none";
+    EXPECT_EQ(p.BrdLines, c.index < 6 ? brdOn | brdBox : 0) << "a bare border is a border, none is none";
+  }
+  // Any border but a number 0 draws the frame; a value that is no number stands for 1.
+  for (const auto& [border, framed] : std::vector<std::pair<std::string, bool>>{
+           {"border=0", false}, {"border=\"00\"", false}, {"border=0px", false}, {"border=2", true},
+           {"border=yes", true}, {"BORDER", true}, {"class=x", false}}) {
+    SCOPED_TRACE(border);
+    auto t = LoadHtml("<table " + border + "><tr><td>z</td></tr></table>");
+    const auto tp = Pars(*t);
+    const auto cell = std::find_if(tp.begin(), tp.end(), [](PTParagraph p) { return p->Flags & pfTableCell; });
+    ASSERT_NE(cell, tp.end());
+    EXPECT_EQ((*cell)->BrdLines, framed ? brdOn | brdBox : 0);
   }
   auto alone = LoadHtml("<table><td>h</td></table>");
   ASSERT_GE(Pars(*alone).size(), 2u);
@@ -550,11 +563,11 @@ TEST(HtmlReader, LineBreaksAndBlanksPartWords) {
   ExpectParagraphs({
       {"a break inside text", "<p>of\ntheir own\r\nwords</p>", {"of their own words"}},
       {"a tab", "<p>a\t\tb</p>", {"a b"}},
-      {"beside a space nothing is added", "<p>a \n b</p>", {"a  b"}},
+      {"beside a space nothing is added", "<p>a \n b</p>", {"a b"}},
       {"between inline elements", "<p><span>a</span>\n<span>b</span><b>c</b> <i>d</i></p>", {"a bc d"}},
       {"at the edges of text runs", "<p>word\n<b>bold</b>\nend</p>", {"word bold end"}},
       {"not at a paragraph's start or end", "<p>\nHello\n</p>\n<p>\nNext</p>", {"Hello", "Next"}},
-      {"indentation spaces stay", "<p>\n  Hello</p>", {"  Hello"}},
+      {"indentation is no text", "<p>\n  Hello  \n  world\t</p>", {"Hello world"}},
       {"not around a line break", "<p>a\n<br>\nb</p>", {"a\nb"}},
       {"not before a space", "<p><b>a</b>\n<i> b</i></p>", {"a b"}},
       {"before and after an object", "<p>word\n<img src=\"x.bmp\">\nmore</p>", {"word \x01 more"}},
@@ -740,7 +753,9 @@ TEST(HtmlReader, LengthsAndSizesStayInRange) {
 TEST(HtmlReader, CellShadingStaysInItsCell) {
   for (const char* html : {"<table><tr><td bgcolor=\"#ff0000\">c</td></tr></table><p>after</p>",
                            "<body><table><tr><td>a</td><td bgcolor=red>c</td></tr></table>after</body>",
-                           "<p>x</p><table><tr><td style=\"background-color:#ff0000\">c</td></tr></table><p>after</p>"}) {
+                           "<p>x</p><table><tr><td style=\"background-color:#ff0000\">c</td></tr></table><p>after</p>",
+                           // A styled block inside is a line of the cell and keeps its shading.
+                           "<body><table><tr><td bgcolor=red><p style=\"margin-top:0\">c</p></td></tr></table>after</body>"}) {
     SCOPED_TRACE(html);
     auto e = LoadHtml(html);
     PTParagraph cell = nullptr, after = nullptr;
@@ -754,6 +769,16 @@ TEST(HtmlReader, CellShadingStaysInItsCell) {
     EXPECT_EQ(after->Color, 0);
     EXPECT_EQ(after->Shading, 0);
   }
+}
+
+TEST(HtmlReader, HeadKeepsOnlyHeadElements) {
+  ExpectParagraphs({
+      {"an open head: the first other element starts the body",
+       "<head>\n<title>T</title><!-- c --><meta name=a content=b><link rel=x><base href=y><body><p>x</p>", {"x"}},
+      {"text starts the body as well", "<html><head><title>T</title>loose<p>x</p>", {"loose", "x"}},
+      {"a closed head with only head elements", "<head><title>T</title></head><p>x</p>", {"x"}},
+      {"meta content is never text", "<p>a<meta name=a content=\"b c\">d</p>", {"ad"}},
+  });
 }
 
 TEST(HtmlReader, PictureWithOneSideLeavesTheOtherToItsAspect) {

@@ -106,7 +106,7 @@ TEST(MarkupTree, MarkupToTree) {
       {"<![CDATA[<b>x</b>]]>tail--><p>y</p>", "p(![CDATA[<b>x</b>]]>tail)'y'", {}},
       {"<p>a<!-- c -->b</p>", "p'ab'", {}},
       {"<!---><p>y</p>", "p'y'", {}},
-      {"<!DOCTYPE html><p>x</p>", "!DOCTYPE/ p'x'", {}},
+      {"<!DOCTYPE html><p>x</p>", "!DOCTYPE[html=]/ p'x'", {}},
       // A line break after the name is not a space: the whole tag text is the name.
       {"<p\r\nclass=\"x\">t</p>", "p\r\nclass=\"x\"'t'", {1, 2}},
       // Empty elements in HTML mode; in XML mode <br> stays open.
@@ -123,18 +123,18 @@ TEST(MarkupTree, MarkupToTree) {
       // White space before the '>' of an end tag is no part of its name.
       {"<p>a</p >", "p'a'", {}},
       {"<ol\n><li\n>x</li\n></ol\n><p>y</p\r\n\t>", "ol{li'x'} p'y'", {}},
-      {"< p>x</>", "#'x'", {0}},      // an empty name makes a nameless node
-      {"<?php echo 1 ?>x", "?php'x'", {2}},
+      {"< p>x</>", "#[p=]'x'", {0}},  // an empty name makes a nameless node
+      {"<?php echo 1 ?>x", "?php[echo=|1=|?=]'x'", {2}},
       // A zero byte is dropped: the page goes on after it.
       {std::string("<p>a</p>\0<p>b\0c</p>", 19), "p'a' p'bc'", {}},
-      // Attributes: quotes group, pairs without value are lost.
+      // Attributes: quotes group, empty values are lost, a bare word stays without a value.
       {"<img src=\"a b.gif\">", "img[src=a b.gif]/", {}},
       {"<img alt='x y'>", "img[alt=x y]/", {}},
       {"<p style='font-family:\"Times New Roman\";color:red' title=\"it's\">x</p>",
        "p[style=font-family:\"Times New Roman\";color:red|title=it's]'x'", {}},
       {"<img alt=don't title=x>", "img[alt=don't|title=x]/", {}},
       {"<td a=\"1\"b=\"2\"></td>", "td[a=1|b=2]", {}},
-      {"<td a=\"\" b='' nowrap></td>", "td", {}},
+      {"<td a=\"\" b='' nowrap></td>", "td[nowrap=]", {}},
       {"<a href=\"x?a=1&amp;b=2\" title=\"&#65;\">l</a>", "a[href=x?a=1&b=2|title=A]'l'", {}},
       {"<a href=x/>", "a[href=x]/", {}},
       // Own text, text nodes and blanks between children (one soft space).
@@ -292,7 +292,7 @@ TEST(MarkupTree, SingleRootAndMergeSameNames) {
 TEST(MarkupTree, ParseAttributesRules) {
   const auto list = TWPCustomXMLInterface::ParseAttributes(
       " src=\"a b.gif\" alt='x y' nowrap a=\"1\"b=\"2\" c=\"\" d='' e=&lt;f =g");
-  EXPECT_EQ(*list, (TWPXMLAttributeList{"src=a b.gif", "alt=x y", "a=1", "b=2", "e=<f", "=g"}));
+  EXPECT_EQ(*list, (TWPXMLAttributeList{"src=a b.gif", "alt=x y", "nowrap=", "a=1", "b=2", "e=<f", "=g"}));
   EXPECT_TRUE(TWPCustomXMLInterface::ParseAttributes("")->empty());
 }
 

@@ -115,6 +115,47 @@ void StartFromTemplate(TParagraph& par, const TParagraph& templ) {
 
 bool Contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
 
+// White space that a page's layout never shows as written: outside preformatted text a run of it
+// parts two words with one space, and at the edges of a block it is nothing.
+bool IsCollapsibleSpace(unsigned char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == static_cast<unsigned char>(kSoftSpace);
+}
+
+bool IsBlank(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return IsCollapsibleSpace(static_cast<unsigned char>(c)); });
+}
+
+// Elements that belong in a page's head: before the first other element or text they stay there.
+bool IsHeadElement(const TWPXMLOneLevel& node) {
+  return !node.IsText() && IsOneOf(node.LowerName(), {"title", "meta", "link", "style", "script", "base"});
+}
+
+// The alignment an "align" attribute gives a block or a cell (0 left, 1 centre, 2 right,
+// 3 justified), or -1 for none.
+int AlignOf(const std::string& value) {
+  const std::string align = LowerCase(value);
+  if (align == "left") return 0;
+  if (align == "center" || align == "middle") return 1;
+  if (align == "right") return 2;
+  if (align == "justify") return 3;
+  return -1;
+}
+
+// Whether a table's "border" draws its frame: a bare attribute, or any value but a number 0
+// ("0", "00", " 0px"); a value that is no number at all stands for 1.
+bool DrawsFrame(const TWPXMLOneLevel& table) {
+  const TWPXMLAttributeList* attributes = table.Attributes();
+  if (!attributes || IndexOfAttribute(*attributes, "border") < 0) return false;
+  const std::string value = table.GetAttribute("border");
+  size_t i = 0;
+  while (i < value.size() && static_cast<unsigned char>(value[i]) <= ' ') ++i;
+  if (i < value.size() && value[i] == '+') ++i;
+  const size_t digits = i;
+  bool zero = true;
+  for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i) zero = zero && value[i] == '0';
+  return i == digits || !zero;
+}
+
 // A cell width as the row reads it: every number is a percentage of the row.
 int32_t CellWidthOf(const TWPXMLOneLevel& cell) {
   std::string text = cell.GetAttribute("width");
@@ -155,6 +196,7 @@ int TWPXMLTextReader::ReadFromStream(TStream& stream, PTParagraph& first) {
   softSpace_ = false;
   lastByte_ = 0;
   lastBytePar_ = nullptr;
+  lineIsLabel_ = false;
   blockEnded_ = false;
   tree_->Clear();
   tree_->HTMLMode = true;
@@ -227,6 +269,13 @@ void TWPXMLTextReader::InsertText(std::string_view text, bool preformatted) {
   size_t pos = 0;
   while (pos < text.size()) {
     const auto byte = static_cast<unsigned char>(text[pos]);
+    if (!preformatted && IsCollapsibleSpace(byte)) {
+      // Indentation and line breaks of the source are no part of the text: the run is one soft
+      // space, which shows only between two words of one line.
+      while (pos < text.size() && IsCollapsibleSpace(static_cast<unsigned char>(text[pos]))) ++pos;
+      InsertChar(static_cast<uint8_t>(kSoftSpace));
+      continue;
+    }
     if (byte == '\n' && preformatted) {
       if (blockEnded_) StartTextAfterBlock();
       InsertLineBreak();
@@ -258,6 +307,7 @@ void TWPXMLTextReader::InsertUnicodeChar(char32_t ch) {
 void TWPXMLTextReader::InsertLineBreak() {
   InsertObjectChar(TextCodeLineBreak);
   softSpace_ = false;
+  lineIsLabel_ = false;
   lastByte_ = TextCodeLineBreak;
   lastBytePar_ = CurrentPar;
 }
@@ -266,11 +316,30 @@ bool TWPXMLTextReader::CurrentParEmpty() const {
   return CurrentLine == CurrentPar->FirstLine && LineCount == 0;
 }
 
+void TWPXMLTextReader::PutSoftSpace() {
+  if (!softSpace_) return;
+  softSpace_ = false;
+  // Between two words of one paragraph only: never at its start, beside a space or a tab, or
+  // after a line break.
+  if (lastBytePar_ != CurrentPar || lastByte_ == ' ' || lastByte_ == TextCodeTab || lastByte_ == TextCodeLineBreak)
+    return;
+  const TAttr attr = CurrentAttr;
+  CurrentAttr = softAttr_;
+  TWPTextReader::InsertChar(' ');
+  CurrentAttr = attr;
+  lastByte_ = ' ';
+}
+
+void TWPXMLTextReader::StartLineInCell() {
+  if (CurrentParEmpty() || lineIsLabel_ || (lastBytePar_ == CurrentPar && lastByte_ == TextCodeLineBreak)) return;
+  InsertLineBreak();
+}
+
 void TWPXMLTextReader::StartTextAfterBlock() {
   blockEnded_ = false;
   if (CurrentPar->Flags & pfTableCell) {
     // A cell is one paragraph: what follows a block in it starts a line.
-    if (!CurrentParEmpty()) InsertLineBreak();
+    StartLineInCell();
     return;
   }
   // A paragraph that received nothing yet (an empty "p" before) takes the text.
@@ -287,21 +356,17 @@ void TWPXMLTextReader::InsertChar(uint8_t ch) {
     StartTextAfterBlock();
   }
   if (ch == static_cast<uint8_t>(kSoftSpace)) {
+    // The space has the looks of the text it stands in, not of the word that follows it.
+    if (!softSpace_) softAttr_ = CurrentAttr;
     softSpace_ = true;
     return;
   }
-  if (softSpace_) {
-    softSpace_ = false;
-    // Between two words of one paragraph only: never at its start, beside a space or a tab, or
-    // after a line break.
-    if (ch != ' ' && lastBytePar_ == CurrentPar && lastByte_ != ' ' && lastByte_ != TextCodeTab &&
-        lastByte_ != TextCodeLineBreak) {
-      TWPTextReader::InsertChar(' ');
-    }
-  }
+  if (ch == ' ') softSpace_ = false;
+  PutSoftSpace();
   TWPTextReader::InsertChar(ch);
   lastByte_ = ch;
   lastBytePar_ = CurrentPar;
+  lineIsLabel_ = false;
 }
 
 void TWPXMLTextReader::ReadElementTree(TWPXMLOneLevel& root) {
@@ -313,13 +378,26 @@ void TWPXMLTextReader::ReadElementTree(TWPXMLOneLevel& root) {
     TFrame& top = frames_.back();
     if (top.NextChild < top.Node->Count()) {
       TWPXMLOneLevel* child = top.Node->Items(top.NextChild++);
+      bool headGoesOn = false;
+      if (top.InHead) {
+        // A head left open holds the body: its white space and head elements stay in the head,
+        // and the first other element or text starts the body. "link" and "base" have no end
+        // tag, so what follows them lies below them and is read as what follows them.
+        const bool text = child->IsText() && child->Count() == 0;
+        headGoesOn = !text && child->Count() > 0 && (child->IsName("link") || child->IsName("base"));
+        if (!headGoesOn) {
+          if (text ? IsBlank(child->Text) : IsHeadElement(*child)) continue;
+          top.InHead = false;
+        }
+      }
       // A tag without a name ("< b" in script text) makes a nameless node that may hold
       // children: it is walked as an element, so nothing below it is lost.
       if (child->IsText() && child->Count() == 0) {
         InsertText(child->Text, top.State.Preformatted);
-      } else if (!child->IsName("head") && !child->IsName("style") && !child->IsName("script")) {
+      } else if (!child->IsName("style") && !child->IsName("script")) {
         const TElementState state = top.State;  // copied before the stack may move
         frames_.emplace_back(child, state);
+        if (headGoesOn) frames_.back().InHead = IsBlank(child->Text);
         EnterElement(frames_.back());
       }
       continue;
@@ -342,6 +420,19 @@ void TWPXMLTextReader::EnterElement(TFrame& frame) {
     if (state.TableId > 0 && (CurrentPar->Flags & pfTableCell)) CurrentPar->Align = 1;
   }
   if (name == "pre") state.Preformatted = true;
+  if (name == "head") frame.InHead = IsBlank(node.Text);
+  const bool inCell = state.TableId > 0 && (CurrentPar->Flags & pfTableCell);
+  if (name == "p" || name == "div" || name == "td" || name == "th" || IsHeading(name)) {
+    // As "text-align" does; a class style or a style attribute of the element wins over it.
+    // A cell is one paragraph: a block in it aligns the cell only when it opens the cell's text,
+    // so that a later line's alignment does not move the lines before it.
+    const bool blockInCell = inCell && name != "td" && name != "th";
+    const int align = AlignOf(node.GetAttribute("align"));
+    if (align >= 0 && (!blockInCell || CurrentParEmpty())) {
+      state.Par.Align = static_cast<uint8_t>(align);
+      if (blockInCell) CurrentPar->Align = static_cast<uint8_t>(align);
+    }
+  }
 
   if (name == "ul" || name == "ol") {
     StartList(frame);
@@ -353,12 +444,12 @@ void TWPXMLTextReader::EnterElement(TFrame& frame) {
     StartCell(frame);
   } else if (name == "li" && state.TableId > 0) {
     StartItemInCell(frame);
-  } else if ((IsBlockElement(name) && state.TableId == 0) || name == "li" ||
-             ((name == "td" || name == "th") && state.TableId == 0) || IsHeading(name)) {
+  } else if (inCell && (IsBlockElement(name) || IsHeading(name) || name == "caption")) {
+    StartBlockInCell(frame);
+  } else if (IsBlockElement(name) || name == "li" || name == "caption" || name == "td" || name == "th" ||
+             IsHeading(name)) {
+    // A caption, or a block between a table's rows, is a paragraph of its own outside the cells.
     StartParagraphElement(frame);
-  } else if (IsBlockElement(name) && (CurrentPar->Flags & pfTableCell)) {
-    // A cell is one paragraph: the blocks inside it give it their values.
-    frame.OwnsParagraph = true;
   } else if (name == "img") {
     const std::string source = node.GetAttribute("SRC");
     std::string className = GetObjectClassForExtension(ExtractFileExt(source));
@@ -383,6 +474,8 @@ void TWPXMLTextReader::EnterElement(TFrame& frame) {
   } else if (name == "a") {
     const std::string anchor = node.GetAttribute("name");
     if (!anchor.empty()) {
+      // The mark goes where the anchor stands: after the space before it.
+      PutSoftSpace();
       int32_t id = 0;
       InsertTextObject(TextObjTypeBookmark, 0, id, true, false, true, std::string(), anchor);
       frame.BookmarkId = id;
@@ -399,7 +492,10 @@ void TWPXMLTextReader::EnterElement(TFrame& frame) {
   KeepTextOnPage(*CurrentPar);
   CurrentAttr = state.Attr;
   InsertText(frame.Label);
-  InsertText(node.GetAttribute("content"));
+  // A block that opens the item's text goes on the label's line.
+  if (!frame.Label.empty()) lineIsLabel_ = true;
+  // The "content" of a meta element is data about the page, never its text.
+  if (name != "meta") InsertText(node.GetAttribute("content"));
   // A line break right after the start tag of preformatted text only ends the tag's line.
   std::string_view own = node.Text;
   if (name == "pre" && own.starts_with('\n')) own.remove_prefix(1);
@@ -428,6 +524,8 @@ void TWPXMLTextReader::LeaveElement(TFrame& frame, const TElementState& parent) 
       }
     }
     CurrentAttr.Flags &= ~Bit(afsHidden);
+    // A space at the link's end goes after its target, outside the link.
+    softAttr_.Flags &= ~Bit(afsHyperLink);
   }
   if (frame.BookmarkId != 0) {
     WithObjectAttr(frame.BookmarkId, [&] { InsertObjectChar(TextCodeObjectEnd); });
@@ -439,7 +537,8 @@ void TWPXMLTextReader::LeaveElement(TFrame& frame, const TElementState& parent) 
   if (frame.OpensList) lists_.pop_back();
   if (frame.EndsBlock) blockEnded_ = true;
   if (frame.State.TableId > 0) {
-    if (frame.State.TableBorder) CurrentPar->BrdLines = brdOn | brdBox;
+    // The frame is the cells': a caption or a block between rows keeps none.
+    if (frame.State.TableBorder && (CurrentPar->Flags & pfTableCell)) CurrentPar->BrdLines = brdOn | brdBox;
     if (frame.Node->IsName("table")) {
       // Every table is followed by a paragraph of its own, which starts from the values of the
       // element around the table, not from the last cell's shading, alignment or label.
@@ -463,7 +562,7 @@ void TWPXMLTextReader::StartTable(TFrame& frame) {
   CellWidthList.clear();
   CellCount = 0;
   CellIndex = 0;
-  state.TableBorder = node.GetAttribute("border").empty() ? 0 : 1;
+  state.TableBorder = DrawsFrame(node) ? 1 : 0;
   int32_t free = 0;
   const std::string width = node.GetAttribute("width");
   if (!width.empty()) {
@@ -506,8 +605,8 @@ void TWPXMLTextReader::StartList(TFrame& frame) {
   TListCounter list;
   if (frame.Node->IsName("ol")) {
     list.Kind = OrderedListKind(frame.Node->GetAttribute("type"));
-    // Numbers below 1 are not written; the labels stay within what a paragraph can count to.
-    list.Next = std::clamp(StrToIntDef(frame.Node->GetAttribute("start"), 1), 1, int32_t{INT16_MAX});
+    // Numbers below 1 are not written.
+    list.Next = std::max(StrToIntDef(frame.Node->GetAttribute("start"), 1), 1);
   }
   lists_.push_back(list);
   frame.OpensList = true;
@@ -538,6 +637,9 @@ void TWPXMLTextReader::StartCell(TFrame& frame) {
   }
   ++CellIndex;
   ApplyClassStyle(frame, frame.Node->LowerName());
+  // The blocks inside the cell are lines of it: their values start from the cell's shading.
+  frame.State.Par.Color = CurrentPar->Color;
+  frame.State.Par.Shading = CurrentPar->Shading;
   if (frame.State.TableBorder || Contains(LowerCase(frame.Node->GetAttribute("style")), "border-width:1px")) {
     CurrentPar->BrdLines = brdOn | brdBox;
   }
@@ -573,8 +675,16 @@ void TWPXMLTextReader::StartItemInCell(TFrame& frame) {
   // A cell is one paragraph: the item is a line of it, and the row goes on after it.
   blockEnded_ = false;
   frame.EndsBlock = true;
-  if (!CurrentParEmpty()) InsertLineBreak();
+  StartLineInCell();
   if (frame.State.ListDepth > 0) frame.Label = NextListLabel();
+}
+
+void TWPXMLTextReader::StartBlockInCell(TFrame& frame) {
+  blockEnded_ = false;
+  frame.EndsBlock = true;
+  // The block's values are the cell's: the cell is one paragraph.
+  frame.OwnsParagraph = true;
+  StartLineInCell();
 }
 
 std::string TWPXMLTextReader::NextListLabel() {
@@ -596,7 +706,7 @@ void TWPXMLTextReader::SetListNumbering(TParagraph& par, const TElementState& st
     // carries its number.
     par.Number = static_cast<int16_t>(
         Engine->NumberStyles->FindOrAddStyle(list.Kind, std::string(), ".", std::string(), kListIndent, 0, false, 0, 0));
-    par.NumberStart = static_cast<int16_t>(list.Take());
+    par.NumberStart = list.Take();
   }
   par.StyleDiffers = Bit(pakNumber) | Bit(pakNumLevel);
   // A hostile nesting depth must not wrap the indent around.

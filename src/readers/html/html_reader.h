@@ -62,6 +62,7 @@ class TWPXMLTextReader : public TWPTextReader {
     bool OwnsParagraph = false;  // the element opened (or took) the current paragraph
     bool EndsBlock = false;      // text after the element does not join the paragraph before it
     bool OpensList = false;      // a "ul" or "ol": its counter goes with it
+    bool InHead = false;         // a "head" whose body has not started: head elements are skipped
     std::string Label;           // a list item's label written into its table cell
     std::string LinkTarget;
     int32_t BookmarkId = 0;
@@ -70,10 +71,10 @@ class TWPXMLTextReader : public TWPTextReader {
   struct TListCounter {
     TWPNumberStyle Kind = wp_bullet;
     int32_t Next = 1;
-    // The next item's number, counted; the count stays within what a paragraph can hold.
+    // The next item's number, counted; at the top of the range the count stays there.
     int32_t Take() {
       const int32_t number = Next;
-      if (Next < INT16_MAX) ++Next;
+      if (Next < INT32_MAX) ++Next;
       return number;
     }
   };
@@ -92,17 +93,24 @@ class TWPXMLTextReader : public TWPTextReader {
   void StartParagraphElement(TFrame& frame);
   // A list item inside a table cell: a line of the cell, led by its label.
   void StartItemInCell(TFrame& frame);
+  // A block or heading inside a table cell: a line of the cell, and the row goes on after it.
+  void StartBlockInCell(TFrame& frame);
+  // A new line of the current cell, unless nothing or a line break was stored last.
+  void StartLineInCell();
   void ApplyClassStyle(TFrame& frame, const std::string& tagName);
   void ApplyFont(TFrame& frame);
   void ApplyStyleAttribute(TFrame& frame);
   void InsertElementObject(TFrame& frame, std::string className, const std::string& source);
-  // Inserts UTF-8 text, each character as the byte of a code page that holds it; in
-  // preformatted text a line feed is a line break.
+  // Inserts UTF-8 text, each character as the byte of a code page that holds it. Outside
+  // preformatted text every run of white space is one soft space; in it a line feed is a line
+  // break and blanks stay as written.
   void InsertText(std::string_view text, bool preformatted = false);
   // One character that is not ASCII: its code-page byte in a font entry whose character set
   // holds it, a space for the typographic spaces, nothing for the invisible marks, else '?'.
   void InsertUnicodeChar(char32_t ch);
   void InsertLineBreak();
+  // Stores a waiting soft space when it parts two words of one line; drops it otherwise.
+  void PutSoftSpace();
   // Text after a closed block: a paragraph of its own (in a table cell, a line of its own).
   void StartTextAfterBlock();
   bool CurrentParEmpty() const;
@@ -130,6 +138,8 @@ class TWPXMLTextReader : public TWPTextReader {
   bool softSpace_ = false;
   uint8_t lastByte_ = 0;
   const TParagraph* lastBytePar_ = nullptr;
+  TAttr softAttr_{};          // the looks of the waiting soft space
+  bool lineIsLabel_ = false;  // the cell's line so far holds only a list item's label
   std::unordered_set<const TWPXMLOneLevel*> hasTableBelow_;
   std::vector<TFrame> frames_;       // the elements being walked, the root first
   std::vector<TListCounter> lists_;  // the lists being walked, the innermost last

@@ -353,7 +353,12 @@ std::unique_ptr<TWPXMLAttributeList> TWPCustomXMLInterface::ParseAttributes(std:
     pair.remove_prefix(from);
     if (pair.empty()) return;
     const size_t eq = pair.find('=');
-    if (eq == std::string_view::npos) return;  // a bare word such as nowrap carries no value
+    if (eq == std::string_view::npos) {
+      // A bare word ("border", "nowrap") has no value, but being there says something.
+      while (IsBlank(static_cast<unsigned char>(pair.back()))) pair.remove_suffix(1);
+      list->push_back(std::string(pair) + "=");
+      return;
+    }
     const std::string_view name = pair.substr(0, eq);
     std::string value(pair.substr(eq + 1));
     if (value == "\"\"" || value == "''") {
