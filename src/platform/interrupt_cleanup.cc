@@ -81,19 +81,23 @@ void RemoveTemporaryFilesOnInterrupt() {
 TRemovedOnInterrupt::~TRemovedOnInterrupt() { Unregister(); }
 
 int TRemovedOnInterrupt::Create(const std::string& path, int flags, mode_t mode) {
+  path_ = path;  // copied first: nothing may fail between the file's creation and its registration
   THeldSignals held;
   const int fd = ::open(path.c_str(), flags, mode);
-  if (fd < 0) return fd;
-  path_ = path;
+  if (fd < 0) {
+    const int error = errno;
+    path_.clear();
+    errno = error;
+    return fd;
+  }
   // A path that open(2) took fits the buffer; the check keeps the copy in bounds all the same.
   if (path.size() >= PATH_MAX) return fd;
-  for (int i = 0; i < static_cast<int>(slots.size()); ++i) {
-    TSlot& slot = slots[static_cast<size_t>(i)];
+  for (size_t i = 0; i < slots.size(); ++i) {
     int expected = TSlot::Free;
-    if (!slot.state.compare_exchange_strong(expected, TSlot::Claimed, std::memory_order_acquire)) continue;
-    std::memcpy(slot.path, path.c_str(), path.size() + 1);
-    slot.state.store(TSlot::Armed, std::memory_order_release);
-    slot_ = i;
+    if (!slots[i].state.compare_exchange_strong(expected, TSlot::Claimed, std::memory_order_acquire)) continue;
+    std::memcpy(slots[i].path, path.c_str(), path.size() + 1);
+    slots[i].state.store(TSlot::Armed, std::memory_order_release);
+    slot_ = static_cast<int>(i);
     break;
   }
   return fd;

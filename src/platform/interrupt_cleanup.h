@@ -33,8 +33,9 @@ class TRemovedOnInterrupt {
   TRemovedOnInterrupt& operator=(const TRemovedOnInterrupt&) = delete;
 
   // Opens `path` as open(2) does with `flags` (holding O_CREAT | O_EXCL, so the file is new and
-  // ours) and `mode`, and registers it. Returns the descriptor, or -1 with errno set. When every
-  // place of the registry is taken the file is created unregistered.
+  // ours) and `mode`, and registers it. Returns the descriptor, or -1 with errno set; once it has
+  // succeeded it is not called again. When every place of the registry is taken the file is
+  // created unregistered.
   int Create(const std::string& path, int flags, mode_t mode);
   // Renames the file to `target` and, when that worked, unregisters it. Returns rename(2)'s
   // result with its errno.

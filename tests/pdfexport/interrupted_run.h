@@ -3,8 +3,6 @@
 // the child is started with SIGTERM, SIGINT and SIGHUP at their default actions (a test runner
 // started in the background may pass them on ignored), the test waits for the temporary file of
 // the export in progress and sends the signal.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
