@@ -11,14 +11,16 @@
 //   kelvra-bench --growth [--shape NAME|all] [--size N] [--repeat N] [--out DIR] [other flags]
 //
 // Output: FILE<TAB>milliseconds<TAB>pages<TAB>bytes (or FILE<TAB>error<TAB>message) per file,
-// then peak_rss_kb=N; a tab, line break or backslash of FILE prints as \t, \n or \\. "--" ends
-// the options; --user and --owner need --encrypt. A file whose reader stopped early on
-// malformed input (its PDF holds the part before that point) gets FILE<TAB>warning<TAB>reason
-// before its result line. Exit status
-// 1 when any file failed, 2 for a bad command line. A file is converted only when its PDF names
-// neither a file of the run nor a PDF written earlier in the run; a file counts as converted only
-// when its PDF file was written. --engine loads another PDF engine library than the one beside
-// the harness (a test double, say).
+// then peak_rss_kb=N; a tab, line break, carriage return or backslash of FILE, and of the text of
+// an error or warning (which may repeat the name), prints as \t, \n, \r or \\. "--" ends the
+// options; --user and --owner need --encrypt. A file whose reader stopped early on malformed
+// input (its PDF holds the part before that point) gets FILE<TAB>warning<TAB>reason before its
+// result line. Exit status 1 when any file failed, 2 for a bad command line; SIGTERM, SIGINT or
+// SIGHUP removes the temporary file of the PDF in progress and ends the run by that signal, the
+// PDFs finished before it kept. A file is converted only when its PDF names neither a file of
+// the run nor a PDF written earlier in the run; a file counts as converted only when its PDF file
+// was written. --engine loads another PDF engine library than the one beside the harness (a test
+// double, say).
 // --report-startups also prints unit_startups=N (how often the units' start-up ran) before it.
 // --growth converts generated plain-text documents of 1, 10, 100 and 1000 pages instead and
 // reports how time and memory grow with them. With --shape it converts generated documents of
@@ -48,6 +50,7 @@
 #include "layout/unit_startup.h"
 #include "model/reference_printer.h"
 #include "platform/file_size_limit.h"
+#include "platform/interrupt_cleanup.h"
 #include "platform/process_memory.h"
 #include "pdfexport/engine_library.h"
 #include "pdfexport/pdf_export.h"
@@ -306,15 +309,17 @@ class TConverter {
   TRunOutputs outputs_;
 };
 
-// The name as one field of a result line: a tab or line break in it would split the line, so
-// they print as \t and \n, and a backslash as \\ so that the escapes read back unambiguously.
-std::string EscapedName(std::string_view name) {
+// A name, or a message that may hold one, as one field of a result line: a tab, line break or
+// carriage return in it would split the line or its fields, so they print as \t, \n and \r,
+// and a backslash as \\ so that the escapes read back unambiguously.
+std::string Escaped(std::string_view text) {
   std::string out;
-  out.reserve(name.size());
-  for (const char c : name) {
+  out.reserve(text.size());
+  for (const char c : text) {
     switch (c) {
       case '\t': out += "\\t"; break;
       case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
       case '\\': out += "\\\\"; break;
       default: out += c;
     }
@@ -323,12 +328,12 @@ std::string EscapedName(std::string_view name) {
 }
 
 void PrintResult(const std::string& input, const TResult& r) {
-  const std::string file = EscapedName(input);
-  if (!r.Warning.empty()) std::printf("%s\twarning\t%s\n", file.c_str(), r.Warning.c_str());
+  const std::string file = Escaped(input);
+  if (!r.Warning.empty()) std::printf("%s\twarning\t%s\n", file.c_str(), Escaped(r.Warning).c_str());
   if (r.Ok)
     std::printf("%s\t%.0f\t%d\t%ju\n", file.c_str(), r.Milliseconds, r.Pages, r.Bytes);
   else
-    std::printf("%s\terror\t%s\n", file.c_str(), r.Message.c_str());
+    std::printf("%s\terror\t%s\n", file.c_str(), Escaped(r.Message).c_str());
   std::fflush(stdout);
 }
 
@@ -337,7 +342,7 @@ bool WriteGenerated(const std::string& path, const std::string& bytes) {
   FILE* f = std::fopen(path.c_str(), "wb");
   const bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   if (f && std::fclose(f) != 0) return false;
-  if (!ok) std::printf("%s\terror\tcannot write the generated document\n", EscapedName(path).c_str());
+  if (!ok) std::printf("%s\terror\tcannot write the generated document\n", Escaped(path).c_str());
   return ok;
 }
 
@@ -441,6 +446,7 @@ int Run(int argc, char** argv) {
   // before the host exists.
   KeepFreedMemoryForNextDocuments();
   FailWritesPastFileSizeLimit();
+  RemoveTemporaryFilesOnInterrupt();
   StartUnits();
   // The library lies beside this program, as it does beside the converter.
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();

@@ -8,11 +8,14 @@
 #include "app/main_form.h"
 #include "layout/unit_startup.h"
 #include "platform/file_size_limit.h"
+#include "platform/interrupt_cleanup.h"
 #include "platform/process_memory.h"
 
 int main(int argc, char* argv[]) {
   kelvra::KeepFreedMemoryForNextDocuments();
   kelvra::FailWritesPastFileSizeLimit();
+  // Ended by SIGTERM, Ctrl-C or a closed terminal, the program leaves no half-written PDF behind.
+  kelvra::RemoveTemporaryFilesOnInterrupt();
   // The units start before the application object and any window exist.
   kelvra::StartUnits();
   int status = 0;

@@ -26,8 +26,9 @@ TOutputFile::TOutputFile(const std::string& target, TRandomSource& random) {
     std::snprintf(suffix, sizeof suffix, ".%02x%02x%02x%02x%02x%02x.tmp", bytes[0], bytes[1], bytes[2], bytes[3],
                   bytes[4], bytes[5]);
     std::string name = target + suffix;
-    // 0666 under the user's umask, as any file the user creates.
-    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // 0666 under the user's umask, as any file the user creates. Registered, so that a signal
+    // ending the run removes it.
+    int fd = registration_.Create(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
       temp_ = name;
       fd_ = fd;
@@ -51,12 +52,12 @@ void TOutputFile::Commit(const std::string& finalName) {
     ok = false;
     err = errno;
   }
-  if (ok && ::rename(temp_.c_str(), finalName.c_str()) != 0) {
+  if (ok && registration_.RenameTo(finalName) != 0) {
     ok = false;
     err = errno;
   }
   if (!ok) {
-    ::unlink(temp_.c_str());
+    registration_.Remove();
     done_ = true;
     throw EOSError(err, "Cannot create file \"" + finalName + "\". " + std::strerror(err));
   }
@@ -67,7 +68,7 @@ void TOutputFile::Discard() noexcept {
   if (done_) return;
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  if (!temp_.empty()) ::unlink(temp_.c_str());
+  registration_.Remove();
   done_ = true;
 }
 

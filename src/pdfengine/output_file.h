@@ -1,10 +1,12 @@
 #pragma once
 // A file written under a temporary name beside its target and put in place by renaming, so no
 // truncated or half-written file ever appears under the target's name. Dropped unsaved, the
-// temporary file is removed.
+// temporary file is removed, and so it is when a signal ends the process
+// (platform/interrupt_cleanup.h).
 #include <string>
 
 #include "pdfengine/sources.h"
+#include "platform/interrupt_cleanup.h"
 
 namespace kelvra::pdf {
 
@@ -26,6 +28,7 @@ class TOutputFile {
 
  private:
   std::string temp_;
+  TRemovedOnInterrupt registration_;
   int fd_ = -1;
   bool done_ = false;
 };

@@ -59,12 +59,15 @@ long InkOnFirstPage(const std::string& pdf, const TempDir& dir) {
   return ink;
 }
 
-// A name holding a tab, a line break or a backslash prints escaped, so each result keeps one
-// line of tab-separated fields; "--" ends the options, so a file may start with "--".
+// A name holding a tab, a line break, a carriage return or a backslash prints escaped, so each
+// result keeps one line of tab-separated fields; "--" ends the options, so a file may start with
+// "--".
 TEST(BenchInput, NamesAreEscapedAndDoubleDashEndsTheOptions) {
   TempDir dir, out;
-  const std::string names[] = {"tab\there.txt", "line\nbreak.txt", "back\\slash.txt", "--dashes.txt"};
-  const std::string printed[] = {"tab\\there.txt", "line\\nbreak.txt", "back\\\\slash.txt", "--dashes.txt"};
+  const std::string names[] = {"tab\there.txt", "line\nbreak.txt", "carriage\rreturn.txt", "back\\slash.txt",
+                               "--dashes.txt"};
+  const std::string printed[] = {"tab\\there.txt", "line\\nbreak.txt", "carriage\\rreturn.txt",
+                                 "back\\\\slash.txt", "--dashes.txt"};
   std::string command = Bench() + " --out " + Quoted(out.path().string()) + " --";
   for (const std::string& name : names) {
     WriteFile(dir.file(name), "Some text.\r\n");
@@ -83,6 +86,23 @@ TEST(BenchInput, NamesAreEscapedAndDoubleDashEndsTheOptions) {
 
   // Without "--" a name that starts with "--" is an unknown flag.
   EXPECT_EQ(RunCommand(Bench() + " --out " + Quoted(out.path().string()) + " --dashes.txt", output), 2) << output;
+}
+
+// An error message repeats the name: it is escaped as the name field is, so a name with a line
+// break that fails to convert still gives one error line of three fields.
+TEST(BenchInput, NameInsideAnErrorIsEscaped) {
+  TempDir dir;
+  const std::string missing = dir.file("no\nsuch\r\tfile.txt");
+  std::string output;
+  EXPECT_EQ(RunCommand(Bench() + " " + Quoted(missing), output), 1) << output;
+  const std::vector<std::string> lines = Lines(output);
+  ASSERT_EQ(lines.size(), 2u) << output;
+  const std::string printed = dir.file("no\\nsuch\\r\\tfile.txt");
+  EXPECT_EQ(lines[0].rfind(printed + "\terror\t", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find("\"" + printed + "\""), std::string::npos) << lines[0];
+  EXPECT_EQ(std::count(lines[0].begin(), lines[0].end(), '\t'), 2) << lines[0];
+  EXPECT_EQ(lines[0].find('\r'), std::string::npos) << lines[0];
+  EXPECT_EQ(lines[1].rfind("peak_rss_kb=", 0), 0u) << lines[1];
 }
 
 // A password without encryption would give an open PDF: the harness refuses the command line.
