@@ -216,6 +216,7 @@ struct TResult {
   bool Ok = false;
   std::string Message;
   std::string Warning;  // why the reader stopped before the end of the input
+  std::string PictureWarning;  // pictures left out for the document's picture budget
   double Milliseconds = 0;
   // The processor time the conversion took (every thread of the process): unlike the time on the
   // clock it does not count the time other programs of a busy machine held the processors.
@@ -266,6 +267,7 @@ class TConverter {
       r.Warning = rich_.GetEngine()->LoadStopReason;
       export_.Filename = output;
       export_.Print();
+      r.PictureWarning = rich_.GetEngine()->LinkedFiles.LeftOutWarning();
       r.Pages = std::max<int32_t>(1, rich_.GetEngine()->GetPageCount());
       r.Ok = true;
     } catch (const std::exception& e) {
@@ -329,7 +331,8 @@ std::string Escaped(std::string_view text) {
 
 void PrintResult(const std::string& input, const TResult& r) {
   const std::string file = Escaped(input);
-  if (!r.Warning.empty()) std::printf("%s\twarning\t%s\n", file.c_str(), Escaped(r.Warning).c_str());
+  for (const std::string* warning : {&r.Warning, &r.PictureWarning})
+    if (!warning->empty()) std::printf("%s\twarning\t%s\n", file.c_str(), Escaped(*warning).c_str());
   if (r.Ok)
     std::printf("%s\t%.0f\t%d\t%ju\n", file.c_str(), r.Milliseconds, r.Pages, r.Bytes);
   else

@@ -69,6 +69,8 @@ void TConversionLoop::ConvertAll(const TOutputChoice& choice) {
     LoadFile(file);
     ui_.SetOperation(std::string(kOperationBuilding));
     export_.Print(pdfName);
+    // Something the PDF lacks is never silent.
+    if (const std::string warning = host_.Warning(); !warning.empty()) ui_.ShowMessage(file + ": " + warning + ".");
     outputs.Written(file, pdfName);
     files_.Delete(kept);
     host_.Clear();

@@ -55,6 +55,8 @@ class ConversionHost {
   virtual ~ConversionHost() = default;
   virtual void Clear() = 0;
   virtual void LoadFromFile(const std::string& fileName) = 0;
+  // What the user must know of the document loaded last (pictures left out); empty for nothing.
+  virtual std::string Warning() const { return {}; }
 };
 
 // The export component as the run uses it: prints the host's document into the named PDF file.

@@ -12,6 +12,7 @@ class TRichTextConversionHost final : public ConversionHost {
   explicit TRichTextConversionHost(TWPRichText& rich) : rich_(rich) {}
   void Clear() override { rich_.Clear(); }
   void LoadFromFile(const std::string& fileName) override { rich_.LoadFromFile(fileName); }
+  std::string Warning() const override { return rich_.GetEngine()->LinkedFiles.LeftOutWarning(); }
 
  private:
   TWPRichText& rich_;

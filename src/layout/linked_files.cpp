@@ -6,12 +6,12 @@
 
 #include <algorithm>
 
-#include "model/field_objects.h"
+#include "model/object_registry.h"
 #include "model/text_objects.h"
 #include "platform/file_cache.h"
-#include "platform/pictures/picture.h"
 #include "platform/streams.h"
 #include "platform/win_math.h"
+#include "readers/picture_objects.h"
 
 namespace kelvra {
 
@@ -54,39 +54,70 @@ std::string FindLinkedFile(const std::string& name, const std::string& htmlFileP
   return {};
 }
 
-bool IsLinkablePicture(std::string_view data) {
-  if (data.starts_with("BM")) return true;
-  if (data.starts_with("\xFF\xD8\xFF")) return true;
-  return DetectMetafileKind(data) != TMetafileKind::None;
+TPictureFileKind LinkedPictureKind(const std::string& path) {
+  try {
+    TFileStream file(path, fmOpenRead | fmShareDenyWrite);
+    const int64_t size = file.Size();
+    std::string head(static_cast<size_t>(std::clamp<int64_t>(size, 0, kPictureHeadSize)), '\0');
+    head.resize(static_cast<size_t>(std::max<int64_t>(0, file.Read(head.data(), static_cast<int64_t>(head.size())))));
+    return PictureFileKind(head, static_cast<std::uintmax_t>(std::max<int64_t>(size, 0)));
+  } catch (...) {
+    return TPictureFileKind::None;
+  }
 }
 
-bool LoadLinkedObject(TWPLinkedObject& obj, const std::string& htmlFilePath, const std::string& documentFolder,
-                      TFileCache& files) {
-  obj.SetLoaded(true);
-  const std::string path = FindLinkedFile(obj.StreamName(), htmlFilePath, documentFolder);
-  if (path.empty()) return false;
-  std::shared_ptr<const std::string> bytes = files.Read(path);
-  if (!bytes) return false;  // unreadable, or past what the document's linked files may take
-  if (!IsLinkablePicture(*bytes)) return false;
-  const std::string kind = obj.SharingKind();
-  if (TFileCache::TDecoded decoded = kind.empty() ? TFileCache::TDecoded{} : files.Decoded(path, kind); decoded.Graphic) {
-    obj.TakePicture(decoded);
-  } else {
-    try {
-      TSharedBytesStream data(std::move(bytes));
-      obj.LoadFromFileData(path, data);
-    } catch (...) {
-      // A linked file that cannot be read leaves the object empty; the document still converts.
-      obj.DropLoadedData();
+namespace {
+
+// Loads the file at path, a picture of dataType, into obj through the budget (the object
+// counts as loaded already). True when the object holds the picture.
+bool LoadPictureFile(TWPLinkedObject& obj, const std::string& path, const std::string& dataType, TFileCache& files) {
+  const std::string key = obj.SharingKind();
+  if (!key.empty()) {
+    if (const TFileCache::TDecoded decoded = files.Decoded(path, key); decoded.LeftOut) {
+      files.LeaveOut();
       return false;
+    } else if (decoded.Graphic) {
+      obj.TakePicture(decoded);
+      return true;
     }
-    if (!kind.empty())
-      if (TFileCache::TDecoded loaded = obj.LoadedPicture(); loaded.Graphic) files.KeepDecoded(path, kind, std::move(loaded));
   }
-  if (!files.Charge(obj.LoadedBytes())) {
+  // Past the budget: as a picture that did not fit, for this link and every later one.
+  const auto leaveOut = [&] {
+    files.LeaveOut();
+    if (!key.empty()) {
+      TFileCache::TDecoded leftOut;
+      leftOut.LeftOut = true;
+      files.KeepDecoded(path, key, std::move(leftOut));
+    }
+    return false;
+  };
+  std::shared_ptr<const std::string> bytes = files.Read(path);
+  if (!bytes) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && !files.Fits(static_cast<std::uintmax_t>(info.st_size))) return leaveOut();
+    return false;  // unreadable, or changed since it was found
+  }
+  try {
+    TSharedBytesStream data(std::move(bytes));
+    obj.LoadPictureData(dataType, data);
+  } catch (...) {
+    // A linked file that cannot be read leaves the object empty; the document still converts.
     obj.DropLoadedData();
     return false;
   }
+  if (!files.Charge(obj.LoadedBytes())) {
+    obj.DropLoadedData();
+    return leaveOut();
+  }
+  if (!key.empty())
+    if (TFileCache::TDecoded loaded = obj.LoadedPicture(); loaded.Graphic) files.KeepDecoded(path, key, std::move(loaded));
+  return true;
+}
+
+// Loads the picture at path into obj, then gives a side left at 0 the picture's own.
+bool LoadFoundPicture(TWPLinkedObject& obj, const std::string& path, TPictureFileKind kind, TFileCache& files) {
+  if (kind == TPictureFileKind::None) return false;
+  if (!LoadPictureFile(obj, path, std::string(PictureFileDataType(kind)), files)) return false;
   // A side left at 0 takes the picture's own: its natural size, or, when the other side is given,
   // the size that keeps the picture's aspect ratio.
   const int32_t width = obj.WidthTW(), height = obj.HeightTW();
@@ -106,11 +137,69 @@ bool LoadLinkedObject(TWPLinkedObject& obj, const std::string& htmlFilePath, con
   return true;
 }
 
+// A new object of className in place of obj: the same link, names and size, nothing loaded.
+std::shared_ptr<TWPObject> ObjectOfClass(const TWPObject& obj, const std::string& className) {
+  std::shared_ptr<TWPObject> made = CreateObjectByClassName(className);
+  if (!made) return nullptr;
+  made->Engine = obj.Engine;
+  made->StreamName = obj.StreamName;
+  made->FileName = obj.FileName;
+  made->Name = obj.Name;
+  made->Tag = obj.Tag;
+  made->ObjName = obj.ObjName;
+  made->ObjTag = obj.ObjTag;
+  made->TextObject = obj.TextObject;
+  made->SetWidthTW(obj.WidthTW());
+  made->SetHeightTW(obj.HeightTW());
+  made->SizeSet = obj.SizeSet;
+  return made;
+}
+
+}  // namespace
+
+bool LoadLinkedObject(TWPLinkedObject& obj, const std::string& htmlFilePath, const std::string& documentFolder,
+                      TFileCache& files) {
+  obj.SetLoaded(true);
+  const std::string path = FindLinkedFile(obj.StreamName(), htmlFilePath, documentFolder);
+  if (path.empty()) return false;
+  return LoadFoundPicture(obj, path, LinkedPictureKind(path), files);
+}
+
+bool LoadLinkedObject(std::shared_ptr<TWPObject>& obj, TWPObjectLink& link, const std::string& htmlFilePath,
+                      const std::string& documentFolder, TFileCache& files) {
+  link.Bind(obj.get());
+  link.SetLoaded(true);
+  const std::string path = FindLinkedFile(link.StreamName(), htmlFilePath, documentFolder);
+  if (path.empty()) return false;
+  const TPictureFileKind kind = LinkedPictureKind(path);
+  if (kind == TPictureFileKind::None) return false;
+  // The picture class the kind names loads it, never the one the file's name chose.
+  const std::string className = GetObjectClassForExtension("." + std::string(PictureFileDataType(kind)));
+  if (obj->ClassName() != className) {
+    std::shared_ptr<TWPObject> replacement = ObjectOfClass(*obj, className);
+    if (!replacement) return false;
+    obj = std::move(replacement);
+    link.Bind(obj.get());
+    link.SetLoaded(true);
+  }
+  return LoadFoundPicture(link, path, kind, files);
+}
+
 std::string TWPObjectLink::StreamName() const { return obj_->StreamName; }
 bool TWPObjectLink::Loaded() const { return obj_->DataLoaded; }
 void TWPObjectLink::SetLoaded(bool value) { obj_->DataLoaded = value; }
-void TWPObjectLink::LoadFromFileData(const std::string& fileName, TStream& data) {
-  obj_->LoadFromFileData(fileName, data);
+void TWPObjectLink::LoadPictureData(const std::string& dataType, TStream& data) {
+  obj_->DataType = dataType;
+  obj_->LoadFromStream(data);
+  if (obj_->SizeSet) return;
+  // Through the setters: the size is set from now on, so a later load keeps it.
+  obj_->SetWidthTW(obj_->GetNaturalWidth());
+  obj_->SetHeightTW(obj_->GetNaturalHeight());
+  obj_->SizeSet = true;
+  if (TTextObj* entry = obj_->TextObject) {
+    entry->Width = obj_->WidthTW();
+    entry->Height = obj_->HeightTW();
+  }
 }
 int32_t TWPObjectLink::WidthTW() const { return obj_->WidthTW(); }
 int32_t TWPObjectLink::HeightTW() const { return obj_->HeightTW(); }
@@ -120,43 +209,25 @@ int32_t TWPObjectLink::GetNaturalWidth() { return obj_->GetNaturalWidth(); }
 int32_t TWPObjectLink::GetNaturalHeight() { return obj_->GetNaturalHeight(); }
 TTextObj* TWPObjectLink::LinkedTextObject() const { return obj_->TextObject; }
 
-namespace {
-
-TPicture* PictureOf(TWPObject* obj) {
-  auto* image = dynamic_cast<TWPOImageObject*>(obj);
-  return image ? image->GetPicture() : nullptr;
-}
-
-}  // namespace
-
 std::uintmax_t TWPObjectLink::LoadedBytes() {
-  const TPicture* picture = PictureOf(obj_);
-  const TGraphic* graphic = picture ? picture->Graphic() : nullptr;
-  if (const auto* bitmap = dynamic_cast<const TBitmap*>(graphic)) return bitmap->Bits().size();
-  if (const auto* metafile = dynamic_cast<const TMetafile*>(graphic)) return metafile->Data().size();
-  if (const auto* jpeg = dynamic_cast<const TJPEGImage*>(graphic)) return jpeg->Data().size() + jpeg->Bitmap().Bits().size();
-  return 0;
+  const auto* image = dynamic_cast<const TWPOImage*>(obj_);
+  return image ? image->HeldBytes() : 0;
 }
 
-// Only the plain picture class holds its whole load in its picture (a JPEG object keeps the
-// file's bytes beside it).
 std::string TWPObjectLink::SharingKind() const {
-  const std::string name = obj_->ClassName();
-  return name == "TWPOImage" ? name : std::string();
+  return dynamic_cast<const TWPOImage*>(obj_) ? obj_->ClassName() : std::string();
 }
 
 TFileCache::TDecoded TWPObjectLink::LoadedPicture() {
-  const TPicture* picture = PictureOf(obj_);
-  if (!picture || picture->Empty()) return {};
-  return {std::shared_ptr<const TGraphic>(picture->Graphic()->Clone()), obj_->DataType};
+  const auto* image = dynamic_cast<const TWPOImage*>(obj_);
+  return image ? image->SharedPicture() : TFileCache::TDecoded{};
 }
 
 void TWPObjectLink::TakePicture(const TFileCache::TDecoded& decoded) {
-  TPicture* picture = PictureOf(obj_);
-  if (!picture || !decoded.Graphic) return;
+  auto* image = dynamic_cast<TWPOImage*>(obj_);
+  if (!image || !decoded.Graphic) return;
   // As a load from the file would leave the object.
-  obj_->DataType = decoded.DataType;
-  picture->SetGraphic(decoded.Graphic.get());
+  image->TakeSharedPicture(decoded);
   if (obj_->SizeSet) return;
   obj_->SetWidthTW(obj_->GetNaturalWidth());
   obj_->SetHeightTW(obj_->GetNaturalHeight());
@@ -168,13 +239,16 @@ void TWPObjectLink::TakePicture(const TFileCache::TDecoded& decoded) {
 }
 
 void TWPObjectLink::DropLoadedData() {
-  // Loading nothing empties every kind of picture object, a JPEG object's kept bytes included.
+  if (auto* image = dynamic_cast<TWPOImage*>(obj_)) {
+    image->DropPicture();
+    return;
+  }
+  // Loading nothing empties every other kind of object.
   try {
     TMemoryStream nothing;
     obj_->LoadFromStream(nothing);
   } catch (...) {
   }
-  if (TPicture* picture = PictureOf(obj_)) picture->Clear();
 }
 
 }  // namespace kelvra

@@ -6,22 +6,28 @@
 // regular files are offered to an object (never a device, a pipe or a folder: reading those can
 // block or never end), and a file larger than wpMaxLinkedFileSize is left alone, so a document
 // cannot make the converter read without bound. Each file is read once per load, however often
-// the document names it, through the engine's cache of linked files (TWPRTFTextIo::LinkedFiles,
-// which holds at most wpMaxLinkedFilesRead bytes); what every link decodes from it counts against
-// the same budget, and a file or decode past it counts as missing.
+// the document names it, through the document's picture budget (TWPRTFTextIo::LinkedFiles); the
+// picture decoded from it is charged there once and shared by every link to the file. A file or
+// picture that does not fit in what is left of the budget is left out and counted, so that the
+// user is told.
 //
-// A link is followed only to a picture (a BMP, JPEG, WMF or EMF file, told by its content): a
-// document must not copy into its PDF a local file (a text file, say) that the user converting
-// it never gave it. A linked file of any other content counts as missing.
+// A link is followed only to a picture (a BMP, JPEG, WMF or EMF file, told by a complete check of
+// its header, read from its first bytes only), and the picture is loaded by the picture class its
+// kind names, whatever the file's name says: a document must not copy into its PDF a local file
+// (a text file, say) that the user converting it never gave it. A linked file of any other
+// content counts as missing.
 #include <cstdint>
 #include <string>
-#include <string_view>
+
+#include <memory>
 
 #include "platform/file_cache.h"
+#include "platform/pictures/picture_file_kind.h"
 
 namespace kelvra {
 
 class TStream;
+class TWPObject;
 struct TTextObj;
 
 // 256 MiB: far above any picture a document links to, far below what would exhaust memory.
@@ -47,8 +53,9 @@ class TWPLinkedObject {
   virtual std::string StreamName() const = 0;
   virtual bool Loaded() const = 0;
   virtual void SetLoaded(bool value) = 0;
-  // Reads the data of the linked file fileName into the object; raises on failure.
-  virtual void LoadFromFileData(const std::string& fileName, TStream& data) = 0;
+  // Reads picture data of the given type ("BMP", "JPG", "WMF", "EMF") into the object; raises on
+  // failure.
+  virtual void LoadPictureData(const std::string& dataType, TStream& data) = 0;
   virtual int32_t WidthTW() const = 0;  // twips; 0 = not given
   virtual int32_t HeightTW() const = 0;
   virtual void SetWidthTW(int32_t value) = 0;
@@ -57,20 +64,18 @@ class TWPLinkedObject {
   virtual int32_t GetNaturalHeight() = 0;
   // The entry of the engine's object list that holds the object, or nullptr.
   virtual TTextObj* LinkedTextObject() const = 0;
-  // The bytes the object holds from its load (a decoded picture), counted against the budget
-  // whether or not they are shared with other links: each link paints and exports them.
+  // The bytes the object holds from its load (a decoded picture), counted against the budget.
   virtual std::uintmax_t LoadedBytes() { return 0; }
   // Forgets what the load gave the object (its load did not fit in the budget).
   virtual void DropLoadedData() {}
-  // Objects whose whole load is one picture can share it with other links to the same file:
-  // a key for such objects (empty: the object cannot share), the picture a load gave it, and
-  // the taking of a picture another link decoded, in place of a load.
+  // Objects whose load is one picture share it with other links to the same file, which then
+  // costs the budget once: a key for such objects (empty: the object cannot share, and each of
+  // its loads is charged), the picture a load gave it, and the taking of a picture another link
+  // decoded, in place of a load.
   virtual std::string SharingKind() const { return {}; }
   virtual TFileCache::TDecoded LoadedPicture() { return {}; }
   virtual void TakePicture(const TFileCache::TDecoded&) {}
 };
-
-class TWPObject;
 
 // The linked-object view of an embedded object, bound to one object at a time.
 class TWPObjectLink final : public TWPLinkedObject {
@@ -79,7 +84,7 @@ class TWPObjectLink final : public TWPLinkedObject {
   std::string StreamName() const override;
   bool Loaded() const override;
   void SetLoaded(bool value) override;
-  void LoadFromFileData(const std::string& fileName, TStream& data) override;
+  void LoadPictureData(const std::string& dataType, TStream& data) override;
   int32_t WidthTW() const override;
   int32_t HeightTW() const override;
   void SetWidthTW(int32_t value) override;
@@ -97,18 +102,24 @@ class TWPObjectLink final : public TWPLinkedObject {
   TWPObject* obj_ = nullptr;
 };
 
-// True when data starts as a BMP, JPEG, WMF (placeable or plain) or EMF file does.
-bool IsLinkablePicture(std::string_view data);
+// The kind of picture the file at path holds, by its first kPictureHeadSize bytes.
+TPictureFileKind LinkedPictureKind(const std::string& path);
 
 // Loads an object's linked file: the object counts as loaded from here on; the file found by
-// FindLinkedFile is taken from files (read there on its first use) into it when it holds a
-// picture, a failure ignored; an object that can share takes the picture an earlier link decoded
-// from the file instead. What the object then holds is charged to files (past the budget the
-// object is emptied again and the link counts as missing).
+// FindLinkedFile, when it holds a picture, is taken from files (read there on its first use)
+// into it, a failure ignored; an object that can share takes the picture an earlier link decoded
+// from the file instead. What the object then holds is charged to files; a picture past the
+// budget leaves the object empty and is counted as left out.
 // After a load a width or height of 0 takes the object's natural size, or the one that keeps its
 // aspect ratio beside a given other side; its text object takes the object's size. True when a
 // file was loaded.
 bool LoadLinkedObject(TWPLinkedObject& obj, const std::string& htmlFilePath, const std::string& documentFolder,
                       TFileCache& files);
+
+// The same for an object of the document, which is first replaced (in obj) by an object of the
+// picture class the file's kind names when it is of another class (the class a reader chose by
+// the file's extension); link is bound to the object loaded.
+bool LoadLinkedObject(std::shared_ptr<TWPObject>& obj, TWPObjectLink& link, const std::string& htmlFilePath,
+                      const std::string& documentFolder, TFileCache& files);
 
 }  // namespace kelvra

@@ -348,6 +348,9 @@ void TWPCustomRtfEdit::LoadObjectResource(std::shared_ptr<TWPObject>& obj, bool&
         OnTextObjectLoadStreamEvent(obj.get(), linked->StreamName(), wobChecking, loaded);
         if (loaded) linked->SetLoaded(true);
       }
+    } else if (linked == &objectLink_) {
+      LoadLinkedObject(obj, objectLink_, engine_->HTMLFilePath, engine_->DocumentFolder, engine_->LinkedFiles);
+      LastObject = obj;  // the picture class may have taken the object's place
     } else {
       LoadLinkedObject(*linked, engine_->HTMLFilePath, engine_->DocumentFolder, engine_->LinkedFiles);
     }

@@ -61,10 +61,19 @@ void TFileCache::KeepDecoded(const std::string& path, const std::string& kind, T
   decoded_[path + '\n' + kind] = std::move(decoded);
 }
 
+std::string TFileCache::LeftOutWarning() const {
+  if (leftOut_ == 0) return {};
+  const std::uintmax_t mib = budget_ / (1024 * 1024);
+  return std::to_string(leftOut_) + (leftOut_ == 1 ? " picture was" : " pictures were") +
+         " left out: the document's pictures need more than the " + std::to_string(mib) +
+         " MB of memory they may take together";
+}
+
 void TFileCache::Clear() {
   files_.clear();
   decoded_.clear();
   used_ = 0;
+  leftOut_ = 0;
 }
 
 }  // namespace kelvra

@@ -1,7 +1,9 @@
 #pragma once
-// Files read once and kept for everyone who asks for them again, within one budget of bytes for
-// all of them together. A document that names one large file many times, or many large files,
-// then costs one read of each and never more memory than the budget.
+// The memory one document's pictures may take: files read once and kept for everyone who asks
+// for them again, and pictures decoded once and shared by every object that shows the same data,
+// all within one budget of bytes. A document that names one large file many times, or holds many
+// large pictures, then costs one read and one decode of each and never more memory than the
+// budget; the pictures that did not fit are counted, so that the user can be told.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,16 +24,26 @@ class TFileCache {
   // Counts bytes made from the files (a decoded picture, which can be many times its file)
   // against the same budget. False, counting nothing, when they do not fit in what is left.
   bool Charge(std::uintmax_t bytes);
+  // True when bytes more fit in what is left of the budget.
+  bool Fits(std::uintmax_t bytes) const { return bytes <= budget_ - used_; }
   // A picture decoded from the file at path for objects of one kind, kept so that later links to
   // the file share its data instead of decoding it again.
   struct TDecoded {
     std::shared_ptr<const TGraphic> Graphic;
     std::string DataType;  // the format the objects record with it
+    std::shared_ptr<const std::string> Bytes;  // data an object keeps beside its picture (JPEG)
+    int32_t WidthTW = 0, HeightTW = 0;  // the size the load gave its object
+    bool LeftOut = false;  // the picture did not fit in the budget: the objects stay empty
   };
   // The picture kept for path and kind; nullptr (in Graphic) when none.
   TDecoded Decoded(const std::string& path, const std::string& kind) const;
   void KeepDecoded(const std::string& path, const std::string& kind, TDecoded decoded);
-  // Forgets every file and restores the whole budget.
+  // Counts a picture left out because it did not fit in the budget.
+  void LeaveOut() { ++leftOut_; }
+  int PicturesLeftOut() const { return leftOut_; }
+  // What the user is told when pictures were left out; empty when none was.
+  std::string LeftOutWarning() const;
+  // Forgets every file and picture and restores the whole budget.
   void Clear();
   // The bytes read and charged so far.
   std::uintmax_t BytesRead() const { return used_; }
@@ -40,6 +52,7 @@ class TFileCache {
  private:
   std::uintmax_t budget_;
   std::uintmax_t used_ = 0;
+  int leftOut_ = 0;
   std::unordered_map<std::string, std::shared_ptr<const std::string>> files_;  // by resolved path
   std::unordered_map<std::string, TDecoded> decoded_;  // by path and kind
 };

@@ -9,6 +9,7 @@
 #include "model/object_registry.h"
 #include "platform/pictures/metafile_player.h"
 #include "readers/form_objects.h"
+#include "readers/rtf_text_io.h"
 #include "readers/text_reader.h"
 #include "platform/streams.h"
 #include "platform/text.h"
@@ -48,6 +49,27 @@ int32_t MetafileExtentToTwips(int32_t extent, int32_t mode) {
     case 5: return MulDiv(extent, 1440, 1000);     // thousandths of an inch
     default: return MulDiv(extent, ScreenPPI, 96);  // taken as twips
   }
+}
+
+// The picture budget of the document the object belongs to, or nullptr.
+TFileCache* PictureBudgetOf(TWPRTFText* engine) {
+  auto* io = dynamic_cast<TWPRTFTextIo*>(engine);
+  return io ? &io->LinkedFiles : nullptr;
+}
+
+// What tells one embedded picture from another: the group's values that shape the decode and
+// the data (by its length and a hash: a document that made two of its own pictures collide
+// would only swap them).
+std::string EmbeddedPictureKey(TStream& stream, const TRTFPictureState& state) {
+  stream.SetPosition(0);
+  const std::string data = stream.ReadRest();
+  stream.SetPosition(0);
+  std::string key = "embedded";
+  for (const int64_t v : {int64_t{state.Kind}, int64_t{state.Width}, int64_t{state.Height}, int64_t{state.Planes},
+                          int64_t{state.BitsPerPixel}, int64_t{state.MappingMode}, static_cast<int64_t>(data.size()),
+                          static_cast<int64_t>(std::hash<std::string>{}(data))})
+    key += ' ' + std::to_string(v);
+  return key;
 }
 
 }  // namespace
@@ -120,6 +142,33 @@ void TWPOImage::ReadRTFPicture(TStream& stream, const TRTFPictureState& given) {
     SetHeightTW(state.GoalHeight);
     return;
   }
+  // Identical data the document embedded before shares that picture (or its leaving out).
+  TFileCache* budget = PictureBudgetOf(Engine);
+  const std::string key = budget ? EmbeddedPictureKey(stream, state) : std::string();
+  if (budget) {
+    if (const TFileCache::TDecoded shared = budget->Decoded(key, ClassName()); shared.Graphic || shared.LeftOut) {
+      TakeSharedPicture(shared);
+      SetWidthTW(shared.WidthTW);
+      SetHeightTW(shared.HeightTW);
+      if (shared.LeftOut) budget->LeaveOut();
+      return;
+    }
+  }
+  DecodeRTFPicture(stream, state);
+  if (!budget || picture_.Empty()) return;
+  TFileCache::TDecoded decoded = SharedPicture();
+  if (!budget->Charge(HeldBytes())) {
+    DropPicture();
+    budget->LeaveOut();
+    decoded = TFileCache::TDecoded{};
+    decoded.LeftOut = true;
+  }
+  decoded.WidthTW = WidthTW();
+  decoded.HeightTW = HeightTW();
+  budget->KeepDecoded(key, ClassName(), std::move(decoded));
+}
+
+void TWPOImage::DecodeRTFPicture(TStream& stream, const TRTFPictureState& state) {
   const int32_t width = state.Width, height = state.Height;
   try {
     switch (state.Kind) {
@@ -213,6 +262,29 @@ void TWPOImage::ReadRTFPicture(TStream& stream, const TRTFPictureState& given) {
   }
 }
 
+TFileCache::TDecoded TWPOImage::SharedPicture() const {
+  if (picture_.Empty()) return {};
+  TFileCache::TDecoded shared;
+  shared.Graphic = picture_.Graphic()->Clone();
+  shared.DataType = DataType;
+  return shared;
+}
+
+void TWPOImage::TakeSharedPicture(const TFileCache::TDecoded& shared) {
+  if (!shared.DataType.empty()) DataType = shared.DataType;
+  picture_.SetGraphic(shared.Graphic.get());
+}
+
+std::uintmax_t TWPOImage::HeldBytes() const {
+  const TGraphic* graphic = picture_.Graphic();
+  if (const auto* bitmap = dynamic_cast<const TBitmap*>(graphic)) return bitmap->Bits().size();
+  if (const auto* metafile = dynamic_cast<const TMetafile*>(graphic)) return metafile->Data().size();
+  if (const auto* jpeg = dynamic_cast<const TJPEGImage*>(graphic)) return jpeg->Data().size() + jpeg->Bitmap().Bits().size();
+  return 0;
+}
+
+void TWPOImage::DropPicture() { picture_.Clear(); }
+
 void TWPOImage::LoadFromStream(TStream& stream) {
   try {
     if (SameText(DataType, "BMP")) {
@@ -299,21 +371,50 @@ void TWPOJpgImage::LoadFromStream(TStream& stream) {
   jpegData_ = stream.ReadRestShared();
   std::string error;
   TJPEGInfo info;
-  if (ReadJpegInfo(*jpegData_, info, error) && JpegPassesThrough(info) &&
-      int64_t{info.Width} * info.Height > kMaxPicturePixels) {
-    // Too large to decode: the picture keeps the JPEG for its size, and the PDF takes the bytes.
-    TJPEGImage jpeg;
-    jpeg.LoadFromBytes(*jpegData_);
-    picture_.SetGraphic(&jpeg);
+  const bool passesThrough = ReadJpegInfo(*jpegData_, info, error) && JpegPassesThrough(info);
+  // Data the PDF takes unchanged keeps only its bytes: a photo then holds its compressed size,
+  // not ten times that in pixels (the thumbnail decodes the bytes again where it needs them).
+  const auto keepBytes = [&] {
+    auto jpeg = std::make_unique<TJPEGImage>();
+    jpeg->LoadFromShared(jpegData_, true);
+    picture_.SetGraphic(std::move(jpeg));
+  };
+  if (passesThrough && int64_t{info.Width} * info.Height > kMaxPicturePixels) {
+    keepBytes();  // too large to decode
     return;
   }
-  if (!DecodeJpeg(*jpegData_, picture_.Bitmap(), error)) {
+  TBitmap decoded;
+  if (!DecodeJpeg(*jpegData_, passesThrough ? decoded : picture_.Bitmap(), error)) {
     // Bytes that do not decode must not reach the PDF as a picture: the object is empty.
     jpegData_.reset();
     HasJPEG = false;
     picture_.Clear();
     throw EInvalidGraphic("JPEG error: " + error);
   }
+  if (passesThrough) keepBytes();
+}
+
+TFileCache::TDecoded TWPOJpgImage::SharedPicture() const {
+  TFileCache::TDecoded shared = TWPOImage::SharedPicture();
+  if (shared.Graphic && HasJPEG) shared.Bytes = jpegData_;
+  return shared;
+}
+
+void TWPOJpgImage::TakeSharedPicture(const TFileCache::TDecoded& shared) {
+  TWPOImage::TakeSharedPicture(shared);
+  jpegData_ = shared.Bytes;
+  HasJPEG = jpegData_ != nullptr;
+}
+
+std::uintmax_t TWPOJpgImage::HeldBytes() const {
+  // A JPEG picture counts the bytes it shares with the object already.
+  return TWPOImage::HeldBytes() + (picture_.HasJPEG() ? 0 : JPEGData().size());
+}
+
+void TWPOJpgImage::DropPicture() {
+  TWPOImage::DropPicture();
+  jpegData_.reset();
+  HasJPEG = false;
 }
 
 void TWPOJpgImage::SaveToStream(TStream& stream) {

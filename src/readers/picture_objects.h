@@ -1,10 +1,16 @@
 #pragma once
 // Picture objects: TWPOImage holds a bitmap or a Windows metafile; TWPOJpgImage keeps the JPEG
-// bytes exactly as read beside the decoded bitmap, so the PDF can embed them unchanged.
+// bytes exactly as read, so the PDF can embed them unchanged, and their pixels only when the PDF
+// cannot take the bytes as they are.
+//
+// Pictures embedded in a document count against its picture budget (the engine's LinkedFiles):
+// identical data is decoded once and its pixels shared by every object that shows it; a picture
+// that does not fit in what is left is left out (its object stays empty at its size) and counted.
 #include <cstdint>
 #include <string>
 
 #include "model/field_objects.h"
+#include "platform/file_cache.h"
 #include "platform/pictures/picture.h"
 
 namespace kelvra {
@@ -53,12 +59,26 @@ class TWPOImage : public TWPOImageObject {
   std::string GetDataFormat() override;
   void GetPublishedProperties(TPublishedProperties& list) override;
 
+  // What a load left in the object, for other objects that show the same data to share instead
+  // of decoding it again (a bitmap's pixels and a metafile's or JPEG's bytes are shared, not
+  // copied), and the taking of such a share. Sizes are the caller's.
+  virtual TFileCache::TDecoded SharedPicture() const;
+  virtual void TakeSharedPicture(const TFileCache::TDecoded& shared);
+  // The bytes the object's picture holds in memory: pixels, metafile records, JPEG data.
+  virtual std::uintmax_t HeldBytes() const;
+  // Empties the picture and what the object keeps beside it (the load did not fit in the
+  // document's picture budget).
+  virtual void DropPicture();
+
   std::string URL;
   TColor TransparentColor = clNone;
   bool PaintedFromBitmap = false;  // the last Draw painted a bitmap
 
  protected:
   TPicture picture_;
+
+ private:
+  void DecodeRTFPicture(TStream& stream, const TRTFPictureState& state);
 };
 
 class TWPOJpgImage : public TWPOImage {
@@ -71,6 +91,10 @@ class TWPOJpgImage : public TWPOImage {
   // decoded; the object is then empty). Any other type empties JPEGData.
   void LoadFromStream(TStream& stream) override;
   void SaveToStream(TStream& stream) override;
+  TFileCache::TDecoded SharedPicture() const override;
+  void TakeSharedPicture(const TFileCache::TDecoded& shared) override;
+  std::uintmax_t HeldBytes() const override;
+  void DropPicture() override;
 
   // The JPEG data as read; objects showing one linked file share it.
   std::string_view JPEGData() const { return jpegData_ ? std::string_view(*jpegData_) : std::string_view(); }

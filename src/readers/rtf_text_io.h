@@ -13,8 +13,11 @@
 
 namespace kelvra {
 
-// What the files one document links to may take together; a file past it counts as missing.
-constexpr std::uintmax_t wpMaxLinkedFilesRead = std::uintmax_t{256} * 1024 * 1024;
+// What one document's pictures may take in memory together: the files it links to as read, and
+// every distinct picture, embedded or linked, as decoded. Ordinary photo pages fit many times
+// over (a JPEG the PDF takes unchanged holds only its bytes); a picture past it is left out and
+// counted (TFileCache::LeftOutWarning).
+constexpr std::uintmax_t wpMaxPictureMemory = std::uintmax_t{384} * 1024 * 1024;
 
 class TWPCustomTextReader;
 class TWPCustomTextWriter;
@@ -118,8 +121,9 @@ class TWPRTFTextIo : public TWPRTFText {
   uint8_t HTMLStoreComment = 0;
   std::string LoadExtension;   // upper-cased extension with its dot while a file loads
   std::string DocumentFolder;  // folder of the file loaded last, with its trailing delimiter
-  // The files the document loaded last links to, each read once; emptied by every load and Clear.
-  TFileCache LinkedFiles{wpMaxLinkedFilesRead};
+  // The picture budget of the document loaded last: the files it links to, each read once, and
+  // its pictures, each distinct one decoded once; emptied by every load and Clear.
+  TFileCache LinkedFiles{wpMaxPictureMemory};
   uint8_t LoadStatus = 0;      // 0 read; 5 the reader failed or could not be created; 6 see ReadFromReader
   // Why the last load's reader stopped before the end of its input (the document is then the
   // part before that point); empty when it read everything or the load failed.

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -78,12 +80,16 @@ class FakeHost : public ConversionHost {
   }
   void LoadFromFile(const std::string& fileName) override {
     log.push_back("load " + fileName);
+    loaded = fileName;
     if (locked.count(fileName)) throw EFOpenError("Cannot open file \"" + fileName + "\"");
     if (unreadable.count(fileName)) throw EOSError(ENOMEM);
   }
+  std::string Warning() const override { return warnings.count(loaded) ? warnings.at(loaded) : std::string(); }
   Log& log;
   std::set<std::string> locked;
   std::set<std::string> unreadable;  // the system fails while reading them
+  std::map<std::string, std::string> warnings;  // what the host says of a file after its load
+  std::string loaded;
   bool failClear = false;
 };
 
@@ -215,6 +221,18 @@ TEST_F(ConversionLoopTest, FileThatCannotBeOpenedIsReportedAndStillExported) {
                              "Could Not open File /docs/b.rtf The file may be open in another program"});
   EXPECT_EQ(exporter.printed, (std::vector<std::string>{"/docs/a.PDF", "/docs/b.PDF", "/docs/c.PDF"}));
   EXPECT_TRUE(files.files.empty());
+}
+
+// Pictures left out of a PDF are never silent: the user is told after that file's export, and
+// the run goes on.
+TEST_F(ConversionLoopTest, HostWarningIsShownAfterTheFilesExport) {
+  host.warnings["/docs/b.rtf"] = "2 pictures were left out: too large";
+  Run();
+  EXPECT_EQ(ui.messages, std::vector<std::string>{"/docs/b.rtf: 2 pictures were left out: too large."});
+  const auto print = std::find(log.begin(), log.end(), "print /docs/b.PDF");
+  ASSERT_NE(print, log.end());
+  EXPECT_EQ(*(print + 1), "message /docs/b.rtf: 2 pictures were left out: too large.");
+  EXPECT_EQ(exporter.printed.size(), 3u);
 }
 
 TEST_F(ConversionLoopTest, ExportFailureEndsTheRunAndKeepsTheRemainingFiles) {

@@ -281,6 +281,14 @@ TEST_F(RichTextHostTest, PlainTextFormatsIntoPagesByItsLength) {
 
 // ---- linked files ----
 
+// The smallest picture file a link is followed to: a BMP of 2 x 1 pixels (62 bytes).
+std::string TinyBmp() {
+  std::string bmp = std::string("BM>\0\0\0\0\0\0\0\x36\0\0\0", 14);
+  bmp += std::string("\x28\0\0\0\x02\0\0\0\x01\0\0\0\x01\0\x18\0", 16) + std::string(24, '\0');
+  bmp += std::string("\xFF\0\0\0\xFF\0\0\0", 8);
+  return bmp;
+}
+
 // An object that takes its data from a linked file; records what the host handed to it.
 class TTestLinkedObject : public TWPObject, public TWPLinkedObject {
  public:
@@ -288,9 +296,9 @@ class TTestLinkedObject : public TWPObject, public TWPLinkedObject {
   std::string StreamName() const override { return name_; }
   bool Loaded() const override { return loaded_; }
   void SetLoaded(bool value) override { loaded_ = value; }
-  void LoadFromFileData(const std::string& fileName, TStream& data) override {
-    if (data.ReadRest() != "BMpicture") throw EStreamError("not a picture");
-    LoadedFrom = fileName;
+  void LoadPictureData(const std::string& dataType, TStream& data) override {
+    if (dataType != "BMP" || data.ReadRest() != TinyBmp()) throw EStreamError("not the picture");
+    LoadedFrom = dataType;
   }
   int32_t WidthTW() const override { return width_; }
   int32_t HeightTW() const override { return height_; }
@@ -314,12 +322,12 @@ class TTestLinkedObject : public TWPObject, public TWPLinkedObject {
 
 TEST(LinkedFiles, FoundInTheDocumentsFolderWithTheObjectsSizeHandedOver) {
   TempDir dir;
-  WriteFile(dir.file("pic.bmp"), "BMpicture");
+  WriteFile(dir.file("pic.bmp"), TinyBmp());
   TTestLinkedObject obj("pic.bmp");
-  TFileCache files(100);
+  TFileCache files(TinyBmp().size());
   EXPECT_TRUE(LoadLinkedObject(obj, "", dir.path().string() + "/", files));
   EXPECT_TRUE(obj.Loaded());
-  EXPECT_EQ(obj.LoadedFrom, dir.file("pic.bmp"));
+  EXPECT_EQ(obj.LoadedFrom, "BMP");
   EXPECT_EQ(obj.WidthTW(), 1000);  // not given: what keeps the 2:1 natural aspect beside the given height
   EXPECT_EQ(obj.HeightTW(), 500);  // given: kept
   EXPECT_EQ(obj.entry_.Width, 1000);
@@ -346,9 +354,9 @@ TEST(LinkedFiles, SearchOrderAndLinuxRules) {
   std::filesystem::create_directories(dir.path() / "html");
   const std::string doc = dir.path().string() + "/doc/";
   const std::string html = dir.path().string() + "/html";  // no trailing delimiter
-  WriteFile(dir.file("doc/images/pic.bmp"), "BMpicture");
-  WriteFile(dir.file("doc/both.bmp"), "BMpicture");
-  WriteFile(dir.file("html/both.bmp"), "BMpicture");
+  WriteFile(dir.file("doc/images/pic.bmp"), TinyBmp());
+  WriteFile(dir.file("doc/both.bmp"), TinyBmp());
+  WriteFile(dir.file("html/both.bmp"), TinyBmp());
   ASSERT_EQ(::mkfifo(dir.file("doc/pipe.bmp").c_str(), 0600), 0);
   std::filesystem::create_directories(dir.path() / "doc" / "folder.bmp");
   {
@@ -377,9 +385,10 @@ TEST(LinkedFiles, SearchOrderAndLinuxRules) {
 
 TEST(LinkedFiles, MissingUnreadableOrOverBudgetFileLeavesTheObjectEmptyWithoutError) {
   TempDir dir;
-  WriteFile(dir.file("bad.bmp"), "BMgarbage");
-  WriteFile(dir.file("big.bmp"), "BMpicture");
-  TFileCache files(std::string("BMgarbage").size() + 6);  // no room for big.bmp after bad.bmp
+  const std::string bad = TinyBmp() + "trailing bytes the picture does not have";
+  WriteFile(dir.file("bad.bmp"), bad);
+  WriteFile(dir.file("big.bmp"), TinyBmp());
+  TFileCache files(bad.size() + 6);  // no room for big.bmp after bad.bmp
   for (const char* name : {"nowhere.bmp", "bad.bmp", "big.bmp"}) {
     TTestLinkedObject obj(name);
     EXPECT_NO_THROW(EXPECT_FALSE(LoadLinkedObject(obj, "", dir.path().string() + "/", files)));
@@ -387,42 +396,33 @@ TEST(LinkedFiles, MissingUnreadableOrOverBudgetFileLeavesTheObjectEmptyWithoutEr
     EXPECT_TRUE(obj.LoadedFrom.empty());
     EXPECT_EQ(obj.WidthTW(), 0);
   }
+  // Only the picture past the budget is one left out; the others are missing.
+  EXPECT_EQ(files.PicturesLeftOut(), 1);
+  EXPECT_NE(files.LeftOutWarning().find("1 picture was left out"), std::string::npos) << files.LeftOutWarning();
 }
 
-// A link reaches only pictures, told by their first bytes whatever the name says; a text file
-// (or anything else the user may read) counts as missing.
+// A link reaches only pictures, told by their header whatever the name says; a text file (or
+// anything else the user may read) counts as missing.
 TEST(LinkedFiles, OnlyPicturesAreFollowed) {
-  const struct {
-    const char* bytes;
-    bool picture;
-  } cases[] = {
-      {"BM\x36\0\0\0", true},
-      {"\xFF\xD8\xFF\xE0", true},
-      {"\xD7\xCD\xC6\x9A\0\0", true},  // a placeable metafile
-      {"secret text\r\n", false},
-      {"<html><body>", false},
-      {"\x89PNG\r\n", false},
-      {"", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(IsLinkablePicture(c.bytes), c.picture) << c.bytes;
-
   TempDir dir;
   WriteFile(dir.file("secret.txt"), "the text of a file nobody gave the document\r\n");
-  WriteFile(dir.file("secret.bmp"), "the same text behind a picture's name\r\n");
+  WriteFile(dir.file("secret.bmp"), "BMW the same text behind a picture's name\r\n");
   TFileCache files(1000);
   for (const char* name : {"secret.txt", "secret.bmp"}) {
     TTestLinkedObject obj(name);
     EXPECT_FALSE(LoadLinkedObject(obj, "", dir.path().string() + "/", files)) << name;
     EXPECT_TRUE(obj.LoadedFrom.empty()) << name;
   }
+  EXPECT_EQ(files.BytesRead(), 0u);  // told from their first bytes, never read whole
 }
 
-// What each link decodes counts against the budget with the file's bytes: a file linked again
-// and again is read once, and the links past the budget count as missing.
-TEST(LinkedFiles, EveryDecodeCountsAgainstTheBudget) {
+// What each link of an object that cannot share decodes counts against the budget with the
+// file's bytes: a file linked again and again is read once, and the links past the budget are
+// left out.
+TEST(LinkedFiles, EveryDecodeOfAnObjectThatCannotShareCountsAgainstTheBudget) {
   TempDir dir;
-  WriteFile(dir.file("pic.bmp"), "BMpicture");
-  TFileCache files(9 + 3 * 100);
+  WriteFile(dir.file("pic.bmp"), TinyBmp());
+  TFileCache files(TinyBmp().size() + 3 * 100);
   int loaded = 0;
   for (int i = 0; i < 5; ++i) {
     TTestLinkedObject obj("pic.bmp");
@@ -432,14 +432,15 @@ TEST(LinkedFiles, EveryDecodeCountsAgainstTheBudget) {
     loaded += ok ? 1 : 0;
   }
   EXPECT_EQ(loaded, 3);
-  EXPECT_EQ(files.BytesRead(), 9u + 300u);
+  EXPECT_EQ(files.BytesRead(), TinyBmp().size() + 300u);
+  EXPECT_EQ(files.PicturesLeftOut(), 2);
 }
 
 TEST(LinkedFiles, HostLoadsEachFileOncePerLoadFromTheLoadedDocumentsFolder) {
   StartReaderUnits();
   TempDir dir;
   WriteFile(dir.file("doc.txt"), "text\r\n");
-  WriteFile(dir.file("pic.bmp"), "BMpicture");
+  WriteFile(dir.file("pic.bmp"), TinyBmp());
   TWPRichText host;
   host.LoadFromFile(dir.file("doc.txt"));
   EXPECT_EQ(host.HTMLFilePath(), "");
@@ -453,13 +454,13 @@ TEST(LinkedFiles, HostLoadsEachFileOncePerLoadFromTheLoadedDocumentsFolder) {
   engine.Objects->AddObject(third);
   engine.PrepareObjects();
   EXPECT_EQ(host.LastObject.lock(), third);
-  EXPECT_EQ(obj->LoadedFrom, dir.file("pic.bmp"));
+  EXPECT_EQ(obj->LoadedFrom, "BMP");
   EXPECT_EQ(obj->WidthTW(), 1000);  // the natural 2:1 aspect beside the given height
   EXPECT_EQ(entry->Width, 1000);
   EXPECT_EQ(entry->Height, 500);
   EXPECT_EQ(second->WidthTW(), 1000);
   EXPECT_EQ(third->WidthTW(), 1000);
-  EXPECT_EQ(engine.LinkedFiles.BytesRead(), 9u);  // one read of the nine bytes
+  EXPECT_EQ(engine.LinkedFiles.BytesRead(), TinyBmp().size());  // one read of the file
 
   // The next load reads the file afresh; Clear forgets it.
   host.LoadFromFile(dir.file("doc.txt"));
@@ -467,8 +468,8 @@ TEST(LinkedFiles, HostLoadsEachFileOncePerLoadFromTheLoadedDocumentsFolder) {
   auto again = std::make_shared<TTestLinkedObject>("pic.bmp");
   engine.Objects->AddObject(again);
   engine.PrepareObjects();
-  EXPECT_EQ(again->LoadedFrom, dir.file("pic.bmp"));
-  EXPECT_EQ(engine.LinkedFiles.BytesRead(), 9u);
+  EXPECT_EQ(again->LoadedFrom, "BMP");
+  EXPECT_EQ(engine.LinkedFiles.BytesRead(), TinyBmp().size());
   host.Clear();
   EXPECT_TRUE(host.LastObject.expired());
   EXPECT_EQ(engine.LinkedFiles.BytesRead(), 0u);

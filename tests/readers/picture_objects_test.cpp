@@ -124,8 +124,10 @@ TEST(PictureObjects, JpegBytesStayUnchanged) {
   EXPECT_EQ(obj.WidthTW(), 60);
   const char* raw = nullptr;
   int64_t size = 0;
-  std::unique_ptr<TBitmap> bmp = obj.GetBitmap(raw, size);
-  ASSERT_TRUE(bmp);
+  // The PDF takes the bytes as they are: the pixels, which only showed that the data decodes,
+  // are not kept.
+  EXPECT_FALSE(obj.GetBitmap(raw, size));
+  ASSERT_TRUE(raw);
   EXPECT_EQ(std::string(raw, static_cast<size_t>(size)), jpeg);
   TMemoryStream saved;
   obj.SaveToStream(saved);

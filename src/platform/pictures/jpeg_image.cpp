@@ -291,21 +291,26 @@ bool DecodeJpeg(std::string_view data, TBitmap& out, std::string& error, TJPEGIn
 void TJPEGImage::LoadFromStream(TStream& stream) { LoadFromBytes(stream.ReadRest()); }
 
 void TJPEGImage::LoadFromBytes(std::string data) {
+  LoadFromShared(std::make_shared<const std::string>(std::move(data)), false);
+}
+
+void TJPEGImage::LoadFromShared(std::shared_ptr<const std::string> data, bool keepUndecoded) {
+  if (!data) data = std::make_shared<const std::string>();
   std::string error;
   TJPEGInfo info;
   // The pixel limit guards the memory a decoded bitmap takes; a picture above it that needs no
   // decoding to reach a PDF is kept as its bytes.
-  if (ReadJpegInfo(data, info, error) && JpegPassesThrough(info) &&
-      int64_t{info.Width} * info.Height > kMaxPicturePixels) {
+  if (ReadJpegInfo(*data, info, error) && JpegPassesThrough(info) &&
+      (keepUndecoded || int64_t{info.Width} * info.Height > kMaxPicturePixels)) {
     bitmap_.Clear();
     data_ = std::move(data);
     info_ = info;
     Changed();
     return;
   }
-  if (!DecodeJpeg(data, bitmap_, error, &info)) {
+  if (!DecodeJpeg(*data, bitmap_, error, &info)) {
     const bool wasEmpty = Empty();
-    data_.clear();
+    data_.reset();
     bitmap_.Clear();
     info_ = {};
     if (!wasEmpty) Changed();
@@ -316,7 +321,12 @@ void TJPEGImage::LoadFromBytes(std::string data) {
   Changed();
 }
 
-void TJPEGImage::SaveToStream(TStream& stream) const { stream.WriteString(data_); }
+const std::string& TJPEGImage::Data() const {
+  static const std::string none;
+  return data_ ? *data_ : none;
+}
+
+void TJPEGImage::SaveToStream(TStream& stream) const { stream.WriteString(Data()); }
 
 std::unique_ptr<TGraphic> TJPEGImage::Clone() const {
   auto copy = std::make_unique<TJPEGImage>();

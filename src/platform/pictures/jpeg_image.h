@@ -1,6 +1,7 @@
 #pragma once
 // JPEG pictures through libjpeg. The compressed bytes are kept exactly as read (the PDF embeds
 // them unchanged); the decoded image is an RGB bitmap for layout and painting.
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -42,10 +43,10 @@ bool DecodeJpeg(std::string_view data, TBitmap& out, std::string& error, TJPEGIn
 
 // A JPEG picture: its bytes, its header and the decoded bitmap. A picture beyond the decoding
 // limits (kMaxPicturePixels) whose data a PDF can carry unchanged is kept undecoded: it has its
-// bytes and its size but an empty bitmap.
+// bytes and its size but an empty bitmap. The bytes are shared between copies.
 class TJPEGImage final : public TGraphic {
  public:
-  bool Empty() const override { return data_.empty(); }
+  bool Empty() const override { return !data_ || data_->empty(); }
   int32_t Width() const override { return bitmap_.Empty() ? info_.Width : bitmap_.Width(); }
   int32_t Height() const override { return bitmap_.Empty() ? info_.Height : bitmap_.Height(); }
   // A JPEG's size is that of its data; the setters are ignored.
@@ -56,19 +57,23 @@ class TJPEGImage final : public TGraphic {
   // PDF can carry unchanged is kept undecoded.
   void LoadFromStream(TStream& stream) override;
   void LoadFromBytes(std::string data);
+  // The same for bytes someone else holds too. keepUndecoded: data a PDF can carry unchanged is
+  // kept undecoded at any size (whoever needs its pixels decodes them from the bytes).
+  void LoadFromShared(std::shared_ptr<const std::string> data, bool keepUndecoded);
   // Writes the JPEG bytes unchanged.
   void SaveToStream(TStream& stream) const override;
   std::unique_ptr<TGraphic> Clone() const override;
 
   // The JPEG bytes exactly as read.
-  const std::string& Data() const { return data_; }
+  const std::string& Data() const;
+  std::shared_ptr<const std::string> SharedData() const { return data_; }
   // Empty for a picture kept undecoded.
   const TBitmap& Bitmap() const { return bitmap_; }
   const TJPEGInfo& Info() const { return info_; }
   bool Grayscale() const { return info_.ColorSpace == TJPEGColorSpace::Grayscale; }
 
  private:
-  std::string data_;
+  std::shared_ptr<const std::string> data_;
   TBitmap bitmap_;
   TJPEGInfo info_;
 };

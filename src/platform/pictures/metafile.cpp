@@ -84,13 +84,13 @@ void TMetafile::SetEnhanced(bool value) {
 }
 
 std::string_view TMetafile::Records() const {
-  std::string_view all(data_);
+  std::string_view all(Data());
   return kind_ == TMetafileKind::PlaceableWMF ? all.substr(kPlaceableHeaderSize) : all;
 }
 
 void TMetafile::Clear() {
-  if (data_.empty() && kind_ == TMetafileKind::None && mmWidth_ == 0 && mmHeight_ == 0) return;
-  data_.clear();
+  if (Empty() && kind_ == TMetafileKind::None && mmWidth_ == 0 && mmHeight_ == 0) return;
+  data_.reset();
   kind_ = TMetafileKind::None;
   enhanced_ = sizeChanged_ = false;
   mmWidth_ = mmHeight_ = inch_ = 0;
@@ -143,7 +143,7 @@ void TMetafile::LoadFromBytes(std::string data) {
     }
   }
   data.resize(length);
-  data_ = std::move(data);
+  data_ = std::make_shared<const std::string>(std::move(data));
   kind_ = kind;
   enhanced_ = kind == TMetafileKind::EMF;
   sizeChanged_ = false;
@@ -155,7 +155,7 @@ void TMetafile::LoadFromBytes(std::string data) {
 
 void TMetafile::SaveToStream(TStream& stream) const {
   if (kind_ == TMetafileKind::PlaceableWMF && sizeChanged_) {
-    const pictures::ByteReader r(data_);
+    const pictures::ByteReader r(Data());
     const int16_t left = r.S16(6), top = r.S16(8);
     auto side = [&](int16_t origin, int32_t mm) {
       const int64_t units = MulDiv(mm, inch_, 2540);
@@ -166,7 +166,12 @@ void TMetafile::SaveToStream(TStream& stream) const {
     stream.WriteString(Records());
     return;
   }
-  stream.WriteString(data_);
+  stream.WriteString(Data());
+}
+
+const std::string& TMetafile::Data() const {
+  static const std::string none;
+  return data_ ? *data_ : none;
 }
 
 std::unique_ptr<TGraphic> TMetafile::Clone() const {

@@ -3,6 +3,7 @@
 // the original bytes and the picture's size in hundredths of a millimetre; drawing the records
 // is the metafile player's work.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -25,7 +26,7 @@ TMetafileKind DetectMetafileKind(std::string_view data);
 
 class TMetafile final : public TGraphic {
  public:
-  bool Empty() const override { return data_.empty(); }
+  bool Empty() const override { return !data_ || data_->empty(); }
   // Pixels at 96 per inch, from the size in hundredths of a millimetre; the setters change
   // that size (a metafile is never cropped, only placed differently).
   int32_t Width() const override;
@@ -48,7 +49,7 @@ class TMetafile final : public TGraphic {
   int32_t Inch() const { return inch_; }
 
   // The bytes as loaded (a placeable WMF with its 22-byte header).
-  const std::string& Data() const { return data_; }
+  const std::string& Data() const;
   // The record stream the player reads: a WMF from its METAHEADER on, an EMF whole.
   std::string_view Records() const;
 
@@ -57,13 +58,14 @@ class TMetafile final : public TGraphic {
   // metafile. An empty stream gives an empty metafile.
   void LoadFromStream(TStream& stream) override;
   void LoadFromBytes(std::string data);
+  // Copies share the bytes.
   // Writes the original bytes; a placeable WMF whose size was changed gets its header rebuilt.
   void SaveToStream(TStream& stream) const override;
   std::unique_ptr<TGraphic> Clone() const override;
   void Clear();
 
  private:
-  std::string data_;
+  std::shared_ptr<const std::string> data_;  // shared between copies, never changed
   TMetafileKind kind_ = TMetafileKind::None;
   bool enhanced_ = false;
   bool sizeChanged_ = false;

@@ -1,0 +1,256 @@
+// Pictures through the benchmark harness: links are followed only to real pictures, loaded as
+// what their content is; one memory budget holds every picture of a document, each distinct one
+// decoded once however often it is shown, and pictures left out for it are said so.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fake_engine_support.h"
+#include "platform/pictures/jpeg_image.h"
+
+namespace kelvra::test {
+namespace {
+
+std::string Bench() { return "'" + BinPath("kelvra-bench") + "'"; }
+std::string Quoted(const std::string& s) { return "'" + s + "'"; }
+
+std::string RunChecked(const std::string& command, int expectedStatus = 0) {
+  std::string output;
+  EXPECT_EQ(RunCommand(command, output), expectedStatus) << command << "\n" << output;
+  return output;
+}
+
+std::string PdfText(const std::string& pdf) { return RunChecked("pdftotext " + Quoted(pdf) + " -"); }
+
+// How many images the pages draw (one row of `pdfimages -list` per use).
+int ImagesDrawn(const std::string& pdf) {
+  std::istringstream in(RunChecked("pdfimages -list " + Quoted(pdf)));
+  int rows = 0;
+  for (std::string line; std::getline(in, line);) rows += std::regex_search(line, std::regex("^\\s*[0-9]+\\s+[0-9]+\\s+image"));
+  return rows;
+}
+
+long PeakRssKb(const std::string& benchOutput) {
+  std::smatch m;
+  return std::regex_search(benchOutput, m, std::regex("peak_rss_kb=([0-9]+)")) ? std::stol(m[1]) : -1;
+}
+
+void AppendLe(std::string& out, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+// A 24-bit BMP file of width x height pixels of one grey.
+std::string Bmp(uint32_t width, uint32_t height, char grey) {
+  const uint32_t stride = (width * 3 + 3) / 4 * 4;
+  std::string bmp = "BM";
+  AppendLe(bmp, 54 + stride * height, 4);
+  AppendLe(bmp, 0, 4);
+  AppendLe(bmp, 54, 4);
+  AppendLe(bmp, 40, 4);
+  AppendLe(bmp, width, 4);
+  AppendLe(bmp, height, 4);
+  AppendLe(bmp, 1, 2);
+  AppendLe(bmp, 24, 2);
+  for (uint32_t v : {0u, stride * height, 2835u, 2835u, 0u, 0u}) AppendLe(bmp, v, 4);
+  bmp.append(static_cast<size_t>(stride) * height, grey);
+  return bmp;
+}
+
+// The three ways a document links to a file, each between the words ALPHA and OMEGA.
+struct TLinkForm {
+  const char* extension;
+  std::string (*document)(const std::string& file);
+};
+const TLinkForm kLinkForms[] = {
+    {".html",
+     [](const std::string& f) { return "<p>ALPHA</p><p><img src=\"" + f + "\" width=\"160\" height=\"80\"></p><p>OMEGA</p>"; }},
+    {".rtf",
+     [](const std::string& f) {
+       return "{\\rtf1\\ansi ALPHA\\par {\\field{\\*\\fldinst INCLUDEPICTURE \"" + f +
+              "\" \\\\d}{\\fldrslt }}\\par OMEGA\\par}";
+     }},
+    {".rtf",
+     [](const std::string& f) {
+       return "{\\rtf1\\ansi ALPHA\\par {\\*\\picfile \"" + f + "\"}\\par OMEGA\\par}";
+     }},
+};
+
+// A text file is no picture whatever its first bytes or its name, and is drawn as a link to
+// nothing; a picture is drawn whatever its name.
+TEST(PictureLinks, OnlyRealPicturesAreDrawnWhateverTheirNames) {
+  TempDir dir, out;
+  const std::string text = "SECRETWORD of a file nobody gave the document\r\nSECRETLINE two\r\n";
+  std::string wmfHeader;  // a METAHEADER: a WMF of 9 words with no record
+  for (uint32_t v : {1u, 9u, 0x0300u}) AppendLe(wmfHeader, v, 2);
+  AppendLe(wmfHeader, 9, 4);
+  AppendLe(wmfHeader, 0, 2);
+  AppendLe(wmfHeader, 3, 4);
+  AppendLe(wmfHeader, 0, 2);
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool picture;
+  } files[] = {
+      {"starts-bm.txt", "BMW " + text, false},
+      {"starts-jpeg.txt", "\xFF\xD8\xFF" + text, false},
+      {"starts-wmf.txt", wmfHeader + text, false},
+      {"text.bmp", text, false},
+      {"picture.txt", Bmp(40, 20, '\x40'), true},
+  };
+  std::string command = Bench() + " --out " + Quoted(out.path().string());
+  std::vector<std::string> names;
+  for (size_t form = 0; form < std::size(kLinkForms); ++form) {
+    const std::string missing = "missing" + std::to_string(form) + kLinkForms[form].extension;
+    WriteFile(dir.file(missing), kLinkForms[form].document("nowhere.bmp"));
+    command += " " + Quoted(dir.file(missing));
+    for (const auto& file : files) {
+      WriteFile(dir.file(file.name), file.bytes);
+      names.push_back(std::string(file.name).substr(0, std::string(file.name).find('.')) + "-" + std::to_string(form));
+      WriteFile(dir.file(names.back() + kLinkForms[form].extension), kLinkForms[form].document(file.name));
+      command += " " + Quoted(dir.file(names.back() + kLinkForms[form].extension));
+    }
+  }
+  const std::string output = RunChecked(command);
+  EXPECT_EQ(output.find("\twarning\t"), std::string::npos) << output;
+  auto render = [&](const std::string& pdf) {
+    return RunChecked("mutool draw -q -r 36 -c gray -o - " + Quoted(pdf) + " 1");
+  };
+  size_t i = 0;
+  for (size_t form = 0; form < std::size(kLinkForms); ++form) {
+    const std::string missingPage = render(out.file("missing" + std::to_string(form) + ".PDF"));
+    for (const auto& file : files) {
+      const std::string pdf = out.file(names[i++] + ".PDF");
+      const std::string words = PdfText(pdf);
+      EXPECT_EQ(words.find("SECRET"), std::string::npos) << pdf << ": " << words;
+      EXPECT_NE(words.find("ALPHA"), std::string::npos) << pdf << ": " << words;
+      EXPECT_NE(words.find("OMEGA"), std::string::npos) << pdf << ": " << words;
+      // The 40 x 20 picture, and nothing but the ink of a missing link for the others.
+      const bool drawn = std::regex_search(RunChecked("pdfimages -list " + Quoted(pdf)), std::regex("image\\s+40\\s+20\\s"));
+      EXPECT_EQ(drawn, file.picture) << pdf;
+      EXPECT_EQ(render(pdf) == missingPage, !file.picture) << pdf;
+    }
+  }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define SKIP_HEAVY() GTEST_SKIP() << "hundreds of MB of pictures: too slow under the sanitizer"
+#else
+#define SKIP_HEAVY() (void)0
+#endif
+
+// Converts doc with the harness under an address-space limit of limitKb; the output.
+std::string ConvertWithin(const std::string& doc, const std::string& outDir, long limitKb) {
+  return RunChecked("ulimit -v " + std::to_string(limitKb) + "; " + Bench() + " --out " + Quoted(outDir) + " " + Quoted(doc));
+}
+
+// Forty links to a large text file that starts as a BMP does cost no memory: it is told from its
+// first bytes and never read.
+TEST(PictureLinks, ManyLinksToALargeTextStartingLikeABitmapStayCheap) {
+  SKIP_HEAVY();
+  TempDir dir, out;
+  std::string text = "BMW SECRETWORD\r\n";
+  while (text.size() < 26'000'000) text += "SECRETLINE of the text that looks like a bitmap at first\r\n";
+  WriteFile(dir.file("large.txt"), text);
+  text.clear();
+  std::string html = "<p>ALPHA</p>";
+  for (int i = 0; i < 40; ++i) html += "<img src=\"large.txt\" width=\"20\" height=\"20\">";
+  WriteFile(dir.file("links.html"), html + "<p>OMEGA</p>");
+  const std::string output = ConvertWithin(dir.file("links.html"), out.path().string(), 300'000);
+  std::printf("40 links to a 26 MB text starting BM: peak RSS %ld KB\n", PeakRssKb(output));
+  EXPECT_LT(PeakRssKb(output), 150'000) << output;
+  const std::string words = PdfText(out.file("links.PDF"));
+  EXPECT_EQ(words.find("SECRET"), std::string::npos);
+  EXPECT_NE(words.find("OMEGA"), std::string::npos) << words;
+  EXPECT_EQ(output.find("\twarning\t"), std::string::npos) << output;
+}
+
+// Ordinary photo pages come through whole: fourteen full-page scans, each its own JPEG, and thirty
+// links to one 26 MB bitmap, which is decoded and counted once.
+TEST(PictureBudget, PhotoPagesAndRepeatedLinksAreDrawnWhole) {
+  SKIP_HEAVY();
+  TempDir dir, out;
+  std::string html;
+  const int32_t width = 2550, height = 3300;
+  std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+  for (int n = 0; n < 14; ++n) {
+    for (size_t p = 0; p < rgb.size(); ++p) rgb[p] = static_cast<uint8_t>((p * 7 + p / 997 * 13 + n * 29) & 0xFF);
+    std::string jpeg, error;
+    ASSERT_TRUE(EncodeJpeg(width, height, rgb.data(), 75, jpeg, error)) << error;
+    const std::string name = "scan" + std::to_string(n) + ".jpg";
+    WriteFile(dir.file(name), jpeg);
+    html += "<p>PAGE" + std::to_string(n) + "</p><img src=\"" + name + "\" width=\"300\" height=\"388\">";
+  }
+  rgb = {};
+  WriteFile(dir.file("scans.html"), html);
+  WriteFile(dir.file("big.bmp"), Bmp(3000, 2900, '\x80'));
+  std::string links = "<p>ALPHA</p>";
+  for (int i = 0; i < 30; ++i) links += "<img src=\"big.bmp\" width=\"40\" height=\"40\">";
+  WriteFile(dir.file("repeated.html"), links + "<p>OMEGA</p>");
+
+  const struct {
+    const char* doc;
+    int pictures;
+  } cases[] = {{"scans", 14}, {"repeated", 30}};
+  for (const auto& c : cases) {
+    const std::string output = ConvertWithin(dir.file(std::string(c.doc) + ".html"), out.path().string(), 1'500'000);
+    std::printf("%s: %d pictures, peak RSS %ld KB\n", c.doc, c.pictures, PeakRssKb(output));
+    EXPECT_EQ(output.find("\twarning\t"), std::string::npos) << output;
+    EXPECT_EQ(ImagesDrawn(out.file(std::string(c.doc) + ".PDF")), c.pictures) << c.doc;
+  }
+}
+
+// An RTF file of n embedded 1 KB bitmaps that each decode to 4000 x 4000 pixels; with distinct
+// every picture has its own palette, otherwise they are all the same data.
+std::string ManyLargePictures(int n, bool distinct) {
+  std::string rtf = "{\\rtf1\\ansi ALPHA ";
+  static const char* hex = "0123456789abcdef";
+  for (int i = 0; i < n; ++i) {
+    std::string dib;
+    for (uint32_t v : {40u, 4000u, 4000u}) AppendLe(dib, v, 4);
+    AppendLe(dib, 1, 2);
+    AppendLe(dib, 8, 2);
+    for (uint32_t v : {1u, 2u, 2835u, 2835u, 256u, 0u}) AppendLe(dib, v, 4);
+    const char entry[4] = {static_cast<char>(distinct ? i % 256 : 0), static_cast<char>(distinct ? i / 256 : 0),
+                           '\xff', 0};
+    for (int k = 0; k < 256; ++k) dib.append(entry, 4);
+    dib += std::string("\x00\x01", 2);  // the end of the bitmap at once
+    rtf += "{\\pict\\dibitmap0 ";
+    for (const char ch : dib) rtf += {hex[static_cast<uint8_t>(ch) >> 4], hex[static_cast<uint8_t>(ch) & 15]};
+    rtf += "}";
+  }
+  return rtf + "OMEGA\\par}";
+}
+
+// A hundred embedded pictures that are the same data share one decoded copy and are all drawn;
+// a hundred different ones stay within the budget, the ones left out said in a warning line.
+TEST(PictureBudget, ManyLargeEmbeddedPicturesAreSharedOrLeftOutWithAWarning) {
+  SKIP_HEAVY();
+  TempDir dir, out;
+  WriteFile(dir.file("same.rtf"), ManyLargePictures(100, false));
+  WriteFile(dir.file("distinct.rtf"), ManyLargePictures(100, true));
+
+  std::string output = ConvertWithin(dir.file("same.rtf"), out.path().string(), 2'000'000);
+  std::printf("100 identical pictures: peak RSS %ld KB\n", PeakRssKb(output));
+  EXPECT_EQ(output.find("\twarning\t"), std::string::npos) << output;
+  EXPECT_EQ(ImagesDrawn(out.file("same.PDF")), 100);
+
+  output = ConvertWithin(dir.file("distinct.rtf"), out.path().string(), 2'000'000);
+  std::printf("100 distinct pictures: peak RSS %ld KB\n", PeakRssKb(output));
+  EXPECT_LT(PeakRssKb(output), 600 * 1024) << output;
+  const int drawn = ImagesDrawn(out.file("distinct.PDF"));
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(output, m, std::regex("\twarning\t([0-9]+) pictures were left out: [^\n]+MB")))
+      << output;
+  EXPECT_EQ(drawn + std::stoi(m[1]), 100) << output;
+  EXPECT_GT(drawn, 0);
+  const std::string words = PdfText(out.file("distinct.PDF"));
+  EXPECT_NE(words.find("OMEGA"), std::string::npos) << words;
+}
+
+}  // namespace
+}  // namespace kelvra::test

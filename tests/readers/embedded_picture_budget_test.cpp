@@ -1,0 +1,82 @@
+// Embedded pictures count against the document's picture budget: the same data embedded again
+// shares the pixels decoded the first time, and pictures past the budget are left out, counted.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "model/text_objects.h"
+#include "platform/streams.h"
+#include "readers/picture_objects.h"
+#include "readers/reader_classes.h"
+#include "readers/rtf_text_io.h"
+
+namespace kelvra {
+namespace {
+
+std::string Le(uint32_t v, int bytes) {
+  std::string out;
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  return out;
+}
+
+// An RTF picture group of a 24-bit DIB of 100 x 100 pixels of one grey (30,000 bytes decoded).
+std::string Picture(char grey) {
+  std::string dib = Le(40, 4) + Le(100, 4) + Le(100, 4) + Le(1, 2) + Le(24, 2) + std::string(24, '\0');
+  dib.append(300 * 100, grey);
+  std::string hex;
+  for (const char c : dib) {
+    static const char* digits = "0123456789abcdef";
+    hex += digits[static_cast<uint8_t>(c) >> 4];
+    hex += digits[static_cast<uint8_t>(c) & 15];
+  }
+  return "{\\pict\\dibitmap0\\picw100\\pich100 " + hex + "}";
+}
+
+std::vector<TWPOImage*> PicturesOf(TWPRTFTextIo& engine) {
+  std::vector<TWPOImage*> out;
+  for (TWPListItem* i = engine.Objects->FirstItem(); i; i = i->Next)
+    if (auto* image = dynamic_cast<TWPOImage*>(TWPObjReferenceList::PayloadOf(i).Obj.get())) out.push_back(image);
+  return out;
+}
+
+TEST(EmbeddedPictureBudget, SameDataSharesItsPixelsAndPicturesPastTheBudgetAreLeftOut) {
+  StartReaderUnits();
+  TWPRTFTextIo engine;
+  engine.LinkedFiles = TFileCache(70'000);  // two distinct pictures of 30,000 bytes
+  engine.TextLoadFormat = "RTF";
+  TMemoryStream stream("{\\rtf1\\ansi A" + Picture('\x10') + Picture('\x10') + Picture('\x20') + Picture('\x30') +
+                       Picture('\x10') + Picture('\x30') + " B\\par}");
+  engine.LoadFromStream(stream);
+  const std::vector<TWPOImage*> pictures = PicturesOf(engine);
+  ASSERT_EQ(pictures.size(), 6u);
+  auto pixels = [](TWPOImage* image) {
+    const auto* bitmap = dynamic_cast<const TBitmap*>(image->GetPicture()->Graphic());
+    return bitmap ? bitmap->Bits().data() : nullptr;
+  };
+  ASSERT_NE(pixels(pictures[0]), nullptr);
+  EXPECT_EQ(pixels(pictures[1]), pixels(pictures[0]));  // one decode, charged once
+  EXPECT_EQ(pixels(pictures[4]), pixels(pictures[0]));
+  ASSERT_NE(pixels(pictures[2]), nullptr);
+  EXPECT_NE(pixels(pictures[2]), pixels(pictures[0]));
+  // The third distinct picture does not fit: it and its repetition are left out at their size.
+  for (TWPOImage* left : {pictures[3], pictures[5]}) {
+    EXPECT_TRUE(left->GetPicture()->Empty());
+    EXPECT_EQ(left->WidthTW(), pictures[0]->WidthTW());
+  }
+  EXPECT_EQ(engine.LinkedFiles.BytesRead(), 60'000u);
+  EXPECT_EQ(engine.LinkedFiles.PicturesLeftOut(), 2);
+  EXPECT_EQ(engine.LinkedFiles.LeftOutWarning().rfind("2 pictures were left out: ", 0), 0u);
+
+  // The next load starts with the whole budget.
+  engine.Clear();
+  TMemoryStream again("{\\rtf1\\ansi " + Picture('\x30') + "\\par}");
+  engine.LoadFromStream(again);
+  EXPECT_EQ(engine.LinkedFiles.PicturesLeftOut(), 0);
+  EXPECT_EQ(engine.LinkedFiles.LeftOutWarning(), "");
+  ASSERT_EQ(PicturesOf(engine).size(), 1u);
+  EXPECT_FALSE(PicturesOf(engine)[0]->GetPicture()->Empty());
+}
+
+}  // namespace
+}  // namespace kelvra
