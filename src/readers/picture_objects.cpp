@@ -1,6 +1,8 @@
 // Picture objects: reading RTF picture data, loading and saving by data type, drawing.
 #include "readers/picture_objects.h"
 
+#include <nettle/sha2.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -58,17 +60,26 @@ TFileCache* PictureBudgetOf(TWPRTFText* engine) {
 }
 
 // What tells one embedded picture from another: the group's values that shape the decode and
-// the data (by its length and a hash: a document that made two of its own pictures collide
-// would only swap them).
+// the data, by its SHA-256 digest, so that two different pictures never share one decode.
 std::string EmbeddedPictureKey(TStream& stream, const TRTFPictureState& state) {
   stream.SetPosition(0);
   const std::string data = stream.ReadRest();
   stream.SetPosition(0);
   std::string key = "embedded";
   for (const int64_t v : {int64_t{state.Kind}, int64_t{state.Width}, int64_t{state.Height}, int64_t{state.Planes},
-                          int64_t{state.BitsPerPixel}, int64_t{state.MappingMode}, static_cast<int64_t>(data.size()),
-                          static_cast<int64_t>(std::hash<std::string>{}(data))})
+                          int64_t{state.BitsPerPixel}, int64_t{state.MappingMode}, static_cast<int64_t>(data.size())})
     key += ' ' + std::to_string(v);
+  sha256_ctx ctx;
+  sha256_init(&ctx);
+  sha256_update(&ctx, data.size(), reinterpret_cast<const uint8_t*>(data.data()));
+  uint8_t digest[SHA256_DIGEST_SIZE];
+  sha256_digest(&ctx, sizeof digest, digest);
+  static constexpr char kHex[] = "0123456789abcdef";
+  key += ' ';
+  for (const uint8_t b : digest) {
+    key += kHex[b >> 4];
+    key += kHex[b & 15];
+  }
   return key;
 }
 
