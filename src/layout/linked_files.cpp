@@ -191,15 +191,7 @@ void TWPObjectLink::SetLoaded(bool value) { obj_->DataLoaded = value; }
 void TWPObjectLink::LoadPictureData(const std::string& dataType, TStream& data) {
   obj_->DataType = dataType;
   obj_->LoadFromStream(data);
-  if (obj_->SizeSet) return;
-  // Through the setters: the size is set from now on, so a later load keeps it.
-  obj_->SetWidthTW(obj_->GetNaturalWidth());
-  obj_->SetHeightTW(obj_->GetNaturalHeight());
-  obj_->SizeSet = true;
-  if (TTextObj* entry = obj_->TextObject) {
-    entry->Width = obj_->WidthTW();
-    entry->Height = obj_->HeightTW();
-  }
+  TakeNaturalSize();
 }
 int32_t TWPObjectLink::WidthTW() const { return obj_->WidthTW(); }
 int32_t TWPObjectLink::HeightTW() const { return obj_->HeightTW(); }
@@ -228,7 +220,12 @@ void TWPObjectLink::TakePicture(const TFileCache::TDecoded& decoded) {
   if (!image || !decoded.Graphic) return;
   // As a load from the file would leave the object.
   image->TakeSharedPicture(decoded);
+  TakeNaturalSize();
+}
+
+void TWPObjectLink::TakeNaturalSize() {
   if (obj_->SizeSet) return;
+  // Through the setters: the size is set from now on, so a later load keeps it.
   obj_->SetWidthTW(obj_->GetNaturalWidth());
   obj_->SetHeightTW(obj_->GetNaturalHeight());
   obj_->SizeSet = true;

@@ -99,6 +99,9 @@ class TWPObjectLink final : public TWPLinkedObject {
   void TakePicture(const TFileCache::TDecoded& decoded) override;
 
  private:
+  // After a load or a shared picture: an object with no size of its own takes the picture's.
+  void TakeNaturalSize();
+
   TWPObject* obj_ = nullptr;
 };
 
