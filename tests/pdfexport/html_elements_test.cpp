@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench_runs.h"
 #include "fake_engine_support.h"
 #include "page_pixels.h"
 #include "pdf_reading.h"
@@ -26,14 +27,6 @@ namespace fs = std::filesystem;
 // The text width of the converter's page: letter paper with margins of 1880 twips.
 constexpr double kLeftMargin = 94, kRightMargin = 612 - 94;
 
-// Converts the files in one run into out.
-void ConvertRun(const std::vector<std::string>& files, const fs::path& out) {
-  fs::create_directories(out);
-  std::string command = "'" + BinPath("kelvra-bench") + "' --out '" + out.string() + "'";
-  for (const std::string& f : files) command += " '" + f + "'";
-  std::string output;
-  ASSERT_EQ(RunCommand(command, output), 0) << output;
-}
 
 // Every page of the table, converted once for all rows: the fixtures in one run (the style-block
 // page before the plain one), the plain page once more on its own.
@@ -444,16 +437,16 @@ class PagesReadAsWritten : public ::testing::Test {
     WriteFile(dir_->file("utf16-no-mark.html"), utf16);
     WriteFile(dir_->file("hyphen-reference.html"), "<p>NB&#8209;HYPHEN</p>");
     WriteFile(dir_->file("hyphen-escape.rtf"), "{\\rtf1{\\fonttbl{\\f0\\fswiss Arial;}}\\f0 RTF\\u8209?HYPHEN\\par}");
-    std::string command = "'" + BinPath("kelvra-bench") + "' --out '" + dir_->file("run") + "'";
+    std::vector<std::string> files;
     for (const char* name : {"html-class-rules.html", "html-end-tag-line-break.html",
                              "html-style-comment-mentions-style.html", "html-style-text-holds-style.html",
                              "html-zero-byte.html", "text-utf8-one-bad-byte.txt"})
-      command += " '" + FixturePath(name) + "'";
+      files.push_back(FixturePath(name));
     for (const char* name : {"utf16-no-mark.html", "hyphen-reference.html", "hyphen-escape.rtf"})
-      command += " '" + dir_->file(name) + "'";
+      files.push_back(dir_->file(name));
     fs::create_directories(dir_->file("run"));
     output_ = new std::string;
-    ASSERT_EQ(RunCommand(command, *output_), 0) << *output_;
+    ASSERT_EQ(RunCommand(BenchCommand(files, dir_->file("run")), *output_), 0) << *output_;
   }
   static void TearDownTestSuite() {
     delete dir_;

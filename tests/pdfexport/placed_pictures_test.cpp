@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_runs.h"
 #include "fake_engine_support.h"
 #include "pdf_reading.h"
 
@@ -119,13 +120,6 @@ std::vector<std::string> Split(const std::string& text) {
   return words;
 }
 
-void ConvertRun(const std::vector<std::string>& files, const fs::path& out) {
-  fs::create_directories(out);
-  std::string command = "'" + BinPath("kelvra-bench") + "' --out '" + out.string() + "'";
-  for (const std::string& f : files) command += " '" + f + "'";
-  std::string output;
-  ASSERT_EQ(RunCommand(command, output), 0) << output;
-}
 
 struct TFixtureCase {
   const char* File;

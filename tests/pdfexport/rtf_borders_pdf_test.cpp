@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_runs.h"
 #include "fake_engine_support.h"
 #include "page_pixels.h"
 #include "pdf_reading.h"
@@ -21,22 +22,8 @@ const char* const kFixtures[] = {"rtf-border-without-style", "rtf-border-styles"
 
 constexpr double kPageHeight = 792;  // letter, the fixtures' page
 
-struct FixtureRun {
-  TempDir Dir;
-  std::string Output;
-  int Status = 0;
-
-  std::string Pdf(const std::string& name) const { return (Dir.path() / (name + ".PDF")).string(); }
-};
-
-const FixtureRun& Converted() {
-  static const std::unique_ptr<FixtureRun> run = [] {
-    auto r = std::make_unique<FixtureRun>();
-    std::string command = "'" + BinPath("kelvra-bench") + "' --out '" + r->Dir.path().string() + "'";
-    for (const char* name : kFixtures) command += " '" + FixturePath(std::string(name) + ".rtf") + "'";
-    r->Status = RunCommand(command + " 2>&1", r->Output);
-    return r;
-  }();
+const TBenchRun& Converted() {
+  static const std::unique_ptr<TBenchRun> run = RunBench(FixturePaths(kFixtures, ".rtf"));
   return *run;
 }
 
@@ -65,12 +52,9 @@ std::vector<TBox> RulesAt(const std::vector<TBox>& fills, const TWordBox& word) 
 class RtfBordersPdf : public ::testing::Test {
  protected:
   void SetUp() override {
-    const FixtureRun& run = Converted();
+    const TBenchRun& run = Converted();
     ASSERT_EQ(run.Status, 0) << run.Output;
-    for (const char* name : kFixtures) {
-      std::string check;
-      ASSERT_EQ(RunCommand("qpdf --check '" + run.Pdf(name) + "' 2>&1", check), 0) << name << "\n" << check;
-    }
+    ASSERT_EQ(run.FirstRejected(kFixtures), "");
   }
 };
 

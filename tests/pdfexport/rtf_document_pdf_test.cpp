@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_runs.h"
 #include "fake_engine_support.h"
 #include "test_support.h"
 
@@ -21,29 +22,8 @@ const char* const kFixtures[] = {
     "rtf-footnote-field-leak",
 };
 
-struct FixtureRun {
-  TempDir Dir;
-  std::string Output;
-  int Status = 0;
-
-  std::string Pdf(const std::string& name) const { return (Dir.path() / (name + ".PDF")).string(); }
-  // The output of a reader of PDF files; text extractors write to standard output ("-").
-  std::string Run(const std::string& command, const std::string& name) const {
-    const bool extractsText = command.rfind("pdftotext", 0) == 0;
-    std::string out;
-    RunCommand(command + " '" + Pdf(name) + "'" + (extractsText ? " -" : "") + " 2>&1", out);
-    return out;
-  }
-};
-
-const FixtureRun& Converted() {
-  static const std::unique_ptr<FixtureRun> run = [] {
-    auto r = std::make_unique<FixtureRun>();
-    std::string command = "'" + BinPath("kelvra-bench") + "' --out '" + r->Dir.path().string() + "'";
-    for (const char* name : kFixtures) command += " '" + FixturePath(std::string(name) + ".rtf") + "'";
-    r->Status = RunCommand(command + " 2>&1", r->Output);
-    return r;
-  }();
+const TBenchRun& Converted() {
+  static const std::unique_ptr<TBenchRun> run = RunBench(FixturePaths(kFixtures, ".rtf"));
   return *run;
 }
 
@@ -78,12 +58,9 @@ int Pages(const std::string& name) {
 class RtfDocumentPdf : public ::testing::Test {
  protected:
   void SetUp() override {
-    const FixtureRun& run = Converted();
+    const TBenchRun& run = Converted();
     ASSERT_EQ(run.Status, 0) << run.Output;
-    for (const char* name : kFixtures) {
-      std::string check;
-      ASSERT_EQ(RunCommand("qpdf --check '" + run.Pdf(name) + "' 2>&1", check), 0) << name << "\n" << check;
-    }
+    ASSERT_EQ(run.FirstRejected(kFixtures), "");
   }
 };
 
@@ -117,7 +94,7 @@ TEST_F(RtfDocumentPdf, NestedListItemsTakeTheirIndents) {
 }
 
 TEST_F(RtfDocumentPdf, DefaultFontAndBasedOnStylesGiveFontAndSize) {
-  const FixtureRun& run = Converted();
+  const TBenchRun& run = Converted();
   const std::string fonts = run.Run("pdffonts", "rtf-deff-basedon");
   EXPECT_NE(fonts.find("LiberationSerif"), std::string::npos) << fonts;
   EXPECT_EQ(fonts.find("Arial"), std::string::npos) << fonts;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_runs.h"
 #include "fake_engine_support.h"
 #include "pdf_reading.h"
 #include "test_support.h"
@@ -24,28 +25,21 @@ const char* const kFixtures[] = {
 };
 const char* const kCorpusFiles[] = {"pandoc-list_complex", "rtfpipe-rtf2xml-nested_lists_indents_word"};
 
-struct Conversion {
-  TempDir Dir;
-  std::string Output;  // what the harness printed: a line per file, warnings before it
-  int Status = 0;
-  bool WithCorpus = false;
+// Whether the corpus files of the rows that read them are there.
+bool CorpusFilesPresent() {
+  if (!CorpusAvailable()) return false;
+  for (const char* name : kCorpusFiles)
+    if (!std::filesystem::exists(CorpusPath("rtf/" + std::string(name) + ".rtf"))) return false;
+  return true;
+}
 
-  std::string Pdf(const std::string& name) const { return (Dir.path() / (name + ".PDF")).string(); }
-};
-
-const Conversion& Converted() {
-  static const std::unique_ptr<Conversion> run = [] {
-    auto r = std::make_unique<Conversion>();
-    std::string command = "'" + BinPath("kelvra-bench") + "' --out '" + r->Dir.path().string() + "'";
-    for (const char* name : kFixtures) command += " '" + FixturePath(std::string(name) + ".rtf") + "'";
-    r->WithCorpus = CorpusAvailable();
-    for (const char* name : kCorpusFiles) {
-      const std::string path = CorpusPath("rtf/" + std::string(name) + ".rtf");
-      r->WithCorpus = r->WithCorpus && std::filesystem::exists(path);
-      if (r->WithCorpus) command += " '" + path + "'";
-    }
-    r->Status = RunCommand(command + " 2>&1", r->Output);
-    return r;
+// The fixtures and, where present, the corpus files, in one run.
+const TBenchRun& Converted() {
+  static const std::unique_ptr<TBenchRun> run = [] {
+    std::vector<std::string> files = FixturePaths(kFixtures, ".rtf");
+    if (CorpusFilesPresent())
+      for (const char* name : kCorpusFiles) files.push_back(CorpusPath("rtf/" + std::string(name) + ".rtf"));
+    return RunBench(files);
   }();
   return *run;
 }
@@ -59,12 +53,9 @@ std::string Joined(const std::vector<std::string>& lines) {
 class RtfFontsListsLabelsPdf : public ::testing::Test {
  protected:
   void SetUp() override {
-    const Conversion& run = Converted();
+    const TBenchRun& run = Converted();
     ASSERT_EQ(run.Status, 0) << run.Output;
-    for (const char* name : kFixtures) {
-      std::string check;
-      ASSERT_EQ(RunCommand("qpdf --check '" + run.Pdf(name) + "' 2>&1", check), 0) << name << "\n" << check;
-    }
+    ASSERT_EQ(run.FirstRejected(kFixtures), "");
   }
 };
 
@@ -161,7 +152,7 @@ TEST_F(RtfFontsListsLabelsPdf, FileCutOffInsideOneGroupSaysSo) {
 }
 
 TEST_F(RtfFontsListsLabelsPdf, CorpusLabelsAndBullets) {
-  if (!Converted().WithCorpus) GTEST_SKIP() << "no corpus";
+  if (!CorpusFilesPresent()) GTEST_SKIP() << "no corpus";
   // Roman labels wider than their hanging indent are words of their own.
   const std::vector<TWordBox> words = WordBoxes(Converted().Pdf("pandoc-list_complex"));
   for (const auto& [label, word] : {std::pair{"ii.", "Six"}, std::pair{"II.", "Ten"}}) {
