@@ -113,21 +113,23 @@ int ByteOrderMarkCodePage(std::string_view bytes, size_t& markLength) {
   return 0;
 }
 
-bool LooksLikeUtf8(std::string_view bytes) {
-  bool multiByte = false;
+bool ReadsAsUtf8(std::string_view bytes, size_t multiByteCharsPerBadByte) {
+  size_t multiByte = 0, bad = 0;
   size_t pos = 0;
   char32_t ch = 0;
   while (pos < bytes.size()) {
-    const size_t before = pos;
     if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
       ++pos;
-      continue;
+    } else if (NextUtf8Char(bytes, pos, ch)) {
+      ++multiByte;
+    } else if (++bad; multiByteCharsPerBadByte == 0) {
+      return false;
     }
-    if (!NextUtf8Char(bytes, pos, ch)) return false;
-    multiByte = multiByte || pos - before > 1;
   }
-  return multiByte;
+  return multiByte > 0 && bad * multiByteCharsPerBadByte <= multiByte;
 }
+
+bool LooksLikeUtf8(std::string_view bytes) { return ReadsAsUtf8(bytes, 0); }
 
 std::string WideUnicodeToUtf8(std::string_view bytes, int codePage) {
   constexpr char32_t kReplacement = 0xFFFD;

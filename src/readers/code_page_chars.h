@@ -55,6 +55,11 @@ int ByteOrderMarkCodePage(std::string_view bytes, size_t& markLength);
 // encoding by its bytes alone.
 bool LooksLikeUtf8(std::string_view bytes);
 
+// Text that is UTF-8 but for a few bytes: it holds characters of more than one byte, and at least
+// multiByteCharsPerBadByte of them for each byte that starts no well-formed character (0: no
+// such byte at all, as LooksLikeUtf8).
+bool ReadsAsUtf8(std::string_view bytes, size_t multiByteCharsPerBadByte);
+
 // Bytes of one of the wide encodings (no mark) as UTF-8. A unit left over at the end, a lone
 // surrogate and a value beyond U+10FFFF each become U+FFFD, which no code page holds.
 std::string WideUnicodeToUtf8(std::string_view bytes, int codePage);

@@ -27,24 +27,6 @@ constexpr std::string_view kStopZeroByte = "a zero byte ends the text";
 // so it never passes and keeps its bytes.
 constexpr size_t kMultiByteCharsPerBadByte = 4;
 
-// Text without a byte-order mark that is UTF-8: it holds characters of more than one byte, and
-// bytes that start no well-formed character (each read alone) are few beside them.
-bool ReadsAsUtf8(std::string_view bytes) {
-  size_t multiByte = 0, bad = 0;
-  size_t pos = 0;
-  char32_t ch = 0;
-  while (pos < bytes.size()) {
-    if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
-      ++pos;
-    } else if (NextUtf8Char(bytes, pos, ch)) {
-      ++multiByte;
-    } else {
-      ++bad;
-    }
-  }
-  return multiByte > 0 && bad * kMultiByteCharsPerBadByte <= multiByte;
-}
-
 std::string NotUtf8Note(size_t bad) {
   return bad == 1 ? "a byte that is not UTF-8 was read as a replacement character"
                   : std::to_string(bad) + " bytes that are not UTF-8 were read as replacement characters";
@@ -191,7 +173,7 @@ bool TWPTextReader::ReadUnicodeText() {
   size_t markLength = 0;
   const int codePage = ByteOrderMarkCodePage(text, markLength);
   const bool wide = IsWideUnicodeCodePage(codePage);
-  if (!wide && codePage != kUtf8CodePage && !ReadsAsUtf8(text)) {
+  if (!wide && codePage != kUtf8CodePage && !ReadsAsUtf8(text, kMultiByteCharsPerBadByte)) {
     Stream->SetPosition(start);
     return false;
   }
