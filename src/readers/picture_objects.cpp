@@ -111,6 +111,8 @@ std::optional<TPictureHeader> RTFPictureHeader(TStream& stream, const TRTFPictur
           (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32))
         return std::nullopt;
       TPictureHeader header;
+      header.WidthTW = PixelsToTwips(state.Width);
+      header.HeightTW = PixelsToTwips(state.Height);
       if (IsPictureSize(state.Width, state.Height))
         header.HeldBytes = static_cast<std::uintmax_t>(int64_t{state.Width} * state.Height * 3);
       return header;

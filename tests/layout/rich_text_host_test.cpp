@@ -331,7 +331,7 @@ TEST(LinkedFiles, FoundInTheDocumentsFolderWithTheObjectsSizeHandedOver) {
   TempDir dir;
   WriteFile(dir.file("pic.bmp"), TinyBmp());
   TTestLinkedObject obj("pic.bmp");
-  TFileCache files(TinyBmp().size());
+  TFileCache files(TinyBmp().size() + 6);  // the file and, as its header says, its 2 x 1 pixels
   EXPECT_TRUE(LoadLinkedObject(obj, "", dir.path().string() + "/", files));
   EXPECT_TRUE(obj.Loaded());
   EXPECT_EQ(obj.LoadedFrom, "BMP");

@@ -306,7 +306,7 @@ TEST(PictureBudget, ManyLargePicturesAreSharedOrRefusedBeforeDecoding) {
   WriteFile(dir.file("links-same.html"), ManyLinksToLargePictures(dir, 100, false));
   WriteFile(dir.file("links-distinct.html"), ManyLinksToLargePictures(dir, 100, true));
 
-  for (const std::string& kind : {"", "links-"}) {
+  for (const std::string kind : {"", "links-"}) {
     const std::string extension = kind.empty() ? ".rtf" : ".html";
     double before = ChildProcessorSeconds();
     std::string output = ConvertWithin(dir.file(kind + "same" + extension), out.path().string(), 2'000'000);
