@@ -54,56 +54,81 @@ std::string FindLinkedFile(const std::string& name, const std::string& htmlFileP
   return {};
 }
 
-TPictureFileKind LinkedPictureKind(const std::string& path) {
+namespace {
+
+// What the first bytes of a linked file tell: the kind of picture, its header, the file's size.
+struct TLinkedPicture {
+  TPictureFileKind Kind = TPictureFileKind::None;
+  std::optional<TPictureHeader> Header;
+  std::uintmax_t FileSize = 0;
+};
+
+TLinkedPicture ReadLinkedPicture(const std::string& path) {
+  TLinkedPicture picture;
   try {
     TFileStream file(path, fmOpenRead | fmShareDenyWrite);
     const int64_t size = file.Size();
     std::string head(static_cast<size_t>(std::clamp<int64_t>(size, 0, kPictureHeadSize)), '\0');
     head.resize(static_cast<size_t>(std::max<int64_t>(0, file.Read(head.data(), static_cast<int64_t>(head.size())))));
-    return PictureFileKind(head, static_cast<std::uintmax_t>(std::max<int64_t>(size, 0)));
+    picture.FileSize = static_cast<std::uintmax_t>(std::max<int64_t>(size, 0));
+    picture.Kind = PictureFileKind(head, picture.FileSize);
+    picture.Header = PictureHeader(picture.Kind, head, picture.FileSize);
   } catch (...) {
-    return TPictureFileKind::None;
+    return {};
   }
+  return picture;
 }
+
+}  // namespace
+
+TPictureFileKind LinkedPictureKind(const std::string& path) { return ReadLinkedPicture(path).Kind; }
+
+std::optional<TPictureHeader> PictureHeaderSize(const std::string& path) { return ReadLinkedPicture(path).Header; }
 
 namespace {
 
+enum class TLinkLoad { Loaded, LeftOut, Failed };
+
 // Loads the file at path, a picture of dataType, into obj through the budget (the object
-// counts as loaded already). True when the object holds the picture.
-bool LoadPictureFile(TWPLinkedObject& obj, const std::string& path, const std::string& dataType, TFileCache& files) {
+// counts as loaded already). The picture's header tells what it will hold: one that does not fit
+// is left out before its file is read or decoded.
+TLinkLoad LoadPictureFile(TWPLinkedObject& obj, const std::string& path, const std::string& dataType,
+                          const TLinkedPicture& picture, TFileCache& files) {
   const std::string key = obj.SharingKind();
   if (!key.empty()) {
     if (const TFileCache::TDecoded decoded = files.Decoded(path, key); decoded.LeftOut) {
       files.LeaveOut();
-      return false;
+      obj.TakeHeaderSize(decoded.NaturalWidthTW, decoded.NaturalHeightTW);
+      return TLinkLoad::LeftOut;
     } else if (decoded.Graphic) {
       obj.TakePicture(decoded);
-      return true;
+      return TLinkLoad::Loaded;
     }
   }
   // Past the budget: as a picture that did not fit, for this link and every later one.
+  const TPictureHeader& header = *picture.Header;
   const auto leaveOut = [&] {
     files.LeaveOut();
+    obj.TakeHeaderSize(header.WidthTW, header.HeightTW);
     if (!key.empty()) {
       TFileCache::TDecoded leftOut;
       leftOut.LeftOut = true;
+      leftOut.NaturalWidthTW = header.WidthTW;
+      leftOut.NaturalHeightTW = header.HeightTW;
       files.KeepDecoded(path, key, std::move(leftOut));
     }
-    return false;
+    return TLinkLoad::LeftOut;
   };
+  if (!files.Fits(header.HeldBytes + (files.HasRead(path) ? 0 : picture.FileSize))) return leaveOut();
   std::shared_ptr<const std::string> bytes = files.Read(path);
-  if (!bytes) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0 && !files.Fits(static_cast<std::uintmax_t>(info.st_size))) return leaveOut();
-    return false;  // unreadable, or changed since it was found
-  }
+  if (!bytes) return TLinkLoad::Failed;  // unreadable, or changed since its header was read
   try {
     TSharedBytesStream data(std::move(bytes));
     obj.LoadPictureData(dataType, data);
   } catch (...) {
     // A linked file that cannot be read leaves the object empty; the document still converts.
     obj.DropLoadedData();
-    return false;
+    return TLinkLoad::Failed;
   }
   if (!files.Charge(obj.LoadedBytes())) {
     obj.DropLoadedData();
@@ -111,13 +136,15 @@ bool LoadPictureFile(TWPLinkedObject& obj, const std::string& path, const std::s
   }
   if (!key.empty())
     if (TFileCache::TDecoded loaded = obj.LoadedPicture(); loaded.Graphic) files.KeepDecoded(path, key, std::move(loaded));
-  return true;
+  return TLinkLoad::Loaded;
 }
 
-// Loads the picture at path into obj, then gives a side left at 0 the picture's own.
-bool LoadFoundPicture(TWPLinkedObject& obj, const std::string& path, TPictureFileKind kind, TFileCache& files) {
-  if (kind == TPictureFileKind::None) return false;
-  if (!LoadPictureFile(obj, path, std::string(PictureFileDataType(kind)), files)) return false;
+// Loads the picture at path into obj, then gives a side left at 0 the picture's own (the size its
+// header gives for a picture left out). A file whose header cannot be read is a missing link.
+bool LoadFoundPicture(TWPLinkedObject& obj, const std::string& path, const TLinkedPicture& picture, TFileCache& files) {
+  if (picture.Kind == TPictureFileKind::None || !picture.Header) return false;
+  const TLinkLoad load = LoadPictureFile(obj, path, std::string(PictureFileDataType(picture.Kind)), picture, files);
+  if (load == TLinkLoad::Failed) return false;
   // A side left at 0 takes the picture's own: its natural size, or, when the other side is given,
   // the size that keeps the picture's aspect ratio.
   const int32_t width = obj.WidthTW(), height = obj.HeightTW();
@@ -134,7 +161,7 @@ bool LoadFoundPicture(TWPLinkedObject& obj, const std::string& path, TPictureFil
     entry->Width = obj.WidthTW();
     entry->Height = obj.HeightTW();
   }
-  return true;
+  return load == TLinkLoad::Loaded;
 }
 
 // A new object of className in place of obj: the same link, names and size, nothing loaded.
@@ -162,7 +189,7 @@ bool LoadLinkedObject(TWPLinkedObject& obj, const std::string& htmlFilePath, con
   obj.SetLoaded(true);
   const std::string path = FindLinkedFile(obj.StreamName(), htmlFilePath, documentFolder);
   if (path.empty()) return false;
-  return LoadFoundPicture(obj, path, LinkedPictureKind(path), files);
+  return LoadFoundPicture(obj, path, ReadLinkedPicture(path), files);
 }
 
 bool LoadLinkedObject(std::shared_ptr<TWPObject>& obj, TWPObjectLink& link, const std::string& htmlFilePath,
@@ -171,10 +198,10 @@ bool LoadLinkedObject(std::shared_ptr<TWPObject>& obj, TWPObjectLink& link, cons
   link.SetLoaded(true);
   const std::string path = FindLinkedFile(link.StreamName(), htmlFilePath, documentFolder);
   if (path.empty()) return false;
-  const TPictureFileKind kind = LinkedPictureKind(path);
-  if (kind == TPictureFileKind::None) return false;
+  const TLinkedPicture picture = ReadLinkedPicture(path);
+  if (picture.Kind == TPictureFileKind::None || !picture.Header) return false;
   // The picture class the kind names loads it, never the one the file's name chose.
-  const std::string className = GetObjectClassForExtension("." + std::string(PictureFileDataType(kind)));
+  const std::string className = GetObjectClassForExtension("." + std::string(PictureFileDataType(picture.Kind)));
   if (obj->ClassName() != className) {
     std::shared_ptr<TWPObject> replacement = ObjectOfClass(*obj, className);
     if (!replacement) return false;
@@ -182,7 +209,7 @@ bool LoadLinkedObject(std::shared_ptr<TWPObject>& obj, TWPObjectLink& link, cons
     link.Bind(obj.get());
     link.SetLoaded(true);
   }
-  return LoadFoundPicture(link, path, kind, files);
+  return LoadFoundPicture(link, path, picture, files);
 }
 
 std::string TWPObjectLink::StreamName() const { return obj_->StreamName; }
@@ -220,6 +247,13 @@ void TWPObjectLink::TakePicture(const TFileCache::TDecoded& decoded) {
   if (!image || !decoded.Graphic) return;
   // As a load from the file would leave the object.
   image->TakeSharedPicture(decoded);
+  TakeNaturalSize();
+}
+
+void TWPObjectLink::TakeHeaderSize(int32_t widthTW, int32_t heightTW) {
+  auto* image = dynamic_cast<TWPOImageObject*>(obj_);
+  if (!image) return;
+  image->SetHeaderSize(widthTW, heightTW);
   TakeNaturalSize();
 }
 

@@ -7,9 +7,10 @@
 // block or never end), and a file larger than wpMaxLinkedFileSize is left alone, so a document
 // cannot make the converter read without bound. Each file is read once per load, however often
 // the document names it, through the document's picture budget (TWPRTFTextIo::LinkedFiles); the
-// picture decoded from it is charged there once and shared by every link to the file. A file or
-// picture that does not fit in what is left of the budget is left out and counted, so that the
-// user is told.
+// picture decoded from it is charged there once and shared by every link to the file. What a
+// picture will hold is known from its header before the file is read whole: a file and picture
+// that do not fit in what is left of the budget are left out without being read or decoded,
+// counted so that the user is told, and the object keeps the size the header gives.
 //
 // A link is followed only to a picture (a BMP, JPEG, WMF or EMF file, told by a complete check of
 // its header, read from its first bytes only), and the picture is loaded by the picture class its
@@ -17,12 +18,13 @@
 // (a text file, say) that the user converting it never gave it. A linked file of any other
 // content counts as missing.
 #include <cstdint>
-#include <string>
-
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "platform/file_cache.h"
 #include "platform/pictures/picture_file_kind.h"
+#include "platform/pictures/picture_header.h"
 
 namespace kelvra {
 
@@ -75,6 +77,9 @@ class TWPLinkedObject {
   virtual std::string SharingKind() const { return {}; }
   virtual TFileCache::TDecoded LoadedPicture() { return {}; }
   virtual void TakePicture(const TFileCache::TDecoded&) {}
+  // A picture left out of the budget, never decoded: the object takes the natural size its
+  // header gives (twips), as a load takes the picture's.
+  virtual void TakeHeaderSize(int32_t /*widthTW*/, int32_t /*heightTW*/) {}
 };
 
 // The linked-object view of an embedded object, bound to one object at a time.
@@ -97,6 +102,7 @@ class TWPObjectLink final : public TWPLinkedObject {
   std::string SharingKind() const override;
   TFileCache::TDecoded LoadedPicture() override;
   void TakePicture(const TFileCache::TDecoded& decoded) override;
+  void TakeHeaderSize(int32_t widthTW, int32_t heightTW) override;
 
  private:
   // After a load or a shared picture: an object with no size of its own takes the picture's.
@@ -108,14 +114,20 @@ class TWPObjectLink final : public TWPLinkedObject {
 // The kind of picture the file at path holds, by its first kPictureHeadSize bytes.
 TPictureFileKind LinkedPictureKind(const std::string& path);
 
+// The header of the picture in the file at path, from its first kPictureHeadSize bytes only,
+// nothing decoded: its natural size in twips (WidthTW, HeightTW) and the memory it will hold.
+// Nothing for a file that holds no picture or whose header those bytes do not give.
+std::optional<TPictureHeader> PictureHeaderSize(const std::string& path);
+
 // Loads an object's linked file: the object counts as loaded from here on; the file found by
-// FindLinkedFile, when it holds a picture, is taken from files (read there on its first use)
-// into it, a failure ignored; an object that can share takes the picture an earlier link decoded
-// from the file instead. What the object then holds is charged to files; a picture past the
-// budget leaves the object empty and is counted as left out.
-// After a load a width or height of 0 takes the object's natural size, or the one that keeps its
-// aspect ratio beside a given other side; its text object takes the object's size. True when a
-// file was loaded.
+// FindLinkedFile, when it holds a picture whose header can be read, is taken from files (read
+// there on its first use) into it, a failure ignored; an object that can share takes the picture
+// an earlier link decoded from the file instead. What the object then holds is charged to files;
+// a picture past the budget, told by its header before the file is read, leaves the object empty
+// and is counted as left out, and the object takes the natural size the header gives.
+// After a load or a leaving out a width or height of 0 takes the object's natural size, or the
+// one that keeps its aspect ratio beside a given other side; its text object takes the object's
+// size. True when a file was loaded.
 bool LoadLinkedObject(TWPLinkedObject& obj, const std::string& htmlFilePath, const std::string& documentFolder,
                       TFileCache& files);
 

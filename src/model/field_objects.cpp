@@ -94,14 +94,20 @@ void TWPOHorzLine::WriteHTML(TStream& stream, const std::string&) {
 
 int32_t TWPOImageObject::GetNaturalWidth() {
   TPicture* picture = GetPicture();
-  if (!picture || picture->Empty()) return TWPObject::GetNaturalWidth();
+  if (!picture || picture->Empty()) return hasHeaderSize_ ? headerWidth_ : TWPObject::GetNaturalWidth();
   return std::max(0, MulDiv(picture->Width(), 1440, ScreenPPI));
 }
 
 int32_t TWPOImageObject::GetNaturalHeight() {
   TPicture* picture = GetPicture();
-  if (!picture || picture->Empty()) return TWPObject::GetNaturalHeight();
+  if (!picture || picture->Empty()) return hasHeaderSize_ ? headerHeight_ : TWPObject::GetNaturalHeight();
   return std::max(0, MulDiv(picture->Height(), 1440, ScreenPPI));
+}
+
+void TWPOImageObject::SetHeaderSize(int32_t widthTW, int32_t heightTW) {
+  hasHeaderSize_ = true;
+  headerWidth_ = std::max(0, widthTW);
+  headerHeight_ = std::max(0, heightTW);
 }
 
 std::unique_ptr<TBitmap> TWPOImageObject::GetBitmap(const char*& data, int64_t& size) {

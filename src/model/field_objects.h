@@ -36,9 +36,13 @@ class TWPOImageObject : public TWPObject {
   virtual void SetPicture(const TPicture*) {}
   virtual std::string GetHTMLExtension() { return HTMLExtension; }
 
-  // Without a picture 1001 x 721; else the picture's pixels at 96 per inch, in twips.
+  // The picture's pixels at 96 per inch, in twips; without a picture the size its header gave
+  // (SetHeaderSize), else 1001 x 721.
   int32_t GetNaturalWidth() override;
   int32_t GetNaturalHeight() override;
+  // The natural size (twips) a picture's header gives, for a picture that was not decoded
+  // (left out of the document's picture memory): its place stays the size the picture asks for.
+  void SetHeaderSize(int32_t widthTW, int32_t heightTW);
   // A bitmap picture gives a copy of itself (its size scaled down past the pixel cap), a
   // metafile a bitmap of the object's size; none for anything else or a size of 0 or less.
   std::unique_ptr<TBitmap> GetBitmap(const char*& data, int64_t& size) override;
@@ -46,6 +50,10 @@ class TWPOImageObject : public TWPObject {
   void AssignGraphic(const TGraphic& source);
 
   std::string HTMLExtension;
+
+ private:
+  bool hasHeaderSize_ = false;
+  int32_t headerWidth_ = 0, headerHeight_ = 0;
 };
 
 enum TWPObjectFieldFrameOption : uint8_t { wpfoBox, wpfoCornersLeft, wpfoCornersRight, wpfoBackColor, wpfoFrameColor };

@@ -46,6 +46,11 @@ std::shared_ptr<const std::string> TFileCache::Read(const std::string& path) {
   return bytes;
 }
 
+bool TFileCache::HasRead(const std::string& path) const {
+  const auto it = files_.find(ResolvedPath(path));
+  return it != files_.end() && it->second;
+}
+
 bool TFileCache::Charge(std::uintmax_t bytes) {
   if (bytes > budget_ - used_) return false;
   used_ += bytes;

@@ -21,6 +21,8 @@ class TFileCache {
   // the first request for that file. nullptr when it cannot be read, is not a regular file, or
   // would take the bytes read past the budget; later requests for it get the same answer.
   std::shared_ptr<const std::string> Read(const std::string& path);
+  // True when the file at path was read already: its bytes are held and counted.
+  bool HasRead(const std::string& path) const;
   // Counts bytes made from the files (a decoded picture, which can be many times its file)
   // against the same budget. False, counting nothing, when they do not fit in what is left.
   bool Charge(std::uintmax_t bytes);
@@ -34,6 +36,7 @@ class TFileCache {
     std::shared_ptr<const std::string> Bytes;  // data an object keeps beside its picture (JPEG)
     int32_t WidthTW = 0, HeightTW = 0;  // the size the load gave its object
     bool LeftOut = false;  // the picture did not fit in the budget: the objects stay empty
+    int32_t NaturalWidthTW = 0, NaturalHeightTW = 0;  // left out: the size its header gives
   };
   // The picture kept for path and kind; nullptr (in Graphic) when none.
   TDecoded Decoded(const std::string& path, const std::string& kind) const;

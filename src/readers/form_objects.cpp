@@ -541,7 +541,7 @@ void TWPOCheckBox::GetPublishedProperties(TPublishedProperties& list) {
 // ---------------------------------------------------------------- TWPOMemo
 
 void TWPOMemo::Draw() {
-  if (!control_ || !PaintCanvas) return;
+  if (!control_ || !PaintCanvas || !StreamName.empty()) return;
   HideControl();
   TCanvas& canvas = *PaintCanvas;
   const TRect& r = PaintRect;
@@ -557,6 +557,13 @@ void TWPOMemo::Draw() {
     canvas.TextRect(r, r.Left, y, Visible(line, r.Width()));
     y += lh;
   }
+}
+
+std::unique_ptr<TBitmap> TWPOMemo::GetBitmap(const char*& data, int64_t& size) {
+  if (StreamName.empty()) return TWPOControlObject<TMemo>::GetBitmap(data, size);
+  data = nullptr;
+  size = 0;
+  return nullptr;
 }
 
 void TWPOMemo::SetValue(const std::string&, const std::string& value) {

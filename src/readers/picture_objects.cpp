@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "model/engine_texts.h"
 #include "model/object_registry.h"
 #include "platform/pictures/metafile_player.h"
+#include "platform/pictures/picture_header.h"
 #include "readers/form_objects.h"
 #include "readers/rtf_text_io.h"
 #include "readers/text_reader.h"
@@ -81,6 +83,49 @@ std::string EmbeddedPictureKey(TStream& stream, const TRTFPictureState& state) {
     key += kHex[b & 15];
   }
   return key;
+}
+
+// The header of an RTF picture's data: what the picture will hold once decoded and, where the
+// data gives it, its natural size; nothing when the data's header cannot tell (a decode then
+// finds out).
+std::optional<TPictureHeader> RTFPictureHeader(TStream& stream, const TRTFPictureState& state) {
+  stream.SetPosition(0);
+  const int64_t size = std::max<int64_t>(stream.Size(), 0);
+  std::string head(static_cast<size_t>(std::min<int64_t>(size, kPictureHeadSize)), '\0');
+  head.resize(static_cast<size_t>(std::max<int64_t>(0, stream.Read(head.data(), static_cast<int64_t>(head.size())))));
+  stream.SetPosition(0);
+  const auto bytes = static_cast<std::uintmax_t>(size);
+  switch (state.Kind) {
+    case 0: {  // the records as they are, of the group's size
+      TPictureHeader header;
+      header.WidthTW = PixelsToTwips(state.Width);
+      header.HeightTW = PixelsToTwips(state.Height);
+      header.HeldBytes = bytes;
+      return header;
+    }
+    case 1: return MetafileHeader(head, bytes);
+    case 2: return DibHeader(head);
+    case 3: {  // raw bits of the group's size
+      const int32_t bpp = state.BitsPerPixel;
+      if (state.Planes != 1 || state.Width <= 0 || state.Height <= 0 ||
+          (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32))
+        return std::nullopt;
+      TPictureHeader header;
+      header.WidthTW = PixelsToTwips(state.Width);
+      header.HeightTW = PixelsToTwips(state.Height);
+      if (IsPictureSize(state.Width, state.Height))
+        header.HeldBytes = static_cast<std::uintmax_t>(int64_t{state.Width} * state.Height * 3);
+      return header;
+    }
+    case 4: {  // a bitmap file, cropped or padded to the group's size when it gives one
+      std::optional<TPictureHeader> header = BmpFileHeader(head);
+      if (header && header->HeldBytes > 0 && state.Width > 0 && state.Height > 0 && IsPictureSize(state.Width, state.Height))
+        header->HeldBytes = static_cast<std::uintmax_t>(int64_t{state.Width} * state.Height * 3);
+      return header;
+    }
+    case 6: return JpegHeader(head, bytes);
+    default: return std::nullopt;
+  }
 }
 
 }  // namespace
@@ -159,24 +204,64 @@ void TWPOImage::ReadRTFPicture(TStream& stream, const TRTFPictureState& given) {
   if (budget) {
     if (const TFileCache::TDecoded shared = budget->Decoded(key, ClassName()); shared.Graphic || shared.LeftOut) {
       TakeSharedPicture(shared);
+      if (shared.LeftOut) {
+        if (shared.NaturalWidthTW > 0 || shared.NaturalHeightTW > 0)
+          SetHeaderSize(shared.NaturalWidthTW, shared.NaturalHeightTW);
+        budget->LeaveOut();
+      }
       SetWidthTW(shared.WidthTW);
       SetHeightTW(shared.HeightTW);
-      if (shared.LeftOut) budget->LeaveOut();
       return;
     }
   }
-  DecodeRTFPicture(stream, state);
-  if (!budget || picture_.Empty()) return;
-  TFileCache::TDecoded decoded = SharedPicture();
-  if (!budget->Charge(HeldBytes())) {
-    DropPicture();
+  // What the picture will hold is charged before it is decoded: one that cannot fit is left out
+  // at the size its header gives, without the cost of decoding it.
+  const std::optional<TPictureHeader> header = budget ? RTFPictureHeader(stream, state) : std::nullopt;
+  const auto keepLeftOut = [&] {
     budget->LeaveOut();
-    decoded = TFileCache::TDecoded{};
-    decoded.LeftOut = true;
+    TFileCache::TDecoded leftOut;
+    leftOut.LeftOut = true;
+    if (header) {
+      SetHeaderSize(header->WidthTW, header->HeightTW);
+      leftOut.NaturalWidthTW = header->WidthTW;
+      leftOut.NaturalHeightTW = header->HeightTW;
+    }
+    return leftOut;
+  };
+  TFileCache::TDecoded decoded;
+  if (header && !budget->Fits(header->HeldBytes)) {
+    decoded = keepLeftOut();
+    TakeRTFPictureSize(state);
+  } else {
+    DecodeRTFPicture(stream, state);
+    if (!budget || picture_.Empty()) return;
+    decoded = SharedPicture();
+    if (!budget->Charge(HeldBytes())) {
+      DropPicture();
+      decoded = keepLeftOut();
+    }
   }
   decoded.WidthTW = WidthTW();
   decoded.HeightTW = HeightTW();
   budget->KeepDecoded(key, ClassName(), std::move(decoded));
+}
+
+void TWPOImage::TakeRTFPictureSize(const TRTFPictureState& state) {
+  switch (state.Kind) {
+    case 3: return;  // the caller's
+    case 0:
+      SetWidthTW(MetafileExtentToTwips(state.Width, state.MappingMode));
+      SetHeightTW(MetafileExtentToTwips(state.Height, state.MappingMode));
+      return;
+    case 4:
+      SetWidthTW(state.Width > 0 ? PixelsToTwips(state.Width) : GetNaturalWidth());
+      SetHeightTW(state.Height > 0 ? PixelsToTwips(state.Height) : GetNaturalHeight());
+      return;
+    default:
+      SetWidthTW(GetNaturalWidth());
+      SetHeightTW(GetNaturalHeight());
+      return;
+  }
 }
 
 void TWPOImage::DecodeRTFPicture(TStream& stream, const TRTFPictureState& state) {

@@ -5,7 +5,8 @@
 //
 // Pictures embedded in a document count against its picture budget (the engine's LinkedFiles):
 // identical data is decoded once and its pixels shared by every object that shows it; a picture
-// that does not fit in what is left is left out (its object stays empty at its size) and counted.
+// whose header says it does not fit in what is left is left out before it is decoded (its object
+// stays empty at the size its header gives) and counted.
 #include <cstdint>
 #include <string>
 
@@ -79,6 +80,9 @@ class TWPOImage : public TWPOImageObject {
 
  private:
   void DecodeRTFPicture(TStream& stream, const TRTFPictureState& state);
+  // The size a decode gives the object, for a picture left out undecoded: the size its header
+  // gave stands in for the picture's.
+  void TakeRTFPictureSize(const TRTFPictureState& state);
 };
 
 class TWPOJpgImage : public TWPOImage {

@@ -12,6 +12,7 @@
 #include "model/reference_printer.h"
 #include "model/text_header.h"
 #include "model/text_objects.h"
+#include "model/object_registry.h"
 #include "model/wp_object.h"
 #include "platform/exceptions.h"
 #include "platform/file_cache.h"
@@ -282,6 +283,12 @@ TEST_F(RichTextHostTest, PlainTextFormatsIntoPagesByItsLength) {
 // ---- linked files ----
 
 // The smallest picture file a link is followed to: a BMP of 2 x 1 pixels (62 bytes).
+std::string Le(uint32_t v, int bytes) {
+  std::string out;
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  return out;
+}
+
 std::string TinyBmp() {
   std::string bmp = std::string("BM>\0\0\0\0\0\0\0\x36\0\0\0", 14);
   bmp += std::string("\x28\0\0\0\x02\0\0\0\x01\0\0\0\x01\0\x18\0", 16) + std::string(24, '\0');
@@ -324,7 +331,7 @@ TEST(LinkedFiles, FoundInTheDocumentsFolderWithTheObjectsSizeHandedOver) {
   TempDir dir;
   WriteFile(dir.file("pic.bmp"), TinyBmp());
   TTestLinkedObject obj("pic.bmp");
-  TFileCache files(TinyBmp().size());
+  TFileCache files(TinyBmp().size() + 6);  // the file and, as its header says, its 2 x 1 pixels
   EXPECT_TRUE(LoadLinkedObject(obj, "", dir.path().string() + "/", files));
   EXPECT_TRUE(obj.Loaded());
   EXPECT_EQ(obj.LoadedFrom, "BMP");
@@ -389,12 +396,13 @@ TEST(LinkedFiles, MissingUnreadableOrOverBudgetFileLeavesTheObjectEmptyWithoutEr
   WriteFile(dir.file("bad.bmp"), bad);
   WriteFile(dir.file("big.bmp"), TinyBmp());
   TFileCache files(bad.size() + 6);  // no room for big.bmp after bad.bmp
-  for (const char* name : {"nowhere.bmp", "bad.bmp", "big.bmp"}) {
+  for (const std::string name : {"nowhere.bmp", "bad.bmp", "big.bmp"}) {
     TTestLinkedObject obj(name);
     EXPECT_NO_THROW(EXPECT_FALSE(LoadLinkedObject(obj, "", dir.path().string() + "/", files)));
     EXPECT_TRUE(obj.Loaded());
     EXPECT_TRUE(obj.LoadedFrom.empty());
-    EXPECT_EQ(obj.WidthTW(), 0);
+    // The picture left out keeps the box of its natural size beside the given height.
+    EXPECT_EQ(obj.WidthTW(), name == "big.bmp" ? 1000 : 0) << name;
   }
   // Only the picture past the budget is one left out; the others are missing.
   EXPECT_EQ(files.PicturesLeftOut(), 1);
@@ -434,6 +442,56 @@ TEST(LinkedFiles, EveryDecodeOfAnObjectThatCannotShareCountsAgainstTheBudget) {
   EXPECT_EQ(loaded, 3);
   EXPECT_EQ(files.BytesRead(), TinyBmp().size() + 300u);
   EXPECT_EQ(files.PicturesLeftOut(), 2);
+}
+
+// A picture that cannot fit is told from its header: it is left out without its file being read
+// or decoded, and its object keeps the natural size the header gives, link after link. A picture
+// whose header cannot be read from the file's first bytes counts as missing.
+TEST(LinkedFiles, PicturesPastTheBudgetAreLeftOutFromTheirHeadersAtTheirSize) {
+  StartReaderUnits();
+  TempDir dir;
+  const std::string header = std::string("BM", 2) + Le(54 + 9000 * 3000, 4) + Le(0, 4) + Le(54, 4) + Le(40, 4) +
+                             Le(3000, 4) + Le(3000, 4) + Le(1, 2) + Le(24, 2) + std::string(24, '\0');
+  for (const char* name : {"big0.bmp", "big1.bmp"}) {
+    WriteFile(dir.file(name), header);
+    std::filesystem::resize_file(dir.file(name), 54 + 9000 * 3000);  // 27 MB, sparse
+  }
+  // A JPEG whose frame header lies past the first bytes behind long application segments.
+  std::string late = "\xFF\xD8";
+  for (int i = 0; i < 5; ++i) late += "\xFF\xE1\xFF\xFF" + std::string(65533, 'x');
+  WriteFile(dir.file("late.jpg"), late + std::string("\xFF\xD9", 2));
+
+  const std::optional<TPictureHeader> size = PictureHeaderSize(dir.file("big0.bmp"));
+  ASSERT_TRUE(size);
+  EXPECT_EQ(size->WidthTW, 45000);
+  EXPECT_EQ(size->HeightTW, 45000);
+  EXPECT_EQ(size->HeldBytes, 27'000'000u);
+  EXPECT_FALSE(PictureHeaderSize(dir.file("late.jpg")));
+
+  TFileCache files(40'000'000);  // no room for the file and its pixels
+  TWPObjectLink link;
+  const struct {
+    const char* name;
+    int32_t width, height;  // 0: none given
+    int32_t expectedWidth, expectedHeight;
+    int leftOut;
+  } cases[] = {
+      {"big0.bmp", 0, 0, 45000, 45000, 1},
+      {"big0.bmp", 0, 3000, 3000, 3000, 2},  // the natural aspect beside the given height
+      {"big1.bmp", 0, 0, 45000, 45000, 3},
+      {"late.jpg", 0, 0, 0, 0, 3},            // missing: no header, no size, not left out
+  };
+  for (const auto& c : cases) {
+    std::shared_ptr<TWPObject> obj = CreateObjectByClassName("TWPOImage");
+    obj->StreamName = c.name;
+    obj->SetWidthTW(c.width);
+    obj->SetHeightTW(c.height);
+    EXPECT_FALSE(LoadLinkedObject(obj, link, "", dir.path().string() + "/", files)) << c.name;
+    EXPECT_EQ(obj->WidthTW(), c.expectedWidth) << c.name;
+    EXPECT_EQ(obj->HeightTW(), c.expectedHeight) << c.name;
+    EXPECT_EQ(files.PicturesLeftOut(), c.leftOut) << c.name;
+  }
+  EXPECT_EQ(files.BytesRead(), 0u);  // no file read whole
 }
 
 TEST(LinkedFiles, HostLoadsEachFileOncePerLoadFromTheLoadedDocumentsFolder) {

@@ -1,15 +1,20 @@
 // Pictures through the benchmark harness: links are followed only to real pictures, loaded as
 // what their content is; one memory budget holds every picture of a document, each distinct one
-// decoded once however often it is shown, and pictures left out for it are said so.
+// decoded once however often it is shown, and pictures left out for it are said so. A picture is
+// charged from its header before it is decoded: one that cannot fit costs no decoding and keeps
+// the place its size asks for.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench_runs.h"
 #include "fake_engine_support.h"
 #include "platform/pictures/jpeg_image.h"
 
@@ -137,6 +142,38 @@ TEST(PictureLinks, OnlyRealPicturesAreDrawnWhateverTheirNames) {
   }
 }
 
+// A link to a text file, there or not, draws and embeds nothing, as a link to a missing picture
+// does; the text around it stays.
+TEST(PictureLinks, TextFileLinksEmbedNothing) {
+  TempDir dir;
+  WriteFile(dir.file("missing-text-link.html"), "<p>ALPHA</p><p><img src=\"nowhere.txt\"></p><p>BRAVO</p>");
+  WriteFile(dir.file("missing-text-field.rtf"), "{\\rtf1\\ansi CHARLIE\\par {\\field{\\*\\fldinst INCLUDEPICTURE "
+                                                "\"nowhere.txt\" \\\\d}{\\fldrslt}}\\par DELTA\\par}");
+  const std::unique_ptr<TBenchRun> run =
+      RunBench({FixturePath("link-to-text-file.html"), FixturePath("link-to-text-file-field.rtf"),
+                dir.file("missing-text-link.html"), dir.file("missing-text-field.rtf")});
+  ASSERT_EQ(run->Status, 0) << run->Output;
+  const struct {
+    const char* name;
+    const char* before;
+    const char* after;
+  } cases[] = {{"link-to-text-file", "ALPHA", "BRAVO"},
+               {"link-to-text-file-field", "CHARLIE", "DELTA"},
+               {"missing-text-link", "ALPHA", "BRAVO"},
+               {"missing-text-field", "CHARLIE", "DELTA"}};
+  std::vector<std::string> names;
+  for (const auto& c : cases) names.push_back(c.name);
+  EXPECT_EQ(run->FirstRejected(names), "");
+  for (const auto& c : cases) {
+    const std::string images = run->Run("pdfimages -list", c.name);
+    EXPECT_FALSE(std::regex_search(images, std::regex("\\bimage\\b"))) << c.name << "\n" << images;
+    const std::string words = run->Run("pdftotext", c.name);
+    EXPECT_NE(words.find(c.before), std::string::npos) << c.name << ": " << words;
+    EXPECT_NE(words.find(c.after), std::string::npos) << c.name << ": " << words;
+    EXPECT_EQ(words.find("ZULU"), std::string::npos) << c.name << ": " << words;
+  }
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 #define SKIP_HEAVY() GTEST_SKIP() << "hundreds of MB of pictures: too slow under the sanitizer"
 #else
@@ -204,52 +241,129 @@ TEST(PictureBudget, PhotoPagesAndRepeatedLinksAreDrawnWhole) {
   }
 }
 
-// An RTF file of n embedded 1 KB bitmaps that each decode to 4000 x 4000 pixels; with distinct
-// every picture has its own palette, otherwise they are all the same data.
+// A 1 KB bitmap (a DIB without file header) that decodes to 4000 x 4000 pixels; with distinct
+// the palette is the picture's own, so that no two such pictures are the same data.
+std::string LargeRleDib(int i, bool distinct) {
+  std::string dib;
+  for (uint32_t v : {40u, 4000u, 4000u}) AppendLe(dib, v, 4);
+  AppendLe(dib, 1, 2);
+  AppendLe(dib, 8, 2);
+  for (uint32_t v : {1u, 2u, 2835u, 2835u, 256u, 0u}) AppendLe(dib, v, 4);
+  const char entry[4] = {static_cast<char>(distinct ? i % 256 : 0), static_cast<char>(distinct ? i / 256 : 0), '\xff',
+                         0};
+  for (int k = 0; k < 256; ++k) dib.append(entry, 4);
+  return dib + std::string("\x00\x01", 2);  // the end of the bitmap at once
+}
+
+// An RTF file of n such embedded bitmaps.
 std::string ManyLargePictures(int n, bool distinct) {
   std::string rtf = "{\\rtf1\\ansi ALPHA ";
   static const char* hex = "0123456789abcdef";
   for (int i = 0; i < n; ++i) {
-    std::string dib;
-    for (uint32_t v : {40u, 4000u, 4000u}) AppendLe(dib, v, 4);
-    AppendLe(dib, 1, 2);
-    AppendLe(dib, 8, 2);
-    for (uint32_t v : {1u, 2u, 2835u, 2835u, 256u, 0u}) AppendLe(dib, v, 4);
-    const char entry[4] = {static_cast<char>(distinct ? i % 256 : 0), static_cast<char>(distinct ? i / 256 : 0),
-                           '\xff', 0};
-    for (int k = 0; k < 256; ++k) dib.append(entry, 4);
-    dib += std::string("\x00\x01", 2);  // the end of the bitmap at once
     rtf += "{\\pict\\dibitmap0 ";
-    for (const char ch : dib) rtf += {hex[static_cast<uint8_t>(ch) >> 4], hex[static_cast<uint8_t>(ch) & 15]};
+    for (const char ch : LargeRleDib(i, distinct)) rtf += {hex[static_cast<uint8_t>(ch) >> 4], hex[static_cast<uint8_t>(ch) & 15]};
     rtf += "}";
   }
   return rtf + "OMEGA\\par}";
 }
 
-// A hundred embedded pictures that are the same data share one decoded copy and are all drawn;
-// a hundred different ones stay within the budget, the ones left out said in a warning line.
-TEST(PictureBudget, ManyLargeEmbeddedPicturesAreSharedOrLeftOutWithAWarning) {
+// An HTML page of n links to such bitmaps as BMP files in dir: each its own file, or all one.
+std::string ManyLinksToLargePictures(const TempDir& dir, int n, bool distinct) {
+  std::string html = "<p>ALPHA</p>";
+  for (int i = 0; i < n; ++i) {
+    const std::string name = "rle" + std::to_string(distinct ? i : 0) + ".bmp";
+    if (distinct || i == 0) {
+      const std::string dib = LargeRleDib(i, distinct);
+      std::string bmp = "BM";
+      AppendLe(bmp, static_cast<uint32_t>(14 + dib.size()), 4);
+      AppendLe(bmp, 0, 4);
+      AppendLe(bmp, 14 + 40 + 1024, 4);
+      WriteFile(dir.file(name), bmp + dib);
+    }
+    html += "<img src=\"" + name + "\" width=\"40\" height=\"40\">";
+  }
+  return html + "<p>OMEGA</p>";
+}
+
+// The processor time (user and system) of the children this process has waited for, in seconds.
+double ChildProcessorSeconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_CHILDREN, &usage);
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// A hundred pictures that are the same data share one decoded copy and are all drawn; a hundred
+// different ones stay within the budget, the ones left out said in a warning line, and cost no
+// more than about three times the shared ones: a picture that cannot fit is refused from its
+// header, before it is decoded (decoding each would cost several times the whole shared run).
+// Embedded and linked pictures alike; the cost is the processor time of the two runs, compared.
+TEST(PictureBudget, ManyLargePicturesAreSharedOrRefusedBeforeDecoding) {
   SKIP_HEAVY();
   TempDir dir, out;
   WriteFile(dir.file("same.rtf"), ManyLargePictures(100, false));
   WriteFile(dir.file("distinct.rtf"), ManyLargePictures(100, true));
+  WriteFile(dir.file("links-same.html"), ManyLinksToLargePictures(dir, 100, false));
+  WriteFile(dir.file("links-distinct.html"), ManyLinksToLargePictures(dir, 100, true));
 
-  std::string output = ConvertWithin(dir.file("same.rtf"), out.path().string(), 2'000'000);
-  std::printf("100 identical pictures: peak RSS %ld KB\n", PeakRssKb(output));
-  EXPECT_EQ(output.find("\twarning\t"), std::string::npos) << output;
-  EXPECT_EQ(ImagesDrawn(out.file("same.PDF")), 100);
+  for (const std::string kind : {"", "links-"}) {
+    const std::string extension = kind.empty() ? ".rtf" : ".html";
+    double before = ChildProcessorSeconds();
+    std::string output = ConvertWithin(dir.file(kind + "same" + extension), out.path().string(), 2'000'000);
+    const double same = ChildProcessorSeconds() - before;
+    std::printf("100 identical %spictures: %.2f s of processor time, peak RSS %ld KB\n", kind.c_str(), same,
+                PeakRssKb(output));
+    EXPECT_EQ(output.find("\twarning\t"), std::string::npos) << output;
+    EXPECT_EQ(ImagesDrawn(out.file(kind + "same.PDF")), 100) << kind;
 
-  output = ConvertWithin(dir.file("distinct.rtf"), out.path().string(), 2'000'000);
-  std::printf("100 distinct pictures: peak RSS %ld KB\n", PeakRssKb(output));
-  EXPECT_LT(PeakRssKb(output), 600 * 1024) << output;
-  const int drawn = ImagesDrawn(out.file("distinct.PDF"));
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(output, m, std::regex("\twarning\t([0-9]+) pictures were left out: [^\n]+MB")))
-      << output;
-  EXPECT_EQ(drawn + std::stoi(m[1]), 100) << output;
-  EXPECT_GT(drawn, 0);
-  const std::string words = PdfText(out.file("distinct.PDF"));
-  EXPECT_NE(words.find("OMEGA"), std::string::npos) << words;
+    before = ChildProcessorSeconds();
+    output = ConvertWithin(dir.file(kind + "distinct" + extension), out.path().string(), 2'000'000);
+    const double distinct = ChildProcessorSeconds() - before;
+    std::printf("100 distinct %spictures: %.2f s of processor time, peak RSS %ld KB\n", kind.c_str(), distinct,
+                PeakRssKb(output));
+    EXPECT_LT(PeakRssKb(output), 600 * 1024) << output;
+    EXPECT_LE(distinct, 3 * same) << kind << output;
+    const int drawn = ImagesDrawn(out.file(kind + "distinct.PDF"));
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(output, m, std::regex("\twarning\t([0-9]+) pictures were left out: [^\n]+MB")))
+        << output;
+    EXPECT_EQ(drawn + std::stoi(m[1]), 100) << output;
+    EXPECT_GT(drawn, 0);
+    const std::string words = PdfText(out.file(kind + "distinct.PDF"));
+    EXPECT_NE(words.find("OMEGA"), std::string::npos) << words;
+  }
+}
+
+// Links to large pictures without a size of their own: the ones left out for the budget keep the
+// box their headers give, so twenty distinct pictures take the pages twenty links to one do.
+// The pictures are 3000 x 3000 BMPs of 27 MB, written sparse.
+TEST(PictureBudget, LinkedPicturesLeftOutKeepTheirPlace) {
+  SKIP_HEAVY();
+  TempDir dir;
+  const std::string big = Bmp(3000, 3000, '\0');
+  const std::string header = big.substr(0, 54);
+  std::string distinct = "<p>ALPHA</p>", same = distinct;
+  for (int i = 0; i < 20; ++i) {
+    const std::string name = "big" + std::to_string(i) + ".bmp";
+    WriteFile(dir.file(name), header + std::string{static_cast<char>(i), '\xff'});
+    std::filesystem::resize_file(dir.file(name), big.size());
+    distinct += "<p><img src=\"" + name + "\"></p>";
+    same += "<p><img src=\"big0.bmp\"></p>";
+  }
+  WriteFile(dir.file("links-distinct.html"), distinct + "<p>BRAVO</p>");
+  WriteFile(dir.file("links-same.html"), same + "<p>BRAVO</p>");
+  const std::unique_ptr<TBenchRun> run = RunBench({dir.file("links-same.html"), dir.file("links-distinct.html")});
+  ASSERT_EQ(run->Status, 0) << run->Output;
+  EXPECT_NE(run->Output.find("links-distinct.html\twarning\t"), std::string::npos) << run->Output;
+  const auto pages = [&](const std::string& name) {
+    std::smatch m;
+    const std::string info = run->Run("pdfinfo", name);
+    return std::regex_search(info, m, std::regex("Pages:\\s+([0-9]+)")) ? std::stoi(m[1]) : -1;
+  };
+  EXPECT_EQ(pages("links-same"), 20) << run->Output;
+  EXPECT_EQ(pages("links-distinct"), pages("links-same")) << run->Output;
+  const std::string words = run->Run("pdftotext", "links-distinct");
+  EXPECT_NE(words.find("BRAVO"), std::string::npos) << words;
 }
 
 }  // namespace

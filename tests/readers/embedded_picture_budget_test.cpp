@@ -33,6 +33,16 @@ std::string Picture(char grey) {
   return "{\\pict\\dibitmap0\\picw100\\pich100 " + hex + "}";
 }
 
+std::string Hex(const std::string& bytes) {
+  static const char* digits = "0123456789abcdef";
+  std::string hex;
+  for (const char c : bytes) {
+    hex += digits[static_cast<uint8_t>(c) >> 4];
+    hex += digits[static_cast<uint8_t>(c) & 15];
+  }
+  return hex;
+}
+
 std::vector<TWPOImage*> PicturesOf(TWPRTFTextIo& engine) {
   std::vector<TWPOImage*> out;
   for (TWPListItem* i = engine.Objects->FirstItem(); i; i = i->Next)
@@ -76,6 +86,41 @@ TEST(EmbeddedPictureBudget, SameDataSharesItsPixelsAndPicturesPastTheBudgetAreLe
   EXPECT_EQ(engine.LinkedFiles.LeftOutWarning(), "");
   ASSERT_EQ(PicturesOf(engine).size(), 1u);
   EXPECT_FALSE(PicturesOf(engine)[0]->GetPicture()->Empty());
+}
+
+// A picture is charged what its header says it will hold before it is decoded: pictures that
+// cannot fit are left out undecoded, counted, at the size their headers give. The pictures here
+// could not be decoded at all (their pixels are cut off), so only a refusal from the header
+// counts them as left out.
+TEST(EmbeddedPictureBudget, PicturesThatCannotFitAreLeftOutFromTheirHeaders) {
+  StartReaderUnits();
+  // 24-bit DIBs of 4000 x 3000 pixels (36 MB decoded) with a few bytes of pixels.
+  const std::string dib = Le(40, 4) + Le(4000, 4) + Le(3000, 4) + Le(1, 2) + Le(24, 2) + std::string(24, '\0') + "pixels";
+  const struct {
+    const char* group;
+    int32_t width, height;  // twips
+  } cases[] = {
+      {"{\\pict\\dibitmap0 ", 60000, 45000},                         // the header's size
+      {"{\\pict\\dibitmap0\\picwgoal1440\\pichgoal720 ", 1440, 720},  // the group's
+  };
+  for (const auto& c : cases) {
+    TWPRTFTextIo engine;
+    engine.LinkedFiles = TFileCache(1'000'000);
+    engine.TextLoadFormat = "RTF";
+    const std::string group = c.group + Hex(dib) + "}";
+    TMemoryStream stream("{\\rtf1\\ansi A" + group + group + " B\\par}");
+    engine.LoadFromStream(stream);
+    const std::vector<TWPOImage*> pictures = PicturesOf(engine);
+    ASSERT_EQ(pictures.size(), 2u) << c.group;
+    for (TWPOImage* left : pictures) {
+      EXPECT_TRUE(left->GetPicture()->Empty());
+      EXPECT_EQ(left->WidthTW(), c.width) << c.group;
+      EXPECT_EQ(left->HeightTW(), c.height) << c.group;
+      EXPECT_EQ(left->GetNaturalWidth(), 60000) << c.group;
+    }
+    EXPECT_EQ(engine.LinkedFiles.PicturesLeftOut(), 2) << c.group;
+    EXPECT_EQ(engine.LinkedFiles.BytesRead(), 0u) << c.group;
+  }
 }
 
 }  // namespace

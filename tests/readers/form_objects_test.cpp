@@ -430,6 +430,28 @@ TEST_F(FormObjects, BitmapsShowTheDrawing) {
   EXPECT_EQ(bitmap->Pixel(2, 2), clWhite);  // clWindow outside the circle
 }
 
+// A memo made for a linked text file keeps its place but shows nothing, with lines or without;
+// a memo of the document's own object data still draws its lines.
+TEST_F(FormObjects, AMemoOfALinkedTextFileDrawsNothing) {
+  const char* data;
+  int64_t size;
+  for (const bool lines : {false, true}) {
+    TWPOMemo linked;
+    linked.StreamName = "notes.txt";
+    if (lines) linked.Control()->SetLines({"WWWW", "MMMM"});
+    EXPECT_EQ(linked.GetBitmap(data, size), nullptr) << lines;
+    EXPECT_TRUE(Drawn(linked, {0, 0, 96, 48}).empty()) << lines;
+    EXPECT_EQ(linked.WidthTW(), 1440);
+    EXPECT_EQ(linked.HeightTW(), 720);
+  }
+  TWPOMemo own;
+  own.Control()->SetLines({"WWWW"});
+  EXPECT_NE(own.GetBitmap(data, size), nullptr);
+  EXPECT_EQ(device_.Count("ExtTextOut"), 0u);
+  Drawn(own, {0, 0, 96, 48});
+  EXPECT_EQ(device_.Count("ExtTextOut"), 1u);
+}
+
 // Object streams are document data: damaged ones neither crash the reading nor the drawing.
 TEST_F(FormObjects, DamagedStreamsNeitherCrashNorThrow) {
   TWPOMemo memo;

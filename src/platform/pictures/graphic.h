@@ -22,6 +22,8 @@ class EInvalidGraphic : public Exception {
 constexpr int64_t kMaxPicturePixels = 50'000'000;
 constexpr int32_t kMaxPictureSide = 65535;
 
+// True when width x height is a size a picture may have (0 x 0 included).
+bool IsPictureSize(int64_t width, int64_t height, int64_t maxPixels = kMaxPicturePixels);
 // Raises EInvalidGraphic unless width x height is a size a picture may have (0 x 0 included).
 void CheckPictureSize(int64_t width, int64_t height, int64_t maxPixels = kMaxPicturePixels);
 

@@ -26,7 +26,37 @@ int32_t ClampToInt32(int64_t v) {
   return static_cast<int32_t>(std::clamp<int64_t>(v, 0, std::numeric_limits<int32_t>::max()));
 }
 
+// The size in 0.01 mm that the header of a metafile of the given kind gives (0 x 0 for a plain
+// WMF); false for a placeable header without units per inch.
+bool HeaderMMSize(const pictures::ByteReader& r, TMetafileKind kind, int64_t& mmWidth, int64_t& mmHeight) {
+  mmWidth = mmHeight = 0;
+  if (kind == TMetafileKind::PlaceableWMF) {
+    const int32_t inch = r.U16(14);
+    if (inch == 0) return false;
+    mmWidth = MulDiv(std::abs(r.S16(10) - r.S16(6)), 2540, inch);
+    mmHeight = MulDiv(std::abs(r.S16(12) - r.S16(8)), 2540, inch);
+  } else if (kind == TMetafileKind::EMF) {
+    mmWidth = static_cast<int64_t>(r.S32(32)) - r.S32(24);
+    mmHeight = static_cast<int64_t>(r.S32(36)) - r.S32(28);
+  }
+  mmWidth = ClampToInt32(std::abs(mmWidth));
+  mmHeight = ClampToInt32(std::abs(mmHeight));
+  return true;
+}
+
 }  // namespace
+
+bool MetafileMMSize(std::string_view head, int32_t& mmWidth, int32_t& mmHeight) {
+  const pictures::ByteReader r(head);
+  const TMetafileKind kind = DetectMetafileKind(head);
+  int64_t w = 0, h = 0;
+  if (kind == TMetafileKind::None || (kind == TMetafileKind::PlaceableWMF && !r.Has(0, kPlaceableHeaderSize)) ||
+      !HeaderMMSize(r, kind, w, h))
+    return false;
+  mmWidth = static_cast<int32_t>(w);
+  mmHeight = static_cast<int32_t>(h);
+  return true;
+}
 
 uint16_t PlaceableChecksum(std::string_view header) {
   const pictures::ByteReader r(header);
@@ -121,9 +151,7 @@ void TMetafile::LoadFromBytes(std::string data) {
       if (!IsWmfHeader(r, at)) fail("no metafile header");
       if (kind == TMetafileKind::PlaceableWMF) {
         inch = r.U16(14);
-        if (inch == 0) fail("placeable header without units per inch");
-        mmWidth = MulDiv(std::abs(r.S16(10) - r.S16(6)), 2540, static_cast<int32_t>(inch));
-        mmHeight = MulDiv(std::abs(r.S16(12) - r.S16(8)), 2540, static_cast<int32_t>(inch));
+        if (!HeaderMMSize(r, kind, mmWidth, mmHeight)) fail("placeable header without units per inch");
       }
       // The header's total size (in 16-bit words) bounds the records when it is plausible;
       // a size past the data present is not trusted, the data is.
@@ -137,8 +165,7 @@ void TMetafile::LoadFromBytes(std::string data) {
       const uint64_t declared = r.U32(48);
       if (declared < headerSize) fail("EMF size smaller than its header");
       if (declared < data.size()) length = static_cast<size_t>(declared);
-      mmWidth = static_cast<int64_t>(r.S32(32)) - r.S32(24);
-      mmHeight = static_cast<int64_t>(r.S32(36)) - r.S32(28);
+      HeaderMMSize(r, kind, mmWidth, mmHeight);
       break;
     }
   }

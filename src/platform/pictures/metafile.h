@@ -23,6 +23,9 @@ uint16_t PlaceableChecksum(std::string_view header);
 enum class TMetafileKind { None, PlaceableWMF, PlainWMF, EMF };
 // What the bytes hold, judged by their first bytes only.
 TMetafileKind DetectMetafileKind(std::string_view data);
+// The size in 0.01 mm a metafile's header gives (0 x 0 for a WMF without placeable header), as a
+// load of the whole metafile would; false when head starts no metafile it could load.
+bool MetafileMMSize(std::string_view head, int32_t& mmWidth, int32_t& mmHeight);
 
 class TMetafile final : public TGraphic {
  public:
