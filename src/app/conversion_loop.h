@@ -55,7 +55,8 @@ class ConversionHost {
   virtual ~ConversionHost() = default;
   virtual void Clear() = 0;
   virtual void LoadFromFile(const std::string& fileName) = 0;
-  // What the user must know of the document loaded last (pictures left out); empty for nothing.
+  // What the user must know of the document loaded last (what its reader could not read as it
+  // stands, pictures left out); empty for nothing.
   virtual std::string Warning() const { return {}; }
 };
 

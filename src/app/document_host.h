@@ -12,7 +12,12 @@ class TRichTextConversionHost final : public ConversionHost {
   explicit TRichTextConversionHost(TWPRichText& rich) : rich_(rich) {}
   void Clear() override { rich_.Clear(); }
   void LoadFromFile(const std::string& fileName) override { rich_.LoadFromFile(fileName); }
-  std::string Warning() const override { return rich_.GetEngine()->LinkedFiles.LeftOutWarning(); }
+  // What the reader tolerated in the document, then the pictures left out.
+  std::string Warning() const override {
+    const std::string reader = rich_.GetEngine()->LoadStopReason;
+    const std::string pictures = rich_.GetEngine()->LinkedFiles.LeftOutWarning();
+    return reader.empty() || pictures.empty() ? reader + pictures : reader + "; " + pictures;
+  }
 
  private:
   TWPRichText& rich_;

@@ -89,6 +89,65 @@ std::optional<TCodePageChar> CodePageCharFor(TTextHeader& header, int32_t fontIn
   return HeldCodePageChar(header, fontIndex, plain);
 }
 
+namespace {
+
+// Characters that show no ink of their own: white space, control characters, the typographic
+// spaces and the invisible marks.
+bool IsInvisible(char32_t ch) {
+  return ch <= 0x20 || (ch >= 0x7F && ch <= 0xA0) || (ch >= 0x2000 && ch <= 0x200F) || (ch >= 0x2028 && ch <= 0x202F) ||
+         (ch >= 0x205F && ch <= 0x2064) || ch == 0x3000 || ch == 0xFEFF;
+}
+
+bool AnyCodePageHolds(char32_t ch) {
+  const char32_t plain = PlainFormOf(ch);
+  for (int32_t cs : kUnicodeCharsets) {
+    const int codePage = CharsetToCodePage(cs);
+    if (UnicodeToCodePage(codePage, ch) >= 0 || (plain != 0 && UnicodeToCodePage(codePage, plain) >= 0)) return true;
+  }
+  return false;
+}
+
+std::string EncodingName(int codePage) {
+  switch (codePage) {
+    case kUtf8CodePage: return "UTF-8";
+    case kUtf16LECodePage: return "UTF-16 (little-endian)";
+    case kUtf16BECodePage: return "UTF-16 (big-endian)";
+    case kUtf32LECodePage: return "UTF-32 (little-endian)";
+    case kUtf32BECodePage: return "UTF-32 (big-endian)";
+    default: return "code page " + std::to_string(codePage == 0 ? 1252 : codePage);
+  }
+}
+
+}  // namespace
+
+TDrawableCount CountDrawable(std::string_view utf8) {
+  TDrawableCount count;
+  size_t pos = 0;
+  while (pos < utf8.size()) {
+    char32_t ch = static_cast<unsigned char>(utf8[pos]);
+    if (ch < 0x80) {
+      ++pos;
+    } else if (!NextUtf8Char(utf8, pos, ch)) {
+      ch = 0xFFFD;  // pos has moved past the byte
+    }
+    if (IsInvisible(ch)) continue;
+    ++count.Visible;
+    if (ch < 0x80 || AnyCodePageHolds(ch)) {
+      // The rest of the text holds at most as many characters as bytes: once this many can be
+      // drawn, the text is what it says it is.
+      if (++count.Drawable * 16 >= count.Visible + (utf8.size() - pos)) break;
+    }
+  }
+  return count;
+}
+
+std::string UndrawableTextNote(const TDrawableCount& count, int codePage, std::string_view what) {
+  if (!count.HardlyAny()) return {};
+  const std::string of = " of the " + std::to_string(count.Visible) + " characters of the " + std::string(what) +
+                         ", read as " + EncodingName(codePage) + ", can be drawn";
+  return count.Drawable == 0 ? "none" + of : "only " + std::to_string(count.Drawable) + of;
+}
+
 bool IsWideUnicodeCodePage(int codePage) {
   return codePage == kUtf16LECodePage || codePage == kUtf16BECodePage || codePage == kUtf32LECodePage ||
          codePage == kUtf32BECodePage;

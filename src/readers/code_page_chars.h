@@ -36,6 +36,23 @@ struct TCodePageChar {
 // no name, or the font table is full: the caller keeps its fallback text.
 std::optional<TCodePageChar> CodePageCharFor(TTextHeader& header, int32_t fontIndex, char32_t ch);
 
+// The visible characters of UTF-8 text (white space, control characters and the invisible
+// marks left out) and how many of them a code page of kUnicodeCharsets holds, itself or in its
+// plain form: the ones that can be drawn. A byte that starts no well-formed character counts as
+// a character that cannot. Counting stops once so many can be drawn that HardlyAny is false.
+struct TDrawableCount {
+  size_t Visible = 0;
+  size_t Drawable = 0;
+  // Text that decodes to characters of which hardly any (fewer than one in 16) can be drawn:
+  // text read in an encoding it is not in.
+  bool HardlyAny() const { return Visible > 0 && Drawable * 16 < Visible; }
+};
+TDrawableCount CountDrawable(std::string_view utf8);
+
+// The reader's warning for text of what ("page", "text") decoded from codePage of which hardly
+// any character can be drawn; empty when enough can.
+std::string UndrawableTextNote(const TDrawableCount& count, int codePage, std::string_view what);
+
 // Text in a Unicode encoding, named by the code page numbers Windows gives them.
 constexpr int kUtf8CodePage = 65001;
 constexpr int kUtf16LECodePage = 1200;

@@ -80,6 +80,7 @@ TWPRTFTextIo::TWPRTFTextIo() {
 
 void TWPRTFTextIo::Clear() {
   LinkedFiles.Clear();
+  LoadStopReason.clear();
   SelectedFontIndex = -1;
   CursorPar = nullptr;
   CursorLine = nullptr;

@@ -125,8 +125,9 @@ class TWPRTFTextIo : public TWPRTFText {
   // its pictures, each distinct one decoded once; emptied by every load and Clear.
   TFileCache LinkedFiles{wpMaxPictureMemory};
   uint8_t LoadStatus = 0;      // 0 read; 5 the reader failed or could not be created; 6 see ReadFromReader
-  // Why the last load's reader stopped before the end of its input (the document is then the
-  // part before that point); empty when it read everything or the load failed.
+  // The faults of the document loaded last that its reader tolerated (TWPCustomTextReader::
+  // StopReason): why it stopped before the end of its input, or what it read in place of what it
+  // could not; empty when it read everything as it stands, the load failed, or after Clear.
   std::string LoadStopReason;
   uint8_t Pasting = 0;
   uint8_t IgnoreBordersFlag = 0;

@@ -183,6 +183,8 @@ bool TWPTextReader::ReadUnicodeText() {
     decoded = WideUnicodeToUtf8(text, codePage);
     text = decoded;
   }
+  // Text read in an encoding it is not in decodes to characters no font draws: a page of '?'.
+  const std::string undrawable = UndrawableTextNote(CountDrawable(text), codePage == 0 ? kUtf8CodePage : codePage, "text");
   size_t pos = 0;
   size_t bad = 0;
   while (pos < text.size()) {
@@ -207,7 +209,8 @@ bool TWPTextReader::ReadUnicodeText() {
     }
   }
   // The bytes read as replacements are named; a zero byte that ended the text is named first.
-  if (bad > 0) StopReason = StopReason.empty() ? NotUtf8Note(bad) : StopReason + "; " + NotUtf8Note(bad);
+  if (bad > 0) NoteStopReason(NotUtf8Note(bad));
+  NoteStopReason(undrawable);
   return true;
 }
 

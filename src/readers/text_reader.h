@@ -79,6 +79,11 @@ class TWPCustomTextReader : public TPersistent {
   PTParagraph FooterChain = nullptr;
 
  protected:
+  // Adds a fault to StopReason, after the ones noted before it.
+  void NoteStopReason(const std::string& note) {
+    if (note.empty()) return;
+    StopReason = StopReason.empty() ? note : StopReason + "; " + note;
+  }
   // Runs insert while the current attribute marks the object id, so the code it inserts refers
   // to the object; the attribute is plain text again afterwards, also when insert throws.
   template <class Insert>

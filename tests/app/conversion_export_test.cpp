@@ -173,6 +173,35 @@ TEST_F(ConversionExportTest, CancelDuringTheSecondOfThreeFiles) {
   EXPECT_EQ(prompts_.messages, std::vector<std::string>{"PDF File Generation Terminated by user"});
 }
 
+// What a reader could not read as it stands reaches the user after the file's conversion, as the
+// pictures left out do: one message per file, none for a file read as it stands.
+TEST_F(ConversionExportTest, ReaderWarningsAreShownAfterEachFile) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string warning;  // "" for none
+  };
+  const std::vector<Case> cases{
+      {"marked.html", "\xFF\xFE<p>ALPHA</p>", "none of the 6 characters of the page, read as UTF-16 (little-endian), can be drawn"},
+      {"plain.txt", "Some text.\r\n", ""},
+      {"zero.html", std::string("<p>A\0B</p>", 9), "a zero byte in the page was dropped"},
+      {"notes.txt", "\xFE\xFF" "ALPHA BRAVO", "none of the 6 characters of the text, read as UTF-16 (big-endian), can be drawn"},
+  };
+  QStringList inputs;
+  std::vector<std::string> expected;
+  for (const Case& c : cases) {
+    WriteFile(dir_.file(c.name), c.bytes);
+    inputs << QString::fromStdString(dir_.file(c.name));
+    if (!c.warning.empty()) expected.push_back(dir_.file(c.name) + ": " + c.warning + ".");
+  }
+  auto w = MakeWindow();
+  w->DropFilesDropFiles(inputs);
+  w->SpeedButton3->click();
+  ASSERT_TRUE(prompts_.errors.empty()) << prompts_.errors[0];
+  EXPECT_EQ(prompts_.messages, expected);
+  EXPECT_EQ(w->FileList->count(), 0);
+}
+
 // With the real library: each input gives a valid PDF beside it or in the chosen folder; the file
 // that cannot be opened still gets its one-page PDF.
 TEST_F(ConversionExportTest, RealLibraryWritesThePdfFiles) {

@@ -548,5 +548,176 @@ TEST_F(PagesReadAsWritten, EachPageKeepsWhatItsSourceSays) {
   }
 }
 
+// A link annotation of a page: where it lies (points, y downwards as pdftotext reads) and its URI.
+struct TLinkArea {
+  std::string Uri;
+  double XMin, YMin, XMax, YMax;
+};
+
+std::vector<TLinkArea> LinkAreas(const std::string& pdf, double pageHeight = 792) {
+  std::string out;
+  EXPECT_EQ(RunCommand("mutool show '" + pdf + "' 'pages/1/Annots/*'", out), 0) << out;
+  std::vector<TLinkArea> links;
+  // One object per annotation, each ending in "endobj".
+  for (size_t from = 0, end; (end = out.find("endobj", from)) != std::string::npos; from = end + 6) {
+    const std::string object = out.substr(from, end - from);
+    const size_t rect = object.find("/Rect ["), uri = object.find("/URI (");
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    if (rect == std::string::npos || uri == std::string::npos ||
+        std::sscanf(object.c_str() + rect, "/Rect [ %lf %lf %lf %lf ]", &x0, &y0, &x1, &y1) != 4)
+      continue;
+    links.push_back({object.substr(uri + 6, object.find(')', uri) - uri - 6), std::min(x0, x1),
+                     pageHeight - std::max(y0, y1), std::max(x0, x1), pageHeight - std::min(y0, y1)});
+  }
+  return links;
+}
+
+// The review pages of the HTML reader: a closed head, a heading's style inside a cell, start tags
+// broken across lines, and pages and text whose encoding says one thing while their bytes say
+// another. Converted in one run, whose warning lines are kept.
+class HtmlReviewPages : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new TempDir;
+    // An attribute after an unquoted value and a line break.
+    WriteFile(dir_->file("html-attribute-after-line-break.html"),
+              "<html><body><p>lead <a title=x\nhref=\"http://example.com/y\">ECHO</a> tail</p>"
+              "<p><a\ttitle=\"t\"\r\nhref=http://example.com/z>FOXTROT</a></p></body></html>");
+    // A text file with a UTF-16 mark before 8-bit text.
+    WriteFile(dir_->file("text-utf16-mark-then-8-bit.txt"), "\xFF\xFEGOLF HOTEL INDIA\r\n");
+    std::vector<std::string> files;
+    for (const char* name : {"html-head-title-after-noscript", "html-head-title-after-object",
+                             "html-head-title-after-stray-text", "html-heading-in-cell-style",
+                             "html-start-tag-line-break", "html-utf16-mark-then-8-bit", "html-utf16-start-then-8-bit"})
+      files.push_back(FixturePath(std::string(name) + ".html"));
+    files.push_back(dir_->file("html-attribute-after-line-break.html"));
+    files.push_back(dir_->file("text-utf16-mark-then-8-bit.txt"));
+    run_ = RunBench(files).release();
+  }
+  static void TearDownTestSuite() {
+    delete run_;
+    run_ = nullptr;
+    delete dir_;
+    dir_ = nullptr;
+  }
+  // The bench's warning lines for the input file of that name.
+  static std::vector<std::string> Warnings(const std::string& file) {
+    std::vector<std::string> warnings;
+    std::istringstream lines(run_->Output);
+    for (std::string line; std::getline(lines, line);) {
+      const size_t tab = line.find("\twarning\t");
+      if (tab != std::string::npos && fs::path(line.substr(0, tab)).filename() == file)
+        warnings.push_back(line.substr(tab + 9));
+    }
+    return warnings;
+  }
+
+  static TempDir* dir_;
+  static TBenchRun* run_;
+};
+
+TempDir* HtmlReviewPages::dir_ = nullptr;
+TBenchRun* HtmlReviewPages::run_ = nullptr;
+
+TEST_F(HtmlReviewPages, EachPageShowsWhatItsSourceMeans) {
+  ASSERT_EQ(run_->Status, 0) << run_->Output;
+  // The body's words and nothing of the head, whatever stands in it before the title.
+  const auto bodyOnly = [](const char* words) {
+    return [words](const std::string& pdf) { EXPECT_EQ(LayoutLines(pdf), std::vector<std::string>{words}); };
+  };
+  const auto linkOver = [](const std::string& pdf, const std::string& word, const std::string& uri) {
+    const std::vector<TWordBox> words = WordBoxes(pdf);
+    const TWordBox* box = FindWord(words, word);
+    ASSERT_NE(box, nullptr) << word;
+    bool found = false;
+    for (const TLinkArea& link : LinkAreas(pdf)) {
+      if (link.Uri != uri) continue;
+      found = true;
+      EXPECT_LE(link.XMin, box->XMin + 0.5) << word;
+      EXPECT_GE(link.XMax, box->XMax - 0.5) << word;
+      EXPECT_LT(link.YMin, box->YMax) << word;
+      EXPECT_GT(link.YMax, box->YMin) << word;
+    }
+    EXPECT_TRUE(found) << word << " links to " << uri;
+  };
+  const std::string undrawable16 = ", read as UTF-16 (little-endian), can be drawn";
+  const std::vector<TRow> rows{
+      {"html-head-title-after-noscript", "a closed head: a noscript before the title", bodyOnly("ALPHA body")},
+      {"html-head-title-after-object", "a closed head: an object before the title", bodyOnly("BRAVO body")},
+      {"html-head-title-after-stray-text", "a closed head: text before the title", bodyOnly("CHARLIE body")},
+      {"html-heading-in-cell-style", "an h3 styled 20 pt bold, outside a cell and in one",
+       [](const std::string& pdf) {
+         const TTrace trace = TracePage(pdf);
+         for (const char* word : {"ALPHA", "BRAVO"}) {
+           const std::vector<TTracedGlyph> glyphs = trace.Word(word);
+           ASSERT_FALSE(glyphs.empty()) << word;
+           EXPECT_NEAR(glyphs.front().Size, 20, 0.01) << word;
+           EXPECT_NE(glyphs.front().Font.find("Bold"), std::string::npos) << word << " " << glyphs.front().Font;
+         }
+         // The cell's other words keep the cell's own looks.
+         for (const char* word : {"lead", "text", "CHARLIE"}) {
+           const std::vector<TTracedGlyph> glyphs = trace.Word(word);
+           ASSERT_FALSE(glyphs.empty()) << word;
+           EXPECT_NEAR(glyphs.front().Size, 10, 0.01) << word;
+           EXPECT_EQ(glyphs.front().Font.find("Bold"), std::string::npos) << word << " " << glyphs.front().Font;
+         }
+         EXPECT_TRUE(Framed(trace, "BRAVO")) << "still in its cell";
+       }},
+      {"html-start-tag-line-break", "a line break after a tag's name: a link and a framed table",
+       [&](const std::string& pdf) {
+         linkOver(pdf, "ALPHA", "http://example.com/x");
+         const TTrace trace = TracePage(pdf);
+         for (const char* word : {"BRAVO", "CHARLIE"}) EXPECT_TRUE(Framed(trace, word)) << word;
+         EXPECT_FALSE(Framed(trace, "DELTA"));
+         const std::vector<TWordBox> words = WordBoxes(pdf);
+         const TWordBox *bravo = FindWord(words, "BRAVO"), *charlie = FindWord(words, "CHARLIE");
+         ASSERT_TRUE(bravo && charlie);
+         EXPECT_TRUE(SameRow(*bravo, *charlie)) << "one row of two cells";
+         EXPECT_LT(bravo->XMax, charlie->XMin);
+         EXPECT_EQ(LayoutLines(pdf).front(), "before ALPHA after");
+       }},
+      {"html-attribute-after-line-break", "a line break or tab after an unquoted value parts the attributes",
+       [&](const std::string& pdf) {
+         linkOver(pdf, "ECHO", "http://example.com/y");
+         linkOver(pdf, "FOXTROT", "http://example.com/z");
+       }},
+      {"html-utf16-mark-then-8-bit", "a UTF-16 mark before 8-bit text: a warning line, as the page is empty",
+       [&](const std::string& pdf) {
+         EXPECT_TRUE(WordBoxes(pdf).empty());
+         const std::vector<std::string> warnings = Warnings("html-utf16-mark-then-8-bit.html");
+         ASSERT_EQ(warnings.size(), 1u) << run_->Output;
+         EXPECT_EQ(warnings[0].rfind("none of the ", 0), 0u) << warnings[0];
+         EXPECT_NE(warnings[0].find(" characters of the page" + undrawable16), std::string::npos) << warnings[0];
+       }},
+      {"html-utf16-start-then-8-bit", "a 16-bit start before 8-bit text: the page is read as 8-bit text",
+       [&](const std::string& pdf) {
+         EXPECT_EQ(LayoutLines(pdf), std::vector<std::string>{"DELTA ECHO FOXTROT"});
+         // The start's zero bytes are no characters of 8-bit text.
+         EXPECT_EQ(Warnings("html-utf16-start-then-8-bit.html"),
+                   std::vector<std::string>{"3 zero bytes in the page were dropped"});
+       }},
+      {"text-utf16-mark-then-8-bit", "a text file with a UTF-16 mark before 8-bit text: a warning line",
+       [&](const std::string& pdf) {
+         EXPECT_EQ(WordBoxes(pdf).size(), 1u) << "a row of '?'";
+         const std::vector<std::string> warnings = Warnings("text-utf16-mark-then-8-bit.txt");
+         ASSERT_EQ(warnings.size(), 1u) << run_->Output;
+         EXPECT_EQ(warnings[0], "none of the 9 characters of the text" + undrawable16);
+       }},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(std::string(row.Page) + ": " + row.Shows);
+    const std::string pdf = run_->Pdf(row.Page);
+    ASSERT_TRUE(fs::exists(pdf));
+    row.Check(pdf);
+  }
+  // The pages that read as they stand say nothing.
+  for (const char* file : {"html-head-title-after-noscript.html", "html-heading-in-cell-style.html",
+                           "html-start-tag-line-break.html", "html-attribute-after-line-break.html"})
+    EXPECT_TRUE(Warnings(file).empty()) << file;
+  EXPECT_EQ(run_->FirstRejected(std::vector<std::string>{"html-heading-in-cell-style", "html-utf16-mark-then-8-bit",
+                                                         "text-utf16-mark-then-8-bit"}),
+            "");
+}
+
 }  // namespace
 }  // namespace kelvra::test

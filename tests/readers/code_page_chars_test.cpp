@@ -152,5 +152,48 @@ TEST(CodePageChars, UnicodeEncodings) {
   EXPECT_FALSE(LooksLikeUtf8("caf\xE9 \xC3\xA9"));  // one byte that starts nothing
 }
 
+// Text of which hardly any character can be drawn: what a page or text file read in an
+// encoding it is not in decodes to.
+TEST(CodePageChars, DrawableCharacters) {
+  struct Case {
+    const char* what;
+    std::string utf8;
+    size_t visible, drawable;
+    bool hardlyAny;
+  };
+  const std::string cjk = "\xE4\xB8\x80";  // U+4E00, in no code page
+  std::string mostlyCjk;
+  for (int i = 0; i < 16; ++i) mostlyCjk += cjk;
+  const std::vector<Case> cases{
+      {"empty", "", 0, 0, false},
+      {"white space, controls and invisible marks count as nothing", " \t\r\n\x01\xC2\xA0\xE2\x80\x8B\xEF\xBB\xBF", 0, 0, false},
+      {"characters of other scripts' code pages", "\xD0\x9F\xCE\xB1\xC4\x8D\xE2\x80\x9C", 4, 4, false},
+      {"a plain form stands in", "\xE2\x80\x91", 1, 1, false},
+      {"only characters no code page holds", cjk + " " + cjk, 2, 0, true},
+      {"a replacement character and a stray byte", "\xEF\xBF\xBD\xFF", 2, 0, true},
+      {"one drawable in 17", mostlyCjk + "A", 17, 1, true},
+      {"one drawable in 16", mostlyCjk.substr(3) + "A", 16, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TDrawableCount count = CountDrawable(c.utf8);
+    EXPECT_EQ(count.HardlyAny(), c.hardlyAny);
+    if (!c.hardlyAny) {
+      EXPECT_EQ(UndrawableTextNote(count, kUtf8CodePage, "text"), "");
+      continue;
+    }
+    EXPECT_EQ(count.Visible, c.visible);
+    EXPECT_EQ(count.Drawable, c.drawable);
+  }
+  // Counting stops once the text is known to be drawable: a long page costs a part of its length.
+  const TDrawableCount ascii = CountDrawable(std::string(160000, 'x'));
+  EXPECT_FALSE(ascii.HardlyAny());
+  EXPECT_LE(ascii.Visible, 10001u);
+  EXPECT_EQ(UndrawableTextNote({3, 0}, kUtf16LECodePage, "page"),
+            "none of the 3 characters of the page, read as UTF-16 (little-endian), can be drawn");
+  EXPECT_EQ(UndrawableTextNote({40, 2}, kUtf32BECodePage, "text"),
+            "only 2 of the 40 characters of the text, read as UTF-32 (big-endian), can be drawn");
+}
+
 }  // namespace
 }  // namespace kelvra

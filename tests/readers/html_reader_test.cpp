@@ -777,6 +777,14 @@ TEST(HtmlReader, HeadKeepsOnlyHeadElements) {
        "<head>\n<title>T</title><!-- c --><meta name=a content=b><link rel=x><base href=y><body><p>x</p>", {"x"}},
       {"text starts the body as well", "<html><head><title>T</title>loose<p>x</p>", {"loose", "x"}},
       {"a closed head with only head elements", "<head><title>T</title></head><p>x</p>", {"x"}},
+      // A closed head ends at its end tag, whatever stands in it before the title.
+      {"a closed head: noscript first", "<head><noscript><img src=t.gif></noscript><title>T</title></head><p>x</p>",
+       {"x"}},
+      {"a closed head: an object first", "<head><object></object><title>T</title><style>p{}</style></head><p>x</p>",
+       {"x"}},
+      {"a closed head: text first", "<html><head>stray<title>T</title></head><body><p>x</p></body></html>", {"x"}},
+      {"a body inside a closed head is read", "<head><title>T</title><body><p>x</p></body></head>", {"x"}},
+      {"a head closed by the page's end is open", "<html><head><object></object><p>x</p></html>", {"x"}},
       {"meta content is never text", "<p>a<meta name=a content=\"b c\">d</p>", {"ad"}},
   });
 }

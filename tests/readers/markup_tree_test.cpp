@@ -107,8 +107,11 @@ TEST(MarkupTree, MarkupToTree) {
       {"<p>a<!-- c -->b</p>", "p'ab'", {}},
       {"<!---><p>y</p>", "p'y'", {}},
       {"<!DOCTYPE html><p>x</p>", "!DOCTYPE[html=]/ p'x'", {}},
-      // A line break after the name is not a space: the whole tag text is the name.
-      {"<p\r\nclass=\"x\">t</p>", "p\r\nclass=\"x\"'t'", {1, 2}},
+      // Any white space ends a start tag's name and parts its attributes, quoted or not.
+      {"<p\r\nclass=\"x\">t</p>", "p[class=x]'t'", {}},
+      {"<a\nhref=u>t</a><table\tborder=1\fwidth=2></table>", "a[href=u]'t' table[border=1|width=2]", {}},
+      {"<a title=x\nhref=u\r\nid=\"i j\"\tname=n>t</a>", "a[title=x|href=u|id=i j|name=n]'t'", {}},
+      {"<img\nsrc=\"a\nb.gif\">", "img[src=a\nb.gif]/", {}},  // white space inside quotes stays
       // Empty elements in HTML mode; in XML mode <br> stays open.
       {"<p>a<br>b<br/>c<br />d</p>", "p'a'{br/ #'b' br/ #'c' br/ #'d'}", {}},
       {"<p><br>x</p>", "p{br'x'}", {0}, false},
@@ -388,6 +391,30 @@ TEST(MarkupTree, WideUnicodePages) {
   EXPECT_EQ(PageToUtf8(wide("<meta charset=windows-1251><p>x</p>", 2, false)), "<meta charset=windows-1251><p>x</p>");
   for (const std::string& bytes : {"<\0p\0"s, "<\0\0\0p\0\0\0>\0\0\0"s, "<p\0>\0x\0"s, "<\0p>\0x\0"s})
     EXPECT_EQ(PageToUtf8(bytes), bytes) << bytes.size();
+  // The guess holds while the zero bytes keep their places: characters beyond U+00FF (Cyrillic,
+  // a dash, a bullet or two) keep it; 8-bit text after the start, or a page whose zeros move to
+  // the other side, is read as the bytes it is.
+  std::string western = wide("<p>", 2, false);
+  for (int i = 0; i < 20; ++i) western += wide("word ", 2, false) + (i % 8 == 0 ? "\x22\x20"s : "\x13\x20"s);
+  const struct {
+    std::string bytes;
+    bool utf16;
+  } guesses[] = {
+      {wide("<p>", 2, false) + "\x1F\x04\x40\x04\x38\x04 \0\x32\x04"s, true},
+      {western, true},
+      {wide("<p>", 2, false) + "DELTA ECHO FOXTROT</p>\n", false},
+      {wide("<p>", 2, true) + "<p>DELTA ECHO</p>", false},
+      {wide("<p>", 2, false) + wide("a long page", 2, true), false},
+  };
+  for (const auto& g : guesses) {
+    int readAs = 0;
+    const std::string utf8 = PageToUtf8(g.bytes, &readAs);
+    EXPECT_EQ(readAs, g.utf16 ? kUtf16LECodePage : 1252) << g.bytes.size();
+    if (!g.utf16) {
+      EXPECT_EQ(utf8, g.bytes);
+    }
+  }
+  EXPECT_EQ(PageToUtf8(guesses[0].bytes), "<p>\xD0\x9F\xD1\x80\xD0\xB8 \xD0\xB2");
 }
 
 TEST(MarkupTree, EntityTable) {

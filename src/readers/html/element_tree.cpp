@@ -56,6 +56,7 @@ void TWPXMLOneLevel::Clear() {
   Text.clear();
   Comment.clear();
   IsEmptyElement = false;
+  ClosedByEndTag = false;
   parseSerial_ = 0;
   attributes_.reset();
 }
@@ -167,6 +168,7 @@ void TWPCustomXMLTree::StartElement(const std::string& name, std::unique_ptr<TWP
 }
 
 void TWPCustomXMLTree::EndElement(const std::string& name) {
+  if (ClosingByOwnEndTag() && ClosingNode()) ClosingNode()->ClosedByEndTag = true;
   ElementStackEntry* top = TopEntry();
   textTarget_ = top ? top->Node : nullptr;
   TWPCustomXMLInterface::EndElement(name);

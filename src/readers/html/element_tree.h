@@ -65,6 +65,7 @@ class TWPXMLOneLevel {
   void AddAttributes(const TWPXMLAttributeList& list);
 
   bool IsEmptyElement = false;  // closed in its own tag
+  bool ClosedByEndTag = false;  // its own end tag stands in the page
   std::string Text;             // own text (before the first child), or a text node's text
   std::string Comment;          // comments that stood before the start tag
 

@@ -219,9 +219,9 @@ int TWPXMLTextReader::ReadFromStream(TStream& stream, PTParagraph& first) {
   try {
     tree_->LoadFromStream(stream);
     StopReason.clear();
-    if (!tree_->UnclosedAtEnd.empty()) StopReason = "the page ends inside an unclosed " + tree_->UnclosedAtEnd;
-    if (const std::string zeros = tree_->ZeroBytesNote(); !zeros.empty())
-      StopReason = StopReason.empty() ? zeros : StopReason + "; " + zeros;
+    if (!tree_->UnclosedAtEnd.empty()) NoteStopReason("the page ends inside an unclosed " + tree_->UnclosedAtEnd);
+    NoteStopReason(tree_->ZeroBytesNote());
+    NoteStopReason(tree_->UndrawableNote());
     bool loaded = false;
     const TWPXMLStyleSheetCollection& sheets = tree_->StyleSheets();
     if (styles_ && sheets.Count() > 0 && !sheets.Items(0).Sheet.empty()) {
@@ -379,6 +379,9 @@ void TWPXMLTextReader::ReadElementTree(TWPXMLOneLevel& root) {
     if (top.NextChild < top.Node->Count()) {
       TWPXMLOneLevel* child = top.Node->Items(top.NextChild++);
       bool headGoesOn = false;
+      // A head closed by its end tag ends there: nothing in it is text, whatever stands before
+      // its title. Only a body put inside it is read.
+      if (top.ClosedHead && !(!child->IsText() && child->IsName("body"))) continue;
       if (top.InHead) {
         // A head left open holds the body: its white space and head elements stay in the head,
         // and the first other element or text starts the body. "link" and "base" have no end
@@ -420,7 +423,10 @@ void TWPXMLTextReader::EnterElement(TFrame& frame) {
     if (state.TableId > 0 && (CurrentPar->Flags & pfTableCell)) CurrentPar->Align = 1;
   }
   if (name == "pre") state.Preformatted = true;
-  if (name == "head") frame.InHead = IsBlank(node.Text);
+  if (name == "head") {
+    frame.ClosedHead = node.ClosedByEndTag;
+    frame.InHead = !frame.ClosedHead && IsBlank(node.Text);
+  }
   const bool inCell = state.TableId > 0 && (CurrentPar->Flags & pfTableCell);
   if (name == "p" || name == "div" || name == "td" || name == "th" || IsHeading(name)) {
     // As "text-align" does; a class style or a style attribute of the element wins over it.
@@ -499,6 +505,7 @@ void TWPXMLTextReader::EnterElement(TFrame& frame) {
   // A line break right after the start tag of preformatted text only ends the tag's line.
   std::string_view own = node.Text;
   if (name == "pre" && own.starts_with('\n')) own.remove_prefix(1);
+  if (frame.ClosedHead) own = {};
   InsertText(own, state.Preformatted);
   // Blocks inside a list item line up with the item's text, not with its label.
   if (state.ItemPar == CurrentPar && name == "li") state.Par.IndentFirst = 0;
@@ -685,6 +692,14 @@ void TWPXMLTextReader::StartBlockInCell(TFrame& frame) {
   // The block's values are the cell's: the cell is one paragraph.
   frame.OwnsParagraph = true;
   StartLineInCell();
+  // A heading's words look as its style says, in a cell as outside one; the style's paragraph
+  // values stay out of the cell, which its other lines share.
+  if (IsHeading(frame.Node->LowerName())) {
+    if (TWPParStyle* style = FindClassStyle(*frame.Node, frame.Node->LowerName())) {
+      TParagraph ignored = frame.State.Par;
+      ApplyStyleValues(*style, frame.State.Attr, ignored);
+    }
+  }
 }
 
 std::string TWPXMLTextReader::NextListLabel() {
@@ -728,20 +743,23 @@ void TWPXMLTextReader::KeepTextOnPage(TParagraph& par) const {
   par.IndentFirst = static_cast<int16_t>(first - left);
 }
 
+TWPParStyle* TWPXMLTextReader::FindClassStyle(const TWPXMLOneLevel& node, const std::string& tagName) const {
+  if (!styles_) return nullptr;
+  const std::string cls = node.GetAttribute("class");
+  TWPParStyle* style = styles_->FindClass(cls);
+  if (!style) style = styles_->Find(cls.empty() ? node.Name() : node.Name() + "." + cls);
+  if (!style) style = styles_->Find(tagName);
+  return style;
+}
+
 void TWPXMLTextReader::ApplyClassStyle(TFrame& frame, const std::string& tagName) {
   TWPXMLOneLevel& node = *frame.Node;
   TElementState& state = frame.State;
-  if (styles_) {
-    const std::string cls = node.GetAttribute("class");
-    TWPParStyle* style = styles_->FindClass(cls);
-    if (!style) style = styles_->Find(cls.empty() ? node.Name() : node.Name() + "." + cls);
-    if (!style) style = styles_->Find(tagName);
-    if (style) {
-      CopyStyleFields(*CurrentPar, state.Par);
-      ApplyStyleValues(*style, state.Attr, state.Par);
-      CopyStyleFields(state.Par, *CurrentPar);
-      CurrentPar->StyleId = Engine->NameToId(style->Name());
-    }
+  if (TWPParStyle* style = FindClassStyle(node, tagName)) {
+    CopyStyleFields(*CurrentPar, state.Par);
+    ApplyStyleValues(*style, state.Attr, state.Par);
+    CopyStyleFields(state.Par, *CurrentPar);
+    CurrentPar->StyleId = Engine->NameToId(style->Name());
   }
   const std::string bgcolor = node.GetAttribute("bgcolor");
   if (!bgcolor.empty()) {

@@ -21,6 +21,7 @@
 
 namespace kelvra {
 
+class TWPParStyle;
 class TWPStyleCollection;
 
 // HTML font sizes 1 to 7 in points.
@@ -63,6 +64,7 @@ class TWPXMLTextReader : public TWPTextReader {
     bool EndsBlock = false;      // text after the element does not join the paragraph before it
     bool OpensList = false;      // a "ul" or "ol": its counter goes with it
     bool InHead = false;         // a "head" whose body has not started: head elements are skipped
+    bool ClosedHead = false;     // a "head" its end tag closes: everything in it is head
     std::string Label;           // a list item's label written into its table cell
     std::string LinkTarget;
     int32_t BookmarkId = 0;
@@ -97,6 +99,8 @@ class TWPXMLTextReader : public TWPTextReader {
   void StartBlockInCell(TFrame& frame);
   // A new line of the current cell, unless nothing or a line break was stored last.
   void StartLineInCell();
+  // The collection's style for the element: its class, then name.class (or the name), then tagName.
+  TWPParStyle* FindClassStyle(const TWPXMLOneLevel& node, const std::string& tagName) const;
   void ApplyClassStyle(TFrame& frame, const std::string& tagName);
   void ApplyFont(TFrame& frame);
   void ApplyStyleAttribute(TFrame& frame);

@@ -140,19 +140,31 @@ int WideEncodingOfStart(std::string_view page) {
   return 0;
 }
 
+// A byte of 8-bit text: a printable ASCII or upper-half byte, a tab or a line end.
+bool IsTextByte(unsigned char b) { return b == '\t' || b == '\n' || b == '\r' || (b >= 0x20 && b < 0x7F) || b >= 0xA0; }
+
 // A page without mark or declaration that starts in 16-bit units: "<" and two more characters
 // below U+0100 (the start of any tag), each a zero byte beside a byte that is not zero. The byte
-// order is the side of the zeros. 0 for any other page: nothing else is guessed.
+// order is the side of the zeros. The start alone does not make a page 16-bit: 8-bit text may
+// follow a few 16-bit characters. The guess holds while the zero bytes keep their places
+// throughout: all units but one in 16 are a character with its zero byte where the byte order
+// puts it, or a character beyond U+00FF that is not two bytes of 8-bit text side by side.
+// 0 for any other page: nothing else is guessed.
 int Utf16OfUndeclaredStart(std::string_view page) {
   constexpr size_t kUnits = 3;
   if (page.size() < 2 * kUnits) return 0;
   for (const bool bigEndian : {false, true}) {
-    bool fits = page[bigEndian ? 1 : 0] == '<';
-    for (size_t k = 0; k < kUnits && fits; ++k) {
-      const char low = page[2 * k + (bigEndian ? 1 : 0)], high = page[2 * k + (bigEndian ? 0 : 1)];
-      fits = low != 0 && high == 0;
+    const size_t lowAt = bigEndian ? 1 : 0, highAt = bigEndian ? 0 : 1;
+    bool fits = page[lowAt] == '<';
+    for (size_t k = 0; k < kUnits && fits; ++k) fits = page[2 * k + lowAt] != 0 && page[2 * k + highAt] == 0;
+    if (!fits) continue;
+    size_t units = 0, misplaced = 0;
+    for (size_t at = 0; at + 1 < page.size(); at += 2, ++units) {
+      const auto low = static_cast<unsigned char>(page[at + lowAt]), high = static_cast<unsigned char>(page[at + highAt]);
+      if (high == 0) continue;
+      if (low == 0 || (IsTextByte(low) && IsTextByte(high))) ++misplaced;
     }
-    if (fits) return bigEndian ? kUtf16BECodePage : kUtf16LECodePage;
+    return misplaced * 16 <= units ? (bigEndian ? kUtf16BECodePage : kUtf16LECodePage) : 0;
   }
   return 0;
 }
@@ -172,17 +184,19 @@ int DeclaredCodePage(std::string_view page) {
   return IsWideUnicodeCodePage(declared) ? kUtf8CodePage : declared;
 }
 
-std::string PageToUtf8(std::string_view page) {
+std::string PageToUtf8(std::string_view page, int* readAs) {
   int codePage = DeclaredCodePage(page);
   size_t markLength = 0;
   ByteOrderMarkCodePage(page, markLength);
   page.remove_prefix(markLength);
   if (codePage == 0) codePage = Utf16OfUndeclaredStart(page);
+  if (readAs) *readAs = codePage == 0 ? 1252 : codePage;
   if (IsWideUnicodeCodePage(codePage)) return WideUnicodeToUtf8(page, codePage);
   bool ascii = true;
   for (const char c : page) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
   if (ascii) return std::string(page);
   if (codePage == 0) codePage = LooksLikeUtf8(page) ? kUtf8CodePage : 1252;
+  if (readAs) *readAs = codePage;
 
   std::string out;
   out.reserve(page.size() + page.size() / 2);

@@ -26,10 +26,12 @@ int CodePageOfCharsetLabel(std::string_view label);
 int DeclaredCodePage(std::string_view page);
 
 // The page as UTF-8: decoded from the code page it declares; undeclared, it is UTF-16 when it
-// starts with "<" and two more characters in 16-bit units (its zero bytes tell the byte order),
-// UTF-8 when it is well-formed UTF-8 holding at least one multi-byte character, and otherwise
-// read byte for byte as Windows-1252, the engine's own code page. A byte-order mark is dropped; in a page read as
-// UTF-8 a byte that starts no well-formed character is read as Windows-1252.
-std::string PageToUtf8(std::string_view page);
+// starts with "<" and two more characters in 16-bit units (its zero bytes tell the byte order)
+// and its zero bytes keep their places to its end, UTF-8 when it is well-formed UTF-8 holding at
+// least one multi-byte character, and otherwise read byte for byte as Windows-1252, the engine's
+// own code page. A byte-order mark is dropped; in a page read as UTF-8 a byte that starts no
+// well-formed character is read as Windows-1252. readAs, when given, receives the code page the
+// page was read in.
+std::string PageToUtf8(std::string_view page, int* readAs = nullptr);
 
 }  // namespace kelvra

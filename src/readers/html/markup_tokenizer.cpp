@@ -1,5 +1,6 @@
 #include "readers/html/markup_tokenizer.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/text.h"
@@ -22,6 +23,10 @@ bool IsEmptyElementTag(std::string_view name) {
 }
 
 bool IsBlank(unsigned char c) { return c <= 32; }
+
+// The white space that ends a tag's name and parts its attributes, as a page's author writes it
+// between them: a line broken inside a tag is as good as a blank.
+bool IsTagSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
 // Compares the bytes at p with word without regard to case; stops at the first difference, so
 // it never reads past the zero bytes that end the buffer.
@@ -87,11 +92,16 @@ void TWPCustomXMLInterface::LoadFromStream(TStream& stream) {
   ClearElementStack();
   buffer_.clear();
   DroppedZeroBytes = 0;
+  undrawableNote_.clear();
   const int64_t remaining = stream.Size() - stream.Position();
   if (remaining > 0) {
     buffer_.resize(static_cast<size_t>(remaining));
     stream.ReadBuffer(buffer_.data(), remaining);
-    buffer_ = PageToUtf8(buffer_);
+    int codePage = 0;
+    buffer_ = PageToUtf8(buffer_, &codePage);
+    // A page read in an encoding it is not in decodes to characters no font draws: its PDF
+    // would be empty or a row of '?' with nothing to say why.
+    undrawableNote_ = UndrawableTextNote(CountDrawable(buffer_), codePage, "page");
     // A zero byte is no character of a page; it must not end the page with all text after it.
     DroppedZeroBytes = static_cast<int64_t>(std::erase(buffer_, '\0'));
   }
@@ -197,7 +207,7 @@ void TWPCustomXMLInterface::Parse() {
   if (!stack_.empty()) {
     Position = static_cast<int32_t>(inputSize);
     ReportError(wpxmlErrOpenAtEnd);
-    while (!stack_.empty()) HandleTag("/" + stack_.back().Name);
+    while (!stack_.empty()) HandleEndTag(stack_.back().Name, false);
   }
 }
 
@@ -236,7 +246,8 @@ void TWPCustomXMLInterface::HandleTag(std::string_view token) {
   }
   std::string name;
   std::unique_ptr<TWPXMLAttributeList> attributes;
-  const size_t space = token.find(' ');
+  const auto spaceAt = std::find_if(token.begin(), token.end(), IsTagSpace);
+  const size_t space = spaceAt == token.end() ? std::string_view::npos : static_cast<size_t>(spaceAt - token.begin());
   if (space == std::string_view::npos) {
     name = Trim(token);
   } else {
@@ -310,7 +321,7 @@ std::string TWPCustomXMLInterface::ZeroBytesNote() const {
                                : std::to_string(DroppedZeroBytes) + " zero bytes in the page were dropped";
 }
 
-void TWPCustomXMLInterface::HandleEndTag(const std::string& name) {
+void TWPCustomXMLInterface::HandleEndTag(const std::string& name, bool written) {
   // An empty name ("</>") matches no entry, so it closes everything that is open.
   const bool isOpen = !name.empty() && openCount_.count(LowerCase(name)) != 0;
   if (!name.empty() && !isOpen) {
@@ -321,7 +332,10 @@ void TWPCustomXMLInterface::HandleEndTag(const std::string& name) {
     const bool matches = !name.empty() && SameText(stack_.back().Name, name);
     if (!matches) ReportError(wpxmlErrClosedByOuterEnd);
     const std::string popped = PopElement();
+    closingByOwnEndTag_ = matches && written;
     EndElement(popped);
+    closingNode_ = nullptr;
+    closingByOwnEndTag_ = false;
     if (matches) break;
   }
 }
@@ -334,6 +348,7 @@ void TWPCustomXMLInterface::PushElement(const std::string& name) {
 
 std::string TWPCustomXMLInterface::PopElement() {
   std::string name = std::move(stack_.back().Name);
+  closingNode_ = stack_.back().Node;
   stack_.pop_back();
   const auto it = openCount_.find(LowerCase(name));
   if (it != openCount_.end() && --it->second == 0) openCount_.erase(it);
@@ -391,7 +406,7 @@ std::unique_ptr<TWPXMLAttributeList> TWPCustomXMLInterface::ParseAttributes(std:
       }
     } else if (c == '"' || (c == '\'' && i > 0 && text[i - 1] == '=')) {
       quote = c;
-    } else if (c == ' ') {
+    } else if (IsTagSpace(c)) {
       addPair(text.substr(start, i - start));
       start = i + 1;
     }

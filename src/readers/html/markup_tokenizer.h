@@ -3,8 +3,8 @@
 // element stack that repairs unbalanced markup by closing elements. Subclasses receive the
 // tokens through virtual event operations; the element tree is the one that the readers use.
 //
-// This is deliberately not an HTML5 parser: a comment ends at the first "->", a blank between
-// attributes is only the space byte, and so on. Documents are laid out by these rules, so they are
+// This is deliberately not an HTML5 parser: a comment ends at the first "->", a single quote
+// inside a word opens no value, and so on. Documents are laid out by these rules, so they are
 // kept. The page is read as UTF-8 text (converted from the character set it declares first), and
 // the text of a script or style element is taken as it stands, up to its end tag: a style
 // element's text, without the comment markers that may wrap it, is an embedded style sheet.
@@ -105,6 +105,9 @@ class TWPCustomXMLInterface {
   int64_t DroppedZeroBytes = 0;
   // A line saying that zero bytes were dropped, for the reader's warning; empty when none were.
   std::string ZeroBytesNote() const;
+  // A line saying that hardly any character of the decoded page can be drawn, for the reader's
+  // warning; empty for a page whose characters can be.
+  const std::string& UndrawableNote() const { return undrawableNote_; }
 
   // Optional listeners, called by the base event operations.
   std::function<void(TWPCustomXMLInterface&, const std::string&, TWPXMLAttributeList*, bool)> OnStartElement;
@@ -121,6 +124,10 @@ class TWPCustomXMLInterface {
   };
   ElementStackEntry* TopEntry() { return stack_.empty() ? nullptr : &stack_.back(); }
   void ClearElementStack();
+  // While EndElement runs: the node of the element being closed, and whether its own end tag
+  // closes it (rather than an outer element's end tag or the end of the page).
+  TWPXMLOneLevel* ClosingNode() const { return closingNode_; }
+  bool ClosingByOwnEndTag() const { return closingByOwnEndTag_; }
 
  private:
   enum class TokenKind { Text, Tag, Comment };
@@ -131,8 +138,10 @@ class TWPCustomXMLInterface {
   size_t RawTextEnd(size_t i, std::string_view element) const;
   // A style sheet entry for the text of a style element, unless it holds no rules.
   void AddEmbeddedStyleSheet(std::string_view raw);
-  void HandleEndTag(const std::string& name);
+  // written: the end tag stands in the page; false when the page's end closes the element.
+  void HandleEndTag(const std::string& name, bool written = true);
   void PushElement(const std::string& name);
+  // Takes the top entry off the stack; its node becomes ClosingNode.
   std::string PopElement();
   // UnclosedAtEnd for a parse that ended in state (or inside the raw text of rawTextOpen),
   // before the open elements are closed.
@@ -144,6 +153,9 @@ class TWPCustomXMLInterface {
   // Open elements per lower-case name, so an end tag finds out in constant time whether it
   // closes anything: a page of many unmatched end tags must not cost depth times tags.
   std::unordered_map<std::string, int> openCount_;
+  std::string undrawableNote_;
+  TWPXMLOneLevel* closingNode_ = nullptr;
+  bool closingByOwnEndTag_ = false;
   TWPXMLStyleSheetCollection styleSheets_;
 };
 
