@@ -289,6 +289,9 @@ void TWPRtfReader::StoreListLevel(int32_t group, int32_t level, int32_t listId) 
   style->TextB.clear();
   style->TextA.clear();
   style->LevelText.clear();
+  // The level's own text says whether the levels above show: a level that replaces another (an
+  // override's format) keeps nothing of the one before.
+  style->UsePrev = false;
   const std::string& text = FNumDef.LevelText;
   if (text.size() < 2) return;
   // The first byte is the length; only the bytes that were stored are read.
@@ -301,10 +304,8 @@ void TWPRtfReader::StoreListLevel(int32_t group, int32_t level, int32_t listId) 
     if (placeholder == level && k == 0) k = i;
     showsLevelsAbove |= placeholder < level;
   }
-  // The level's own text says whether the levels above show: a level that replaces another (an
-  // override's format) keeps nothing of the one before.
-  style->UsePrev = k != 0 && showsLevelsAbove;
   if (k != 0 && showsLevelsAbove) {
+    style->UsePrev = true;
     // "\x00.\x01" at level 2: the label shows the numbers of the levels above as well, each
     // where the text places it; the bytes of no level (below the blank) are passed over.
     for (size_t i = 1; i <= length; ++i)
