@@ -191,6 +191,29 @@ std::string ListTableDocument(int lists) {
   return rtf + "}";
 }
 
+// One nine-level list and as many list overrides, each of which replaces all nine levels with a
+// format of its own, and a paragraph in each override at one of its levels.
+std::string OverrideDocument(int overrides) {
+  TProse prose;
+  const auto level = [](int k) {
+    return "{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'0" + Num(k) + ".;}{\\levelnumbers\\'01;}\\fi-360\\li" +
+           Num(720 * (k + 1)) + "}";
+  };
+  std::string levels;
+  for (int k = 0; k < 9; ++k) levels += level(k);
+  std::string rtf(kRtfHead);
+  rtf += "{\\*\\listtable{\\list\\listtemplateid1" + levels + "\\listid1}}\n{\\*\\listoverridetable\n";
+  for (int i = 1; i <= overrides; ++i) {
+    rtf += "{\\listoverride\\listid1\\listoverridecount9";
+    for (int k = 0; k < 9; ++k) rtf += "{\\lfolevel\\listoverrideformat" + level(k) + "}";
+    rtf += "\\ls" + Num(i) + "}\n";
+  }
+  rtf += "}\n";
+  for (int i = 1; i <= overrides; ++i)
+    rtf += "\\pard\\ls" + Num(i) + "\\ilvl" + Num(i % 9) + " " + prose.Words(40) + "\\par\n";
+  return rtf + "}";
+}
+
 // Embedded objects of class names no one registered. The names are new on every call: the
 // registry remembers the names whose creation failed for the life of the process.
 std::string ObjectDocument(int objects) {
@@ -265,6 +288,7 @@ const std::vector<TGrowthShape>& GrowthShapes() {
       {"samepageref", ".rtf", "references", 2000, SamePageRefDocument},
       {"floats", ".rtf", "pictures", 2000, FloatDocument},
       {"listtable", ".rtf", "lists", 4000, ListTableDocument},
+      {"overrides", ".rtf", "list overrides", 200, OverrideDocument},
   };
   return shapes;
 }

@@ -96,6 +96,8 @@ void TWPRTFNumberingStyle::Assign(const TWPRTFNumberingStyle& source) {
   ListId = source.ListId;
   StartAt = source.StartAt;
   LevelText = source.LevelText;
+  ListGroup = source.ListGroup;
+  OwnCount = source.OwnCount;
 }
 
 // ---- the collection ----
@@ -419,11 +421,27 @@ void TWPRTFNumberingStyleCollection::Renumber(PTParagraph first, PTParagraph new
       if (!cell) cell = s.get();
     }
   }
-  auto resetRow = [&](int32_t group, int32_t fromLevel) {
-    auto it = rows.find(group);
-    if (it == rows.end()) return;
-    for (int32_t level = std::max(fromLevel, 1); level <= NumberLevels; ++level)
-      if (TWPRTFNumberingStyle* s = it->second[static_cast<size_t>(level)]) s->Counter = 0;
+  // The cells of a group and of its copies reset together, level by level: a reset gives the
+  // family's levels a new stamp, and a cell's counter counts only while it carries its level's
+  // stamp. A family of thousands of copies thus resets in nine steps.
+  std::unordered_map<int32_t, std::array<uint64_t, NumberLevels + 1>> resets;  // by family
+  uint64_t resetCount = 0;
+  const auto familyOf = [](const TWPRTFNumberingStyle& s) -> int32_t { return s.ListGroup > 0 ? s.ListGroup : s.Group; };
+  auto resetFamily = [&](int32_t family, int32_t fromLevel) {
+    auto& levels = resets[family];
+    for (int32_t level = std::max(fromLevel, 1); level <= NumberLevels; ++level) levels[static_cast<size_t>(level)] = ++resetCount;
+  };
+  // The style whose counter an outline paragraph counts on: a copy's level counts with the level
+  // of the group it copies, unless it counts on its own.
+  auto countingCell = [&](TWPRTFNumberingStyle* s) -> TWPRTFNumberingStyle* {
+    if (s->ListGroup <= 0 || s->OwnCount) return s;
+    const auto it = rows.find(s->ListGroup);
+    TWPRTFNumberingStyle* cell = it == rows.end() ? nullptr : it->second[static_cast<size_t>(s->LevelInGroup)];
+    return cell ? cell : s;
+  };
+  auto isCell = [&](const TWPRTFNumberingStyle* s) {
+    const auto it = rows.find(s->Group);
+    return it != rows.end() && it->second[static_cast<size_t>(s->LevelInGroup)] == s;
   };
   // Simple lists restart each other at every counted paragraph. Resetting every other list's
   // counter each time would cost the number of lists per paragraph; instead a counter is valid
@@ -476,15 +494,34 @@ void TWPRTFNumberingStyleCollection::Renumber(PTParagraph first, PTParagraph new
     if (!(line && (line->Len > 0 || line->Next))) continue;  // an outline entry counts only with text
     // A style whose group or level has no place in the level table counts on its own counter
     // and resets no level.
+    TWPRTFNumberingStyle* cell = s;
     if (s->Group > 0 && s->LevelInGroup >= 0 && s->LevelInGroup <= NumberLevels) {
-      if (par->Flags & pfRestartNumbering) resetRow(s->Group, 1);
-      resetRow(s->Group, s->LevelInGroup + 1);
+      const int32_t family = familyOf(*s);
+      if (par->Flags & pfRestartNumbering) resetFamily(family, 1);
+      resetFamily(family, s->LevelInGroup + 1);
+      if (InLevelRange(s->LevelInGroup)) {
+        cell = countingCell(s);
+        if (isCell(cell)) {
+          const uint64_t reset = resets[familyOf(*cell)][static_cast<size_t>(cell->LevelInGroup)];
+          if (cell->counterStamp_ != reset) {
+            cell->counterStamp_ = reset;
+            cell->Counter = 0;
+          }
+        }
+      }
     }
-    if (s->Counter < INT32_MAX) ++s->Counter;
+    if (cell->Counter < INT32_MAX) ++cell->Counter;
     // Counter counts the level's entries since its reset; the number shown starts at StartAt.
-    par->NumberValue = static_cast<int32_t>(std::clamp<int64_t>(int64_t{s->StartAt} - 1 + s->Counter, 0, INT32_MAX));
+    par->NumberValue =
+        static_cast<int32_t>(std::clamp<int64_t>(int64_t{cell->StartAt} - 1 + cell->Counter, 0, INT32_MAX));
   }
   for (TWPRTFNumberingStyle* s : simple) simpleCounter(s);  // the counters the pass leaves
+}
+
+bool TWPRTFNumberingStyleCollection::LevelOfFamily(int32_t number, int32_t family) const {
+  const TWPRTFNumberingStyle* s = FindStyle(number, 0);
+  if (!s || s->Group <= 0 || (s->ListGroup > 0 ? s->ListGroup : s->Group) != family) return false;
+  return FirstInGroup(s->Group, s->LevelInGroup) == s;
 }
 
 void TWPRTFNumberingStyleCollection::NumberText(const TParagraph& par, TWPRTFNumberingStyle*& style,
@@ -501,7 +538,7 @@ void TWPRTFNumberingStyleCollection::NumberText(const TParagraph& par, TWPRTFNum
   if (style->Group == 0 || !style->UsePrev || par.NumLevel < 2 || par.NumLevel > NumberLevels) return;
   CacheGroupLevels(style->Group);
   TParentLevelPars parents{};
-  FindParentLevels(par, style->Group, parents);
+  FindParentLevels(par, *style, parents);
   if (style->LevelText.empty()) {
     // Each parent level's own text, the highest level first, before this level's.
     std::string prefix;
@@ -532,39 +569,37 @@ void TWPRTFNumberingStyleCollection::NumberText(const TParagraph& par, TWPRTFNum
 
 namespace {
 
-constexpr int64_t kNoStyle = INT64_MIN;  // a level of the cache that holds no style
 // Walks up to this long run as they always did; longer ones go through a memo.
 constexpr size_t kShortWalk = 64;
 // Memos kept at once: one per group and chain that a caller interleaves (the body, a header).
 constexpr size_t kParentMemos = 4;
 
-// The group's level cache as the parent walk reads it.
+// The group's level cache as the parent walk reads it, and the family whose paragraphs give
+// the numbers of the levels above.
+template <class InFamily>
 class TParentLevels {
  public:
-  explicit TParentLevels(const std::array<TWPRTFNumberingStyle*, NumberLevels + 1>& cache) {
+  TParentLevels(const std::array<TWPRTFNumberingStyle*, NumberLevels + 1>& cache, const InFamily& inFamily)
+      : inFamily_(inFamily) {
     for (int32_t level = 0; level <= NumberLevels; ++level) {
-      const TWPRTFNumberingStyle* s = level > 0 ? cache[static_cast<size_t>(level)] : nullptr;
-      Numbers[static_cast<size_t>(level)] = s ? s->Number : kNoStyle;
+      const bool held = level > 0 && cache[static_cast<size_t>(level)];
+      if (held) Held |= static_cast<uint16_t>(1u << level);
       // A level without a style is passed over for the next higher one.
-      lowered_[static_cast<size_t>(level)] = (level == 0 || s) ? level : lowered_[static_cast<size_t>(level - 1)];
+      lowered_[static_cast<size_t>(level)] = (level == 0 || held) ? level : lowered_[static_cast<size_t>(level - 1)];
     }
   }
   // The level the walk seeks when it seeks level w.
   int32_t Lower(int32_t w) const { return w <= 0 ? 0 : lowered_[static_cast<size_t>(w)]; }
   // A numbered paragraph at level 1..w stops the walk that seeks w.
   static bool Stops(const TParagraph& p, int32_t w) { return p.Number != 0 && p.NumLevel >= 1 && p.NumLevel <= w; }
-  // A stopping paragraph gives its number when its level holds a style and its own number is one
-  // of the group's levels; any other lowers the sought level to its own.
-  bool Gives(const TParagraph& p) const {
-    if (Numbers[p.NumLevel] == kNoStyle) return false;
-    for (size_t level = 1; level <= NumberLevels; ++level)
-      if (Numbers[level] == p.Number) return true;
-    return false;
-  }
+  // A stopping paragraph gives its number when its level holds a style and it is numbered with a
+  // level of the family; any other lowers the sought level to its own.
+  bool Gives(const TParagraph& p) const { return (Held & (1u << p.NumLevel)) && inFamily_(p.Number); }
 
-  std::array<int64_t, NumberLevels + 1> Numbers{};
+  uint16_t Held = 0;  // bit n: level n holds a style
 
  private:
+  const InFamily& inFamily_;
   std::array<int32_t, NumberLevels + 1> lowered_{};
 };
 
@@ -575,16 +610,20 @@ uint64_t TWPRTFNumberingStyleCollection::StoreKey() const {
   return Engine ? (uint64_t{Engine->StoreGeneration} << 32) | Engine->ParCounter : 0;
 }
 
-void TWPRTFNumberingStyleCollection::FindParentLevels(const TParagraph& par, int32_t group, TParentLevelPars& parents) {
+void TWPRTFNumberingStyleCollection::FindParentLevels(const TParagraph& par, const TWPRTFNumberingStyle& style,
+                                                      TParentLevelPars& parents) {
   // The walk goes back from the paragraph to the nearest paragraph of each parent level, whose
-  // number the label shows. Without a parent at some level it would go back to the start of the
+  // number the label shows: a paragraph of the same list, whichever copy of the list's levels it
+  // is numbered with. Without a parent at some level it would go back to the start of the
   // document for every paragraph; a memo of where an earlier paragraph's walk stood cuts it short.
-  const TParentLevels levels(LevelCache);
+  const int32_t family = style.ListGroup > 0 ? style.ListGroup : style.Group;
+  const auto inFamily = [this, family](int32_t number) { return LevelOfFamily(number, family); };
+  const TParentLevels levels(LevelCache, inFamily);
   const uint64_t key = StoreKey();
   std::erase_if(parentMemos_, [key](const TParentMemo& m) { return m.StoreKey != key; });
   const auto memoAt = [&](const TParagraph* p) -> TParentMemo* {
     for (TParentMemo& m : parentMemos_)
-      if (m.At == p && m.AtId == p->UniqueId && m.Group == group && m.LevelNumbers == levels.Numbers) return &m;
+      if (m.At == p && m.AtId == p->UniqueId && m.Family == family && m.LevelsHeld == levels.Held) return &m;
     return nullptr;
   };
 
@@ -596,7 +635,7 @@ void TWPRTFNumberingStyleCollection::FindParentLevels(const TParagraph& par, int
   while (p && w > 0 && walked_.size() < kShortWalk) {
     if ((memo = memoAt(p))) break;
     walked_.push_back(p);
-    if (TParentLevels::Stops(*p, w)) {
+    if (levels.Stops(*p, w)) {
       const int32_t level = p->NumLevel;
       if (levels.Gives(*p)) {
         parents[static_cast<size_t>(level)] = p;
@@ -625,8 +664,8 @@ void TWPRTFNumberingStyleCollection::FindParentLevels(const TParagraph& par, int
                                 [](const TParentMemo& a, const TParentMemo& b) { return a.LastUse < b.LastUse; });
       *memo = TParentMemo{};
     }
-    memo->Group = group;
-    memo->LevelNumbers = levels.Numbers;
+    memo->Family = family;
+    memo->LevelsHeld = levels.Held;
     memo->StoreKey = key;
   }
   for (auto it = walked_.rbegin(); it != walked_.rend(); ++it) {

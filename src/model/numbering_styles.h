@@ -105,6 +105,13 @@ class TWPRTFNumberingStyle {
   // each in its level's kind, every other byte for itself ("\x00.\x01" reads "II.A"). Empty: the
   // parent levels' own texts go before this level's. Copied by Assign.
   std::string LevelText;
+  // A copy of another group's levels (an RTF list override's own copy of its list) counts with
+  // that group: the group it copies, whose counters its levels share and whose paragraphs give
+  // its labels the numbers of the levels above; 0 for a group of its own. Copied by Assign.
+  int32_t ListGroup = 0;
+  // A level of such a copy that counts on its own, from StartAt (the override gave it a start);
+  // it restarts with the levels above it like any level of its list. Copied by Assign.
+  bool OwnCount = false;
 
  private:
   friend class TWPRTFNumberingStyleCollection;
@@ -198,8 +205,8 @@ class TWPRTFNumberingStyleCollection {
   // paragraph walks back only as far as that paragraph instead of to the start of the document,
   // so numbering every paragraph of a long outline stays linear.
   struct TParentMemo {
-    int32_t Group = 0;
-    std::array<int64_t, NumberLevels + 1> LevelNumbers{};  // the group's level cache it was built with
+    int32_t Family = 0;        // the group whose paragraphs give the numbers (ListGroup or Group)
+    uint16_t LevelsHeld = 0;   // bit n: the level cache it was built with held level n
     uint64_t StoreKey = 0;              // the engine's store state it was built in
     const TParagraph* At = nullptr;
     uint32_t AtId = 0;
@@ -210,7 +217,10 @@ class TWPRTFNumberingStyleCollection {
   // By level 1..9, the paragraph whose number a parent level of par shows; nullptr for a level
   // that no paragraph gives.
   using TParentLevelPars = std::array<const TParagraph*, NumberLevels + 1>;
-  void FindParentLevels(const TParagraph& par, int32_t group, TParentLevelPars& parents);
+  void FindParentLevels(const TParagraph& par, const TWPRTFNumberingStyle& style, TParentLevelPars& parents);
+  // Whether the style of this number is a level of the group family (the group itself or a copy
+  // of it) that a paragraph numbered with it takes its counts from.
+  bool LevelOfFamily(int32_t number, int32_t family) const;
   uint64_t StoreKey() const;
 
   // The first simple-list style of one look (kind, level, texts and font) for each way

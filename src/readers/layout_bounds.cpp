@@ -20,14 +20,35 @@ int32_t HeightRoom(int32_t height) { return std::max(height - kMinTextRoom, int3
 // Border spacing is kept in points (20 twips), applied on both sides.
 constexpr int32_t kBorderSpaceUnit = 20;
 
+// The page a chain's paragraphs lie on: the text area and the margins beside it.
+struct TTextArea {
+  int32_t Width = 0, Height = 0;
+  int32_t LeftMargin = 0, RightMargin = 0;
+  TWPTableList* Tables = nullptr;
+};
+
+// The width in twips a cell's paragraph has, as layout places the cell in its row; -1 when the
+// paragraph lies in no cell and takes the text width.
+int32_t CellWidth(const TParagraph& par, const TTextArea& area) {
+  if (!(par.Flags & pfTableCell) || !par.CellInfo) return -1;
+  int64_t row = area.Width;
+  if (const TWPTable* table = area.Tables ? area.Tables->GetTable(static_cast<int32_t>(par.CellInfo->TableId)) : nullptr)
+    row -= int64_t{table->Number1} + table->Number2;
+  return static_cast<int32_t>(std::clamp<int64_t>(row * par.CellInfo->CellWidth / 255, 0, INT32_MAX));
+}
+
 // Bounds the values of a chain's paragraphs; with everyChanged, or where a paragraph's own
 // values changed, the paragraph is laid out afresh (a host may have laid it out during the read).
-void BoundChain(PTParagraph par, int32_t textWidth, int32_t textHeight, bool everyChanged) {
+void BoundChain(PTParagraph par, const TTextArea& area, bool everyChanged) {
   for (; par; par = par->Next) {
     const TParagraph before = *par;
-    BoundParagraphValues(*par, textWidth, textHeight);
+    BoundParagraphValues(*par, area.Width, area.Height);
+    const int32_t cell = CellWidth(*par, area);
+    if (cell >= 0) BoundIndents(*par, cell, 0, 0);
+    else BoundIndents(*par, area.Width, area.LeftMargin, area.RightMargin);
     if (everyChanged || par->SpaceBefore != before.SpaceBefore || par->SpaceAfter != before.SpaceAfter ||
-        par->BrdSpace != before.BrdSpace ||
+        par->BrdSpace != before.BrdSpace || par->IndentLeft != before.IndentLeft ||
+        par->IndentFirst != before.IndentFirst || par->IndentRight != before.IndentRight ||
         !std::equal(std::begin(par->BorderSpaces), std::end(par->BorderSpaces), before.BorderSpaces))
       par->Flags |= pfNeedReformat;
   }
@@ -42,6 +63,19 @@ void BoundParagraphValues(TParagraph& par, int32_t textWidth, int32_t textHeight
   const int32_t border = std::min(WidthRoom(textWidth), WidthRoom(textHeight)) / (2 * kBorderSpaceUnit);
   par.BrdSpace = static_cast<uint8_t>(std::min<int32_t>(par.BrdSpace, border));
   for (uint8_t& side : par.BorderSpaces) side = static_cast<uint8_t>(std::min<int32_t>(side, border));
+}
+
+void BoundIndents(TParagraph& par, int32_t width, int32_t reachLeft, int32_t reachRight) {
+  const int32_t room = WidthRoom(width);
+  // The right indent first, then the left one in what the right leaves, then the first line's
+  // start in the same room: each a bound on the one after.
+  const int32_t right = std::clamp<int32_t>(par.IndentRight, -std::max(reachRight, 0), room);
+  const int32_t leftRoom = room - std::max(right, 0);
+  const int32_t left = std::clamp<int32_t>(par.IndentLeft, -std::max(reachLeft, 0), leftRoom);
+  const int32_t first = std::clamp<int32_t>(left + par.IndentFirst, -std::max(reachLeft, 0), leftRoom) - left;
+  par.IndentRight = static_cast<int16_t>(right);
+  par.IndentLeft = static_cast<int16_t>(left);
+  par.IndentFirst = static_cast<int16_t>(first);
 }
 
 void BoundNumberingValues(TWPRTFNumberingStyle& style, int32_t textWidth) {
@@ -79,11 +113,12 @@ void BoundLayoutValues(TWPRTFText& engine) {
       BoundTableValues(table, textWidth);
       shared = shared || table.Number1 != left || table.Number2 != right;
     }
-  BoundChain(engine.FirstPar, textWidth, textHeight, shared);
+  const TTextArea area{textWidth, textHeight, header.LeftMargin(), header.RightMargin(), engine.Tables.get()};
+  BoundChain(engine.FirstPar, area, shared);
   if (engine.HeaderFooters)
     for (int i = 0; i < engine.GetHeaderFooterCount(); ++i)
       if (const TWPSpecialTextProperty* item = engine.GetHeaderFooter(i))
-        BoundChain(item->Paragraphs, textWidth, textHeight, shared);
+        BoundChain(item->Paragraphs, area, shared);
 }
 
 }  // namespace kelvra

@@ -1,8 +1,8 @@
 #pragma once
 // Values a document gives that layout takes as they stand, bounded once after a read so that
 // every paragraph keeps room on the page for its text: a space above a line, a border spacing,
-// a number's indent or a row's offset larger than the page would push the text off it, where
-// layout can only drop it. Values of ordinary documents stay as they are.
+// a number's indent, a paragraph's indents or a row's offset larger than the page would push the
+// text off it, where layout can only drop it or break it into single letters. Values of ordinary documents stay as they are.
 #include <cstdint>
 
 namespace kelvra {
@@ -21,6 +21,12 @@ constexpr int32_t kMinTextRoom = 720;
 // up to kMinTextRoom fits between them; a border spacing (units of 72 twips, applied on both
 // sides) within half of the width and the height.
 void BoundParagraphValues(TParagraph& par, int32_t textWidth, int32_t textHeight);
+// Indents against the width the paragraph's lines take (the text width, or a cell's width): the
+// left indent and the first line's (left + first), each with the right indent, take at most what a
+// number's indent may, so at least half of the width stays for the text. The first line and the
+// left and right indents reach at most reachLeft and reachRight past that width's edges (the
+// margins on a page, nothing in a cell).
+void BoundIndents(TParagraph& par, int32_t width, int32_t reachLeft, int32_t reachRight);
 // A numbering style's least number width within half of the text width.
 void BoundNumberingValues(TWPRTFNumberingStyle& style, int32_t textWidth);
 // A row whose left offset (Number1) and right gap (Number2) leave it narrower than kMinTextRoom
@@ -30,7 +36,7 @@ void BoundNumberingValues(TWPRTFNumberingStyle& style, int32_t textWidth);
 void BoundTableValues(TWPTable& table, int32_t textWidth);
 
 // Every paragraph of the engine (body, headers and footers), its numbering styles and its
-// tables, against the text area of its page setup.
+// tables, against the text area of its page setup; a cell's paragraph against its cell.
 void BoundLayoutValues(TWPRTFText& engine);
 
 }  // namespace kelvra

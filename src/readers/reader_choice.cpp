@@ -50,10 +50,13 @@ bool IsHTMLTag(const std::string& tag) {
 
 bool LooksLikeRTF(TStream& stream) {
   TPeekSource source(stream);
-  int ch;
-  do {
+  int ch = source.Next();
+  // A UTF-8 byte-order mark that some editors put before every file they save.
+  if (ch == 0xEF) {
+    if (source.Next() != 0xBB || source.Next() != 0xBF) return false;
     ch = source.Next();
-  } while (ch == ' ' || ch == 10 || ch == 13 || ch == 9 || ch == 8);
+  }
+  while (ch == ' ' || ch == 10 || ch == 13 || ch == 9 || ch == 8) ch = source.Next();
   if (ch != '{') return false;
   for (char expected : {'\\', 'r', 't', 'f'})
     if (source.Next() != static_cast<uint8_t>(expected)) return false;

@@ -8,7 +8,8 @@ namespace kelvra {
 class TStream;
 class TDefaultReaderWriter;
 
-// After blanks, tabs, line ends and backspaces, the exact bytes "{\rtf". Rewinds the stream.
+// After a UTF-8 byte-order mark (when there is one) and blanks, tabs, line ends and backspaces,
+// the exact bytes "{\rtf". Rewinds the stream.
 bool LooksLikeRTF(TStream& stream);
 // Within the first 2000 bytes and before any zero byte, a short tag (at most 8 characters
 // between the brackets, no carriage return) that is "html", "body", "title", "h1", "p", "br" or

@@ -100,5 +100,11 @@ TEST_F(Growth, PicturesPlacedAtEveryParagraph) {
   EXPECT_LT(GrowthOf("floats", 500, 3), 20.0);
 }
 
+// List overrides that each replace all nine levels of their list: storing a level keeps the
+// reader's index of list levels current instead of rebuilding it over every numbering style.
+TEST_F(Growth, ListOverridesReplacingEveryLevel) {
+  EXPECT_LT(GrowthOf("overrides", 200, 3), 20.0);
+}
+
 }  // namespace
 }  // namespace kelvra

@@ -170,19 +170,17 @@ int32_t TWPRtfReader::OwnOverrideList() {
     copy.IndentFirst = level->IndentFirst;
     copy.Group = group;
     copy.ListId = id;
+    // It counts with the list, level by level, until the override gives a level a start.
+    copy.ListGroup = level->ListGroup > 0 ? level->ListGroup : level->Group;
+    copy.OwnCount = false;
   }
-  FListLevelsStale = true;
+  // The copies lie past the reader's level index, which takes them in on its next lookup.
   o.OwnListId = id;
   return id;
 }
 
-const TWPRTFNumberingStyle* TWPRtfReader::ListLevelStyleOf(int32_t listId, int32_t level) const {
+void TWPRtfReader::IndexListLevels() const {
   const TWPRTFNumberingStyleCollection& styles = *Engine->NumberStyles;
-  // Level 1 is the list's first style, as lists with a single level have it.
-  const auto matches = [&](int i) {
-    const TWPRTFNumberingStyle& s = styles.Items(i);
-    return s.ListId == listId && (level == 1 || s.LevelInGroup == level);
-  };
   if (FListLevelsStale || FListLevelsIndexed > styles.Count()) {
     FListLevels.clear();
     FListLevelsIndexed = 0;
@@ -196,6 +194,32 @@ const TWPRTFNumberingStyle* TWPRtfReader::ListLevelStyleOf(int32_t listId, int32
       list.ByLevel[static_cast<size_t>(s.LevelInGroup)] = FListLevelsIndexed;
   }
   FListLevelsStale = false;
+}
+
+void TWPRtfReader::MoveListLevels(int32_t from, int32_t to) {
+  // The styles of one list took another id: their entry moves with them (joining any the new id
+  // has already, the first positions kept), so that the index stays current without a rebuild.
+  IndexListLevels();
+  const auto it = FListLevels.find(from);
+  if (from == to || it == FListLevels.end()) return;
+  const TListLevels moved = it->second;
+  FListLevels.erase(it);
+  TListLevels& dest = FListLevels[to];
+  const auto earlier = [](int& at, int other) {
+    if (other >= 0 && (at < 0 || other < at)) at = other;
+  };
+  earlier(dest.First, moved.First);
+  for (size_t level = 0; level < dest.ByLevel.size(); ++level) earlier(dest.ByLevel[level], moved.ByLevel[level]);
+}
+
+const TWPRTFNumberingStyle* TWPRtfReader::ListLevelStyleOf(int32_t listId, int32_t level) const {
+  const TWPRTFNumberingStyleCollection& styles = *Engine->NumberStyles;
+  // Level 1 is the list's first style, as lists with a single level have it.
+  const auto matches = [&](int i) {
+    const TWPRTFNumberingStyle& s = styles.Items(i);
+    return s.ListId == listId && (level == 1 || s.LevelInGroup == level);
+  };
+  IndexListLevels();
   const auto it = FListLevels.find(listId);
   if (it == FListLevels.end()) return nullptr;
   int found = -1;
@@ -230,7 +254,12 @@ void TWPRtfReader::EndListLevel() {
     // A level of an override's format: the override's own copy of its list takes it.
     const int32_t own = OwnOverrideList();
     const TWPRTFNumberingStyle* first = own != 0 ? ListLevelStyleOf(own, 1) : nullptr;
-    if (first) StoreListLevel(first->Group, FOverrideLevel, own);
+    if (!first || FOverrideLevel < 1 || FOverrideLevel > NumberLevels) return;
+    const int32_t group = first->Group, listGroup = first->ListGroup;
+    StoreListLevel(group, FOverrideLevel, own);
+    // A level the list itself lacks counts with the list all the same.
+    if (TWPRTFNumberingStyle* added = Engine->NumberStyles->FindOrAddGroupLevel(group, FOverrideLevel))
+      if (added->ListGroup == 0) added->ListGroup = listGroup;
     return;
   }
   if (owner != TListLevelOwner::List || FNumLevel < 1 || FNumLevel > NumberLevels) return;
@@ -240,8 +269,12 @@ void TWPRtfReader::EndListLevel() {
 
 void TWPRtfReader::StoreListLevel(int32_t group, int32_t level, int32_t listId) {
   if (level < 1 || level > NumberLevels) return;
+  const int count = Engine->NumberStyles->Count();
   TWPRTFNumberingStyle* style = Engine->NumberStyles->FindOrAddGroupLevel(group, level);
   if (!style || (style->Locked & wpLoadDoesNotOverride)) return;
+  // A style added now is past the reader's level index, which takes it in as it stands; one it
+  // holds already and that moves to another list is found afresh.
+  if (style->ListId != listId && Engine->NumberStyles->Count() == count) FListLevelsStale = true;
   // A bullet face given only as the font of Latin text ("loch", "hich" with "af").
   if (FNumDef.Font.empty()) FNumDef.Font = FNumDef.LatinFont;
   style->Font = FNumDef.Font;
@@ -251,11 +284,14 @@ void TWPRtfReader::StoreListLevel(int32_t group, int32_t level, int32_t listId) 
   style->IndentLeft = FNumDef.IndentLeft;
   style->IndentFirst = FNumDef.IndentFirst;
   style->ListId = listId;
-  style->StartAt = FNumDef.StartAt;
-  FListLevelsStale = true;
+  // A level the override gave a start keeps it; a format alone changes no count.
+  if (!style->OwnCount) style->StartAt = FNumDef.StartAt;
   style->TextB.clear();
   style->TextA.clear();
   style->LevelText.clear();
+  // The level's own text says whether the levels above show: a level that replaces another (an
+  // override's format) keeps nothing of the one before.
+  style->UsePrev = false;
   const std::string& text = FNumDef.LevelText;
   if (text.size() < 2) return;
   // The first byte is the length; only the bytes that were stored are read.
@@ -269,9 +305,9 @@ void TWPRtfReader::StoreListLevel(int32_t group, int32_t level, int32_t listId) 
     showsLevelsAbove |= placeholder < level;
   }
   if (k != 0 && showsLevelsAbove) {
+    style->UsePrev = true;
     // "\x00.\x01" at level 2: the label shows the numbers of the levels above as well, each
     // where the text places it; the bytes of no level (below the blank) are passed over.
-    style->UsePrev = true;
     for (size_t i = 1; i <= length; ++i)
       if (printable(i) || static_cast<uint8_t>(text[i]) < NumberLevels) style->LevelText.push_back(text[i]);
   }
@@ -321,8 +357,9 @@ bool TWPRtfReader::ListsApplyHere() const {
 
 void TWPRtfReader::TakeLevelIndents(const TWPRTFNumberingStyle& level) {
   if (!level.IndentLeft && !level.IndentFirst) return;
-  if (!FOwnIndentLeft) CurrentPar->IndentLeft = ParTemplate.IndentLeft = static_cast<int16_t>(level.IndentLeft);
-  if (!FOwnIndentFirst) CurrentPar->IndentFirst = ParTemplate.IndentFirst = static_cast<int16_t>(level.IndentFirst);
+  const auto sat16 = [](int32_t v) { return static_cast<int16_t>(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX)); };
+  if (!FOwnIndentLeft) CurrentPar->IndentLeft = ParTemplate.IndentLeft = sat16(level.IndentLeft);
+  if (!FOwnIndentFirst) CurrentPar->IndentFirst = ParTemplate.IndentFirst = sat16(level.IndentFirst);
 }
 
 bool TWPRtfReader::InOverrideLevel() const {
@@ -337,7 +374,10 @@ void TWPRtfReader::OverrideLevelStart(int32_t start) {
   const int32_t own = OwnOverrideList();
   const TWPRTFNumberingStyle* found = own != 0 ? ListLevelStyleOf(own, FOverrideLevel) : nullptr;
   TWPRTFNumberingStyle* level = found ? Engine->NumberStyles->FindStyle(found->Number, found->LevelInGroup) : nullptr;
-  if (level) level->StartAt = start;
+  if (level) {
+    level->StartAt = start;
+    level->OwnCount = true;
+  }
 }
 
 bool TWPRtfReader::ApplyListProperty(int32_t id, int32_t parameter) {
@@ -378,8 +418,8 @@ bool TWPRtfReader::ApplyListProperty(int32_t id, int32_t parameter) {
       return true;
     case rprPnstart:
       if (CurrentPar && !FInStylesheet && (parameter > 1 || CurrentPar->Number != 0)) {
-        CurrentPar->NumberStart = static_cast<int16_t>(parameter);
-        ParTemplate.NumberStart = static_cast<int16_t>(parameter);
+        CurrentPar->NumberStart = parameter;
+        ParTemplate.NumberStart = parameter;
       }
       return true;
     case rprLevelnfc:
@@ -388,8 +428,8 @@ bool TWPRtfReader::ApplyListProperty(int32_t id, int32_t parameter) {
     case rprLevelid:  // "listid" and "levelid"
       if (FState == rdsList) {
         styles.ChangeListId(FListId, parameter);
+        MoveListLevels(FListId, parameter);
         FListId = parameter;
-        FListLevelsStale = true;
       } else if (FState == rdsListOverrideTable && FListOverrides.size() < kMaxListOverrides) {
         FListOverrides.push_back({parameter, 0});
       }

@@ -109,6 +109,7 @@ uint8_t TWPRtfReader::ApplyProperty(std::string_view word, int32_t id, int32_t p
     case rprPage:
       FFirstBorder = true;
       FPatternColorSet = false;
+      FOwnParShading = false;
       FParagraphLevel = -1;
       break;
     default:
@@ -143,18 +144,21 @@ bool TWPRtfReader::ApplyParagraphProperty(int32_t id, int32_t parameter) {
     if (par) setter(*par);
   };
   const auto i16 = [](int32_t v) { return static_cast<int16_t>(v); };
+  // Indents past the record's range stay at its end rather than wrapping to the other side; the
+  // read values are bounded to the page once the document is read.
+  const auto sat16 = [](int32_t v) { return static_cast<int16_t>(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX)); };
   switch (id) {
     case rprLi:
       if (FSectionNumbering) {
         FNumDef.IndentLeft = parameter;
         return true;
       }
-      both([&](TParagraph& p) { p.IndentLeft = i16(std::max(parameter, int32_t{0})); });
+      both([&](TParagraph& p) { p.IndentLeft = sat16(std::max(parameter, int32_t{0})); });
       mark(pakIndentLeft);
       if (par) FOwnIndentLeft = true;
       return true;
     case rprRi:
-      both([&](TParagraph& p) { p.IndentRight = i16(parameter); });
+      both([&](TParagraph& p) { p.IndentRight = sat16(parameter); });
       mark(pakIndentRight);
       return true;
     case rprFi:
@@ -162,7 +166,7 @@ bool TWPRtfReader::ApplyParagraphProperty(int32_t id, int32_t parameter) {
         FNumDef.IndentFirst = parameter;
         return true;
       }
-      both([&](TParagraph& p) { p.IndentFirst = i16(parameter); });
+      both([&](TParagraph& p) { p.IndentFirst = sat16(parameter); });
       mark(pakIndentFirst);
       if (par) FOwnIndentFirst = true;
       return true;
@@ -215,6 +219,7 @@ bool TWPRtfReader::ApplyParagraphProperty(int32_t id, int32_t parameter) {
         // keywords in either order.
         if (!FPatternColorSet) p.Color = 0;
       });
+      if (par) FOwnParShading = true;
       mark(pakShading);
       return true;
     case rprClcbpat:
@@ -247,6 +252,9 @@ bool TWPRtfReader::ApplyParagraphProperty(int32_t id, int32_t parameter) {
       FInTable = false;
       FInCellText = false;
       FCellParColor = FCellParShading = 0;
+      FOwnParShading = false;
+      FOwnCellParBorders = {};
+      FCellParMark.Set = false;
       if (par) {
         par->BrdLines = 0;
         par->BrdWidth = 0;
@@ -459,6 +467,7 @@ void TWPRtfReader::ApplyShadingColor(bool background, int32_t parameter) {
   const uint8_t c = static_cast<uint8_t>(ColorMap[static_cast<size_t>(parameter)]);
   TParagraph& p = ChangesCurrentParagraph() ? *CurrentPar : ParTemplate;
   FPatternColorSet = true;
+  if (&p == CurrentPar) FOwnParShading = true;
   if (Engine->FullColors) {
     if (p.Color == 0 || FWhite[p.Color]) p.Color = c;
   } else if (background) {

@@ -88,6 +88,7 @@ void TWPRtfReader::ParagraphEnd(int32_t id) {
     return;
   }
   if (id == rprPar && FInTable) {
+    FCellParMark = {true, GroupDepth(), ParTemplate};
     InsertRtfChar(rchLine);
     return;
   }

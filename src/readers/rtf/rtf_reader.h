@@ -232,6 +232,10 @@ class TWPRtfReader : public TWPTextReader, protected TRtfScanner, public TRTFPic
   const TWPRTFNumberingStyle* ListLevelStyle(int32_t level) const;
   // The same for the list of the given id.
   const TWPRTFNumberingStyle* ListLevelStyleOf(int32_t listId, int32_t level) const;
+  // Brings the level index up to the collection: styles added since are taken in.
+  void IndexListLevels() const;
+  // The styles of list from now carry the id to.
+  void MoveListLevels(int32_t from, int32_t to);
   // The paragraph names the list override ("ls", itself or through its style): it is numbered
   // at its level of that list (level 1 before an "ilvl").
   // styleLevel is the level (0-based) the paragraph's style names, for a paragraph without an
@@ -277,7 +281,8 @@ class TWPRtfReader : public TWPTextReader, protected TRtfScanner, public TRTFPic
   // Where ListLevelStyle finds each list's styles, by list id: the position of the list's first
   // style and of the first of each level. Every "ls" and "ilvl" of the text asks, so searching the
   // collection each time would cost the list table's size per paragraph. Styles added since are
-  // taken in on the next lookup; a list id written to a style marks the index stale.
+  // taken in on the next lookup, a list that takes another id moves its entry, and a list id
+  // written to a style the index holds marks the index stale.
   struct TListLevels {
     int First = -1;
     std::array<int, 10> ByLevel;
@@ -305,6 +310,29 @@ class TWPRtfReader : public TWPTextReader, protected TRtfScanner, public TRTFPic
   bool FInCellText = false;
   uint8_t FCellParColor = 0;
   uint8_t FCellParShading = 0;
+  // The paragraph shaded itself before its "intbl" (since its "pard" or the end of the paragraph
+  // before): the shading stays its own in the cell.
+  bool FOwnParShading = false;
+  // The borders a paragraph drew itself before its "intbl": a cell with borders of its own does
+  // not replace them.
+  struct TOwnBorders {
+    bool Set = false;
+    uint16_t BrdLines = 0;
+    uint8_t BrdWidth = 0;
+    uint8_t BorderColors[4] = {0, 0, 0, 0};
+    uint8_t BrdSpace = 0;
+    uint8_t BorderSpaces[4] = {0, 0, 0, 0};
+  };
+  TOwnBorders FOwnCellParBorders;
+  // A cell's text broken by "par": the paragraph's values at that mark, and the group depth it
+  // was read at. A group that closes before the cell ends takes back its keywords, not the values
+  // the paragraph had at the mark ("{{\pard\intbl\qr x\par}\cell}").
+  struct TCellParMark {
+    bool Set = false;
+    int32_t Depth = 0;
+    TParagraph Values{};
+  };
+  TCellParMark FCellParMark;
 
   // ---- table rows, headers and footers, fields, bookmarks, footnotes, information ----
   // One cell of the row definition being read.
@@ -325,6 +353,9 @@ class TWPRtfReader : public TWPTextReader, protected TRtfScanner, public TRTFPic
   bool ApplyFieldProperty(int32_t id, int32_t parameter);
   // Border, colour, shading and alignment keywords of the row definition; true when taken.
   bool ApplyCellDefinition(int32_t id, int32_t parameter);
+  // Takes a cell's look onto the paragraph (and the template) where the paragraph has none of
+  // its own.
+  void TakeCellLookUnlessOwn(const TCellDef& cell);
   // The BrdLines of a border keyword added to lines; side tells which colour a following brdrcf
   // sets, namedSides which sides a following brdrnone clears.
   uint16_t AddBorderLines(uint16_t lines, int32_t value, int& side, uint16_t& namedSides) const;

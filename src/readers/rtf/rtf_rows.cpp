@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "model/id_lists.h"
 #include "model/rtf_text.h"
+#include "platform/scoped_value.h"
 #include "platform/win_math.h"
 #include "readers/rtf/rtf_reader.h"
 
@@ -174,6 +176,28 @@ void TakeCellLook(TParagraph& p, const Cell& cell, uint16_t extraLines = 0) {
 
 namespace {
 
+// A paragraph's own borders, kept over a cell's look.
+template <class Borders>
+void PutBorders(TParagraph& p, const Borders& b) {
+  p.BrdLines = b.BrdLines;
+  p.BrdWidth = b.BrdWidth;
+  std::memcpy(p.BorderColors, b.BorderColors, sizeof p.BorderColors);
+  p.BrdSpace = b.BrdSpace;
+  std::memcpy(p.BorderSpaces, b.BorderSpaces, sizeof p.BorderSpaces);
+}
+
+}  // namespace
+
+void TWPRtfReader::TakeCellLookUnlessOwn(const TCellDef& cell) {
+  for (TParagraph* p : {&ParTemplate, CurrentPar}) {
+    if (!p) continue;
+    TakeCellLook(*p, cell);
+    if (FOwnCellParBorders.Set) PutBorders(*p, FOwnCellParBorders);
+  }
+}
+
+namespace {
+
 // A cell's width, in 255ths of the row between rowLeft and its last boundary, up to its own
 // boundary right less what the cells before it took (acc); at least 1. A row whose boundaries
 // span nothing divides by zero: MulDiv's answer for that (-1) makes every such cell 1 wide
@@ -229,8 +253,14 @@ void TWPRtfReader::CellEnd() {
   int32_t width = 10;
   if (index < FBoundaries) width = CellShare(cell.Right, ShareOrigin(FRowLeft, FCells[0].Right), FMaxBoundary, FAccWidth);
   TParagraph& par = *CurrentPar;
+  // A "par" inside a group that closed before the cell's end marked the paragraph's values: the
+  // paragraph keeps them rather than what the group's end gave back.
+  std::optional<TRestore<TParagraph>> marked;
+  if (FCellParMark.Set && GroupDepth() < FCellParMark.Depth) marked.emplace(ParTemplate, FCellParMark.Values);
+  FCellParMark.Set = false;
   // The ending paragraph takes the cell's look through the template.
   TakeCellLook(ParTemplate, cell, 2);
+  if (FOwnCellParBorders.Set) PutBorders(ParTemplate, FOwnCellParBorders);
   TCellInfo& info = Engine->GetCellInfo(CurrentPar);
   PlaceCell(info, FAccWidth, width);
   info.TableId = static_cast<uint32_t>(std::max(FTableId, int32_t{0}));
@@ -260,7 +290,11 @@ void TWPRtfReader::CellEnd() {
   if (cell.VAlign == 2) par.Flags |= pfCellVBottom;
   if (FCellIndex < FBoundaries - 1) ++FCellIndex;
   ParagraphEnd(rprCell);
-  // The next cell starts with its own borders.
+  marked.reset();
+  // The next cell starts with its own borders; what this paragraph set for itself ends with it.
+  FOwnParShading = false;
+  FOwnCellParBorders = {};
+  FFirstBorder = true;
   const TCellDef& next = FCells[static_cast<size_t>(std::min(FCellIndex, int32_t{kMaxCells - 1}))];
   TakeCellLook(ParTemplate, next);
   TakeCellLook(*CurrentPar, next);
@@ -280,6 +314,8 @@ void TWPRtfReader::RowEnd() {
   CurrentPar->Shading = 0;
   FInCellText = false;
   FCellParColor = FCellParShading = 0;
+  FOwnCellParBorders = {};
+  FCellParMark.Set = false;
   StoreTableData();
 }
 
@@ -309,6 +345,8 @@ bool TWPRtfReader::ApplyStructureProperty(int32_t id, int32_t parameter) {
       FCellNamedSides = 0;
       FInCellText = false;
       FCellParColor = FCellParShading = 0;
+      FOwnCellParBorders = {};
+      FCellParMark.Set = false;
       FRowStarted = true;
       FInTable = true;
       if (midRow && FTableId > 0) return true;
@@ -358,8 +396,25 @@ bool TWPRtfReader::ApplyStructureProperty(int32_t id, int32_t parameter) {
       if (!CurrentPar || !ChangesCurrentParagraph()) return true;
       const int32_t index = std::clamp(FCellIndex, int32_t{0}, int32_t{kMaxCells - 1});
       const TCellDef& cell = FCells[static_cast<size_t>(index)];
-      TakeCellLook(ParTemplate, cell);
-      TakeCellLook(*CurrentPar, cell);
+      if (!FInCellText) {
+        // What the paragraph set before "intbl" is its own, as what it sets after: its shading is
+        // drawn over the cell's, and borders it drew stay.
+        if (FOwnParShading) {
+          FCellParColor = CurrentPar->Color;
+          FCellParShading = CurrentPar->Shading;
+          FOwnParShading = false;
+        }
+        if (!FFirstBorder && CurrentPar->BrdLines != 0) {
+          TOwnBorders& own = FOwnCellParBorders;
+          own.Set = true;
+          own.BrdLines = CurrentPar->BrdLines;
+          own.BrdWidth = CurrentPar->BrdWidth;
+          std::memcpy(own.BorderColors, CurrentPar->BorderColors, sizeof own.BorderColors);
+          own.BrdSpace = CurrentPar->BrdSpace;
+          std::memcpy(own.BorderSpaces, CurrentPar->BorderSpaces, sizeof own.BorderSpaces);
+        }
+      }
+      TakeCellLookUnlessOwn(cell);
       Engine->GetCellInfo(CurrentPar).TableId = static_cast<uint32_t>(std::max(FTableId, int32_t{0}));
       CurrentPar->Flags &= ~(pfCellVCenter | pfCellVBottom);
       if (cell.VAlign == 1) CurrentPar->Flags |= pfCellVCenter;

@@ -63,5 +63,47 @@ TEST(RtfBorders, CellParagraphShadingIsTheParagraphsOwn) {
   EXPECT_EQ(ParStarting(*e, "after")->Color, 0);
 }
 
+// What a cell's paragraph sets for itself stays with it: shading and borders given before
+// "intbl" as after it, and values set inside a group whose "par" came before the group closed.
+TEST(RtfBorders, ACellParagraphKeepsWhatItSetsItself) {
+  const struct {
+    const char* Name;
+    const char* Row;  // the cells of a row of two: the first holds "X"
+    bool ParShaded;
+    int Align;
+    bool BottomBorder;
+  } cases[] = {
+      {"shading after intbl", R"(\pard\intbl\cbpat2 X\cell\pard\intbl Y\cell)", true, 0, false},
+      {"pattern colour before intbl", R"(\pard\cbpat2\intbl X\cell\pard\intbl Y\cell)", true, 0, false},
+      {"shading and colour before intbl", R"(\pard\shading10000\cfpat2\intbl X\cell\pard\intbl Y\cell)", true, 0,
+       false},
+      {"a paragraph before the row keeps its shading to itself", R"(\pard\intbl X\cell\pard\intbl Y\cell)", false, 0,
+       false},
+      {"alignment inside a group ended by par", R"({{\pard\intbl\qr X\par}\cell}{{\pard\intbl\qc Y\par}\cell})",
+       false, 2, false},
+      {"alignment changed after par in the same group", R"(\pard\intbl\qr X\par\qc\cell\pard\intbl Y\cell)", false, 1,
+       false},
+      {"a border before intbl", R"(\pard\brdrb\brdrs\intbl X\cell\pard\intbl Y\cell)", false, 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto e = LoadRtf(std::string(R"({\rtf1{\colortbl;\red0\green0\blue0;\red51\green51\blue102;})"
+                                 R"(\pard\cbpat2 before\par\trowd\cellx3000\cellx6000)") +
+                     c.Row + R"(\row\pard after\par})");
+    PTParagraph x = ParStarting(*e, "X");
+    PTParagraph y = ParStarting(*e, "Y");
+    ASSERT_TRUE(x && x->CellInfo && y && y->CellInfo);
+    EXPECT_EQ(x->CellInfo->ParColor != 0, c.ParShaded);
+    if (c.ParShaded) {
+      EXPECT_EQ(x->CellInfo->ParShading, 100);
+    }
+    EXPECT_EQ(y->CellInfo->ParColor, 0);
+    EXPECT_EQ(x->Align, c.Align);
+    EXPECT_EQ((x->BrdLines & brdBottom) != 0, c.BottomBorder);
+    EXPECT_EQ(y->BrdLines, 0);
+    EXPECT_EQ(ParStarting(*e, "after")->Color, 0);
+  }
+}
+
 }  // namespace
 }  // namespace kelvra

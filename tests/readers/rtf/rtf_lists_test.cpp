@@ -126,6 +126,12 @@ std::string Labels(TWPRTFText& engine) {
   return out;
 }
 
+TEST(RtfLists, PnstartPastSixteenBits) {
+  auto e = LoadRtf(R"({\rtf1\pard{\*\pn\pnlvlbody\pndec\pnstart70000{\pntxta .}} a\par\pard b\par)"
+                   R"(\pard{\*\pn\pnlvlbody\pndec\pnstart40000{\pntxta .}} c\par\pard{\*\pn\pnlvlbody\pndec\pnstart2147483647{\pntxta .}} d\par})");
+  EXPECT_EQ(Labels(*e), "70000.||40000.|2147483647.|");
+}
+
 // Two lists of their own: decimal (list 10, "ls1") and lower-case letters (list 20, "ls2").
 const std::string kTwoLists =
     R"({\rtf1{\*\listtable)"
@@ -204,7 +210,17 @@ TEST(RtfLists, ParagraphsAreNumberedAndIndentedAsTheyNameTheirLists) {
       R"({\listoverride\listid10\listoverridecount1{\lfolevel\listoverridestartat\levelstartat5}\ls7})"
       R"({\listoverride\listid10\listoverridecount1{\lfolevel\listoverrideformat)"
       R"({\listlevel\levelnfc23{\leveltext\'01\'95;}\fi-360\li720}}\ls8})"
-      R"({\listoverride\listid16\ls9}{\listoverride\listid17\ls10}})";
+      R"({\listoverride\listid16\ls9}{\listoverride\listid17\ls10})"
+      // A format for the second level only; a start for the second level only.
+      R"({\listoverride\listid10\listoverridecount2{\lfolevel}{\lfolevel\listoverrideformat)"
+      R"({\listlevel\levelnfc23{\leveltext\'01\'95;}\fi-360\li1440}}\ls11})"
+      R"({\listoverride\listid10\listoverridecount2{\lfolevel}{\lfolevel\listoverridestartat\levelstartat1}\ls12})"
+      R"({\listoverride\listid16\listoverridecount2{\lfolevel}{\lfolevel\listoverridestartat\levelstartat1}\ls13})"
+      // Second levels that replace one showing the level above: one without it, a bullet.
+      R"({\listoverride\listid16\listoverridecount2{\lfolevel}{\lfolevel\listoverrideformat)"
+      R"({\listlevel\levelnfc3{\leveltext\'02\'01);}\fi-360\li1440}}\ls14})"
+      R"({\listoverride\listid16\listoverridecount2{\lfolevel}{\lfolevel\listoverrideformat)"
+      R"({\listlevel\levelnfc23{\leveltext\'01\'95;}\fi-360\li1440}}\ls15}})";
   const struct {
     const char* body;
     const char* labels;
@@ -234,8 +250,9 @@ TEST(RtfLists, ParagraphsAreNumberedAndIndentedAsTheyNameTheirLists) {
       // ... numbers that override's paragraphs alone; the list's other override counts on.
       {R"(\pard\ls1 a\par\pard\ls1 b\par\pard c\par\pard\ls7 d\par\pard\ls7 e\par\pard\ls1 f\par)",
        "1.|2.||5.|6.|3.|", {{720, -360}, {720, -360}, {0, 0}, {720, -360}, {720, -360}, {720, -360}}},
-      // A level in an override's format is that override's; the list keeps its own.
-      {R"(\pard\ls8 a\par\pard\ls1 b\par)", "\x95|1.|", {{720, -360}, {720, -360}}},
+      // A level in an override's format is that override's; the list keeps its own, and counts
+      // the override's paragraph as one of its own.
+      {R"(\pard\ls8 a\par\pard\ls1 b\par)", "\x95|2.|", {{720, -360}, {720, -360}}},
       // A style's "ilvl" picks that level of the list the style names.
       {R"({\stylesheet{\s7\ls1\ilvl1 Deep;}}\pard\s7 a\par\pard\s7 b\par)", "a.|b.|", {{1440, -360}, {1440, -360}}},
       // Level texts with the numbers of the levels above; a level above that no paragraph has
@@ -244,6 +261,24 @@ TEST(RtfLists, ParagraphsAreNumberedAndIndentedAsTheyNameTheirLists) {
        "I.|II.|II.A|II.B|II.B.1|", {{720, -360}, {720, -360}, {1440, -360}, {1440, -360}, {2160, -360}}},
       {R"(\pard\ls9\ilvl1 a\par)", "I.A|", {{1440, -360}}},
       {R"(\pard\ls10 a\par)", "\x95|", {{720, -360}}},
+      // An override that changes a level's format only counts on with its list.
+      {R"(\pard\ls1 a\par\pard\ls11 b\par\pard\ls11\ilvl1 c\par\pard\ls1 d\par)", "1.|2.|\x95|3.|",
+       {{720, -360}, {720, -360}, {1440, -360}, {720, -360}}},
+      // A start on one level: that level counts on its own from it, the others with the list, and
+      // the list's own paragraphs of that level keep their count.
+      {R"(\pard\ls1 a\par\pard\ls1\ilvl1 b\par\pard\ls1\ilvl1 c\par\pard\ls1 d\par\pard\ls12\ilvl1 e\par)"
+       R"(\pard\ls1\ilvl1 f\par\pard\ls12 g\par\pard\ls12\ilvl1 h\par)",
+       "1.|a.|b.|2.|a.|a.|3.|a.|",
+       {{720, -360}, {1440, -360}, {1440, -360}, {720, -360}, {1440, -360}, {1440, -360}, {720, -360}, {1440, -360}}},
+      // Its multilevel labels take the levels above from the list's paragraphs, whichever
+      // override numbers them.
+      {R"(\pard\ls9 a\par\pard\ls9 b\par\pard\ls9\ilvl1 c\par\pard\ls9 d\par\pard\ls13\ilvl1 e\par)"
+       R"(\pard\ls13\ilvl1 f\par\pard\ls13 g\par\pard\ls9\ilvl1 h\par)",
+       "I.|II.|II.A|III.|III.A|III.B|IV.|IV.A|",
+       {{720, -360}, {720, -360}, {1440, -360}, {720, -360}, {1440, -360}, {1440, -360}, {720, -360}, {1440, -360}}},
+      // A replacement level shows the levels above only when its own text holds them.
+      {R"(\pard\ls9 a\par\pard\ls14\ilvl1 b\par\pard\ls15\ilvl1 c\par\pard\ls9\ilvl1 d\par)", "I.|A)|\x95|I.C|",
+       {{720, -360}, {1440, -360}, {1440, -360}, {1440, -360}}},
   };
   for (const auto& c : cases) {
     auto e = LoadRtf(lists + c.body + "}");

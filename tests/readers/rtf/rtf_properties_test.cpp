@@ -83,6 +83,19 @@ TEST(RtfProperties, ParagraphEdgeCases) {
       {"sl1000 is single", R"(\sl1000 X)", 0, 0, 0, 0, 0, 0, 0},
       {"pard clears indents", R"(\li720\sb100\pard X)", 0, 0, 0, 0, 0, 0, 0},
       {"template reaches the next paragraph", R"(\qr\li300 first\par X)", 2, 300, 0, 0, 0, 0, 0},
+      // Indents are read whole (never wrapped round) and take at most half of the text width
+      // of 8480 twips, the first line reaching no further left than the sheet's edge.
+      {"ordinary hanging indent", R"(\li720\fi-1800 X)", 0, 720, 0, -1800, 0, 0, 0},
+      {"half the width stays", R"(\li4240 X)", 0, 4240, 0, 0, 0, 0, 0},
+      {"li past the width", R"(\li12000 X)", 0, 4240, 0, 0, 0, 0, 0},
+      {"lin past 16 bits", R"(\lin40000 X)", 0, 4240, 0, 0, 0, 0, 0},
+      {"li past 32 bits", R"(\li100000000000 X)", 0, 4240, 0, 0, 0, 0, 0},
+      {"fi past 16 bits", R"(\fi40000 X)", 0, 0, 0, 4240, 0, 0, 0},
+      {"fi far left", R"(\fi-12000 X)", 0, 0, 0, -1880, 0, 0, 0},
+      {"ri past the width", R"(\ri12000 X)", 0, 0, 4240, 0, 0, 0, 0},
+      {"rin past 16 bits", R"(\rin40000 X)", 0, 0, 4240, 0, 0, 0, 0},
+      {"left and right share the room", R"(\li3000\ri3000 X)", 0, 1240, 3000, 0, 0, 0, 0},
+      {"left and first share the room", R"(\li3000\fi3000 X)", 0, 3000, 0, 1240, 0, 0, 0},
       {"list table indents stay out",
        R"({\*\listtable{\list{\listlevel\li720\fi-360\qc{\leveltext\'01\'b7;}}}}X)", 0, 0, 0, 0, 0, 0, 0},
   };
@@ -99,6 +112,28 @@ TEST(RtfProperties, ParagraphEdgeCases) {
     EXPECT_EQ(p->SpaceAfter, c.SpaceAfter);
     EXPECT_EQ(p->SpaceBetween, c.SpaceBetween);
   }
+}
+
+// In a cell the indents take at most half of the cell's width and the first line starts no
+// further left than the cell; a header's are bounded as the body's.
+TEST(RtfProperties, IndentsPastACellOrAHeader) {
+  auto e = LoadRtf(R"({\rtf1{\header\pard\li12000 H1\par\pard\fi-12000 H2\par})"
+                   R"(\trowd\cellx4000\cellx8000\pard\intbl\li12000 C1\cell\pard\intbl\fi-12000 C2\cell\row)"
+                   R"(\trowd\cellx4000\cellx8000\pard\intbl\fi32767\ri32767 C3\cell\pard\intbl\li720\fi-360 C4\cell\row})");
+  PTParagraph c1 = ParOf(*e, "C1"), c2 = ParOf(*e, "C2"), c3 = ParOf(*e, "C3"), c4 = ParOf(*e, "C4");
+  ASSERT_TRUE(c1 && c2 && c3 && c4);
+  // The cell is about 4000 twips wide.
+  EXPECT_GE(c1->IndentLeft, 1950);
+  EXPECT_LE(c1->IndentLeft, 2050);
+  EXPECT_EQ(c2->IndentLeft + c2->IndentFirst, 0);
+  EXPECT_LE(std::max(0, c3->IndentLeft + c3->IndentFirst) + c3->IndentRight, 2050);
+  EXPECT_EQ(c4->IndentLeft, 720);
+  EXPECT_EQ(c4->IndentFirst, -360);
+  ASSERT_GT(e->GetHeaderFooterCount(), 0);
+  std::vector<std::pair<int, int>> header;
+  for (PTParagraph p = e->GetHeaderFooter(0)->Paragraphs; p; p = p->Next)
+    if (!ParText(p).empty()) header.emplace_back(p->IndentLeft, p->IndentFirst);
+  EXPECT_EQ(header, (std::vector<std::pair<int, int>>{{4240, 0}, {0, -1880}}));
 }
 
 TEST(RtfProperties, TabStops) {

@@ -102,7 +102,7 @@ TEST(RtfRows, PageBreaksAndRightIndentsInARow) {
     EXPECT_EQ(Doc::Text(pars[2]), "bc") << second;
     EXPECT_FALSE(pars[2]->Flags & pfPageBreakBefore) << second;
   }
-  const Doc d = LoadDoc("{\\rtf1\\trowd\\cellx1000\\pard\\intbl{\\ri300 a}\\cell\\row\\pard after}");
+  const Doc d = LoadDoc("{\\rtf1\\trowd\\cellx3000\\pard\\intbl{\\ri300 a}\\cell\\row\\pard after}");
   EXPECT_EQ(d.Pars()[0]->IndentRight, 300);
 }
 
