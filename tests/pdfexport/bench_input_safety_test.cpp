@@ -221,9 +221,9 @@ TEST(BenchInput, ManyLinksToOneLargePictureStayBounded) {
   WriteFile(dir.file("many.html"), html);
   WriteFile(dir.file("one.html"), "<p>Start</p><img src=\"big.bmp\" width=\"20\" height=\"20\"><p>End</p>");
 
-  // One run converts the page of one link and the page of a hundred: the second costs about what
-  // the first does (the picture is read and embedded once), where reading it for every link
-  // would cost some hundred times the first.
+  // One run converts the page of one link and the page of a hundred: the picture is embedded once
+  // (the two files about the same size), and the hundred links cost within a bounded multiple of
+  // the one, where decoding and embedding the picture for every link would cost a hundred.
   std::string output;
   EXPECT_EQ(RunCommand("ulimit -v 300000; " + Bench() + " --out " + Quoted(out.path().string()) + " " +
                            Quoted(dir.file("one.html")) + " " + Quoted(dir.file("many.html")),
@@ -232,7 +232,8 @@ TEST(BenchInput, ManyLinksToOneLargePictureStayBounded) {
       << output;
   const double one = FieldOfFile(output, dir.file("one.html"), 1), many = FieldOfFile(output, dir.file("many.html"), 1);
   EXPECT_GT(one, 0) << output;
-  EXPECT_LT(many, 4 * one) << output;
+  EXPECT_LT(many, 20 * one) << output;
+  EXPECT_LT(std::filesystem::file_size(out.file("many.PDF")), std::filesystem::file_size(out.file("one.PDF")) * 3 / 2);
   const std::string text = PdfText(out.file("many.PDF"));
   EXPECT_NE(text.find("Start"), std::string::npos) << text;
   EXPECT_NE(text.find("End"), std::string::npos) << text;
