@@ -552,7 +552,7 @@ void Playback::ClipRegion(const std::vector<RegionRect>& rects, int mode, const 
 }
 
 void Playback::ClipRects(const std::vector<ClipRect>& rects, int mode) {
-  if (!Spend(4 * rects.size())) return;
+  if (mode < RGN_AND || mode > RGN_COPY || !Spend(4 * rects.size())) return;  // no such mode
   if (mode == RGN_COPY) {
     ResetClip();
     mode = RGN_AND;
@@ -569,16 +569,26 @@ void Playback::ClipRects(const std::vector<ClipRect>& rects, int mode) {
   }
   std::optional<std::vector<ClipRect>> combined;
   if (st.clipKind != DcState::ClipKind::Outline) combined = CombineRegions(clip, rects, mode, kMaxClipCells);
-  if (combined) {
+  if (combined && (mode == RGN_OR || mode == RGN_XOR)) {
     SetClipRects(std::move(*combined));
     return;
   }
-  // A clip known only as an outline (or too finely cut to follow) can still be narrowed;
-  // a union or exclusive or with it is left out, the clip staying as it was.
-  std::vector<std::vector<PointD>> figures;
-  figures.reserve(rects.size());
-  for (const ClipRect& q : rects) figures.push_back({{q[0], q[1]}, {q[2], q[1]}, {q[2], q[3]}, {q[0], q[3]}});
-  ClipFigures(figures, mode, true);
+  // Narrowing needs no union: the device intersects its clip (the caller's included) as it is.
+  if (mode == RGN_AND && rects.size() == 1) {
+    const ClipRect& q = rects.front();
+    dc_.IntersectClipRect(ToInt(q[0]), ToInt(q[1]), ToInt(q[2]), ToInt(q[3]));
+  } else {
+    // A union or exclusive or with a clip known only as an outline (or too finely cut to follow)
+    // is left out there, the clip staying as it was.
+    std::vector<std::vector<PointD>> figures;
+    figures.reserve(rects.size());
+    for (const ClipRect& q : rects) figures.push_back({{q[0], q[1]}, {q[2], q[1]}, {q[2], q[3]}, {q[0], q[3]}});
+    ClipFigures(figures, mode, true);
+  }
+  if (combined) {
+    st.clipKind = DcState::ClipKind::Rects;
+    st.clipRects = std::move(*combined);
+  }
 }
 
 void Playback::SetClipRects(std::vector<ClipRect> rects) {
