@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -336,9 +335,9 @@ TEST(MarkupTree, CharsetLabelsAndDeclarations) {
   // Linear work makes eight times the page take about eight times as long, quadratic work 64
   // times: the best of alternating runs, so that a busy machine slows both alike.
   auto seconds = [](const std::string& page) {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = test::CpuSeconds();
     EXPECT_EQ(DeclaredCodePage(page), 0);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return test::CpuSeconds() - start;
   };
   const std::string eighth = metas.substr(0, metas.size() / 8);
   for (const char* tail : {"", ">", "<!--"}) {
