@@ -1,6 +1,8 @@
 #pragma once
 // Small helpers the test programs share. Tests of several developers and CI may run at the same
 // time on one machine: every file a test writes goes into its own fresh temporary folder.
+#include <time.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +37,15 @@ inline void WriteFile(const std::string& path, const std::string& bytes) {
 inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The processor time this process has used, in seconds. Tests that compare the cost of two runs
+// measure it rather than the clock: a machine busy with other work stretches the time on the
+// clock of whichever run waits for a processor, not the processor time each run takes.
+inline double CpuSeconds() {
+  timespec t{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 inline std::string FixturePath(const std::string& name) { return std::string(KELVRA_FIXTURES_DIR) + "/" + name; }

@@ -14,7 +14,8 @@
 int main(int argc, char* argv[]) {
   kelvra::KeepFreedMemoryForNextDocuments();
   kelvra::FailWritesPastFileSizeLimit();
-  // Ended by SIGTERM, Ctrl-C or a closed terminal, the program leaves no half-written PDF behind.
+  // Ended by a signal (SIGTERM, Ctrl-C, a closed terminal, a CPU-time limit, ...), the program
+  // leaves no half-written PDF behind.
   kelvra::RemoveTemporaryFilesOnInterrupt();
   // The units start before the application object and any window exist.
   kelvra::StartUnits();

@@ -275,7 +275,7 @@ void TFontTable::WriteTrueType(TEntry& e) {
   // The face file that stands for the font describes it. A referenced name asking for an italic
   // the face lacks describes the slanted face the viewer is to make, at the slant simulated
   // italics get (12 degrees).
-  int flags = DescriptorFlags(face, font.IsSymbol());
+  int flags = DescriptorFlags(face, font.IsSymbolFace());
   double italicAngle = face.ItalicAngle();
   if (italic && !(flags & 64)) {
     flags |= 64;
@@ -294,8 +294,8 @@ void TFontTable::WriteTrueType(TEntry& e) {
 
   int toUnicode = WriteToUnicode(e);
   std::string dict = "<< /Type /Font /Subtype /TrueType /BaseFont " + Name(baseName);
-  // Symbol fonts are looked up by their own (3,0) cmap; text fonts by glyph name and Unicode.
-  if (!font.IsSymbol()) {
+  // Symbol faces are looked up by their own (3,0) cmap; text faces by glyph name and Unicode.
+  if (!font.IsSymbolFace()) {
     dict += e.CodePage == 1252 ? " /Encoding /WinAnsiEncoding" : " /Encoding " + Differences(e.Encoding);
   }
   dict += " " + WidthsArray(e.Encoding) + " /FontDescriptor " + Int(descriptorObj) + " 0 R /ToUnicode " +

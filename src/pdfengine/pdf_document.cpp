@@ -274,14 +274,10 @@ void TPdfDocument::Object(const TObjectItem& o) {
   if (!image.Object && bitmap) image = images_->Bitmap(*bitmap);
   PlaceImage(image, o.Rect);
   if (!image.Object) return;
+  // The thumbnail draws the item's bitmap, or decodes the JPEG data only at its own small size.
   ToThumbnail([&](TThumbnail& t) {
-    if (bitmap) {
-      t.Picture(*bitmap, o.Rect);
-    } else {
-      TBitmap decoded;
-      std::string error;
-      if (DecodeJpeg(o.RawData, decoded, error)) t.Picture(decoded, o.Rect);
-    }
+    if (bitmap) t.Picture(*bitmap, o.Rect);
+    else t.Jpeg(o.RawData, o.Rect);
   });
 }
 

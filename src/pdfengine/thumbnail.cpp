@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+
+#include "platform/pictures/jpeg_image.h"
 
 namespace kelvra::pdf {
 
@@ -77,10 +80,56 @@ void TThumbnail::LineStart(const TLineStartItem& l) {
   if (l.Shading != clNone) Fill(l.Rect.Left, l.Rect.Top, l.Rect.Right, l.Rect.Bottom, l.Shading);
 }
 
+std::pair<int32_t, int32_t> TThumbnail::DrawnSize(const TWPPDFRect& rect) const {
+  auto pixels = [](double span, double scale) {
+    const double n = std::ceil(std::abs(span) * scale);
+    return std::isfinite(n) ? static_cast<int32_t>(std::clamp(n, 1.0, 1e6)) : 1;
+  };
+  return {pixels(rect.Right - rect.Left, scaleX_), pixels(rect.Bottom - rect.Top, scaleY_)};
+}
+
+namespace {
+
+// The bitmap's pixels for the device, every pixel or, when it is more than twice the size
+// wanted, one pixel in the middle of each cell of a width x height grid.
+TDeviceBitmap Sampled(const TBitmap& bitmap, int32_t width, int32_t height) {
+  if (bitmap.Width() <= 2 * width && bitmap.Height() <= 2 * height) return ToDeviceBitmap(bitmap);
+  width = std::min(width, bitmap.Width());
+  height = std::min(height, bitmap.Height());
+  TDeviceBitmap out;
+  out.Width = width;
+  out.Height = height;
+  out.Pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+  const uint8_t* rgb = bitmap.Bits().data();
+  for (int32_t y = 0; y < height; ++y) {
+    const int64_t sy = (2 * int64_t{y} + 1) * bitmap.Height() / (2 * int64_t{height});
+    for (int32_t x = 0; x < width; ++x) {
+      const int64_t sx = (2 * int64_t{x} + 1) * bitmap.Width() / (2 * int64_t{width});
+      const uint8_t* p = rgb + (sy * bitmap.Width() + sx) * 3;
+      out.Pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
+          (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 void TThumbnail::Picture(const TBitmap& bitmap, const TWPPDFRect& rect) {
   if (bitmap.Empty()) return;
-  device_->StretchBitmap({rect.Left, rect.Top, rect.Right, rect.Bottom}, {0, 0, bitmap.Width(), bitmap.Height()},
-                         ToDeviceBitmap(bitmap), SRCCOPY);
+  const auto [w, h] = DrawnSize(rect);
+  const TDeviceBitmap pixels = Sampled(bitmap, 2 * w, 2 * h);
+  device_->StretchBitmap({rect.Left, rect.Top, rect.Right, rect.Bottom}, {0, 0, pixels.Width, pixels.Height}, pixels,
+                         SRCCOPY);
+}
+
+bool TThumbnail::Jpeg(std::string_view data, const TWPPDFRect& rect) {
+  const auto [w, h] = DrawnSize(rect);
+  TBitmap reduced;
+  std::string error;
+  if (!DecodeJpegReduced(data, 2 * w, 2 * h, reduced, error)) return false;
+  Picture(reduced, rect);
+  return true;
 }
 
 void TThumbnail::Metafile(const TDisplayList& list, double x, double y, double sx, double sy) {

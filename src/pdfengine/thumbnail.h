@@ -3,6 +3,8 @@
 // into the page (text, borders, shading, pictures, the page metafile) onto a raster surface.
 #include <cstdint>
 #include <memory>
+#include <string_view>
+#include <utility>
 
 #include "pdfengine/paint_sink.h"
 #include "platform/display_list.h"
@@ -23,8 +25,15 @@ class TThumbnail final : public TPaintSink {
   void Underline(const TUnderlineItem& u) override;
   void Border(const TBorderItem& b) override;
   void LineStart(const TLineStartItem& l) override;
-  // A picture stretched into a rectangle of page pixels.
+  // A picture stretched into a rectangle of page pixels. A picture many times the size it is
+  // drawn at is sampled down to twice that size first: the thumbnail's work follows its own
+  // pixels, not the picture's.
   void Picture(const TBitmap& bitmap, const TWPPDFRect& rect);
+  // JPEG data drawn into a rectangle of page pixels, decoded at the smallest reduced size that
+  // still has twice the pixels it is drawn with; false when it cannot be decoded.
+  bool Jpeg(std::string_view data, const TWPPDFRect& rect);
+  // The pixels a rectangle of page pixels covers on the thumbnail (at least 1 x 1).
+  std::pair<int32_t, int32_t> DrawnSize(const TWPPDFRect& rect) const;
   // A recorded surface of listXRes x listYRes device units per inch whose top left corner is at
   // (x, y) page pixels, stretched by sx, sy.
   void Metafile(const TDisplayList& list, double x, double y, double sx, double sy);

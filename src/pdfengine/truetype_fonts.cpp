@@ -100,23 +100,25 @@ TEmbedding ChooseEmbedding(int fontMode, const TResolvedFont& font, const std::v
     // A viewer's stand-in for a symbol face other than Symbol has none of its glyphs: those
     // faces go in as the symbols mode puts them.
     case wpUseTrueTypeFonts:
-      e = font.IsSymbol() && !IsStandardSymbolFace(font) ? TEmbedding::Whole : TEmbedding::Reference;
+      e = font.IsSymbolFace() && !IsStandardSymbolFace(font) ? TEmbedding::Whole : TEmbedding::Reference;
       break;
     case wpEmbedTrueTypeFonts: e = TEmbedding::Whole; break;
+    // The symbols mode embeds whatever was asked for as a symbol font.
     case wpEmbedSymbolTrueTypeFonts: e = font.IsSymbol() ? TEmbedding::Whole : TEmbedding::Reference; break;
-    // Subsets lose the (3,0) cmap symbol fonts are looked up by: those go in whole.
+    // Subsets lose the (3,0) cmap symbol faces are looked up by: those go in whole. A text face
+    // asked for as a symbol font is subset like any text face.
     case wpEmbedSubsetTrueType_Charsets:
-      e = font.IsSymbol() ? TEmbedding::Whole : TEmbedding::SubsetCodePage;
+      e = font.IsSymbolFace() ? TEmbedding::Whole : TEmbedding::SubsetCodePage;
       break;
     case wpEmbedSubsetTrueType_UsedChar:
-      e = font.IsSymbol() ? TEmbedding::Whole : TEmbedding::SubsetUsed;
+      e = font.IsSymbolFace() ? TEmbedding::Whole : TEmbedding::SubsetUsed;
       break;
     default: e = TEmbedding::Reference; break;
   }
   // A referenced font is drawn with the viewer's own stand-in face, which holds the standard
   // Latin glyphs but need not hold Cyrillic, Greek or any script without standard Latin names:
   // text in such a code page carries the glyphs it shows.
-  if (e == TEmbedding::Reference && fontMode != wpUseBase14Type1Fonts && !font.IsSymbol() &&
+  if (e == TEmbedding::Reference && fontMode != wpUseBase14Type1Fonts && !font.IsSymbolFace() &&
       !CodePageHasStandardNames(font.CodePage()))
     e = TEmbedding::SubsetUsed;
   if (e == TEmbedding::Reference) return e;
@@ -137,9 +139,11 @@ TFontEncoding TrueTypeEncoding(const TResolvedFont& font) {
   for (unsigned b = 32; b < 256; ++b) {
     auto byte = static_cast<uint8_t>(b);
     uint32_t gid = font.GlyphForByte(byte);
-    char32_t u = font.IsSymbol() ? (wingdings && WingdingsUnicode(byte) ? WingdingsUnicode(byte)
-                                                                        : font.UnicodeForByte(byte))
-                                 : cp[b];
+    // A text face asked for as a symbol font shows the letters its glyphs are.
+    char32_t u = !font.IsSymbol()      ? cp[b]
+                 : !font.IsSymbolFace() ? font.UnicodeForByte(byte)
+                 : wingdings && WingdingsUnicode(byte) ? WingdingsUnicode(byte)
+                                                       : font.UnicodeForByte(byte);
     if (!gid || !u || u == 0x7F) continue;
     enc.Unicode[b] = u;
     enc.Width[b] = static_cast<int>(static_cast<int64_t>(font.AdvanceUnits(byte)) * 1000 / upem);

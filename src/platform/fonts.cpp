@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "platform/text.h"
 #include "platform/win_math.h"
@@ -145,6 +146,13 @@ uint32_t TFontFace::GlyphForUnicode(char32_t ch) const { return GlyphInCmap(unic
 uint32_t TFontFace::GlyphForSymbolCode(uint32_t code) const { return GlyphInCmap(symbolCmap_, code); }
 uint32_t TFontFace::GlyphForMacRoman(uint8_t code) const { return GlyphInCmap(macCmap_, code); }
 
+void TFontFace::ForEachUnicode(const std::function<void(char32_t, uint32_t)>& visit) const {
+  if (unicodeCmap_ < 0 || FT_Set_Charmap(face_, face_->charmaps[unicodeCmap_]) != 0) return;
+  FT_UInt glyph = 0;
+  for (FT_ULong ch = FT_Get_First_Char(face_, &glyph); glyph != 0; ch = FT_Get_Next_Char(face_, ch, &glyph))
+    visit(static_cast<char32_t>(ch), glyph);
+}
+
 int TFontFace::AdvanceUnits(uint32_t glyph) const {
   FT_Fixed advance = 0;
   if (FT_Get_Advance(face_, glyph, FT_LOAD_NO_SCALE, &advance) != 0) return 0;
@@ -158,8 +166,10 @@ TResolvedFont::TResolvedFont(const TFontFace& face, const TFontRequest& request,
                              bool substituted)
     : face_(&face),
       requestedName_(request.FaceName),
-      symbolFace_(SameText(face.FamilyName(), "Symbol")),
+      symbolFamily_(SameText(face.FamilyName(), "Symbol")),
       symbol_(symbol),
+      symbolFace_(symbol && ((face.HasSymbolCmap() && !face.HasUnicodeCmap()) ||
+                             TFontResolver::IsSymbolFaceName(face.FamilyName()))),
       substituted_(substituted),
       charset_(symbol ? SYMBOL_CHARSET : (request.Charset == DEFAULT_CHARSET ? ANSI_CHARSET : request.Charset)),
       bold_(request.Bold),
@@ -181,11 +191,27 @@ TResolvedFont::TResolvedFont(const TFontFace& face, const TFontRequest& request,
     glyphs_[b] = g;
     advances_[b] = face.AdvanceUnits(g);
   }
+  if (!symbol_ || symbolFace_) return;
+  // The letters a text face shows for symbol bytes: the byte itself where the face maps it to
+  // the same glyph (ASCII, in practice), else the first character the face gives that glyph.
+  int open = 0;
+  for (int b = 0; b < 256; ++b) {
+    if (!glyphs_[b]) continue;
+    if (face.GlyphForUnicode(static_cast<char32_t>(b)) == glyphs_[b]) textUnicodes_[b] = static_cast<char32_t>(b);
+    else ++open;
+  }
+  if (open == 0) return;
+  std::unordered_map<uint32_t, char32_t> characterOfGlyph;
+  face.ForEachUnicode([&](char32_t ch, uint32_t glyph) { characterOfGlyph.emplace(glyph, ch); });
+  for (int b = 0; b < 256; ++b)
+    if (glyphs_[b] && !textUnicodes_[b])
+      if (auto it = characterOfGlyph.find(glyphs_[b]); it != characterOfGlyph.end()) textUnicodes_[b] = it->second;
 }
 
 char32_t TResolvedFont::UnicodeForByte(uint8_t byte) const {
   if (!symbol_) return CodePageToUnicode(CodePage(), byte);
-  if (symbolFace_)
+  if (!symbolFace_) return textUnicodes_[byte];
+  if (symbolFamily_)
     if (char32_t u = SymbolFaceToUnicode(byte)) return u;
   return 0xF000u + byte;
 }

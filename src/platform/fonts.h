@@ -9,6 +9,7 @@
 // face unnoticed, and a face the project relies on that is missing raises EFontNotFound.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -91,6 +92,8 @@ class TFontFace {
   uint32_t GlyphForUnicode(char32_t ch) const;
   uint32_t GlyphForSymbolCode(uint32_t code) const;  // (3,0) cmap
   uint32_t GlyphForMacRoman(uint8_t code) const;     // (1,0) cmap
+  // Calls `visit(character, glyph)` for every entry of the Unicode cmap, in character order.
+  void ForEachUnicode(const std::function<void(char32_t, uint32_t)>& visit) const;
   // Unhinted advance width in font units.
   int AdvanceUnits(uint32_t glyph) const;
 
@@ -130,6 +133,11 @@ class TResolvedFont {
   // True when the face is not the one asked for (an unknown name replaced by the default face).
   bool Substituted() const { return substituted_; }
   bool IsSymbol() const { return symbol_; }
+  // A symbol font whose face is one too: its file looks bytes up in a (3,0) cmap and has no
+  // Unicode one, or it is the Symbol, Wingdings or Webdings face. A text face asked for with the
+  // symbol character set finds its glyphs the symbol way but shows letters: it is written and
+  // embedded as a text face.
+  bool IsSymbolFace() const { return symbolFace_; }
   // The character set the font reports (tmCharSet): 2 for symbol fonts, 0 for a default request.
   int Charset() const { return charset_; }
   int CodePage() const { return symbol_ ? CP_SYMBOL : CharsetToCodePage(charset_); }
@@ -142,18 +150,20 @@ class TResolvedFont {
   uint32_t GlyphForByte(uint8_t byte) const { return glyphs_[byte]; }
   int AdvanceUnits(uint8_t byte) const { return advances_[byte]; }
   // The character a byte stands for: the code page's for text fonts; for the "Symbol" face its
-  // symbol encoding; for other symbol fonts U+F000 + byte (their glyphs have no characters).
+  // symbol encoding; for other symbol faces U+F000 + byte (their glyphs have no characters); for
+  // a text face asked for as a symbol font the character its face maps to the byte's glyph.
   char32_t UnicodeForByte(uint8_t byte) const;
 
  private:
   const TFontFace* face_;
   std::string requestedName_;
-  bool symbolFace_;
-  bool symbol_, substituted_;
+  bool symbolFamily_;
+  bool symbol_, symbolFace_, substituted_;
   int charset_;
   bool bold_, italic_, simulatedBold_, simulatedItalic_;
   std::array<uint32_t, 256> glyphs_{};
   std::array<int32_t, 256> advances_{};
+  std::array<char32_t, 256> textUnicodes_{};  // a text face asked for as a symbol font
 };
 
 // Font units to device units at one size: value * Num / Den, rounded half away from zero.

@@ -14,7 +14,13 @@ namespace kelvra {
 
 namespace {
 
-constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+// Every signal whose default action ends the process and that someone other than a fault sends:
+// a user (Ctrl-C, Ctrl-\, kill), a closed terminal or pipe, a timer, a CPU-time limit (ulimit -t,
+// batch schedulers). Fault signals (SEGV, BUS, FPE, ILL, ABRT) keep their defaults: the process
+// is not in a state to run code then. SIGXFSZ is ignored so that a write past the file size
+// limit fails and is reported instead (file_size_limit.h).
+constexpr int kSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,   SIGALRM, SIGUSR1,
+                            SIGUSR2, SIGPIPE, SIGXCPU, SIGVTALRM, SIGPROF};
 
 // A place of the registry. Its path is written only while the place is claimed and read by the
 // handler only once the place is armed, so the handler never sees half a path.
@@ -42,7 +48,7 @@ void RemoveRegisteredAndEnd(int sig) {
   ::raise(sig);
 }
 
-// Holds the three signals back on this thread for its lifetime.
+// Holds the signals back on this thread for its lifetime.
 class THeldSignals {
  public:
   THeldSignals() {

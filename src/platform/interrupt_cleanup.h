@@ -1,9 +1,11 @@
 #pragma once
 // Files that must not outlive a run that a signal ends: the temporary file of the export in
-// progress is removed when SIGTERM, SIGINT (Ctrl-C) or SIGHUP ends the converter or the benchmark
-// harness, and the process then ends by that signal as it would have without the handler (status
-// 128 + the signal's number in a shell), so whoever sent it sees the usual outcome. Finished
-// files and files this process did not register (another run's temporary files) are not touched.
+// progress is removed when SIGHUP, SIGINT (Ctrl-C), SIGQUIT (Ctrl-\), SIGTERM, SIGALRM, SIGUSR1,
+// SIGUSR2, SIGPIPE, SIGXCPU (a CPU-time limit), SIGVTALRM or SIGPROF ends the converter or the
+// benchmark harness, and the process then ends by that signal as it would have without the
+// handler (status 128 + the signal's number in a shell), so whoever sent it sees the usual
+// outcome. Finished files and files this process did not register (another run's temporary
+// files) are not touched.
 //
 // The registry lives in its own shared library, as the handle table does: the converter installs
 // the handler, the PDF engine module (which hides every other symbol of its platform copy)
@@ -16,14 +18,14 @@
 
 namespace kelvra {
 
-// Installs the handler for SIGTERM, SIGINT and SIGHUP. A signal that the process was started
+// Installs the handler for the signals above. A signal that the process was started
 // ignoring (nohup, a background job of a non-interactive shell) stays ignored. The program and
 // the benchmark harness call this first thing.
 void RemoveTemporaryFilesOnInterrupt();
 
 // One file that an interrupting signal removes for as long as it is registered. The file is
 // created and registered, renamed and unregistered, removed and unregistered each in one step,
-// with the three signals held back on the calling thread in between, so the handler never misses
+// with those signals held back on the calling thread in between, so the handler never misses
 // the file nor removes what replaced it. Without the handler installed it is a plain file.
 class TRemovedOnInterrupt {
  public:

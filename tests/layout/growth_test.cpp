@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <limits>
 
 #include "bench/growth_shapes.h"
@@ -24,7 +23,7 @@ using test::WriteFile;
 // Loads the file into the converter's host, formats it and paints every page as the export does
 // (the items going nowhere): the conversion without the PDF file. Milliseconds.
 double LayOutAndPaint(const std::string& file) {
-  const auto start = std::chrono::steady_clock::now();
+  const double start = test::CpuSeconds();
   TWPStyleCollection styles;
   TWPRichText rich;
   ConfigureConverterHost(rich, &styles);
@@ -39,7 +38,7 @@ double LayOutAndPaint(const std::string& file) {
   for (int32_t i = 0; i < std::max(1, engine.PageCount); ++i)
     rich.PrintParameter().PaintPageToCanvas(nullptr, page, i, pmExport, 100);
   engine.DrawCallback = nullptr;
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  return (test::CpuSeconds() - start) * 1000;
 }
 
 // How much longer the shape's document of ten times size n takes than the one of size n: the best

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include <chrono>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -12,6 +11,7 @@
 #include "layout/printer_engine.h"
 #include "model/numbering_styles.h"
 #include "platform/win_math.h"
+#include "test_support.h"
 
 namespace kelvra {
 namespace {
@@ -434,9 +434,9 @@ class Drivers : public test::LayoutEngineTest {
     engine.CursorLine = engine.FirstPar->FirstLine;
   }
   double TimeReformat() {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = test::CpuSeconds();
     engine.Reformat(1);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return test::CpuSeconds() - start;
   }
 };
 

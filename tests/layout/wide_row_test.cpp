@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <string>
 
 #include "layout/printer_engine.h"
@@ -45,10 +44,10 @@ class WideRow : public ::testing::Test {
     rich.ReformatDocument();
     gRuns = 0;
     rich.GetEngine()->DrawCallback = &CountRuns;
-    const auto start = std::chrono::steady_clock::now();
+    const double start = test::CpuSeconds();
     for (int32_t page = 0; page < rich.GetEngine()->PageCount; ++page)
       rich.PrintParameter().PaintPageToCanvas(nullptr, TRect{0, 0, 816, 1056}, page, pmExport, 100);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = test::CpuSeconds() - start;
     rich.GetEngine()->DrawCallback = nullptr;
     EXPECT_EQ(gRuns, cells);
     return seconds;

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine_driver.h"
 #include "platform/display_list.h"
 #include "platform/handle_table.h"
+#include "platform/pictures/jpeg_image.h"
 
 namespace kelvra {
 namespace {
@@ -82,6 +85,68 @@ TEST(PdfThumbnails, EveryPageAskingForOneHasAThumbnailThatLooksLikeIt) {
   for (int x = 0; x < 82; ++x)
     for (int y = 62; y < 72; ++y) dark += at(x, y) != clWhite;
   EXPECT_GT(dark, 10);
+}
+
+// A picture far larger than its place on the thumbnail is drawn from a small copy: JPEG data
+// decoded at a reduced size, a bitmap sampled. Left half red, right half blue, it still shows so.
+TEST(PdfThumbnails, LargePicturesShowAtTheirPlace) {
+  constexpr int32_t kSide = 2400;
+  std::vector<uint8_t> rgb(static_cast<size_t>(kSide) * kSide * 3);
+  for (size_t i = 0; i < rgb.size(); i += 3) {
+    const bool left = (i / 3) % kSide < kSide / 2;
+    rgb[i] = left ? 255 : 0;
+    rgb[i + 2] = left ? 0 : 255;
+  }
+  std::string jpeg, error;
+  ASSERT_TRUE(EncodeJpeg(kSide, kSide, rgb.data(), 90, jpeg, error)) << error;
+  auto bitmap = std::make_shared<TBitmap>();
+  bitmap->Adopt(kSide, kSide, std::move(rgb), TPixelFormat::pf24bit);
+  const int32_t handle = THandleTable::Add(THandleKind::Bitmap, bitmap);
+  test::TempDir dir;
+  for (const bool withBitmap : {false, true}) {
+    SCOPED_TRACE(withBitmap ? "bitmap" : "JPEG data");
+    const std::string file = dir.file(withBitmap ? "bitmap.pdf" : "jpeg.pdf");
+    test::TEngineDriver d;
+    ASSERT_EQ(d.Begin(file), 0);
+    TWPPDFPageRecord r{};
+    r.Width = 816;
+    r.Height = 1056;
+    r.XRes = r.YRes = 96;
+    r.CreateThumbnail = 1;
+    WPPDF_InitializePage(d.Handle(), 0, &r);
+    d.Action(wpacStartPage);
+    // The picture over the top half of the page.
+    const TWPPDFRect place{0, 0, 816, 528};
+    TPaintItem& item = d.Item();
+    item.Kind = pikObject;
+    item.TabOrPositioned = 0;
+    item.BitmapHandle = withBitmap ? handle : 0;
+    item.Tag = PaintItemTagRawData;
+    item.RawData = withBitmap ? nullptr : jpeg.data();
+    item.RawSize = withBitmap ? 0 : static_cast<int32_t>(jpeg.size());
+    item.ObjectWidth = place.Right - place.Left;
+    item.ObjectHeight = place.Bottom - place.Top;
+    _WPPDF_WPTEXEC(d.Handle(), &item, &place, nullptr, 0, nullptr);
+    d.EndPage();
+    ASSERT_EQ(d.Finish(file), 0);
+    const std::vector<std::string> thumbs = Thumbs(file);
+    ASSERT_EQ(thumbs.size(), 1u);
+    const std::string pixels =
+        RunTool("qpdf --show-object=" + thumbs[0] + " --filtered-stream-data " + Quote(file)).Output;
+    ASSERT_EQ(pixels.size(), 82u * 106u * 3u);
+    auto at = [&](int x, int y) {
+      const size_t i = (static_cast<size_t>(y) * 82 + x) * 3;
+      return std::vector<int>{static_cast<uint8_t>(pixels[i]), static_cast<uint8_t>(pixels[i + 1]),
+                              static_cast<uint8_t>(pixels[i + 2])};
+    };
+    for (const auto& [x, y, red] : {std::tuple{10, 25, true}, std::tuple{70, 25, false}}) {
+      const std::vector<int> p = at(x, y);
+      EXPECT_GT(red ? p[0] : p[2], 200) << x << "," << y;
+      EXPECT_LT(red ? p[2] : p[0], 60) << x << "," << y;
+    }
+    EXPECT_EQ(at(40, 100), (std::vector<int>{255, 255, 255}));  // below the picture
+  }
+  THandleTable::Remove(handle);
 }
 
 TEST(PdfThumbnails, PagesThatDoNotAskHaveNone) {

@@ -373,6 +373,22 @@ TEST(PdfGlyphNames, ReferencedModesEmbedWhatAStandInLacks) {
             pdf::TEmbedding::Whole);
   EXPECT_EQ(pdf::ChooseEmbedding(wpUseTrueTypeFonts, font(SYMBOL_CHARSET, "Wingdings"), {"Wingdings"}),
             pdf::TEmbedding::Reference);
+  // A text face asked for with the symbol character set is a text face to every mode but the
+  // symbols one, which embeds whatever was asked for as a symbol font.
+  const struct {
+    int mode;
+    pdf::TEmbedding embedding;
+  } textFaceAsSymbol[] = {
+      {wpUseTrueTypeFonts, pdf::TEmbedding::Reference},
+      {wpEmbedSubsetTrueType_UsedChar, pdf::TEmbedding::SubsetUsed},
+      {wpEmbedSubsetTrueType_Charsets, pdf::TEmbedding::SubsetCodePage},
+      {wpEmbedSymbolTrueTypeFonts, pdf::TEmbedding::Whole},
+  };
+  for (const auto& c : textFaceAsSymbol) {
+    EXPECT_EQ(pdf::ChooseEmbedding(c.mode, font(SYMBOL_CHARSET, "Arial"), {}), c.embedding) << c.mode;
+    // A real symbol face goes in whole in each of them.
+    EXPECT_EQ(pdf::ChooseEmbedding(c.mode, font(SYMBOL_CHARSET, "Wingdings"), {}), pdf::TEmbedding::Whole) << c.mode;
+  }
   // The default character set is the ANSI one: one font for both.
   EXPECT_EQ(&font(DEFAULT_CHARSET), &font(ANSI_CHARSET));
 }

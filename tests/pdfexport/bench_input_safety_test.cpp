@@ -4,11 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fake_engine_support.h"
@@ -21,6 +22,18 @@ std::vector<std::string> Lines(const std::string& text) {
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
+}
+
+// A number field of the harness's line for one file (1: its milliseconds), -1 without one.
+double FieldOfFile(const std::string& output, const std::string& file, size_t field) {
+  for (const std::string& line : Lines(output)) {
+    if (!line.starts_with(file + "\t")) continue;
+    std::istringstream fields(line.substr(file.size() + 1));
+    std::string value;
+    for (size_t i = 1; i <= field && std::getline(fields, value, '\t'); ++i)
+      if (i == field) return std::atof(value.c_str());
+  }
+  return -1;
 }
 
 std::string Bench() { return "'" + BinPath("kelvra-bench") + "'"; }
@@ -173,8 +186,8 @@ TEST(BenchInput, LinkedTextFileIsNotDrawn) {
   EXPECT_EQ(InkOnFirstPage(out.file("linked.PDF"), scratch), InkOnFirstPage(out.file("missing.PDF"), scratch));
 }
 
-// A page of a hundred links to one large picture ends quickly and within a bounded memory: what
-// the links decode counts against the linked-file budget.
+// A page of a hundred links to one large picture costs about what a page of one link does, within
+// a bounded memory: what the links decode counts against the linked-file budget.
 TEST(BenchInput, ManyLinksToOneLargePictureStayBounded) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer's shadow memory does not fit under an address-space limit";
@@ -206,20 +219,47 @@ TEST(BenchInput, ManyLinksToOneLargePictureStayBounded) {
   for (int i = 0; i < 100; ++i) html += "<img src=\"big.bmp\" width=\"20\" height=\"20\">";
   html += "<p>End</p>";
   WriteFile(dir.file("many.html"), html);
+  WriteFile(dir.file("one.html"), "<p>Start</p><img src=\"big.bmp\" width=\"20\" height=\"20\"><p>End</p>");
 
+  // One run converts the page of one link and the page of a hundred: the picture is embedded once
+  // (the two files about the same size), and the hundred links cost within a bounded multiple of
+  // the one, where decoding and embedding the picture for every link would cost a hundred.
   std::string output;
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(RunCommand("ulimit -v 300000; " + Bench() + " --out " + Quoted(out.path().string()) + " " +
-                           Quoted(dir.file("many.html")),
+                           Quoted(dir.file("one.html")) + " " + Quoted(dir.file("many.html")),
                        output),
             0)
       << output;
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_LT(seconds, 5.0) << output;
+  const double one = FieldOfFile(output, dir.file("one.html"), 1), many = FieldOfFile(output, dir.file("many.html"), 1);
+  EXPECT_GT(one, 0) << output;
+  EXPECT_LT(many, 20 * one) << output;
+  EXPECT_LT(std::filesystem::file_size(out.file("many.PDF")), std::filesystem::file_size(out.file("one.PDF")) * 3 / 2);
   const std::string text = PdfText(out.file("many.PDF"));
   EXPECT_NE(text.find("Start"), std::string::npos) << text;
   EXPECT_NE(text.find("End"), std::string::npos) << text;
 #endif
+}
+
+// Page thumbnails draw each picture at their own small size: JPEGs whose frames say 7000 x 7000
+// are decoded once for the page and only at a reduced size for its thumbnail, so the run with
+// thumbnails costs about what the run without does, where decoding them again in full tripled it.
+TEST(BenchInput, ThumbnailsDecodeNoPictureAgainAtFullSize) {
+  TempDir plain, thumbnails;
+  const std::string file = FixturePath("rtf-large-frame-jpegs.rtf");
+  double ms[2] = {};
+  int index = 0;
+  for (const auto& [out, option] : {std::pair{&plain, ""}, std::pair{&thumbnails, " --thumbnails"}}) {
+    std::string output;
+    ASSERT_EQ(RunCommand(Bench() + option + " --out " + Quoted(out->path().string()) + " " + Quoted(file), output), 0)
+        << output;
+    ms[index++] = FieldOfFile(output, file, 1);
+    EXPECT_NE(PdfText(out->file("rtf-large-frame-jpegs.PDF")).find("BRAVO"), std::string::npos);
+  }
+  ASSERT_GT(ms[0], 0);
+  EXPECT_LT(ms[1], 2 * ms[0]) << ms[0] << " ms without thumbnails, " << ms[1] << " ms with";
+  std::string json;
+  EXPECT_EQ(RunCommand("qpdf --json " + Quoted(thumbnails.file("rtf-large-frame-jpegs.PDF")), json), 0);
+  EXPECT_NE(json.find("\"/Thumb\""), std::string::npos);
 }
 
 // Pages and files whose values or encoding lost text keep every word.

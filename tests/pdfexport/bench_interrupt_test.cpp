@@ -1,8 +1,10 @@
-// A run that a signal ends while it writes a PDF: the harness removes the temporary file of the
-// export in progress and ends by that signal, the PDFs finished before it stay, and another
+// A run that any of the ending signals (a user's, a terminal's or pipe's, a timer's, a CPU-time
+// limit's) ends while it writes a PDF: the harness removes the temporary file of the export in
+// progress and ends by that signal, the PDFs finished before it stay, and another
 // run's temporary file of the same PDF is left alone.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -16,8 +18,8 @@ TEST(BenchInterrupt, SignalRemovesTheTemporaryFileAndEndsTheRun) {
   TempDir dir;
   WriteFile(dir.file("small.txt"), "Short.\r\n");
   WriteFile(dir.file("large.txt"), LongText());
-  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
-    SCOPED_TRACE(signal);
+  for (const int signal : kEndingSignals) {
+    SCOPED_TRACE(strsignal(signal));
     TempDir out;
     // A temporary file of the same PDF that another run is writing.
     const std::string others = "large.PDF.0123456789ab.tmp";

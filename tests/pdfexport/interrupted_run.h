@@ -1,11 +1,12 @@
 #pragma once
 // A conversion run in a child process that the test ends with a signal while it writes a PDF:
-// the child is started with SIGTERM, SIGINT and SIGHUP at their default actions (a test runner
-// started in the background may pass them on ignored), the test waits for the temporary file of
-// the export in progress and sends the signal.
+// the child is started with the ending signals at their default actions (a test runner started
+// in the background may pass them on ignored), the test waits for the temporary file of the
+// export in progress and sends the signal.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,10 @@ extern char** environ;
 
 namespace kelvra::test {
 
+// The signals that end a run after its temporary files are removed.
+inline constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,   SIGALRM, SIGUSR1,
+                                         SIGUSR2, SIGPIPE, SIGXCPU, SIGVTALRM, SIGPROF};
+
 // Starts argv[0] with the arguments and the environment plus `extraEnv` ("NAME=value"), its
 // output into `outputFile`; returns its process id, or -1.
 inline pid_t SpawnWithDefaultSignals(const std::vector<std::string>& args, const std::string& outputFile,
@@ -31,12 +36,15 @@ inline pid_t SpawnWithDefaultSignals(const std::vector<std::string>& args, const
   for (char** e = environ; *e; ++e) envp.push_back(*e);
   envp.push_back(nullptr);
 
+  // QUIT and XCPU end a process with a core dump: the children the tests end leave none.
+  const rlimit noCore{0, 0};
+  ::setrlimit(RLIMIT_CORE, &noCore);
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   sigset_t defaults, none;
   sigemptyset(&defaults);
   sigemptyset(&none);
-  for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&defaults, s);
+  for (int s : kEndingSignals) sigaddset(&defaults, s);
   posix_spawnattr_setsigdefault(&attr, &defaults);
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);

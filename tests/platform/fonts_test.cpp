@@ -161,6 +161,23 @@ TEST(FontResolver, SymbolBytesGiveTheirCharacters) {
   EXPECT_EQ(wingdings.GlyphForByte(108), wingdings.Face().GlyphForSymbolCode(0xF06C));
 }
 
+// A text face asked for with the symbol character set finds its glyphs the symbol way, but it is
+// no symbol face: its bytes stand for the letters its glyphs are. The Symbol face standing in
+// for an uninstalled symbol font is one.
+TEST(FontResolver, TextFaceAskedForAsSymbolShowsLetters) {
+  const auto& arial = Font("Arial", false, false, SYMBOL_CHARSET);
+  EXPECT_TRUE(arial.IsSymbol());
+  EXPECT_FALSE(arial.IsSymbolFace());
+  EXPECT_EQ(arial.UnicodeForByte('B'), U'B');
+  EXPECT_EQ(arial.GlyphForByte('B'), arial.Face().GlyphForUnicode(U'B'));
+  // Byte 0xE9 finds the (1,0) cmap's glyph, "È" there.
+  EXPECT_EQ(arial.GlyphForByte(0xE9), arial.Face().GlyphForMacRoman(0xE9));
+  EXPECT_EQ(arial.UnicodeForByte(0xE9), U'\u00C8');
+  for (const char* name : {"Wingdings", "Symbol", "No Such Symbol Face"})
+    EXPECT_TRUE(Font(name, false, false, SYMBOL_CHARSET).IsSymbolFace()) << name;
+  EXPECT_FALSE(Font("Arial").IsSymbolFace());
+}
+
 TEST(FontResolver, DescriptorValues) {
   const TFontFace& face = Font("Arial").Face();
   EXPECT_EQ(face.UnitsPerEm(), 2048);

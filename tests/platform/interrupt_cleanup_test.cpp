@@ -3,12 +3,15 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "test_support.h"
@@ -19,12 +22,18 @@ namespace {
 using test::TempDir;
 constexpr int kNewFile = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
 
-// Runs body in a child process with the three signals at their default actions; returns the
-// child's wait status.
+// The signals whose end removes the registered files.
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,   SIGALRM, SIGUSR1,
+                                  SIGUSR2, SIGPIPE, SIGXCPU, SIGVTALRM, SIGPROF};
+
+// Runs body in a child process with those signals at their default actions and no core dump
+// (QUIT and XCPU would leave one); returns the child's wait status.
 int InChild(const std::function<void()>& body) {
   const pid_t pid = ::fork();
   if (pid == 0) {
-    for (int s : {SIGTERM, SIGINT, SIGHUP}) ::signal(s, SIG_DFL);
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    for (int s : kEndingSignals) ::signal(s, SIG_DFL);
     body();
     ::_exit(0);
   }
@@ -43,8 +52,8 @@ void CreateFile(TRemovedOnInterrupt& file, const std::string& path) {
 // renamed into place, a file removed and made again by someone else, and a file never registered
 // (another run's) stay.
 TEST(InterruptCleanup, SignalRemovesRegisteredFilesAndEndsTheProcess) {
-  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
-    SCOPED_TRACE(signal);
+  for (const int signal : kEndingSignals) {
+    SCOPED_TRACE(strsignal(signal));
     TempDir dir;
     test::WriteFile(dir.file("other.tmp"), "another run's");
     const int status = InChild([&] {
@@ -68,20 +77,42 @@ TEST(InterruptCleanup, SignalRemovesRegisteredFilesAndEndsTheProcess) {
   }
 }
 
-// A signal the process was started ignoring (nohup) stays ignored, and the file stays.
+// A signal the process was started ignoring (nohup, a pipeline's SIGPIPE) stays ignored, and the
+// file stays. SIGXFSZ stays ignored: a write past the size limit fails and is reported.
 TEST(InterruptCleanup, IgnoredSignalStaysIgnored) {
-  TempDir dir;
-  const int status = InChild([&] {
-    ::signal(SIGHUP, SIG_IGN);
+  for (const int signal : {SIGHUP, SIGPIPE, SIGQUIT, SIGXFSZ}) {
+    SCOPED_TRACE(strsignal(signal));
+    TempDir dir;
+    const int status = InChild([&] {
+      ::signal(signal, SIG_IGN);
+      RemoveTemporaryFilesOnInterrupt();
+      TRemovedOnInterrupt file;
+      CreateFile(file, dir.file("open.tmp"));
+      ::raise(signal);
+      ::_exit(7);
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 7);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("open.tmp")));
+  }
+}
+
+// Faults keep the action they had (their default, or a sanitizer's): the process is in no state
+// to run code then; so does SIGXFSZ.
+TEST(InterruptCleanup, FaultSignalsKeepTheirActions) {
+  const int status = InChild([] {
+    constexpr int kKept[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGXFSZ};
+    struct sigaction before[std::size(kKept)] {};
+    for (size_t i = 0; i < std::size(kKept); ++i) ::sigaction(kKept[i], nullptr, &before[i]);
     RemoveTemporaryFilesOnInterrupt();
-    TRemovedOnInterrupt file;
-    CreateFile(file, dir.file("open.tmp"));
-    ::raise(SIGHUP);
-    ::_exit(7);
+    for (size_t i = 0; i < std::size(kKept); ++i) {
+      struct sigaction after {};
+      ::sigaction(kKept[i], nullptr, &after);
+      if (after.sa_handler != before[i].sa_handler) ::_exit(kKept[i]);
+    }
   });
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 7);
-  EXPECT_TRUE(std::filesystem::exists(dir.file("open.tmp")));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "signal " << WEXITSTATUS(status) << " got another action";
 }
 
 // Failures come back as the system calls give them; a file whose rename failed is still there

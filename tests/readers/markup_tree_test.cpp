@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -335,10 +335,21 @@ TEST(MarkupTree, CharsetLabelsAndDeclarations) {
   // Unclosed or nested meta tags are each read once: the search stays linear in the page.
   std::string metas;
   for (int i = 0; i < 300000; ++i) metas += "<meta ";
-  for (const std::string& hostile : {metas, metas + ">", metas + "<!--"}) {
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(DeclaredCodePage(hostile), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  // Linear work makes eight times the page take about eight times as long, quadratic work 64
+  // times: the best of alternating runs, so that a busy machine slows both alike.
+  auto seconds = [](const std::string& page) {
+    const double start = test::CpuSeconds();
+    EXPECT_EQ(DeclaredCodePage(page), 0);
+    return test::CpuSeconds() - start;
+  };
+  const std::string eighth = metas.substr(0, metas.size() / 8);
+  for (const char* tail : {"", ">", "<!--"}) {
+    double small = 1e9, large = 1e9;
+    for (int round = 0; round < 5; ++round) {
+      small = std::min(small, seconds(eighth + tail));
+      large = std::min(large, seconds(metas + tail));
+    }
+    EXPECT_LT(large, 24 * small) << tail << ": " << small << " " << large;
   }
   // Without a declaration a page is UTF-8 only when its bytes are, with a character of more than one byte.
   EXPECT_EQ(PageToUtf8("caf\xC3\xA9"), "caf\xC3\xA9");

@@ -117,12 +117,12 @@ bool ReadHeader(Session& s, std::string_view data) {
 
 // Decodes every row into rgb (3 bytes a pixel, sized by the caller). Only trivially
 // destructible objects live in this frame.
-bool ReadPixels(Session& s, uint8_t* rgb) {
+bool ReadPixels(Session& s, uint8_t* rgb, JDIMENSION expectedWidth, JDIMENSION expectedHeight) {
   if (setjmp(s.err.jump)) return false;
   jpeg_start_decompress(&s.cinfo);
   const JDIMENSION width = s.cinfo.output_width;
   const int comps = s.cinfo.output_components;
-  if (width != s.cinfo.image_width || s.cinfo.output_height != s.cinfo.image_height ||
+  if (width != expectedWidth || s.cinfo.output_height != expectedHeight ||
       (comps != 1 && comps != 3 && comps != 4)) {
     std::snprintf(s.err.message, sizeof s.err.message, "Unexpected JPEG output layout");
     return false;
@@ -262,15 +262,22 @@ bool EncodeJpeg(int32_t width, int32_t height, const uint8_t* rgb, int quality, 
   return true;
 }
 
-bool DecodeJpeg(std::string_view data, TBitmap& out, std::string& error, TJPEGInfo* info, int64_t maxPixels) {
-  Session s;
-  if (!OpenJpeg(s, data, error)) return false;
+namespace {
+
+// Decodes the opened data at 1/denominator of its size (1, 2, 4 or 8).
+bool DecodeOpened(Session& s, int denominator, TBitmap& out, std::string& error, TJPEGInfo* info,
+                  int64_t maxPixels) {
   TJPEGInfo meta = InfoOf(s.cinfo);
+  // libjpeg's reduced sizes, rounded up.
+  const auto width = static_cast<int32_t>((int64_t{meta.Width} + denominator - 1) / denominator);
+  const auto height = static_cast<int32_t>((int64_t{meta.Height} + denominator - 1) / denominator);
+  s.cinfo.scale_num = 1;
+  s.cinfo.scale_denom = static_cast<unsigned>(denominator);
   std::vector<uint8_t> rgb;
   try {
-    CheckPictureSize(meta.Width, meta.Height, maxPixels);
-    if (meta.Width == 0 || meta.Height == 0) throw EInvalidGraphic("JPEG image is empty");
-    rgb.resize(static_cast<size_t>(meta.Width) * static_cast<size_t>(meta.Height) * 3);
+    CheckPictureSize(width, height, maxPixels);
+    if (width == 0 || height == 0) throw EInvalidGraphic("JPEG image is empty");
+    rgb.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
   } catch (const EInvalidGraphic& e) {
     error = e.Message;
     return false;
@@ -278,14 +285,33 @@ bool DecodeJpeg(std::string_view data, TBitmap& out, std::string& error, TJPEGIn
     error = "Not enough memory for the JPEG image";
     return false;
   }
-  if (!ReadPixels(s, rgb.data())) {
+  if (!ReadPixels(s, rgb.data(), static_cast<JDIMENSION>(width), static_cast<JDIMENSION>(height))) {
     error = s.err.message;
     return false;
   }
   meta.Warnings = s.err.warnings;
-  out.Adopt(meta.Width, meta.Height, std::move(rgb), TPixelFormat::pf24bit);
+  out.Adopt(width, height, std::move(rgb), TPixelFormat::pf24bit);
   if (info) *info = meta;
   return true;
+}
+
+}  // namespace
+
+bool DecodeJpeg(std::string_view data, TBitmap& out, std::string& error, TJPEGInfo* info, int64_t maxPixels) {
+  Session s;
+  if (!OpenJpeg(s, data, error)) return false;
+  return DecodeOpened(s, 1, out, error, info, maxPixels);
+}
+
+bool DecodeJpegReduced(std::string_view data, int32_t minWidth, int32_t minHeight, TBitmap& out, std::string& error) {
+  Session s;
+  if (!OpenJpeg(s, data, error)) return false;
+  const int64_t width = s.cinfo.image_width, height = s.cinfo.image_height;
+  int denominator = 1;
+  while (denominator < 8 && (width + 2 * denominator - 1) / (2 * denominator) >= std::max(1, minWidth) &&
+         (height + 2 * denominator - 1) / (2 * denominator) >= std::max(1, minHeight))
+    denominator *= 2;
+  return DecodeOpened(s, denominator, out, error, nullptr, kMaxPicturePixels);
 }
 
 void TJPEGImage::LoadFromStream(TStream& stream) { LoadFromBytes(stream.ReadRest()); }

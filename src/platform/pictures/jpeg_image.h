@@ -41,6 +41,11 @@ bool EncodeJpeg(int32_t width, int32_t height, const uint8_t* rgb, int quality, 
 bool DecodeJpeg(std::string_view data, TBitmap& out, std::string& error, TJPEGInfo* info = nullptr,
                 int64_t maxPixels = kMaxPicturePixels);
 
+// Decodes JPEG data at the smallest of the decoder's reduced sizes (1/2, 1/4, 1/8) that still
+// has at least minWidth x minHeight pixels, or at full size: a small copy for a small drawing
+// costs a fraction of the whole decode. Errors as DecodeJpeg's.
+bool DecodeJpegReduced(std::string_view data, int32_t minWidth, int32_t minHeight, TBitmap& out, std::string& error);
+
 // A JPEG picture: its bytes, its header and the decoded bitmap. A picture beyond the decoding
 // limits (kMaxPicturePixels) whose data a PDF can carry unchanged is kept undecoded: it has its
 // bytes and its size but an empty bitmap. The bytes are shared between copies.

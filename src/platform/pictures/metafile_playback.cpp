@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numbers>
+#include <optional>
 
 #include "platform/pictures/bmp_decoder.h"
 #include "platform/pictures/byte_reader.h"
@@ -18,6 +19,27 @@ int32_t ToInt(double v) {
 }
 
 constexpr uint32_t PATCOPY = 0x00F00021, BLACKNESS = 0x00000042, WHITENESS = 0x00FF0062;
+
+// The most cells the edges of two clip regions may cut the picture into for an exact union or
+// exclusive or; past it the clip is treated as an outline.
+constexpr size_t kMaxClipCells = 1 << 20;
+
+// The rectangle between two destination corners, on the device's whole units.
+ClipRect DeviceRect(PointD a, PointD c) {
+  const double l = ToInt(a.x), t = ToInt(a.y), r = ToInt(c.x), b = ToInt(c.y);
+  return {std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)};
+}
+
+// A figure of four corners (a fifth closing it again) with upright sides, as the rectangle it is.
+std::optional<ClipRect> UprightRect(const std::vector<PointD>& f) {
+  size_t n = f.size();
+  if (n == 5 && f[4].x == f[0].x && f[4].y == f[0].y) n = 4;
+  if (n != 4) return std::nullopt;
+  const bool across = f[0].y == f[1].y && f[1].x == f[2].x && f[2].y == f[3].y && f[3].x == f[0].x;
+  const bool down = f[0].x == f[1].x && f[1].y == f[2].y && f[2].x == f[3].x && f[3].y == f[0].y;
+  if (!across && !down) return std::nullopt;
+  return DeviceRect(f[0], f[2]);
+}
 
 }  // namespace
 
@@ -495,9 +517,7 @@ std::vector<PointD> Playback::Corners(double l, double t, double r, double b, co
 
 void Playback::IntersectClip(double l, double t, double r, double b) {
   if (total_.AxisAligned()) {
-    const PointD a = total_.Apply({l, t}), c = total_.Apply({r, b});
-    dc_.IntersectClipRect(ToInt(std::min(a.x, c.x)), ToInt(std::min(a.y, c.y)), ToInt(std::max(a.x, c.x)),
-                          ToInt(std::max(a.y, c.y)));
+    ClipRects({DeviceRect(total_.Apply({l, t}), total_.Apply({r, b}))}, RGN_AND);
     return;
   }
   // Turned by the world transform: the rectangle is a quadrilateral.
@@ -505,6 +525,10 @@ void Playback::IntersectClip(double l, double t, double r, double b) {
 }
 
 void Playback::ExcludeClip(double l, double t, double r, double b) {
+  if (total_.AxisAligned()) {
+    ClipRects({DeviceRect(total_.Apply({l, t}), total_.Apply({r, b}))}, RGN_DIFF);
+    return;
+  }
   ClipFigures({Corners(l, t, r, b, total_)}, RGN_DIFF, false);
 }
 
@@ -513,11 +537,84 @@ void Playback::ClipRegion(const std::vector<RegionRect>& rects, int mode, const 
     ResetClip();
     return;
   }
+  if (map.AxisAligned()) {
+    std::vector<ClipRect> mapped;
+    mapped.reserve(rects.size());
+    for (const RegionRect& q : rects) mapped.push_back(DeviceRect(map.Apply({q[0], q[1]}), map.Apply({q[2], q[3]})));
+    ClipRects(mapped, mode);
+    return;
+  }
   std::vector<std::vector<PointD>> figures;
   figures.reserve(rects.size());
   for (const RegionRect& q : rects) figures.push_back(Corners(q[0], q[1], q[2], q[3], map));
   // The rectangles of a region do not overlap: any fill rule gives their union.
   ClipFigures(figures, mode, true);
+}
+
+void Playback::ClipRects(const std::vector<ClipRect>& rects, int mode) {
+  if (mode < RGN_AND || mode > RGN_COPY || !Spend(4 * rects.size())) return;  // no such mode
+  if (mode == RGN_COPY) {
+    ResetClip();
+    mode = RGN_AND;
+  }
+  std::vector<ClipRect> clip;
+  if (st.clipKind == DcState::ClipKind::Rects) {
+    clip = st.clipRects;
+  } else if (st.clipKind == DcState::ClipKind::None) {
+    if (mode == RGN_OR) return;  // everything already
+    // The whole picture, what the clip leaves outside the rectangles.
+    TRect box;
+    dc_.GetClipBox(box);
+    clip.push_back({box.Left - 1.0, box.Top - 1.0, box.Right + 1.0, box.Bottom + 1.0});
+  }
+  std::optional<std::vector<ClipRect>> combined;
+  if (st.clipKind != DcState::ClipKind::Outline) combined = CombineRegions(clip, rects, mode, kMaxClipCells);
+  if (combined && (mode == RGN_OR || mode == RGN_XOR)) {
+    SetClipRects(std::move(*combined));
+    return;
+  }
+  // Narrowing needs no union: the device intersects its clip (the caller's included) as it is.
+  if (mode == RGN_AND && rects.size() == 1) {
+    const ClipRect& q = rects.front();
+    dc_.IntersectClipRect(ToInt(q[0]), ToInt(q[1]), ToInt(q[2]), ToInt(q[3]));
+  } else {
+    // A union or exclusive or with a clip known only as an outline (or too finely cut to follow)
+    // is left out there, the clip staying as it was.
+    std::vector<std::vector<PointD>> figures;
+    figures.reserve(rects.size());
+    for (const ClipRect& q : rects) figures.push_back({{q[0], q[1]}, {q[2], q[1]}, {q[2], q[3]}, {q[0], q[3]}});
+    ClipFigures(figures, mode, true);
+  }
+  if (combined) {
+    st.clipKind = DcState::ClipKind::Rects;
+    st.clipRects = std::move(*combined);
+  }
+}
+
+void Playback::SetClipRects(std::vector<ClipRect> rects) {
+  ResetClip();
+  st.clipKind = DcState::ClipKind::Rects;
+  st.clipRects = std::move(rects);
+  if (st.clipRects.empty()) {
+    dc_.IntersectClipRect(0, 0, 0, 0);  // nothing inside
+    return;
+  }
+  if (st.clipRects.size() == 1) {
+    const ClipRect& q = st.clipRects.front();
+    dc_.IntersectClipRect(ToInt(q[0]), ToInt(q[1]), ToInt(q[2]), ToInt(q[3]));
+    return;
+  }
+  // Disjoint rectangles: their outlines together, by any fill rule, are their union.
+  std::vector<TPoint> pts;
+  std::vector<int32_t> counts;
+  pts.reserve(4 * st.clipRects.size());
+  for (const ClipRect& q : st.clipRects) {
+    const int32_t l = ToInt(q[0]), t = ToInt(q[1]), r = ToInt(q[2]), b = ToInt(q[3]);
+    pts.insert(pts.end(), {{l, t}, {r, t}, {r, b}, {l, b}});
+    counts.push_back(4);
+  }
+  dc_.IntersectClipPolygons(pts.data(), counts.data(), static_cast<int32_t>(counts.size()), WINDING);
+  st.clipPoints = static_cast<int64_t>(pts.size());
 }
 
 void Playback::ClipFigures(const std::vector<std::vector<PointD>>& figures, int mode, bool winding) {
@@ -537,13 +634,18 @@ void Playback::ClipFigures(const std::vector<std::vector<PointD>>& figures, int 
     counts.push_back(4);
     winding = false;
   } else if (mode != RGN_AND) {
-    return;  // a union or exclusive-or with the clip cannot widen a clip kept as an intersection
+    // A device clips only by intersection: a union or exclusive or with a clip that is not
+    // known as rectangles, or with a slanted or curved outline, cannot be made exactly, and
+    // the clip stays as it was rather than let ink out where the picture hid it.
+    return;
   }
   for (const auto& f : figures) {
     if (f.size() < 3 || !Spend(f.size())) continue;
     for (const PointD& p : f) pts.push_back({ToInt(p.x), ToInt(p.y)});
     counts.push_back(static_cast<int32_t>(f.size()));
   }
+  st.clipKind = DcState::ClipKind::Outline;
+  st.clipRects.clear();
   if (mode == RGN_AND && counts.empty()) {
     // Nothing inside: the clip becomes empty.
     dc_.IntersectClipRect(0, 0, 0, 0);
@@ -557,6 +659,8 @@ void Playback::ClipFigures(const std::vector<std::vector<PointD>>& figures, int 
 void Playback::ResetClip() {
   dc_.SelectClipRect(hadClip_ ? &initialClip_ : nullptr);
   st.clipPoints = 0;
+  st.clipKind = DcState::ClipKind::None;
+  st.clipRects.clear();
 }
 
 void Playback::BeginPath() {
@@ -614,6 +718,24 @@ void Playback::SelectClipPath(int mode) {
   std::vector<std::vector<PointD>> figures;
   for (Figure& f : path_) figures.push_back(std::move(f.points));
   path_.clear();
+  // A path of upright rectangles is a region: it combines by any mode. Overlapping rectangles
+  // fill by the fill mode of the moment: the alternate rule leaves out where an even number of
+  // them overlap; the winding rule takes their union when all turn the same way.
+  std::vector<ClipRect> rects;
+  int turns = 0;
+  for (const auto& f : figures) {
+    const std::optional<ClipRect> r = UprightRect(f);
+    if (!r) break;
+    rects.push_back(*r);
+    turns |= (f[1].x - f[0].x) * (f[2].y - f[1].y) - (f[1].y - f[0].y) * (f[2].x - f[1].x) > 0 ? 1 : 2;
+  }
+  if (!rects.empty() && figures.size() == rects.size() && (st.fillMode != WINDING || turns != 3)) {
+    const auto region = CombineRegions(rects, {}, RGN_OR, kMaxClipCells, st.fillMode != WINDING);
+    if (region) {
+      ClipRects(*region, mode);
+      return;
+    }
+  }
   // The path clips by the fill mode of the moment, every figure closed.
   ClipFigures(figures, mode, st.fillMode == WINDING);
 }

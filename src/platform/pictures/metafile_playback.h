@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/pictures/clip_region.h"
 #include "platform/pictures/metafile_player.h"
 #include "platform/poly_fill.h"
 
@@ -66,6 +67,12 @@ struct DcState {
   bool clockwise = false;
   PointD pos;  // current position, logical
   int64_t clipPoints = 0;  // points of the clip outlines in force: every drawing call costs them again
+  // The clip the records made, in destination units, inside the picture's own: none, known
+  // exactly as rectangles (what union and exclusive or combine with), or an outline that is
+  // not (turned by the world transform, or a path with slanted or curved sides).
+  enum class ClipKind { None, Rects, Outline };
+  ClipKind clipKind = ClipKind::None;
+  std::vector<ClipRect> clipRects;
 };
 
 enum class ArcKind { Arc, ArcTo, Chord, Pie };
@@ -143,8 +150,14 @@ class Playback {
     bool closed = false;
   };
   TPoint ToDevice(PointD p) const;
-  // Clips to closed figures in destination units, combined with the clip by mode.
+  // Clips to closed figures in destination units, combined with the clip by mode (and, a
+  // difference or a copy; a union or exclusive or with an outline cannot be made).
   void ClipFigures(const std::vector<std::vector<PointD>>& figures, int mode, bool winding);
+  // Combines rectangles in destination units with the clip by any mode: exactly while the clip
+  // is known as rectangles, else as ClipFigures does.
+  void ClipRects(const std::vector<ClipRect>& rects, int mode);
+  // Replaces the records' clip with disjoint rectangles.
+  void SetClipRects(std::vector<ClipRect> rects);
   std::vector<PointD> Corners(double l, double t, double r, double b, const XForm& map) const;
   bool Spend(size_t points);
   void Realize(bool pen, bool brush, bool font, bool text);
