@@ -386,6 +386,8 @@ int64_t FreeFloatX(std::vector<TFloatSpan>& taken, int64_t w, int64_t room, uint
 
 }  // namespace
 
+void TWPRTFTextPaint::ForgetPlacedObjects(PTParagraph par) { placedLists_.erase(par); }
+
 const TPlacedList& TWPRTFTextPaint::PlacedObjectsOf(PTParagraph par) {
   static const TPlacedList kNone;
   if (!par || !(par->Flags & pfHasAnchor) || !Objects || Objects->Count() == 0) return kNone;
@@ -426,9 +428,15 @@ void TWPRTFTextPaint::BuildPlacedList(PTParagraph par, TPlacedList& list) {
     const int64_t body = MulDiv(BodyHeightTwips(), resY, 1440);
     bodyBottom = parTop + std::max<int64_t>(0, body - (par->FirstLine ? GetHeightAbove(par, par->FirstLine, false) : 0));
     if (cell) return;
+    const int32_t page = par->FirstLine ? par->FirstLine->Page : 0;
     VisitParagraphsNear(*this, par, [&](PTParagraph p) {
+      // A float belongs to the page of its paragraph: none reaches into the next page.
+      if (p->FirstLine && p->FirstLine->Page != page) return true;
       if (p == par || IsCell(p) || !(p->Flags & pfHasAnchor)) return false;
       const int64_t top = p->FirstLine ? p->FirstLine->Y : 0;
+      // An earlier paragraph below this one holds the y of another layout than this one's (this
+      // paragraph has not been placed yet): its floats tell nothing of where this one's go.
+      if (top > parTop) return true;
       for (const TPlacedEntry& e : PlacedObjectsOf(p).Entries) {
         if (!e.Obj->FloatSide || top + e.Bottom <= parTop) continue;
         open.push_back({top + e.Top, top + e.Bottom, {e.Box.Left, int64_t{e.Box.Left} + e.Box.Width}});
@@ -494,9 +502,9 @@ void TWPRTFTextPaint::BuildPlacedList(PTParagraph par, TPlacedList& list) {
       e.Bottom = e.Top + MulDiv(box.Height, resY, 1440);
       e.Wraps = obj->Wrap != 3;
       // Wrap mode 0 pushes the text from the left when the object starts in the left part: more
-      // room lies right of it than left. A markup float pushes from its own side.
-      e.PushesLeft = obj->FloatSide ? obj->FloatSide == 1 || (obj->FloatSide == 3 && 2 * box.Left + box.Width <= room)
-                                    : obj->Wrap == 1 || (obj->Wrap == 0 && box.Left < room - box.Left - box.Width);
+      // room lies right of it than left. A markup float on a side pushes from that side.
+      e.PushesLeft = obj->FloatSide == 1 ||
+                     (obj->FloatSide != 2 && (obj->Wrap == 1 || (obj->Wrap == 0 && box.Left < room - box.Left - box.Width)));
       list.Entries.push_back(e);
       list.ReachTwips = std::max<int64_t>(list.ReachTwips, int64_t{box.Top} + box.Height);
       list.Tallest = std::max(list.Tallest, e.Bottom - e.Top);
@@ -742,7 +750,7 @@ void TWPRTFTextPaint::FormatParagraph(PTParagraph par, bool compare, uint8_t& re
   par->Flags &= ~pfNeedReformat;
   // Its placed objects take their places anew, beside the objects placed before them as they
   // stand now (line records are reused, so the first line's address does not tell).
-  placedLists_.erase(par);
+  ForgetPlacedObjects(par);
   if (!par->FirstLine) {
     PTLine line = nullptr;
     InsertLine(line, 0);

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
 #include "layout/borders.h"
 #include "layout/line_painter_impl.h"
@@ -276,6 +277,9 @@ void TLinePainter::CollectPlacedObjects() {
   // belongs to the page that holds the first line, and to no later page the paragraph runs on.
   if (!engine_.Objects) return;
   std::vector<TTextObj*>& met = engine_.ObjectWindows;
+  // A paragraph of many placed objects asks for each whether it was met: no walk of the list.
+  std::unordered_set<const TTextObj*> listed(met.begin(), met.end());
+  const int32_t left = ContainerLeft();
   for (PTLine l = par_->FirstLine; l; l = l->Next) {
     if (!l->Attrs || !l->Text) continue;
     for (int32_t i = 0; i < l->Len; ++i) {
@@ -283,8 +287,8 @@ void TLinePainter::CollectPlacedObjects() {
       TTextObj* obj = engine_.Objects->FindObjectById(static_cast<int32_t>(l->Attrs[i].Id));
       if (!obj || (obj->Kind != 1 && obj->Kind != 2)) continue;
       obj->ParTop = line_->Y;
-      obj->ParLeft = ContainerLeft();
-      if (obj->Kind == 1 && std::find(met.begin(), met.end(), obj) == met.end()) met.push_back(obj);
+      obj->ParLeft = left;
+      if (obj->Kind == 1 && listed.insert(obj).second) met.push_back(obj);
     }
   }
 }

@@ -287,6 +287,12 @@ void Paginator::PlaceParagraph(PTParagraph p) {
   }
   p->PageWork = lineCounter_;
   p->Index = parCounter_++;
+  if (!hfPass_ && (p->Flags & pfHasAnchor) && p->FirstLine) {
+    // Its floats take their places beside the ones placed before them where it starts now.
+    p->FirstLine->Y = Clamp32(pageTop_ + pageOffset_);
+    p->FirstLine->Page = Clamp16(k_);
+    e_.ForgetPlacedObjects(p);
+  }
   const int64_t reach = hfPass_ ? 0 : PlacedObjectsReach(e_, p, Res());
   int64_t firstOffset = 0;
   int32_t firstPage = -1;
@@ -340,6 +346,7 @@ void Paginator::PlaceParagraph(PTParagraph p) {
     if (l == p->FirstLine) {
       firstOffset = pageOffset_;
       firstPage = k_;
+      if (newPage && (p->Flags & pfHasAnchor)) e_.ForgetPlacedObjects(p);
     }
     l->Y = Clamp32(pageTop_ + pageOffset_);
     l->Page = Clamp16(k_);

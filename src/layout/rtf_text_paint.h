@@ -338,6 +338,8 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
   // The objects placed at par (an empty list for a paragraph without any). Markup floats take
   // their places here, clear of the floats before them.
   const TPlacedList& PlacedObjectsOf(PTParagraph par);
+  // The list of par is made again when next asked for: its paragraph moved.
+  void ForgetPlacedObjects(PTParagraph par);
   // The room the placed objects of the paragraphs before a row leave beside it, for a row whose
   // top is at y and whose height is h (layout units).
   TRowRoom RowRoomBesideObjects(PTParagraph firstCell, int32_t y, int32_t h);
