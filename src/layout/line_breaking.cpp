@@ -423,10 +423,17 @@ void TWPRTFTextPaint::BuildPlacedList(PTParagraph par, TPlacedList& list) {
   int64_t lastTop = parTop;  // no float stands above one placed before it
   int64_t bodyBottom = -1;
   bool floatsSeen = false;
+  // The body's bottom as the paragraph's page reaches it, asked only of a float that moves down.
+  const auto belowBody = [&](int64_t bottom) {
+    if (bottom <= parTop) return false;
+    if (bodyBottom < 0) {
+      const int64_t body = MulDiv(BodyHeightTwips(), resY, 1440);
+      bodyBottom = parTop + std::max<int64_t>(0, body - (par->FirstLine ? GetHeightAbove(par, par->FirstLine, false) : 0));
+    }
+    return bottom > bodyBottom;
+  };
   const auto openEarlierFloats = [&] {
     // A cell's floats keep to the cell; the body's see the body's floats before them.
-    const int64_t body = MulDiv(BodyHeightTwips(), resY, 1440);
-    bodyBottom = parTop + std::max<int64_t>(0, body - (par->FirstLine ? GetHeightAbove(par, par->FirstLine, false) : 0));
     if (cell) return;
     const int32_t page = par->FirstLine ? par->FirstLine->Page : 0;
     VisitParagraphsNear(*this, par, [&](PTParagraph p) {
@@ -466,7 +473,7 @@ void TWPRTFTextPaint::BuildPlacedList(PTParagraph par, TPlacedList& list) {
       if (x >= 0 || below == INT64_MAX) break;
       y = below;
     }
-    if (x < 0 || y + h > bodyBottom) {
+    if (x < 0 || (y > parTop && belowBody(y + h))) {
       box.Left = static_cast<int32_t>(std::max<int64_t>(own, 0));
       box.Top = 0;
     } else {
