@@ -171,6 +171,29 @@ std::string FloatDocument(int pictures) {
   return rtf + "}";
 }
 
+// One paragraph of as many pictures placed with the text wrapping round them, ten words after
+// each: in RTF square-wrapped at the paragraph's top left, in HTML floated left.
+std::string OneParagraphFloatsRtf(int pictures) {
+  std::string rtf(kRtfHead);
+  rtf += "\\pard ";
+  for (int i = 0; i < pictures; ++i) {
+    rtf += "{\\pict\\ppar\\picwrap1\\relx0\\rely0\\picwgoal1500\\pichgoal300\\dibitmap0\\picw2\\pich2 "
+           "280000000200000002000000010018000000000010000000130b0000130b000000000000000000000000ff0000ff00000000ff0000ff0000}";
+    for (int j = 0; j < 10; ++j) rtf += "w" + Num(i * 10 + j) + " ";
+  }
+  return rtf + "LAST\\par}";
+}
+
+std::string OneParagraphFloatsHtml(int pictures) {
+  // The picture file need not be there: each keeps the size the page gives it.
+  std::string html = "<html><body><p>";
+  for (int i = 0; i < pictures; ++i) {
+    html += "<img src=\"red.bmp\" align=\"left\" width=\"100\" height=\"20\">";
+    for (int j = 0; j < 10; ++j) html += "w" + Num(i * 10 + j) + " ";
+  }
+  return html + "LAST</p></body></html>\n";
+}
+
 // A list table of as many single-level lists, their overrides (as many as the reader keeps) and
 // a paragraph in each list.
 std::string ListTableDocument(int lists) {
@@ -289,6 +312,8 @@ const std::vector<TGrowthShape>& GrowthShapes() {
       {"floats", ".rtf", "pictures", 2000, FloatDocument},
       {"listtable", ".rtf", "lists", 4000, ListTableDocument},
       {"overrides", ".rtf", "list overrides", 200, OverrideDocument},
+      {"onepar-floats", ".rtf", "pictures", 500, OneParagraphFloatsRtf},
+      {"onepar-floats-html", ".html", "pictures", 500, OneParagraphFloatsHtml},
   };
   return shapes;
 }

@@ -86,7 +86,7 @@ int32_t TWPRTFTextPaint::GetLeftEdge(PTParagraph par, bool noPadding) {
       lo = table->Number1;
       ro = table->Number2;
     }
-    const int64_t twips = (int64_t{TextWidthTwips} - lo - ro) * cell.CellLeft / 255 + lo;
+    const int64_t twips = (int64_t{TextWidthTwips} - lo - ro) * cell.CellLeft / 255 + lo + cell.FloatShift;
     x = ScreenToLayout(PaintOriginX) + MulDiv(static_cast<int32_t>(std::clamp<int64_t>(twips, INT_MIN / 2, INT_MAX / 2)), ResX(*this), 1440);
     if (!(PaintFlags & pfPrinting)) x += ScreenToLayout(XPageOffset);
     x = std::max(x, 0);
@@ -109,7 +109,8 @@ int32_t TWPRTFTextPaint::GetRightEdge(PTParagraph par, bool noPadding) {
       lo = table->Number1;
       ro = table->Number2;
     }
-    const int64_t twips = (int64_t{TextWidthTwips} - lo - ro) * (int64_t{cell.CellLeft} + cell.CellWidth) / 255 + lo;
+    const int64_t twips =
+        (int64_t{TextWidthTwips} - lo - ro) * (int64_t{cell.CellLeft} + cell.CellWidth) / 255 + lo + cell.FloatShift;
     x = ScreenToLayout(PaintOriginX) + MulDiv(static_cast<int32_t>(std::clamp<int64_t>(twips, INT_MIN / 2, INT_MAX / 2)), ResX(*this), 1440);
     if (!(PaintFlags & pfPrinting)) x += ScreenToLayout(XPageOffset);
     if (!noPadding) x -= MulDiv(25, ResX(*this), 1440);  // the cell gap
@@ -151,7 +152,7 @@ int32_t TWPRTFTextPaint::GetObjectIndent(PTParagraph par, PTLine line) {
 // picture is placed within that band, not across the picture.
 void TWPRTFTextPaint::GetObjectBand(PTParagraph par, PTLine line, int32_t& left, int32_t& right) {
   left = right = 0;
-  if (!par || IsCell(par) || (PaintFlags & kUnlimitedWidth) || !Objects || Objects->Count() == 0) return;
+  if (!par || (PaintFlags & kUnlimitedWidth) || !Objects || Objects->Count() == 0) return;
   int32_t y = par->FirstLine ? par->FirstLine->Y : 0;
   int32_t h = 0;
   if (line) {
@@ -161,8 +162,16 @@ void TWPRTFTextPaint::GetObjectBand(PTParagraph par, PTLine line, int32_t& left,
   } else {
     for (PTLine l = par->FirstLine; l; l = l->Next) h += l->Height;
   }
-  // The margin as the line's room reaches it (the band's right end is the object's left side).
-  const int32_t margin = ScreenToLayout(XPageOffset) + TextWidth + MarginSlack(par) - GetRightIndent(par);
+  // The margin as the line's room reaches it (the band's right end is the object's left side);
+  // in a cell, the cell's right edge.
+  int32_t margin;
+  if (IsCell(par)) {
+    const int32_t savedInset = BorderInset;
+    margin = GetRightEdge(par, false) - GetRightIndent(par);
+    BorderInset = savedInset;
+  } else {
+    margin = ScreenToLayout(XPageOffset) + TextWidth + MarginSlack(par) - GetRightIndent(par);
+  }
   int32_t limit = margin;
   GetObjectIntrusion(par, y, limit, left, h);
   right = std::max(0, margin - limit);
@@ -210,12 +219,37 @@ int32_t TWPRTFTextPaint::BodyHeightTwips() const {
   return static_cast<int32_t>(std::clamp<int64_t>(body, 1, kMaxObjectTwips));
 }
 
-TPlacedBox TWPRTFTextPaint::PlacedObjectBox(const TTextObj& obj) const {
+void TWPRTFTextPaint::ContainerSpanTwips(PTParagraph par, int64_t& left, int64_t& right, bool inner) const {
+  left = 0;
+  right = TextWidthTwips;
+  if (!IsCell(par) || !par->CellInfo) return;
+  const TCellInfo& cell = *par->CellInfo;
+  int64_t lo = 0, ro = 0;
+  if (TWPTable* table = Tables ? Tables->GetTable(static_cast<int32_t>(cell.TableId)) : nullptr) {
+    lo = table->Number1;
+    ro = table->Number2;
+  }
+  const int64_t row = int64_t{TextWidthTwips} - lo - ro;
+  left = row * cell.CellLeft / 255 + lo + cell.FloatShift;
+  right = row * (int64_t{cell.CellLeft} + cell.CellWidth) / 255 + lo + cell.FloatShift;
+  if (inner) right -= 25;  // the cell gap
+  // The cell's padding, as its text keeps it on both sides.
+  if (inner && par->BrdSpace) {
+    left += BorderSpacing(*par, kBorderSideLeft, 1440);
+    right -= BorderSpacing(*par, kBorderSideRight, 1440);
+  }
+  left = std::clamp<int64_t>(left, -kMaxObjectTwips, kMaxObjectTwips);
+  right = std::clamp<int64_t>(right, left + 1, left + kMaxObjectTwips);
+}
+
+TPlacedBox TWPRTFTextPaint::PlacedObjectBox(const TTextObj& obj, PTParagraph par) const {
   TPlacedBox box;
   int64_t width = obj.Width, height = obj.Height;
   CompleteSize(obj, width, height);
   if (width == 0) return box;
-  const int64_t room = std::clamp<int64_t>(TextWidthTwips, 1, kMaxObjectTwips);
+  int64_t containerLeft = 0, containerRight = 0;
+  ContainerSpanTwips(par, containerLeft, containerRight);
+  const int64_t room = std::clamp<int64_t>(containerRight - containerLeft, 1, kMaxObjectTwips);
   const int64_t body = BodyHeightTwips();
   // Scaled into the text width and the body height, keeping the aspect.
   int64_t fittedWidth = width, fittedHeight = height;
@@ -241,9 +275,9 @@ TPlacedBox TWPRTFTextPaint::PlacedObjectBox(const TTextObj& obj) const {
   return box;
 }
 
-void TWPRTFTextPaint::FitPlacedObject(TTextObj& obj) {
+void TWPRTFTextPaint::FitPlacedObject(TTextObj& obj, PTParagraph par) {
   if (obj.Kind != 1 || (PaintFlags & kUnlimitedWidth)) return;
-  const TPlacedBox box = PlacedObjectBox(obj);
+  const TPlacedBox box = PlacedObjectBox(obj, par);
   obj.RelX = box.Left;
   obj.RelY = box.Top;
   obj.Width = box.Width;
@@ -317,48 +351,245 @@ bool VisitParagraphsNear(const TWPRTFTextPaint& e, PTParagraph par, Visit visit)
   return false;
 }
 
+// Twips between floats standing side by side, so that rounding never lets two of them overlap.
+constexpr int64_t kFloatGap = 20;
+
+struct TFloatSpan {
+  int64_t Left = 0, Right = 0;  // twips
+};
+
+// Where a float of width w stands on its side of a room clear of the spans taken beside it: the
+// leftmost free x for a left float, the rightmost for a right one, the middle for a centred one
+// when it is free; -1 when there is no such place.
+int64_t FreeFloatX(std::vector<TFloatSpan>& taken, int64_t w, int64_t room, uint8_t side) {
+  const auto clashes = [w](const TFloatSpan& t, int64_t x) { return t.Left < x + w + kFloatGap && t.Right + kFloatGap > x; };
+  if (side == 1) {
+    // By left ends: a span that moves x right can only be followed by spans starting further right.
+    std::sort(taken.begin(), taken.end(), [](const TFloatSpan& a, const TFloatSpan& b) { return a.Left < b.Left; });
+    int64_t x = 0;
+    for (const TFloatSpan& t : taken)
+      if (clashes(t, x)) x = t.Right + kFloatGap;
+    return x + w <= room ? x : -1;
+  }
+  if (side == 2) {
+    std::sort(taken.begin(), taken.end(), [](const TFloatSpan& a, const TFloatSpan& b) { return a.Right > b.Right; });
+    int64_t x = room - w;
+    for (const TFloatSpan& t : taken)
+      if (clashes(t, x)) x = t.Left - kFloatGap - w;
+    return x >= 0 ? x : -1;
+  }
+  const int64_t x = (room - w) / 2;
+  for (const TFloatSpan& t : taken)
+    if (clashes(t, x)) return -1;
+  return x;
+}
+
 }  // namespace
+
+void TWPRTFTextPaint::ForgetPlacedObjects(PTParagraph par) { placedLists_.erase(par); }
+
+const TPlacedList& TWPRTFTextPaint::PlacedObjectsOf(PTParagraph par) {
+  static const TPlacedList kNone;
+  if (!par || !(par->Flags & pfHasAnchor) || !Objects || Objects->Count() == 0) return kNone;
+  // Records freed since then may have been reused at the same address.
+  if (placedListsGeneration_ != StoreGeneration) {
+    placedLists_.clear();
+    placedListsGeneration_ = StoreGeneration;
+  }
+  if (auto it = placedLists_.find(par); it != placedLists_.end() && it->second.FirstLine == par->FirstLine)
+    return it->second;
+  TPlacedList list;
+  BuildPlacedList(par, list);
+  TPlacedList& slot = placedLists_[par];
+  slot = std::move(list);
+  return slot;
+}
+
+void TWPRTFTextPaint::BuildPlacedList(PTParagraph par, TPlacedList& list) {
+  list.FirstLine = par->FirstLine;
+  const int32_t resY = ResY(*this);
+  const bool cell = IsCell(par);
+  const int64_t parTop = par->FirstLine ? par->FirstLine->Y : 0;
+  int64_t containerLeft = 0, containerRight = 0;
+  ContainerSpanTwips(par, containerLeft, containerRight);
+  const int64_t room = std::max<int64_t>(1, containerRight - containerLeft);
+
+  // Markup floats placed before, whose band is still open: y in layout units of the text strip.
+  struct TOpenFloat {
+    int64_t Top = 0, Bottom = 0;
+    TFloatSpan Span;
+  };
+  std::vector<TOpenFloat> open;
+  int64_t lastTop = parTop;  // no float stands above one placed before it
+  int64_t bodyBottom = -1;
+  bool floatsSeen = false;
+  // The body's bottom as the paragraph's page reaches it, asked only of a float that moves down.
+  const auto belowBody = [&](int64_t bottom) {
+    if (bottom <= parTop) return false;
+    if (bodyBottom < 0) {
+      const int64_t body = MulDiv(BodyHeightTwips(), resY, 1440);
+      bodyBottom = parTop + std::max<int64_t>(0, body - (par->FirstLine ? GetHeightAbove(par, par->FirstLine, false) : 0));
+    }
+    return bottom > bodyBottom;
+  };
+  const auto openEarlierFloats = [&] {
+    // A cell's floats keep to the cell; the body's see the body's floats before them.
+    if (cell) return;
+    const int32_t page = par->FirstLine ? par->FirstLine->Page : 0;
+    VisitParagraphsNear(*this, par, [&](PTParagraph p) {
+      // A float belongs to the page of its paragraph: none reaches into the next page.
+      if (p->FirstLine && p->FirstLine->Page != page) return true;
+      if (p == par || IsCell(p) || !(p->Flags & pfHasAnchor)) return false;
+      const int64_t top = p->FirstLine ? p->FirstLine->Y : 0;
+      // An earlier paragraph below this one holds the y of another layout than this one's (this
+      // paragraph has not been placed yet): its floats tell nothing of where this one's go.
+      if (top > parTop) return true;
+      for (const TPlacedEntry& e : PlacedObjectsOf(p).Entries) {
+        if (!e.Obj->FloatSide || top + e.Bottom <= parTop) continue;
+        open.push_back({top + e.Top, top + e.Bottom, {e.Box.Left, int64_t{e.Box.Left} + e.Box.Width}});
+        lastTop = std::max(lastTop, top + e.Top);
+      }
+      return false;
+    });
+  };
+  // A float goes beside the floats whose band it shares when there is room, else below them; one
+  // that would pass the body's bottom so keeps its own place.
+  const auto placeFloat = [&](TTextObj& obj, TPlacedBox& box) {
+    const int64_t w = box.Width, h = MulDiv(box.Height, resY, 1440);
+    const uint8_t side = obj.FloatSide;
+    const int64_t own = side == 1 ? 0 : side == 2 ? room - w : (room - w) / 2;
+    std::erase_if(open, [&](const TOpenFloat& f) { return f.Bottom <= lastTop; });
+    int64_t y = lastTop, x = -1;
+    std::vector<TFloatSpan> taken;
+    for (size_t moves = 0; moves <= open.size(); ++moves) {
+      taken.clear();
+      int64_t below = INT64_MAX;
+      for (const TOpenFloat& f : open) {
+        if (f.Top >= y + h || f.Bottom <= y) continue;
+        taken.push_back(f.Span);
+        below = std::min(below, f.Bottom);
+      }
+      x = FreeFloatX(taken, w, room, side);
+      if (x >= 0 || below == INT64_MAX) break;
+      y = below;
+    }
+    if (x < 0 || (y > parTop && belowBody(y + h))) {
+      box.Left = static_cast<int32_t>(std::max<int64_t>(own, 0));
+      box.Top = 0;
+    } else {
+      box.Left = static_cast<int32_t>(x);
+      // Rounded up, so that the painted top is not above the bottom it clears.
+      box.Top = static_cast<int32_t>(std::min<int64_t>(((y - parTop) * 1440 + resY - 1) / resY, kMaxObjectTwips));
+      const int64_t top = parTop + MulDiv(box.Top, resY, 1440);
+      open.push_back({top, top + h, {x, x + w}});
+      lastTop = top;
+    }
+    obj.RelX = box.Left;
+    obj.RelY = box.Top;
+  };
+
+  for (PTLine l = par->FirstLine; l; l = l->Next) {
+    if (!l->Attrs) continue;
+    for (int32_t i = 0; i < l->Len; ++i) {
+      if (!(l->Attrs[i].Flags & Bit(afsIsObject)) || l->Text[i] != TextCodeObject) continue;
+      TTextObj* obj = Objects->FindObjectById(static_cast<int32_t>(l->Attrs[i].Id));
+      if (!obj || obj->Kind != 1 || !obj->Obj) continue;
+      // The values bounded and fitted as painted: no offset or goal reaches past the container.
+      TPlacedBox box = PlacedObjectBox(*obj, par);
+      if (box.Width <= 0) continue;
+      if (obj->FloatSide) {
+        if (!floatsSeen) openEarlierFloats();
+        floatsSeen = true;
+        placeFloat(*obj, box);
+      }
+      TPlacedEntry e;
+      e.Obj = obj;
+      e.Box = box;
+      e.Top = MulDiv(box.Top, resY, 1440);
+      e.Bottom = e.Top + MulDiv(box.Height, resY, 1440);
+      e.Wraps = obj->Wrap != 3;
+      // Wrap mode 0 pushes the text from the left when the object starts in the left part: more
+      // room lies right of it than left. A markup float on a side pushes from that side.
+      e.PushesLeft = obj->FloatSide == 1 ||
+                     (obj->FloatSide != 2 && (obj->Wrap == 1 || (obj->Wrap == 0 && box.Left < room - box.Left - box.Width)));
+      list.Entries.push_back(e);
+      list.ReachTwips = std::max<int64_t>(list.ReachTwips, int64_t{box.Top} + box.Height);
+      list.Tallest = std::max(list.Tallest, e.Bottom - e.Top);
+    }
+  }
+  std::stable_sort(list.Entries.begin(), list.Entries.end(),
+                   [](const TPlacedEntry& a, const TPlacedEntry& b) { return a.Top < b.Top; });
+}
+
+template <typename Visit>
+void TWPRTFTextPaint::ForEachPlacedNear(PTParagraph par, bool cellOwn, int64_t lineTop, int64_t lineBottom,
+                                        Visit visit) {
+  const auto one = [&](PTParagraph p) {
+    if (!(p->Flags & pfHasAnchor) || (cellOwn ? p != par : IsCell(p))) return false;
+    const TPlacedList& list = PlacedObjectsOf(p);
+    if (list.Entries.empty()) return false;
+    const int64_t top = p->FirstLine ? p->FirstLine->Y : 0;
+    // Only entries whose top lies within the tallest one's height above the band can meet it.
+    const int64_t from = lineTop - top - list.Tallest, to = lineBottom - top;
+    auto it = std::lower_bound(list.Entries.begin(), list.Entries.end(), from,
+                               [](const TPlacedEntry& e, int64_t v) { return e.Top < v; });
+    for (; it != list.Entries.end() && it->Top <= to; ++it) {
+      const int64_t entryTop = top + it->Top, entryBottom = top + it->Bottom;
+      if (!it->Wraps || lineBottom < entryTop || lineTop > entryBottom) continue;
+      visit(*it, entryTop, entryBottom);
+    }
+    return false;
+  };
+  if (cellOwn) one(par);
+  else VisitParagraphsNear(*this, par, one);
+}
 
 bool TWPRTFTextPaint::GetObjectIntrusion(PTParagraph par, int32_t y, int32_t& rightLimit, int32_t& leftIntrusion,
                                          int32_t height, int32_t* clearance) {
   leftIntrusion = 0;
   if (clearance) *clearance = 0;
   if (!par || !Objects || Objects->Count() == 0) return false;
+  // A cell's text meets only the objects placed in that cell (the row as a whole keeps clear of
+  // the others); the body's text meets the body's.
+  const bool cell = IsCell(par);
+  const int32_t resX = ResX(*this);
+  // Where x 0 of the boxes lies in the frame of the right limit.
+  int32_t origin = ScreenToLayout(XPageOffset);
+  if (cell) {
+    const int32_t savedInset = BorderInset;
+    origin = GetLeftEdge(par, true) + (par->BrdSpace ? BorderSpacing(*par, kBorderSideLeft, resX) : 0);
+    BorderInset = savedInset;
+  }
   bool met = false;
-  const int32_t resX = ResX(*this), resY = ResY(*this);
   const int64_t lineTop = y, lineBottom = int64_t{y} + std::max(height, 0);
   int64_t nearestBottom = -1;
-  VisitParagraphsNear(*this, par, [&](PTParagraph p) {
-    if (!(p->Flags & pfHasAnchor)) return false;
-    const int32_t parTop = p->FirstLine ? p->FirstLine->Y : 0;
-    for (PTLine l = p->FirstLine; l; l = l->Next) {
-      if (!l->Attrs) continue;
-      for (int32_t i = 0; i < l->Len; ++i) {
-        if (!(l->Attrs[i].Flags & Bit(afsIsObject)) || l->Text[i] != TextCodeObject) continue;
-        TTextObj* obj = Objects->FindObjectById(static_cast<int32_t>(l->Attrs[i].Id));
-        if (!obj || obj->Kind != 1 || !obj->Obj || obj->Wrap == 3) continue;
-        // The values bounded and fitted as painted: no offset or goal reaches past the text area.
-        const TPlacedBox box = PlacedObjectBox(*obj);
-        if (box.Width <= 0) continue;
-        const int64_t top = int64_t{MulDiv(box.Top, resY, 1440)} + parTop;
-        const int64_t bottom = top + MulDiv(box.Height, resY, 1440);
-        if (lineBottom < top || lineTop > bottom) continue;
-        met = true;
-        if (lineTop < bottom && (nearestBottom < 0 || bottom < nearestBottom)) nearestBottom = bottom;
-        // Wrap mode 0 pushes the text from the left when the object starts in the left part:
-        // more room lies right of it than left.
-        if (obj->Wrap == 1 || (obj->Wrap == 0 && box.Left < TextWidthTwips - box.Left - box.Width)) {
-          leftIntrusion = std::max(leftIntrusion, MulDiv(box.Left + box.Width - par->IndentLeft + 50, resX, 1440));
-        } else if (rightLimit > 0) {
-          rightLimit = std::min(rightLimit, ScreenToLayout(XPageOffset) + MulDiv(box.Left - 50, resX, 1440));
-        }
-      }
+  ForEachPlacedNear(par, cell, lineTop, lineBottom, [&](const TPlacedEntry& e, int64_t top, int64_t bottom) {
+    (void)top;
+    met = true;
+    if (lineTop < bottom && (nearestBottom < 0 || bottom < nearestBottom)) nearestBottom = bottom;
+    if (e.PushesLeft) {
+      leftIntrusion = std::max(leftIntrusion, MulDiv(e.Box.Left + e.Box.Width - par->IndentLeft + 50, resX, 1440));
+    } else if (rightLimit > 0) {
+      rightLimit = std::min(rightLimit, origin + MulDiv(e.Box.Left - 50, resX, 1440));
     }
-    return false;
   });
   if (clearance && nearestBottom > lineTop)
     *clearance = static_cast<int32_t>(std::min<int64_t>(nearestBottom - lineTop + 1, INT_MAX / 2));
   return met;
+}
+
+TRowRoom TWPRTFTextPaint::RowRoomBesideObjects(PTParagraph firstCell, int32_t y, int32_t h) {
+  TRowRoom room;
+  room.Right = TextWidthTwips;
+  if (!firstCell || !Objects || Objects->Count() == 0) return room;
+  ForEachPlacedNear(firstCell, false, y, int64_t{y} + std::max(h, 0),
+                    [&](const TPlacedEntry& e, int64_t, int64_t bottom) {
+                      room.Met = true;
+                      room.Bottom = std::max(room.Bottom, bottom);
+                      if (e.PushesLeft) room.Left = std::max<int64_t>(room.Left, int64_t{e.Box.Left} + e.Box.Width + 50);
+                      else room.Right = std::min<int64_t>(room.Right, int64_t{e.Box.Left} - 50);
+                    });
+  return room;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -508,7 +739,8 @@ bool EndsAtRule(const TWPRTFTextPaint& e, PTLine line) {
 
 bool AnchorsNear(TWPRTFTextPaint& e, PTParagraph par) {
   if (!e.Objects || e.Objects->Count() == 0) return false;
-  return VisitParagraphsNear(e, par, [](PTParagraph p) { return (p->Flags & pfHasAnchor) != 0; });
+  if (IsCell(par)) return par->Flags & pfHasAnchor;
+  return VisitParagraphsNear(e, par, [](PTParagraph p) { return !IsCell(p) && (p->Flags & pfHasAnchor); });
 }
 
 }  // namespace
@@ -523,6 +755,9 @@ void TWPRTFTextPaint::FormatParagraph(PTParagraph par, bool compare, uint8_t& re
   result = 0;
   if (!par || Loading || (PaintFlags & pfOff)) return;
   par->Flags &= ~pfNeedReformat;
+  // Its placed objects take their places anew, beside the objects placed before them as they
+  // stand now (line records are reused, so the first line's address does not tell).
+  ForgetPlacedObjects(par);
   if (!par->FirstLine) {
     PTLine line = nullptr;
     InsertLine(line, 0);

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
 #include "layout/borders.h"
 #include "layout/line_painter_impl.h"
@@ -264,11 +265,21 @@ void TLinePainter::Paint() {
   sink_->LineEnd(work_, par_, line_);
 }
 
+int32_t TLinePainter::ContainerLeft() const {
+  int64_t left = 0, right = 0;
+  engine_.ContainerSpanTwips(par_, left, right);
+  const int32_t resX = engine_.Header->ResX > 0 ? engine_.Header->ResX : 96;
+  return MulDiv(static_cast<int32_t>(left), resX, 1440);
+}
+
 void TLinePainter::CollectPlacedObjects() {
   // An object placed at its paragraph stands at the paragraph's top, wherever its anchor is: it
   // belongs to the page that holds the first line, and to no later page the paragraph runs on.
   if (!engine_.Objects) return;
   std::vector<TTextObj*>& met = engine_.ObjectWindows;
+  // A paragraph of many placed objects asks for each whether it was met: no walk of the list.
+  std::unordered_set<const TTextObj*> listed(met.begin(), met.end());
+  const int32_t left = ContainerLeft();
   for (PTLine l = par_->FirstLine; l; l = l->Next) {
     if (!l->Attrs || !l->Text) continue;
     for (int32_t i = 0; i < l->Len; ++i) {
@@ -276,7 +287,8 @@ void TLinePainter::CollectPlacedObjects() {
       TTextObj* obj = engine_.Objects->FindObjectById(static_cast<int32_t>(l->Attrs[i].Id));
       if (!obj || (obj->Kind != 1 && obj->Kind != 2)) continue;
       obj->ParTop = line_->Y;
-      if (obj->Kind == 1 && std::find(met.begin(), met.end(), obj) == met.end()) met.push_back(obj);
+      obj->ParLeft = left;
+      if (obj->Kind == 1 && listed.insert(obj).second) met.push_back(obj);
     }
   }
 }
@@ -507,6 +519,7 @@ void TLinePainter::PaintObjectCode(TPaintRun& run, int32_t index) {
     // A printed page met its paragraph's placed objects with the first line already.
     if (printing_) return;
     obj->ParTop = par_->FirstLine ? par_->FirstLine->Y : 0;
+    obj->ParLeft = ContainerLeft();
     if (obj->Kind == 1 && std::find(engine_.ObjectWindows.begin(), engine_.ObjectWindows.end(), obj) ==
                               engine_.ObjectWindows.end())
       engine_.ObjectWindows.push_back(obj);

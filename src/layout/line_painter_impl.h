@@ -40,6 +40,8 @@ class TLinePainter {
 
   // A printed page lists the objects placed at a paragraph whose first line it holds.
   void CollectPlacedObjects();
+  // Where the text of the paragraph begins, from the text area's left: a cell's (layout units).
+  int32_t ContainerLeft() const;
   void PaintLabel();
   void PaintBackgrounds();
   void PaintNumberText();

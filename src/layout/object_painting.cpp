@@ -104,7 +104,8 @@ void TWPRTFTextPaint::PaintPositionedObjects(TWPPaintRegion* region, bool all) {
 
     obj->Painted = 1;
     placedObjectsPainted_ = true;
-    obj->PaintRect[0] = areaLeft + MulDiv(obj->RelX, resX, 1440);
+    // Against the text the object is placed in: a cell's, else the text area.
+    obj->PaintRect[0] = areaLeft + obj->ParLeft + MulDiv(obj->RelX, resX, 1440);
     obj->PaintRect[1] = obj->ParTop + MulDiv(obj->RelY, resY, 1440);
     obj->PaintRect[2] = MulDiv(obj->Width, resX, 1440);
     obj->PaintRect[3] = MulDiv(obj->Height, resY, 1440);

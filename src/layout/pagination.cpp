@@ -39,21 +39,11 @@ int32_t ChainBottom(PTParagraph chain) {
 }
 
 // How far below its paragraph's top the objects placed at the paragraph reach: a paragraph
-// whose pictures would reach past the page's bottom starts the next page, as a line would.
+// whose pictures would reach past the page's bottom starts the next page, as a line would, and a
+// table row is at least as tall as the pictures placed in its cells.
 int64_t PlacedObjectsReach(TWPRTFTextPaint& e, PTParagraph p, int32_t res) {
-  if (!(p->Flags & pfHasAnchor) || (p->Flags & pfTableCell) || !e.Objects || e.Objects->Count() == 0) return 0;
-  int64_t reach = 0;
-  for (PTLine l = p->FirstLine; l; l = l->Next) {
-    if (!l->Attrs) continue;
-    for (int32_t i = 0; i < l->Len; ++i) {
-      if (!(l->Attrs[i].Flags & Bit(afsIsObject)) || l->Text[i] != TextCodeObject) continue;
-      const TTextObj* obj = e.Objects->FindObjectById(static_cast<int32_t>(l->Attrs[i].Id));
-      if (!obj || obj->Kind != 1 || !obj->Obj) continue;
-      const TPlacedBox box = e.PlacedObjectBox(*obj);
-      if (box.Width > 0) reach = std::max<int64_t>(reach, MulDiv(box.Top + box.Height, res, 1440));
-    }
-  }
-  return reach;
+  if (!(p->Flags & pfHasAnchor)) return 0;
+  return MulDiv(Clamp32(e.PlacedObjectsOf(p).ReachTwips), res, 1440);
 }
 
 // One cell of the table row being placed.
@@ -101,6 +91,7 @@ class Paginator {
   }
   void PlaceParagraph(PTParagraph p);
   PTParagraph PlaceRow(PTParagraph first);
+  int64_t RowBesideObjects(const std::vector<PTParagraph>& row, int64_t firstLines, bool nextPage);
   int64_t ChainSum(PTParagraph p);
   int64_t TableRestHeight(const std::vector<PTParagraph>& row, int64_t rowHeight);
   void RemoveFillers(PTParagraph cell);
@@ -252,6 +243,33 @@ int64_t Paginator::ChainSum(PTParagraph p) {
   return s;
 }
 
+// A row whose top lies beside objects placed before it stands in the room they leave when its
+// width fits there, else below them: the shift is written into its cells, and the answer is how
+// far the row moves down, or -1 when below them it would not fit on this page. A row that starts
+// the next page anyway (nextPage) stands at its own place.
+int64_t Paginator::RowBesideObjects(const std::vector<PTParagraph>& row, int64_t firstLines, bool nextPage) {
+  for (PTParagraph c : row)
+    if (c->CellInfo) c->CellInfo->FloatShift = 0;
+  const PTParagraph first = row.front();
+  if (nextPage || hfPass_ || !first->CellInfo || !row.back()->CellInfo || !e_.Objects || e_.Objects->Count() == 0) return 0;
+  int64_t height = 1;
+  for (PTParagraph c : row) height = std::max(height, ParHeight(c));
+  const int64_t top = pageTop_ + pageOffset_;
+  const TRowRoom room = e_.RowRoomBesideObjects(first, Clamp32(top), Clamp32(height));
+  if (!room.Met) return 0;
+  int64_t left = 0, right = 0, unused = 0;
+  e_.ContainerSpanTwips(first, left, unused, false);
+  e_.ContainerSpanTwips(row.back(), unused, right, false);
+  const int64_t shift = std::max<int64_t>(0, room.Left - left);
+  if (right + shift <= room.Right) {
+    for (PTParagraph c : row)
+      if (c->CellInfo) c->CellInfo->FloatShift = Clamp32(shift);
+    return 0;
+  }
+  const int64_t down = std::max<int64_t>(0, room.Bottom - top + 1);
+  return Overflows(down + firstLines) ? -1 : down;
+}
+
 void Paginator::PlaceParagraph(PTParagraph p) {
   const bool freeze = Freeze();
   const TWPFormatOptions o = e_.FormatOptions;
@@ -269,7 +287,15 @@ void Paginator::PlaceParagraph(PTParagraph p) {
   }
   p->PageWork = lineCounter_;
   p->Index = parCounter_++;
+  if (!hfPass_ && (p->Flags & pfHasAnchor) && p->FirstLine) {
+    // Its floats take their places beside the ones placed before them where it starts now.
+    p->FirstLine->Y = Clamp32(pageTop_ + pageOffset_);
+    p->FirstLine->Page = Clamp16(k_);
+    e_.ForgetPlacedObjects(p);
+  }
   const int64_t reach = hfPass_ ? 0 : PlacedObjectsReach(e_, p, Res());
+  int64_t firstOffset = 0;
+  int32_t firstPage = -1;
   for (PTLine l = p->FirstLine; l; l = l->Next) {
     if (k_ != areaPage_) PageArea(k_);
     if (topPending_) {
@@ -292,8 +318,18 @@ void Paginator::PlaceParagraph(PTParagraph p) {
       l->Flags |= lfSpaceAfterDropped;
     }
     const int64_t needs = l == p->FirstLine ? std::max<int64_t>(l->Height, reach) : l->Height;
-    const bool newPage = (!freeze && Overflows(needs)) || forced_ || keep ||
-                         (freeze && (l->Flags & lfAutoPageBreak) && l != chain_->FirstLine);
+    bool newPage = (!freeze && Overflows(needs)) || forced_ || keep ||
+                   (freeze && (l->Flags & lfAutoPageBreak) && l != chain_->FirstLine);
+    if (l == p->FirstLine && (p->Flags & pfTableCell) && !freeze) {
+      // A row of one cell keeps clear of the objects beside its top as any row does.
+      const int64_t down = RowBesideObjects({p}, needs, newPage);
+      if (down < 0) {
+        newPage = true;
+      } else {
+        pageOffset_ += down;
+        fill_ += down;
+      }
+    }
     if (newPage) {
       FreezeCheck();
       ClosePage();
@@ -307,6 +343,11 @@ void Paginator::PlaceParagraph(PTParagraph p) {
     }
     cells_.clear();
     ++lineCounter_;
+    if (l == p->FirstLine) {
+      firstOffset = pageOffset_;
+      firstPage = k_;
+      if (newPage && (p->Flags & pfHasAnchor)) e_.ForgetPlacedObjects(p);
+    }
     l->Y = Clamp32(pageTop_ + pageOffset_);
     l->Page = Clamp16(k_);
     fill_ += l->Height;
@@ -318,6 +359,13 @@ void Paginator::PlaceParagraph(PTParagraph p) {
       if (n && n->Next && !n->Next->Next)
         keep = fill_ + n->Height + n->Next->Height + footerReserve_ > pageTextHeight_;
     }
+  }
+  // A row of one cell is at least as tall as the pictures placed in it.
+  if ((p->Flags & pfTableCell) && lastLine_ && firstPage == k_ && pageOffset_ - firstOffset < reach) {
+    const int64_t more = std::min<int64_t>(reach - (pageOffset_ - firstOffset), 0xFFFF - lastLine_->ExtraBelow);
+    lastLine_->ExtraBelow = Clamp16(lastLine_->ExtraBelow + more);
+    pageOffset_ += more;
+    fill_ += more;
   }
 }
 
@@ -397,13 +445,26 @@ PTParagraph Paginator::PlaceRow(PTParagraph firstCell) {
     tableFor_ = nullptr;
   }
   forced_ = false;
+  // The first lines of the cells, and the pictures placed in them, start the row.
+  int64_t firstLines = 0;
   for (PTParagraph c : row) {
+    const int64_t needs = c->FirstLine ? std::max<int64_t>(c->FirstLine->Height, PlacedObjectsReach(e_, c, Res())) : 0;
+    firstLines = std::max(firstLines, needs);
     if ((c->Flags & pfPageBreakBefore) && c->Prev) {
       forced_ = newPage = true;
-    } else if (!freeze && c->FirstLine && Overflows(c->FirstLine->Height)) {
+    } else if (!freeze && c->FirstLine && Overflows(needs)) {
       newPage = true;
     } else if (freeze && c->FirstLine && (c->FirstLine->Flags & lfAutoPageBreak)) {
       newPage = true;
+    }
+  }
+  if (!freeze) {
+    const int64_t down = RowBesideObjects(row, firstLines, newPage);
+    if (down < 0) {
+      newPage = true;
+    } else {
+      pageOffset_ += down;
+      fill_ += down;
     }
   }
   if (newPage) {
@@ -481,6 +542,13 @@ PTParagraph Paginator::PlaceRow(PTParagraph firstCell) {
           break;
         } else {
           ++lineCounter_;
+        }
+        if (L == E.par->FirstLine) {
+          // The row is at least as tall as the pictures placed in the cell.
+          if (const int64_t reach = PlacedObjectsReach(e_, E.par, Res()); reach > 0) {
+            rowOffset = std::max(rowOffset, pageOffset_ + reach);
+            rowFill = std::max(rowFill, fill_ + reach);
+          }
         }
         L->Y = Clamp32(pageTop_ + pageOffset_);
         L->Page = Clamp16(k_);

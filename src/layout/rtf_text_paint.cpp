@@ -731,7 +731,7 @@ int32_t TWPRTFTextPaint::MeasureParagraph(PTParagraph par) {
           if (!obj) {
             width = 0;
           } else if (obj->Kind == 1 || obj->Kind == 2) {
-            FitPlacedObject(*obj);
+            FitPlacedObject(*obj, par);
             if (ViewOptions & wpShowObjectAnchors) {
               width = MulDiv(10, resX, 96);
               height = MulDiv(16, resY, 96);

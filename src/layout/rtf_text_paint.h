@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "layout/font_measuring.h"
@@ -76,6 +77,32 @@ constexpr int64_t MaxHeaderFooterReserve(int64_t bodyHeight) { return bodyHeight
 // paragraph's top. A zero width: nothing to place.
 struct TPlacedBox {
   int32_t Left = 0, Top = 0, Width = 0, Height = 0;
+};
+
+// One object placed at a paragraph, as the bands of lines and rows read it.
+struct TPlacedEntry {
+  TTextObj* Obj = nullptr;
+  TPlacedBox Box;              // twips from its container's text left and its paragraph's top
+  int32_t Top = 0, Bottom = 0;  // layout units from the paragraph's top
+  bool Wraps = false;           // the text keeps clear of it (wrap mode other than 3)
+  bool PushesLeft = false;      // it pushes the text from the left; else it limits the right
+};
+
+// The objects placed at one paragraph, sorted by top: made once per layout of the paragraph, so
+// that the band of a line costs the objects near it, not the paragraph's characters.
+struct TPlacedList {
+  PTLine FirstLine = nullptr;  // the lines the list was made for
+  std::vector<TPlacedEntry> Entries;
+  int32_t Tallest = 0;     // layout units
+  int64_t ReachTwips = 0;  // how far below the paragraph's top the objects reach
+};
+
+// What placed objects before a table row leave beside its top: twips from the text area's left.
+struct TRowRoom {
+  bool Met = false;
+  int64_t Left = 0;    // the room starts here
+  int64_t Right = 0;   // and ends here
+  int64_t Bottom = 0;  // layout units: the lowest bottom of the objects met
 };
 
 struct TWPPaintRegion {
@@ -300,9 +327,22 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
   // Where an object placed at its paragraph stands: its goals bounded (0 or less, or past 100
   // inches, count as not given), fitted into the text width and the body height keeping its
   // aspect, and placed inside the text area.
-  TPlacedBox PlacedObjectBox(const TTextObj& obj) const;
+  // In a table cell the box is fitted into and placed within the cell's text.
+  TPlacedBox PlacedObjectBox(const TTextObj& obj, PTParagraph par = nullptr) const;
   // Writes that box into the object's entry, which painting and the bands then read.
-  void FitPlacedObject(TTextObj& obj);
+  void FitPlacedObject(TTextObj& obj, PTParagraph par = nullptr);
+  // The left and right of the text objects placed at par stand within, in twips from the text
+  // area's left: a cell's text (its row's shift included), else the text area. Without inner, a
+  // cell's own edges (no cell gap, no padding).
+  void ContainerSpanTwips(PTParagraph par, int64_t& left, int64_t& right, bool inner = true) const;
+  // The objects placed at par (an empty list for a paragraph without any). Markup floats take
+  // their places here, clear of the floats before them.
+  const TPlacedList& PlacedObjectsOf(PTParagraph par);
+  // The list of par is made again when next asked for: its paragraph moved.
+  void ForgetPlacedObjects(PTParagraph par);
+  // The room the placed objects of the paragraphs before a row leave beside it, for a row whose
+  // top is at y and whose height is h (layout units).
+  TRowRoom RowRoomBesideObjects(PTParagraph firstCell, int32_t y, int32_t h);
   // The room the placed objects near par take from a line at y of that height. clearance, when
   // given, receives how far the line must move down to pass below the nearest of them.
   bool GetObjectIntrusion(PTParagraph par, int32_t y, int32_t& rightLimit, int32_t& leftIntrusion, int32_t height,
@@ -380,6 +420,15 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
     TRowSpan Row;
   };
   TRowSpanMemo rowSpanMemo_;
+  // The placed-object lists by paragraph, valid for one store generation.
+  std::unordered_map<const TParagraph*, TPlacedList> placedLists_;
+  uint32_t placedListsGeneration_ = 0;
+  void BuildPlacedList(PTParagraph par, TPlacedList& list);
+  // Calls visit(entry, paragraph top) for each wrapping entry of the paragraphs whose placed
+  // objects may reach a band from lineTop to lineBottom near par: a cell's own, or the
+  // body's before and at par.
+  template <typename Visit>
+  void ForEachPlacedNear(PTParagraph par, bool cellOwn, int64_t lineTop, int64_t lineBottom, Visit visit);
 
   // One placed object drawn on the canvas, over its background unless it lets the text show.
   void PaintPositionedObject(TTextObj& obj, const TRect& r);

@@ -99,6 +99,9 @@ struct TCellInfo {
   uint32_t TableId;
   int32_t RightEdge;      // layout units, written by layout
   int32_t LeftEdge;
+  // Twips the row stands right of its place to clear a placed object beside it (pagination
+  // writes it for every cell of the row).
+  int32_t FloatShift;
   // The paragraph's own shading inside the cell (Color and Shading of the paragraph record are
   // the cell's); colour 0 = none.
   uint8_t ParColor;

@@ -36,6 +36,10 @@ struct TTextObj {
   uint8_t EndTagSet = 0;
   uint8_t Painted = 0;  // hit tests consider only painted entries
   int32_t ParTop = 0;
+  int32_t ParLeft = 0;  // layout units: the left of the text the object is placed in (a cell's), from the text area's
+  // A markup float (1 left, 2 right, 3 centred) keeps clear of the floats placed before it; 0:
+  // the object stands at the offsets the document gives it.
+  uint8_t FloatSide = 0;
   uint8_t PaintSeen = 0;
   PTParagraph Par = nullptr;
   PTLine Line = nullptr;

@@ -215,6 +215,7 @@ void TWPRTFTextIo::TranslateIds(TAttr& attr, uint8_t code, TransferIds& ids) {
       mine->Width = theirs->Width;
       mine->Height = theirs->Height;
       mine->PositionMode = theirs->PositionMode;
+      mine->FloatSide = theirs->FloatSide;
       mine->Wrap = theirs->Wrap;
       mine->RelX = theirs->RelX;
       mine->RelY = theirs->RelY;

@@ -95,6 +95,12 @@ TEST_F(Growth, NumberingDefinitionsByIndent) {
 }
 
 // A picture placed at every paragraph: each line looks up the pictures of the paragraphs near it.
+// Each line of one paragraph of many placed pictures meets only the pictures beside it.
+TEST_F(Growth, PicturesPlacedInOneParagraph) {
+  EXPECT_LT(GrowthOf("onepar-floats", 200, 3), 20.0);
+  EXPECT_LT(GrowthOf("onepar-floats-html", 200, 3), 20.0);
+}
+
 TEST_F(Growth, PicturesPlacedAtEveryParagraph) {
   EXPECT_LT(GrowthOf("floats", 500, 3), 20.0);
 }

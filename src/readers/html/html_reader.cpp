@@ -897,6 +897,7 @@ void TWPXMLTextReader::InsertElementObject(TFrame& frame, std::string className,
     entry->Kind = 1;
     entry->RelY = 0;
     entry->RelX = align == "left" ? 0 : align == "center" ? (a - entry->Width) / 2 : a - entry->Width;
+    entry->FloatSide = align == "left" ? 1 : align == "right" ? 2 : 3;
   }
   // A placed object needs its anchor in the text as much as an inline one: layout and painting
   // find objects only through their codes.
