@@ -359,14 +359,16 @@ std::vector<TLineFit> FitParagraph(TFitText& text, const TFitLineGeometry& first
       if (rules.DBCS && (FlagsAt(text, start) & Bit(afsDBCSOne)) && start + 1 < text.Count) st.n = 2;
     } else if (ended == kOverflow && !rightPending && start + st.n < text.Count) {
       // A space right after a picture is a break point however short the line before it.
-      const int32_t cut = st.n;
+      bool broken = true;
       if (st.breakAt > 1 || (st.breakAt > 0 && st.breakAt == st.pictureBreak)) {
         st.n = st.breakAt + 1;
       } else if (st.afterTab > 1) {
         st.n = std::min(st.afterTab + 1, st.n);
+      } else {
+        broken = false;
       }
       // Beside an inline picture the word after it starts the next line whole.
-      if (st.pictureBreak > 0 && !(fit.Flags & lfHyphenated) && (st.n == cut || st.pictureBreak > st.n))
+      if (st.pictureBreak > 0 && !(fit.Flags & lfHyphenated) && (!broken || st.pictureBreak > st.n))
         st.n = st.pictureBreak;
     }
     fit.Count = st.n;

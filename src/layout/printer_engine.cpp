@@ -49,7 +49,7 @@ int32_t ChainBottom(PTParagraph chain) {
 // reaches lower.
 int32_t ItemBottom(TWPSpecialTextProperty& item) {
   item.UpdateTextHeight();
-  return std::max(ChainBottom(item.Paragraphs), item.TextHeight);
+  return std::max(ChainBottom(item.Paragraphs), item.PlacedHeight);
 }
 
 }  // namespace

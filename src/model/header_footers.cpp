@@ -145,7 +145,7 @@ bool TWPSpecialTextProperty::IsEmpty() const {
 }
 
 void TWPSpecialTextProperty::UpdateTextHeight() {
-  TextHeight = 0;
+  TextHeight = PlacedHeight = 0;
   if (IsEmpty()) return;
   // Pictures placed at a paragraph count down to their bottom, so that the body starts below
   // them and a footer's stay on the sheet.
@@ -173,6 +173,7 @@ void TWPSpecialTextProperty::UpdateTextHeight() {
     }
     p = p->Next;
   }
+  PlacedHeight = static_cast<int32_t>(std::clamp<int64_t>(reach, 0, INT32_MAX));
   TextHeight = static_cast<int32_t>(std::clamp<int64_t>(std::max(total, reach), INT32_MIN, INT32_MAX));
 }
 

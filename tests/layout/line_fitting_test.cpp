@@ -395,6 +395,7 @@ TEST(LineFitting, InlinePictureBreaksOnBothSides) {
       {"word glued before a picture", "abc#", 45, 60, {"abc", "#"}},
       {"a word wider than the line after a picture is cut", "#abcdefghij", 10, 50, {"#", "abcd", "efgh", "ij"}},
       {"a later space still ends the line", "#ab cdefgh", 10, 70, {"#ab ", "cdefgh"}},
+      {"a later space right before the overflow", "#ab cd", 10, 50, {"#ab ", "cd"}},
   };
   for (const PictureCase& c : cases) {
     Text text(c.text);

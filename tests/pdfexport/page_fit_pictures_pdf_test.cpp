@@ -186,7 +186,9 @@ TEST_F(PageFitPictures, PicturesStayBetweenHeaderAndFooter) {
   const std::vector<TPagePicture> header = PagePictures(Pdf("lay-header-placed-picture.rtf"));
   ASSERT_EQ(header.size(), 1u);
   for (const TPageWord& w : PageWords(Pdf("lay-header-placed-picture.rtf"))) {
-    if (w.Box.Text != "HEADERTEXT") EXPECT_GE(w.Box.YMin, header[0].Bottom - kTolerance) << w.Box.Text;
+    if (w.Box.Text != "HEADERTEXT") {
+      EXPECT_GE(w.Box.YMin, header[0].Bottom - kTolerance) << w.Box.Text;
+    }
   }
 }
 
