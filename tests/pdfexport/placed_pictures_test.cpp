@@ -13,6 +13,7 @@
 
 #include "bench_runs.h"
 #include "fake_engine_support.h"
+#include "pdf_pages.h"
 #include "pdf_reading.h"
 
 namespace kelvra::test {
@@ -23,49 +24,6 @@ namespace fs = std::filesystem;
 // The converter's page: letter paper, text between 94 and 518 points, body from 72 to 720.
 constexpr double kPageWidth = 612, kPageHeight = 792, kTextLeft = 93.75, kTextRight = 517.75, kBodyBottom = 720;
 constexpr double kTolerance = 1.0;
-
-// A word of one page.
-struct TPageWord {
-  int Page;
-  TWordBox Box;
-};
-
-std::vector<TPageWord> PageWords(const std::string& pdf) {
-  std::string out;
-  EXPECT_EQ(RunCommand("pdftotext -bbox '" + pdf + "' -", out), 0) << out;
-  std::vector<TPageWord> words;
-  std::istringstream lines(out);
-  int page = 0;
-  for (std::string line; std::getline(lines, line);) {
-    if (line.find("<page ") != std::string::npos) ++page;
-    TWordBox w{};
-    char text[512] = {};
-    if (std::sscanf(line.c_str(), " <word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">%511[^<]", &w.XMin,
-                    &w.YMin, &w.XMax, &w.YMax, text) == 5) {
-      w.Text = text;
-      words.push_back({page, w});
-    }
-  }
-  return words;
-}
-
-int PageCount(const std::string& pdf) {
-  std::string out;
-  EXPECT_EQ(RunCommand("pdfinfo '" + pdf + "'", out), 0) << out;
-  std::smatch m;
-  return std::regex_search(out, m, std::regex("Pages:\\s+(\\d+)")) ? std::stoi(m[1]) : 0;
-}
-
-// The pictures pdfimages lists (one row a picture drawn).
-int ListedImages(const std::string& pdf) {
-  std::string out;
-  EXPECT_EQ(RunCommand("pdfimages -list '" + pdf + "'", out), 0) << out;
-  int rows = 0;
-  std::istringstream lines(out);
-  for (std::string line; std::getline(lines, line);)
-    if (std::regex_search(line, std::regex("^\\s*\\d+\\s+\\d+\\s+image"))) ++rows;
-  return rows;
-}
 
 struct TPictureCheck {
   int Images = 0;                 // pictures drawn in all
@@ -100,24 +58,6 @@ TPictureCheck CheckPictures(const std::string& pdf, const std::vector<TPageWord>
     }
   }
   return result;
-}
-
-// Every word of the list appears whole, as often as it is listed.
-void ExpectWordsWhole(const std::string& pdf, const std::vector<TPageWord>& words, const std::vector<std::string>& expected) {
-  std::vector<bool> used(words.size(), false);
-  for (const std::string& e : expected) {
-    bool found = false;
-    for (size_t i = 0; i < words.size() && !found; ++i)
-      if (!used[i] && words[i].Box.Text == e) used[i] = found = true;
-    EXPECT_TRUE(found) << pdf << ": \"" << e << "\" is not on any page whole";
-  }
-}
-
-std::vector<std::string> Split(const std::string& text) {
-  std::istringstream in(text);
-  std::vector<std::string> words;
-  for (std::string w; in >> w;) words.push_back(w);
-  return words;
 }
 
 
