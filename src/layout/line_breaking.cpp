@@ -156,9 +156,10 @@ void TWPRTFTextPaint::GetObjectBand(PTParagraph par, PTLine line, int32_t& left,
   int32_t y = par->FirstLine ? par->FirstLine->Y : 0;
   int32_t h = 0;
   if (line) {
-    // A line moved below an object starts its text there.
-    y = line->Y + line->ObjectClearance;
-    h = std::max(0, line->Height - line->ObjectClearance);
+    // A line moved below an object starts its text there (unless it opens a page instead).
+    const int32_t clearance = (line->Flags & lfClearanceDropped) ? 0 : line->ObjectClearance;
+    y = line->Y + clearance;
+    h = std::max(0, line->Height - clearance);
   } else {
     for (PTLine l = par->FirstLine; l; l = l->Next) h += l->Height;
   }
@@ -216,7 +217,17 @@ void CompleteSize(const TTextObj& obj, int64_t& width, int64_t& height) {
 int32_t TWPRTFTextPaint::BodyHeightTwips() const {
   const TTextHeader& h = *Header;
   const int64_t body = int64_t{h.PageHeight()} - h.TopMargin() - h.BottomMargin();
-  return static_cast<int32_t>(std::clamp<int64_t>(body, 1, kMaxObjectTwips));
+  int64_t room = body - HeaderFooterReserveTwips;
+  if (HeaderFooterFormatting || PaintingHeaderFooter) {
+    // A header or footer may reserve at most this much of the body; the part of it that stands
+    // in the page's margin reserves nothing.
+    const bool footer = HeaderFooterKind == 2;
+    const int64_t distance = footer ? h.MarginFooter() : h.MarginHeader();
+    const int64_t margin = footer ? h.BottomMargin() : h.TopMargin();
+    room = MaxHeaderFooterReserve(std::max<int64_t>(body, 0)) +
+           (h.PrintHeaderFooterInPageMargins ? std::max<int64_t>(0, margin - distance) : -distance);
+  }
+  return static_cast<int32_t>(std::clamp<int64_t>(room, 1, kMaxObjectTwips));
 }
 
 void TWPRTFTextPaint::ContainerSpanTwips(PTParagraph par, int64_t& left, int64_t& right, bool inner) const {
@@ -825,11 +836,17 @@ void TWPRTFTextPaint::FormatParagraph(PTParagraph par, bool compare, uint8_t& re
     }
   }
   const int32_t count = static_cast<int32_t>(codes.size());
-  // Rules stand on lines of their own.
-  std::vector<int32_t> alone;
+  // Rules stand on lines of their own; a line may end on either side of a picture in the text.
+  std::vector<int32_t> alone, pictures;
   if (Objects && Objects->Count() > 0) {
-    for (int32_t i = 0; i < count; ++i)
-      if (IsRule(*this, codes[static_cast<size_t>(i)], attrList[static_cast<size_t>(i)])) alone.push_back(i);
+    for (int32_t i = 0; i < count; ++i) {
+      const TAttr& a = attrList[static_cast<size_t>(i)];
+      if (codes[static_cast<size_t>(i)] != TextCodeObject || !(a.Flags & Bit(afsIsObject))) continue;
+      const TTextObj* obj = Objects->FindObjectById(static_cast<int32_t>(a.Id));
+      if (!obj || obj->Kind != 0) continue;
+      if (dynamic_cast<const TWPOHorzLine*>(obj->Obj.get())) alone.push_back(i);
+      else if (dynamic_cast<const TWPOImageObject*>(obj->Obj.get())) pictures.push_back(i);
+    }
   }
   flags.resize(static_cast<size_t>(count));
   widths.resize(static_cast<size_t>(count));
@@ -884,6 +901,7 @@ void TWPRTFTextPaint::FormatParagraph(PTParagraph par, bool compare, uint8_t& re
   text.Heights = heights.data();
   text.Count = count;
   text.AloneOnLine = alone;
+  text.BreakAround = pictures;
   std::unique_ptr<EngineIntrusion> intrusion;
   if (AnchorsNear(*this, par)) intrusion = std::make_unique<EngineIntrusion>(*this, par, right);
   const std::vector<TLineFit> fits = FitParagraph(text, first, rest, rules, firstTabs, restTabs, intrusion.get());
@@ -1096,7 +1114,7 @@ bool TWPRTFTextPaint::CalcLineHeight(PTParagraph par, PTLine line) {
 
   // Paragraph spacing; a negative value (RTF allows it) adds nothing.
   line->SpaceAbove = line->SpaceBelow = 0;
-  line->Flags &= ~(lfSpaceBeforeDropped | lfSpaceAfterDropped);
+  line->Flags &= ~(lfSpaceBeforeDropped | lfSpaceAfterDropped | lfClearanceDropped);
   int32_t above = 0, below = 0;
   if (!line->Prev) {
     above = std::max(0, MulDiv(par->SpaceBefore, resY, 1440));

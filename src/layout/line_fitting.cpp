@@ -25,6 +25,10 @@ bool StandsAlone(const TFitText& text, int32_t i) {
   return std::binary_search(text.AloneOnLine.begin(), text.AloneOnLine.end(), i);
 }
 
+bool BreaksAround(const TFitText& text, int32_t i) {
+  return !text.BreakAround.empty() && std::binary_search(text.BreakAround.begin(), text.BreakAround.end(), i);
+}
+
 bool IsDecimalEnd(uint8_t c, uint8_t decimal) {
   return c == decimal || c == ')' || c == ']' || c == '}' || c == '>';
 }
@@ -89,6 +93,7 @@ struct LineState {
   int64_t breakWidth = 0; // width before that space or tab
   int32_t afterTab = 0;   // position after the last tab
   int32_t hyphenAt = -1;  // count after the last hyphenation point
+  int32_t pictureBreak = 0;  // the last count beside an inline picture the line may end at (0: none)
   bool lastWasSpace = false;
   bool tabSeen = false;
 };
@@ -259,6 +264,8 @@ std::vector<TLineFit> FitParagraph(TFitText& text, const TFitLineGeometry& first
         const uint32_t flags = FlagsAt(text, i);
         const bool alone = !text.AloneOnLine.empty() && StandsAlone(text, i);
         if (alone && st.n > 0) { ended = kAlone; break; }
+        const bool picture = BreaksAround(text, i);
+        if (picture && st.n > 0) st.pictureBreak = st.n;
         uint8_t eff = code;
         if (IsMarkerBeforeTab(text, i)) eff = TextCodeTab;
         if (code == TextCodeTab && markerTab) eff = kNoBreakSpace;
@@ -323,6 +330,7 @@ std::vector<TLineFit> FitParagraph(TFitText& text, const TFitLineGeometry& first
         }
         if (rightEdgeOff) fit.Flags |= lfPastRightEdge;
         ++st.n;
+        if (picture) st.pictureBreak = st.n;
         const int32_t h = hidden ? 0 : (text.Heights ? text.Heights[i] : 1);
         if (h > fit.Tallest) {
           fit.Tallest = h;
@@ -334,7 +342,7 @@ std::vector<TLineFit> FitParagraph(TFitText& text, const TFitLineGeometry& first
       // No word is broken because of an object: where its band leaves no room for the next
       // word, the line passes below it, as it does when the band leaves no room at all.
       const bool cutsWord = ended == kOverflow && !rightPending && start + st.n < text.Count && st.breakAt <= 1 &&
-                            st.afterTab <= 1 && !(fit.Flags & lfHyphenated);
+                            st.afterTab <= 1 && st.pictureBreak == 0 && !(fit.Flags & lfHyphenated);
       if (cutsWord && intruded > 0 && intrusion && moves < kMaxClearanceMoves) {
         if (const int32_t down = intrusion->Clearance(lineIndex, fit.Tallest); down > 0) {
           clearance += down;
@@ -350,11 +358,18 @@ std::vector<TLineFit> FitParagraph(TFitText& text, const TFitLineGeometry& first
       st.n = 1;
       if (rules.DBCS && (FlagsAt(text, start) & Bit(afsDBCSOne)) && start + 1 < text.Count) st.n = 2;
     } else if (ended == kOverflow && !rightPending && start + st.n < text.Count) {
-      if (st.breakAt > 1) {
+      // A space right after a picture is a break point however short the line before it.
+      bool broken = true;
+      if (st.breakAt > 1 || (st.breakAt > 0 && st.breakAt == st.pictureBreak)) {
         st.n = st.breakAt + 1;
       } else if (st.afterTab > 1) {
         st.n = std::min(st.afterTab + 1, st.n);
+      } else {
+        broken = false;
       }
+      // Beside an inline picture the word after it starts the next line whole.
+      if (st.pictureBreak > 0 && !(fit.Flags & lfHyphenated) && (!broken || st.pictureBreak > st.n))
+        st.n = st.pictureBreak;
     }
     fit.Count = st.n;
     const LineSums sums = SumLine(text, start, st.n, rules);

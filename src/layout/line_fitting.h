@@ -51,6 +51,9 @@ struct TFitText {
   // Ascending indices of the characters that stand on a line of their own (a rule): the line
   // ends just before and just after each, whatever room is left.
   std::span<const int32_t> AloneOnLine;
+  // Ascending indices of inline pictures: a line may end just before and just after each, so
+  // that the word next to a picture moves to the next line whole rather than being cut.
+  std::span<const int32_t> BreakAround;
 };
 
 // The horizontal room of one line.

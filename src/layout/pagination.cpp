@@ -83,6 +83,7 @@ class Paginator {
   void ClosePage();
   void FreezeCheck();
   void StartNewPage(PTLine line, int32_t page);
+  void DropPageTopClearance(PTParagraph p, PTLine l);
   void Record() {
     if (!recording_ || !centring_) return;
     if (static_cast<size_t>(k_) >= centring_->size()) centring_->resize(static_cast<size_t>(k_) + 1, 0);
@@ -130,28 +131,10 @@ void Paginator::PageArea(int32_t page) {
   }
   const TTextHeader& h = *e_.Header;
   int32_t H = h.PageBlock.Height, T = h.PageBlock.Top, B = h.PageBlock.Bottom;
-  headerReserve_ = footerReserve_ = 0;
-  const TWPSpecialTextProperty* header = nullptr;
-  const TWPSpecialTextProperty* footer = nullptr;
-  // Headers and footers that are never printed get no room either.
-  if (e_.PrintHeaderMode != 0 && e_.EditTarget == 0 && e_.HeaderFooters) {
-    header = e_.HeaderFooters->Find(wpraOnAllPages, wpIsHeader);
-    footer = e_.HeaderFooters->Find(wpraOnAllPages, wpIsFooter);
-  }
   if (e_.OnMeasurePage) e_.OnMeasurePage(e_.HostComponent, page, H, T, B);
   const int32_t r = h.Landscape() ? (h.ResX > 0 ? h.ResX : 96) : Res();
   pageTextHeight_ = MulDiv(Clamp32(int64_t{H} - T - B), r, 1440);
-  const auto reserve = [&](const TWPSpecialTextProperty* item, int32_t distance, int32_t margin) -> int64_t {
-    if (!item || item->IsEmpty()) return 0;
-    const int64_t v = int64_t{distance} + item->TextHeight;
-    if (!h.PrintHeaderFooterInPageMargins) return v;
-    return std::max<int64_t>(0, v - margin);
-  };
-  // However tall they are, header and footer leave the body room for its text (the page printer
-  // clips what does not fit of them).
-  const int64_t most = MaxHeaderFooterReserve(std::max<int64_t>(pageTextHeight_, 0));
-  headerReserve_ = std::min(reserve(header, h.DevMarginHeader, h.DevTopMargin), most);
-  footerReserve_ = std::min(reserve(footer, h.DevMarginFooter, h.DevBottomMargin), most);
+  e_.HeaderFooterReserves(pageTextHeight_, headerReserve_, footerReserve_);
   if (!recording_ && centring_ && static_cast<size_t>(page) < centring_->size() &&
       (*centring_)[static_cast<size_t>(page)] < pageTextHeight_)
     headerReserve_ += (pageTextHeight_ - (*centring_)[static_cast<size_t>(page)]) / 2;
@@ -215,6 +198,20 @@ void Paginator::StartNewPage(PTLine line, int32_t page) {
   k_ = page;
   PageArea(k_);
   OpenPage(line);
+}
+
+// A line that passed below a float of the page before opens its page at the top: the float
+// stays behind. The page's coordinates start at the line's text, below the float's bottom, so
+// the float takes no room from this page's lines either. The first line of a paragraph with
+// floats of its own keeps its place: those floats move to the new page with it.
+void Paginator::DropPageTopClearance(PTParagraph p, PTLine l) {
+  const int32_t clearance = l->ObjectClearance;
+  if (clearance <= 0 || (p->Flags & pfTableCell) || (l == p->FirstLine && (p->Flags & pfHasAnchor))) return;
+  if (clearance >= l->Height || clearance > l->Ascent) return;
+  l->Height = Clamp16(l->Height - clearance);
+  l->Ascent = Clamp16(l->Ascent - clearance);
+  l->Flags |= lfClearanceDropped;
+  pageTop_ += clearance;
 }
 
 int64_t Paginator::ChainSum(PTParagraph p) {
@@ -340,6 +337,7 @@ void Paginator::PlaceParagraph(PTParagraph p) {
         l->Ascent = Clamp16(l->Ascent - l->SpaceAbove);
         l->Flags |= lfSpaceBeforeDropped;
       }
+      DropPageTopClearance(p, l);
     }
     cells_.clear();
     ++lineCounter_;
@@ -630,6 +628,11 @@ int64_t Paginator::Run(bool& repeat) {
         l->Height = Clamp16(l->Height + l->SpaceBelow);
         l->Flags &= ~lfSpaceAfterDropped;
       }
+      if (l->Flags & lfClearanceDropped) {
+        l->Height = Clamp16(l->Height + l->ObjectClearance);
+        l->Ascent = Clamp16(l->Ascent + l->ObjectClearance);
+        l->Flags &= ~lfClearanceDropped;
+      }
     }
   }
   for (PTParagraph p = chain_; p;) {
@@ -848,17 +851,46 @@ void TWPRTFTextPaint::ReformatWithProgress(uint8_t measure) {
   finish();
 }
 
+void TWPRTFTextPaint::HeaderFooterReserves(int64_t bodyHeight, int64_t& header, int64_t& footer) const {
+  header = footer = 0;
+  // Headers and footers that are never printed get no room either.
+  if (PrintHeaderMode == 0 || EditTarget != 0 || !HeaderFooters) return;
+  const TTextHeader& h = *Header;
+  const auto reserve = [&](const TWPSpecialTextProperty* item, int32_t distance, int32_t margin) -> int64_t {
+    if (!item || item->IsEmpty()) return 0;
+    const int64_t v = int64_t{distance} + item->TextHeight;
+    if (!h.PrintHeaderFooterInPageMargins) return v;
+    return std::max<int64_t>(0, v - margin);
+  };
+  // However tall they are, header and footer leave the body room for its text (the page printer
+  // clips what does not fit of them).
+  const int64_t most = MaxHeaderFooterReserve(std::max<int64_t>(bodyHeight, 0));
+  header = std::min(reserve(HeaderFooters->Find(wpraOnAllPages, wpIsHeader), h.DevMarginHeader, h.DevTopMargin), most);
+  footer = std::min(reserve(HeaderFooters->Find(wpraOnAllPages, wpIsFooter), h.DevMarginFooter, h.DevBottomMargin), most);
+}
+
 void TWPRTFTextPaint::FormatHeaderFooters() {
+  HeaderFooterReserveTwips = 0;
   if (!HeaderFooters) return;
-  struct KindReset {
-    uint8_t& kind;
-    ~KindReset() { kind = 0; }
-  } reset{HeaderFooterKind};
-  for (int i = 0; i < HeaderFooters->Count(); ++i) {
-    TWPSpecialTextProperty* item = HeaderFooters->Items(i);
-    HeaderFooterKind = item->Kind == wpIsHeader ? 1 : 2;
-    FormatHeaderFooter(item->Paragraphs);
+  {
+    struct KindReset {
+      uint8_t& kind;
+      ~KindReset() { kind = 0; }
+    } reset{HeaderFooterKind};
+    for (int i = 0; i < HeaderFooters->Count(); ++i) {
+      TWPSpecialTextProperty* item = HeaderFooters->Items(i);
+      HeaderFooterKind = item->Kind == wpIsHeader ? 1 : 2;
+      FormatHeaderFooter(item->Paragraphs);
+      item->UpdateTextHeight();
+    }
   }
+  // The body's pictures are fitted to what pagination will leave of the page.
+  const TTextHeader& h = *Header;
+  const int32_t res = h.ResY > 0 ? h.ResY : 96;
+  int64_t header = 0, footer = 0;
+  HeaderFooterReserves(MulDiv(Clamp32(int64_t{h.PageHeight()} - h.TopMargin() - h.BottomMargin()), res, 1440), header,
+                       footer);
+  HeaderFooterReserveTwips = MulDiv(Clamp32(header + footer), 1440, res);
 }
 
 int32_t TWPRTFTextPaint::FormatHeaderFooter(PTParagraph chain) {

@@ -8,6 +8,7 @@
 #include "model/page_starts.h"
 #include "model/reference_printer.h"
 #include "model/text_header.h"
+#include "platform/scoped_value.h"
 #include "platform/win_math.h"
 
 namespace kelvra {
@@ -42,6 +43,13 @@ bool ShowsHeaderFooter(TWPPrintHeaderFooter mode, int32_t pageIndex) {
 int32_t ChainBottom(PTParagraph chain) {
   PTLine last = TWPRTFText::LastLine(TWPRTFText::LastParagraph(chain));
   return last ? last->Y + last->Height : 0;
+}
+
+// The bottom of a formatted header or footer: its last line, or a picture placed in it that
+// reaches lower.
+int32_t ItemBottom(TWPSpecialTextProperty& item) {
+  item.UpdateTextHeight();
+  return std::max(ChainBottom(item.Paragraphs), item.PlacedHeight);
 }
 
 }  // namespace
@@ -171,9 +179,10 @@ bool TPagePainter::PaintPageContents(int32_t pageIndex) {
   // The header and footer choice goes by the page index pagination wrote into the first line.
   TWPSpecialTextProperty* header = e_.GetHeaderFooterForPage(first, firstLine, firstLine->Page, 0, isLast);
   if (PaintsItem(header, pageIndex, lastPage, wprHeader)) {
+    TRestore<uint8_t> kind(e_.HeaderFooterKind, 1);
     // Formatted under this page's numbering: its page fields take their widths as printed here.
     e_.FormatHeaderFooter(header->Paragraphs);
-    const int32_t hb = ChainBottom(header->Paragraphs);
+    const int32_t hb = ItemBottom(*header);
     const int32_t room = MulDiv(h.TopMargin() - h.MarginHeader(), zoomedYRes, 1440);
     e_.VertScrollOffset = h.PrintHeaderFooterInPageMargins ? std::min(room, hb) : 0;
     // The body keeps its room, as pagination left it: what does not fit of the header is clipped.
@@ -206,17 +215,13 @@ bool TPagePainter::PaintPageContents(int32_t pageIndex) {
 
   TWPSpecialTextProperty* footer = e_.GetHeaderFooterForPage(lastPar, lastLine, pageIndex, 1, isLast);
   if (PaintsItem(footer, pageIndex, lastPage, wprFooter)) {
+    TRestore<uint8_t> kind(e_.HeaderFooterKind, 2);
     e_.FormatHeaderFooter(footer->Paragraphs);
-    const int32_t fb = ChainBottom(footer->Paragraphs);
+    const int32_t fb = ItemBottom(*footer);
     int32_t r = fb;
     if (h.PrintHeaderFooterInPageMargins) {
       const int32_t gap = MulDiv(job_.BottomMargin - h.MarginFooter(), yRes, 1440);
-      if (fb > gap) {
-        r = fb - gap;
-      } else {
-        footer->UpdateTextHeight();
-        r = footer->TextHeight - gap;
-      }
+      r = (fb > gap ? fb : footer->TextHeight) - gap;
     }
     e_.VertScrollOffset = r - bodyHeight;
     // What does not fit of the footer above its room is clipped, as for the header.

@@ -322,7 +322,9 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
   // A picture without a width takes the one that keeps its aspect; one whose size cannot be
   // known takes no room.
   void FitPictureToPage(PTParagraph par, const TTextObj& obj, int32_t& width, int32_t& height, int32_t& ascent);
-  // The page's body height in twips (at least 1).
+  // The height pictures are fitted to, in twips (at least 1): the page's body less the header
+  // and footer reserves; while a header or footer is formatted or painted, the most of the body
+  // it may reserve.
   int32_t BodyHeightTwips() const;
   // Where an object placed at its paragraph stands: its goals bounded (0 or less, or past 100
   // inches, count as not given), fitted into the text width and the body height keeping its
@@ -377,6 +379,9 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
   void ReformatWithProgress(uint8_t measure);
   void FormatHeaderFooters();
   int32_t FormatHeaderFooter(PTParagraph chain);
+  // The room the header and the footer printed on every page take from a body of that height
+  // (layout units), each bounded by MaxHeaderFooterReserve.
+  void HeaderFooterReserves(int64_t bodyHeight, int64_t& header, int64_t& footer) const;
   // The body's pagination (the store level's entry).
   int32_t CalcTotalTextHeight(int /*flag*/) override { return CalcTotalTextHeight(PTParagraph{nullptr}); }
   // nil or the body's first paragraph paginates the body; any other chain is a header or
@@ -397,6 +402,9 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
   uint8_t PaginationHold = 0;
   uint8_t HeaderFooterFormatting = 0;
   uint8_t HeaderFooterKind = 0;  // 0 none, 1 header, 2 footer
+  // Twips the header and footer reserves took when they were last formatted: the body's
+  // pictures are fitted to the height they leave.
+  int32_t HeaderFooterReserveTwips = 0;
   uint8_t RepaintSuppressed = 0;
   // Notifications: (engine, 1 before / 0 after a body pagination); after reformat; hooks the
   // host binds.

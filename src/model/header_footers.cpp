@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "model/rtf_text.h"
+#include "model/text_header.h"
 #include "model/text_objects.h"
 #include "platform/exceptions.h"
 #include "platform/streams.h"
@@ -22,6 +23,25 @@ int64_t LineHeights(const TParagraph* par) {
   int64_t h = 0;
   for (PTLine l = par->FirstLine; l; l = l->Next) h += l->Height;
   return h;
+}
+
+// How far below the paragraph's top the pictures placed at it reach, as layout fitted them
+// (their offsets and sizes are bounded then); 0 without any.
+int64_t PlacedReach(const TWPRTFText* engine, const TParagraph* par) {
+  if (!engine || !engine->Objects || !(par->Flags & pfHasAnchor)) return 0;
+  const int32_t resY = engine->Header && engine->Header->ResY > 0 ? engine->Header->ResY
+                                                                 : (engine->ScreenPPI > 0 ? engine->ScreenPPI : 96);
+  int64_t reach = 0;
+  for (PTLine l = par->FirstLine; l; l = l->Next) {
+    if (!l->Attrs || !l->Text) continue;
+    for (int32_t i = 0; i < l->Len; ++i) {
+      if (l->Text[i] != TextCodeObject || !(l->Attrs[i].Flags & Bit(afsIsObject))) continue;
+      const TTextObj* obj = engine->Objects->FindObjectById(static_cast<int32_t>(l->Attrs[i].Id));
+      if (!obj || obj->Kind != 1 || !obj->Obj || obj->Width <= 0 || obj->Height <= 0) continue;
+      reach = std::max<int64_t>(reach, (int64_t{std::max(obj->RelY, 0)} + obj->Height) * resY / 1440);
+    }
+  }
+  return reach;
 }
 
 }  // namespace
@@ -125,9 +145,11 @@ bool TWPSpecialTextProperty::IsEmpty() const {
 }
 
 void TWPSpecialTextProperty::UpdateTextHeight() {
-  TextHeight = 0;
+  TextHeight = PlacedHeight = 0;
   if (IsEmpty()) return;
-  int64_t total = 0;
+  // Pictures placed at a paragraph count down to their bottom, so that the body starts below
+  // them and a footer's stay on the sheet.
+  int64_t total = 0, reach = 0;
   for (PTParagraph p = Paragraphs; p;) {
     if ((p->Flags & pfTableCell) && (p->Flags & pfCellHasNext) && !(p->Flags & pfCellNotFirst)) {
       // A row counts with its tallest cell, as pagination places it, so that a header whose
@@ -136,6 +158,7 @@ void TWPSpecialTextProperty::UpdateTextHeight() {
       int cells = 0;
       for (;;) {
         row = std::max(row, LineHeights(p));
+        reach = std::max(reach, total + PlacedReach(Engine, p));
         const bool more = (p->Flags & pfCellHasNext) && p->Next && (p->Next->Flags & pfTableCell) &&
                           ++cells < kMaxRowCells;
         p = p->Next;
@@ -144,10 +167,14 @@ void TWPSpecialTextProperty::UpdateTextHeight() {
       total += row;
       continue;
     }
-    if (!(p->Flags & pfCellNotFirst)) total += LineHeights(p);
+    if (!(p->Flags & pfCellNotFirst)) {
+      reach = std::max(reach, total + PlacedReach(Engine, p));
+      total += LineHeights(p);
+    }
     p = p->Next;
   }
-  TextHeight = static_cast<int32_t>(std::clamp<int64_t>(total, INT32_MIN, INT32_MAX));
+  PlacedHeight = static_cast<int32_t>(std::clamp<int64_t>(reach, 0, INT32_MAX));
+  TextHeight = static_cast<int32_t>(std::clamp<int64_t>(std::max(total, reach), INT32_MIN, INT32_MAX));
 }
 
 void TWPSpecialTextProperty::SetEngineLock(uint8_t lock) {

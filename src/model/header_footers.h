@@ -76,7 +76,9 @@ class TWPSpecialTextProperty : public TPersistent {
   void SetParagraphs(PTParagraph chain);
   // No chain, or one paragraph whose only line holds no characters.
   bool IsEmpty() const;
-  // TextHeight := the heights of every line of the chain; a table row counts with its tallest cell.
+  // TextHeight := the heights of every line of the chain (a table row counts with its tallest
+  // cell), or more where a picture placed in the text reaches lower; PlacedHeight := how far
+  // those pictures reach.
   void UpdateTextHeight();
   // 1 makes the engine edit this item's chain; 0 gives the chain back to the item and restores
   // the engine. Raises EWPEngineModeError when the engine is locked already.
@@ -91,6 +93,7 @@ class TWPSpecialTextProperty : public TPersistent {
   TWPEngineSavedState SavedState;
   uint8_t Locked = 0;
   int32_t TextHeight = 0;  // layout units, valid after UpdateTextHeight
+  int32_t PlacedHeight = 0;  // layout units below the text's top; 0 without placed pictures
   uint32_t SerialId;
   std::string Name;
   TWPPagePropertyKind Kind = wpIsHeader;

@@ -50,7 +50,7 @@ enum : uint32_t {
   lfChanged = 0x1, lfAutoPageBreak = 0x2, lfSpaceBeforeDropped = 0x4, lfSpaceAfterDropped = 0x8,
   lfHyphenated = 0x10, lfHasObject = 0x20, lfPastRightEdge = 0x40, lfHasWindowObject = 0x80,
   lfGridLineEnd = 0x100, lfSelectMarkA = 0x200, lfSelectMarkB = 0x400, lfExportMark = 0x800,
-  lfNotPainted = 0x4000, lfCellFiller = 0x8000,
+  lfClearanceDropped = 0x1000, lfNotPainted = 0x4000, lfCellFiller = 0x8000,
 };
 
 struct TLine {

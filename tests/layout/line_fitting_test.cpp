@@ -378,6 +378,40 @@ TEST(LineFitting, CharacterAloneOnItsLineBreaksOnlyAroundItself) {
   EXPECT_EQ(Lines(first, FitParagraph(view, geo, geo, {}, {}, {})), (std::vector<std::string>{"#", "abc"}));
 }
 
+// An inline picture ('#' here, its width given) is a break point on both sides: the word after
+// it starts the next line whole wherever the line before the word began; only a word wider than
+// the whole line is cut.
+TEST(LineFitting, InlinePictureBreaksOnBothSides) {
+  struct PictureCase {
+    const char* name;
+    std::string text;
+    int32_t pictureWidth;
+    int32_t available;
+    std::vector<std::string> lines;
+  };
+  const std::vector<PictureCase> cases = {
+      {"space right after a picture opening the line", "# bravo charlie", 420, 468, {"# ", "bravo charlie"}},
+      {"word glued to a picture after a one-letter word", "a #delta", 425, 468, {"a #", "delta"}},
+      {"word glued before a picture", "abc#", 45, 60, {"abc", "#"}},
+      {"a word wider than the line after a picture is cut", "#abcdefghij", 10, 50, {"#", "abcd", "efgh", "ij"}},
+      {"a later space still ends the line", "#ab cdefgh", 10, 70, {"#ab ", "cdefgh"}},
+      {"a later space right before the overflow", "#ab cd", 10, 50, {"#ab ", "cd"}},
+  };
+  for (const PictureCase& c : cases) {
+    Text text(c.text);
+    std::vector<int32_t> pictures;
+    for (size_t i = 0; i < c.text.size(); ++i)
+      if (c.text[i] == '#') {
+        text.widths[i] = c.pictureWidth;
+        pictures.push_back(static_cast<int32_t>(i));
+      }
+    TFitText view = text.view();
+    view.BreakAround = pictures;
+    const TFitLineGeometry geo{c.available, 0};
+    EXPECT_EQ(Lines(text, FitParagraph(view, geo, geo, {}, {}, {})), c.lines) << c.name;
+  }
+}
+
 // An object beside the paragraph's top: it takes `width` of every line until `bottom`; each line
 // is 10 units tall.
 class ObjectBeside final : public TFitIntrusion {

@@ -138,6 +138,35 @@ TEST_F(Pagination, SpaceBeforeDroppedAtThePageTop) {
   EXPECT_EQ(p->FirstLine->Page, 0);
 }
 
+// A line that passed below a float of the page before opens its page without that clearance; its
+// page's coordinates start below the float, and the next run gives the clearance back. The first
+// line of a paragraph with floats of its own keeps it: those floats move with it.
+TEST_F(Pagination, ClearanceOfAFloatLeftBehindDroppedAtThePageTop) {
+  AppendLines(1, 90);
+  PTParagraph p = AppendLines(1, 40);
+  p->FirstLine->ObjectClearance = 20;
+  Paginate();
+  EXPECT_EQ(p->FirstLine->Page, 1);
+  EXPECT_EQ(p->FirstLine->Height, 20);
+  EXPECT_EQ(p->FirstLine->Ascent, 20);
+  EXPECT_EQ(p->FirstLine->Y, 110);
+  EXPECT_TRUE(p->FirstLine->Flags & lfClearanceDropped);
+  const Snapshot once = Snap();
+  Paginate();
+  EXPECT_EQ(Snap(), once);
+  engine.FirstPar->FirstLine->Height = 10;
+  Paginate();
+  EXPECT_EQ(p->FirstLine->Page, 0);
+  EXPECT_EQ(p->FirstLine->Height, 40);
+  EXPECT_FALSE(p->FirstLine->Flags & lfClearanceDropped);
+
+  engine.FirstPar->FirstLine->Height = 90;
+  p->Flags |= pfHasAnchor;
+  Paginate();
+  EXPECT_EQ(p->FirstLine->Page, 1);
+  EXPECT_EQ(p->FirstLine->Height, 40);
+}
+
 TEST_F(Pagination, LineTallerThanThePageMovesOnAndLeavesNoWrappedGap) {
   FullLayout();
   AppendLines(1, 30);

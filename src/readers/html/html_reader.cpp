@@ -842,15 +842,6 @@ void TWPXMLTextReader::InsertElementObject(TFrame& frame, std::string className,
   // may be a share of the text width.
   const bool rule = className == "TWPOHorzLine";
   const bool placed = !rule && (align == "left" || align == "center" || align == "right");
-  // Placed by its width: without a "width" that is the picture's own, known only once its file
-  // is read, so the host reads it now rather than after the load.
-  if (placed && width.empty() && Engine->OnPrepareObject && !obj->Prepared) {
-    bool callAgain = false;
-    Engine->OnPrepareObject(entry->Obj, callAgain);
-    if (entry->Obj != obj) Engine->Objects->NamesChanged();
-    if (entry->Obj) entry->Obj->Prepared = !callAgain;
-  }
-  TWPObject& shown = entry->Obj ? *entry->Obj : *obj;
   // A picture's length in twips: pixels at 96 per inch ("200", "200px") or a share of the text
   // width ("50%"); 0 when it gives none (empty, 0 or less, no number).
   auto pictureLength = [&](const std::string& text, bool share) -> int32_t {
@@ -864,14 +855,33 @@ void TWPXMLTextReader::InsertElementObject(TFrame& frame, std::string className,
       return share ? static_cast<int32_t>(int64_t{std::max(a, 0)} * std::min<int64_t>(v, 1000) / 100) : 0;
     return static_cast<int32_t>(std::min<int64_t>(v * 1440 / 96, INT32_MAX));
   };
+  // A side given alone: the other keeps the picture's aspect. A picture placed without a width
+  // is placed by its own. Either needs the picture's own size before layout places or fits it,
+  // so the host reads the file now rather than after the load.
+  int32_t w = rule ? 0 : pictureLength(width, true), h = rule ? 0 : pictureLength(height, false);
+  if (!rule && ((w > 0) != (h > 0) || (placed && w == 0)) && Engine->OnPrepareObject && !obj->Prepared) {
+    bool callAgain = false;
+    Engine->OnPrepareObject(entry->Obj, callAgain);
+    if (entry->Obj != obj) Engine->Objects->NamesChanged();
+    if (entry->Obj) entry->Obj->Prepared = !callAgain;
+  }
+  TWPObject& shown = entry->Obj ? *entry->Obj : *obj;
+  // The object took a size of its own when its picture was read.
+  if (!rule && (w > 0) != (h > 0) && shown.SizeSet) {
+    const int64_t naturalWidth = shown.GetNaturalWidth(), naturalHeight = shown.GetNaturalHeight();
+    if (naturalWidth > 0 && naturalHeight > 0) {
+      if (w > 0) h = static_cast<int32_t>(std::clamp<int64_t>(w * naturalHeight / naturalWidth, 1, INT32_MAX));
+      else w = static_cast<int32_t>(std::clamp<int64_t>(h * naturalWidth / naturalHeight, 1, INT32_MAX));
+    }
+  }
   if (rule) {
     // A side a rule leaves out keeps its own length.
     entry->Width = width.empty() ? shown.WidthTW() : MulDiv(StrToIntDef(width, 0), 1440, 96);
     entry->Height = height.empty() ? shown.HeightTW() : MulDiv(StrToIntDef(height, 0), 1440, 96);
   } else {
-    // A side a picture leaves out is 0 when the other is given: the picture's own aspect ratio
-    // sets it once its file is read.
-    const int32_t w = pictureLength(width, true), h = pictureLength(height, false);
+    // A side still left out is 0 when the other is given: the picture's own aspect ratio sets
+    // it once its file is read. Without either (or with sizes that are no lengths) the picture
+    // keeps its own size.
     entry->Width = w > 0 ? w : h > 0 ? 0 : shown.WidthTW();
     entry->Height = h > 0 ? h : w > 0 ? 0 : shown.HeightTW();
   }
@@ -887,7 +897,7 @@ void TWPXMLTextReader::InsertElementObject(TFrame& frame, std::string className,
     // It stays the line it stands on; an alignment places it within that line.
     if (percent < 100 && (align == "center" || align == "right")) entry->PositionMode = align == "center" ? 1 : 2;
   }
-  if (!width.empty() || !height.empty()) {
+  if (rule ? !width.empty() || !height.empty() : w > 0 || h > 0) {
     shown.SetWidthTW(entry->Width);
     shown.SetHeightTW(entry->Height);
   }

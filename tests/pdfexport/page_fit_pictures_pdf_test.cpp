@@ -1,0 +1,243 @@
+// Pictures fitted to the page as pagination lays it out, converted by the benchmark harness and
+// judged by what pdftotext, mutool and pdfimages read: pictures as tall as the body below a tall
+// header, pictures placed in a header or a footer, a line that passed below a float opening the
+// next page, the sizes an <img> takes from its attributes and from its file, and the words next
+// to inline pictures.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench_runs.h"
+#include "fake_engine_support.h"
+#include "pdf_pages.h"
+#include "pdf_reading.h"
+
+namespace kelvra::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The converter's page: letter paper, text between 93.75 and 517.75 points, the body from 72 to
+// 720, headers and footers half an inch from the sheet's edges.
+constexpr double kPageWidth = 612, kPageHeight = 792, kTextLeft = 93.75, kTextRight = 517.75, kBodyTop = 72;
+constexpr double kHeaderFooterDistance = 36;
+constexpr double kTolerance = 1.0;
+
+struct TPagePicture {
+  int Page;
+  double Left, Top, Right, Bottom;
+};
+
+// Every picture drawn, page by page, with its box on the page (y downwards).
+std::vector<TPagePicture> PagePictures(const std::string& pdf) {
+  std::vector<TPagePicture> pictures;
+  const int pages = PageCount(pdf);
+  for (int page = 1; page <= pages; ++page)
+    for (const TTracedImage& image : TracePage(pdf, page).Images)
+      pictures.push_back({page, std::min(image.XMin, image.XMax), std::min(image.YMin, image.YMax),
+                          std::max(image.XMin, image.XMax), std::max(image.YMin, image.YMax)});
+  return pictures;
+}
+
+bool Overlap(double l1, double t1, double r1, double b1, double l2, double t2, double r2, double b2) {
+  return l1 < r2 - kTolerance && r1 > l2 + kTolerance && t1 < b2 - kTolerance && b1 > t2 + kTolerance;
+}
+
+struct TPageFitCase {
+  const char* File;
+  const char* Words;  // every word of the source's text (headers and footers on every page), in order
+  int Images;         // pictures drawn
+};
+
+const TPageFitCase kCases[] = {
+    {"lay-tall-picture-tall-header-inline.rtf",
+     "HEADONE HEADTWO HEADTHREE HEADFOUR HEADFIVE HEADSIX ALPHA BRAVO FOOTERLINE "
+     "HEADONE HEADTWO HEADTHREE HEADFOUR HEADFIVE HEADSIX CHARLIE FOOTERLINE",
+     1},
+    {"lay-tall-picture-tall-header-placed.rtf",
+     "HEADONE HEADTWO HEADTHREE HEADFOUR HEADFIVE HEADSIX ALPHA BRAVO FOOTERLINE", 1},
+    {"lay-header-placed-picture.rtf", "HEADERTEXT ALPHA BRAVO CHARLIE", 1},
+    {"lay-footer-placed-picture.rtf", "ALPHA BRAVO CHARLIE FOOTERTEXT", 1},
+    {"lay-float-clearance-next-page.html", nullptr, 1},
+    {"lay-img-aligned-width-only.html", nullptr, 3},
+    {"lay-img-unreadable-size.html", "ALPHA NATURAL BRAVO LETTERS CHARLIE ZERO DELTA PERCENT", 4},
+    {"lay-word-after-inline-picture.rtf", "BRAVO CHARLIE A DELTA", 2},
+};
+
+// The words of the clearance fixture: 46 lines of filler, the float's paragraph and one more.
+std::string ClearanceWords() {
+  std::string words;
+  for (int i = 0; i < 46; ++i) {
+    const std::string n = (i < 10 ? "0" : "") + std::to_string(i);
+    words += "FILL" + n + " words on one line. ";
+  }
+  return words + "ALPHA BRAVO Averyveryverylongwordthatcannotfitbesidethepicture CHARLIE DELTA ECHO. FOXTROT.";
+}
+
+std::string WidthOnlyWords() {
+  std::string words = "ALPHA BRAVO ";
+  for (int i = 0; i < 20; ++i) words += "GAP ";
+  words += "CHARLIE DELTA ";
+  for (int i = 0; i < 20; ++i) words += "GAP ";
+  return words + "ECHO FOXTROT";
+}
+
+class PageFitPictures : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new TempDir;
+    std::vector<std::string> files;
+    for (const TPageFitCase& c : kCases) files.push_back(FixturePath(c.File));
+    files.push_back(FixturePath("pic-aligned-percent-width.html"));
+    ConvertRun(files, dir_->path() / "run");
+  }
+  static void TearDownTestSuite() {
+    delete dir_;
+    dir_ = nullptr;
+  }
+  static std::string Pdf(const std::string& file) {
+    return (dir_->path() / "run" / (fs::path(file).stem().string() + ".PDF")).string();
+  }
+
+  static TempDir* dir_;
+};
+
+TempDir* PageFitPictures::dir_ = nullptr;
+
+// Every word whole and apart from every other word and every picture; every picture drawn, on
+// the sheet and between the header's distance from the top edge and the footer's from the bottom.
+TEST_F(PageFitPictures, EveryWordWholeAndEveryPictureInItsRoom) {
+  for (const TPageFitCase& c : kCases) {
+    SCOPED_TRACE(c.File);
+    const std::string pdf = Pdf(c.File);
+    ASSERT_TRUE(fs::exists(pdf));
+    const std::string source = c.Words ? c.Words
+                               : std::string(c.File) == "lay-float-clearance-next-page.html" ? ClearanceWords()
+                                                                                              : WidthOnlyWords();
+    const std::vector<std::string> expected = Split(source);
+    const std::vector<TPageWord> words = PageWords(pdf);
+    ExpectWordsWhole(pdf, words, expected);
+    EXPECT_EQ(words.size(), expected.size()) << "no word is split into pieces";
+    for (size_t i = 0; i < words.size(); ++i)
+      for (size_t j = i + 1; j < words.size(); ++j) {
+        const TWordBox& a = words[i].Box;
+        const TWordBox& b = words[j].Box;
+        EXPECT_FALSE(words[i].Page == words[j].Page &&
+                     Overlap(a.XMin, a.YMin, a.XMax, a.YMax, b.XMin, b.YMin, b.XMax, b.YMax))
+            << "\"" << a.Text << "\" drawn over \"" << b.Text << "\" on page " << words[i].Page;
+      }
+
+    const std::vector<TPagePicture> pictures = PagePictures(pdf);
+    EXPECT_EQ(static_cast<int>(pictures.size()), c.Images);
+    EXPECT_EQ(ListedImages(pdf), c.Images);
+    for (const TPagePicture& p : pictures) {
+      EXPECT_GE(p.Left, kTextLeft - kTolerance);
+      EXPECT_LE(p.Right, kTextRight + kTolerance);
+      EXPECT_GE(p.Top, kHeaderFooterDistance - kTolerance) << "page " << p.Page;
+      EXPECT_LE(p.Bottom, kPageHeight - kHeaderFooterDistance + kTolerance) << "page " << p.Page << ": off the sheet";
+      for (const TPageWord& w : words)
+        EXPECT_FALSE(w.Page == p.Page &&
+                     Overlap(w.Box.XMin, w.Box.YMin, w.Box.XMax, w.Box.YMax, p.Left, p.Top, p.Right, p.Bottom))
+            << "\"" << w.Box.Text << "\" at " << w.Box.XMin << "," << w.Box.YMin << " under the picture " << p.Left
+            << "," << p.Top << ".." << p.Right << "," << p.Bottom << " on page " << p.Page;
+    }
+  }
+}
+
+// A picture as tall as the body below a six-line header stands between the header and the
+// footer, with the words of its line; the header's and footer's pictures keep their size and
+// push the body down or up.
+TEST_F(PageFitPictures, PicturesStayBetweenHeaderAndFooter) {
+  for (const char* file : {"lay-tall-picture-tall-header-inline.rtf", "lay-tall-picture-tall-header-placed.rtf"}) {
+    SCOPED_TRACE(file);
+    const std::vector<TPageWord> words = PageWords(Pdf(file));
+    double headerBottom = 0, footerTop = kPageHeight;
+    for (const TPageWord& w : words) {
+      if (w.Page != 1) continue;
+      if (w.Box.Text == "HEADSIX") headerBottom = w.Box.YMax;
+      if (w.Box.Text == "FOOTERLINE") footerTop = w.Box.YMin;
+    }
+    const std::vector<TPagePicture> pictures = PagePictures(Pdf(file));
+    ASSERT_EQ(pictures.size(), 1u);
+    EXPECT_EQ(pictures[0].Page, 1);
+    EXPECT_GE(pictures[0].Top, headerBottom - kTolerance);
+    EXPECT_LE(pictures[0].Bottom, footerTop);
+    // Fitted to the body the header leaves, not shrunk further.
+    EXPECT_GT(pictures[0].Bottom - pictures[0].Top, 0.9 * (footerTop - headerBottom - 30));
+    for (const TPageWord& w : words)
+      if (w.Box.Text == "ALPHA" || w.Box.Text == "BRAVO") {
+        EXPECT_EQ(w.Page, 1) << w.Box.Text;
+        EXPECT_LE(w.Box.YMax, footerTop) << w.Box.Text;
+      }
+  }
+  // 150 x 150 points placed in the header and in the footer: kept at that size, the body's
+  // words below the header's picture, the footer's picture on the sheet.
+  for (const char* file : {"lay-header-placed-picture.rtf", "lay-footer-placed-picture.rtf"}) {
+    SCOPED_TRACE(file);
+    const std::vector<TPagePicture> pictures = PagePictures(Pdf(file));
+    ASSERT_EQ(pictures.size(), 1u);
+    EXPECT_NEAR(pictures[0].Right - pictures[0].Left, 150, 1);
+    EXPECT_NEAR(pictures[0].Bottom - pictures[0].Top, 150, 1);
+  }
+  const std::vector<TPagePicture> header = PagePictures(Pdf("lay-header-placed-picture.rtf"));
+  ASSERT_EQ(header.size(), 1u);
+  for (const TPageWord& w : PageWords(Pdf("lay-header-placed-picture.rtf"))) {
+    if (w.Box.Text != "HEADERTEXT") {
+      EXPECT_GE(w.Box.YMin, header[0].Bottom - kTolerance) << w.Box.Text;
+    }
+  }
+}
+
+// The line that moved below a float at the bottom of page 1 opens page 2 at the top margin.
+TEST_F(PageFitPictures, LineBelowFloatOfThePageBeforeOpensItsPageAtTheTop) {
+  const std::vector<TPageWord> words = PageWords(Pdf("lay-float-clearance-next-page.html"));
+  double firstTop[3] = {kPageHeight, kPageHeight, kPageHeight};
+  for (const TPageWord& w : words)
+    if (w.Page >= 1 && w.Page <= 2) firstTop[w.Page] = std::min(firstTop[w.Page], w.Box.YMin);
+  ASSERT_LT(firstTop[2], kPageHeight) << "the text reaches page 2";
+  EXPECT_NEAR(firstTop[1], kBodyTop, 3);
+  EXPECT_NEAR(firstTop[2], firstTop[1], kTolerance);
+  // And the picture stayed on page 1.
+  const std::vector<TPagePicture> pictures = PagePictures(Pdf("lay-float-clearance-next-page.html"));
+  ASSERT_EQ(pictures.size(), 1u);
+  EXPECT_EQ(pictures[0].Page, 1);
+}
+
+// An <img> given one side keeps the picture's 4:3 aspect: 200 px wide, half the text width, or
+// 150 px tall, aligned or in the text; a percent width stays a share of the text width.
+TEST_F(PageFitPictures, ImageGivenOneSideKeepsItsAspect) {
+  for (const char* file : {"lay-img-aligned-width-only.html", "pic-aligned-percent-width.html"}) {
+    SCOPED_TRACE(file);
+    const std::vector<TPagePicture> pictures = PagePictures(Pdf(file));
+    ASSERT_FALSE(pictures.empty());
+    for (const TPagePicture& p : pictures) {
+      const double width = p.Right - p.Left, height = p.Bottom - p.Top;
+      ASSERT_GT(height, 0);
+      EXPECT_NEAR(width / height, 4.0 / 3.0, 0.02 * 4.0 / 3.0) << width << " x " << height;
+    }
+  }
+  const std::vector<TPagePicture> own = PagePictures(Pdf("lay-img-aligned-width-only.html"));
+  ASSERT_EQ(own.size(), 3u);
+  EXPECT_NEAR(own[0].Right - own[0].Left, 150, 1);
+  EXPECT_NEAR(own[0].Right, kTextRight, 1.5);
+  EXPECT_NEAR(own[1].Right - own[1].Left, (kTextRight - kTextLeft) / 2, 1.5);
+  EXPECT_NEAR(own[2].Bottom - own[2].Top, 112.5, 1);
+}
+
+// A width or height that is no length (letters, 0, a percent height) counts as not given: the
+// picture's own 400 x 300 pixels, 300 x 225 points.
+TEST_F(PageFitPictures, SizesThatAreNoLengthsGiveTheNaturalSize) {
+  const std::vector<TPagePicture> pictures = PagePictures(Pdf("lay-img-unreadable-size.html"));
+  ASSERT_EQ(pictures.size(), 4u);
+  for (const TPagePicture& p : pictures) {
+    EXPECT_NEAR(p.Right - p.Left, 300, 1);
+    EXPECT_NEAR(p.Bottom - p.Top, 225, 1);
+  }
+}
+
+}  // namespace
+}  // namespace kelvra::test
