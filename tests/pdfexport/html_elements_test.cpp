@@ -572,10 +572,10 @@ std::vector<TLinkArea> LinkAreas(const std::string& pdf, double pageHeight = 792
   return links;
 }
 
-// The review pages of the HTML reader: a closed head, a heading's style inside a cell, start tags
+// Pages of the HTML reader: a closed head, a heading's style inside a cell, start tags
 // broken across lines, and pages and text whose encoding says one thing while their bytes say
 // another. Converted in one run, whose warning lines are kept.
-class HtmlReviewPages : public ::testing::Test {
+class HtmlHeadsCellsTagsPages : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = new TempDir;
@@ -616,10 +616,10 @@ class HtmlReviewPages : public ::testing::Test {
   static TBenchRun* run_;
 };
 
-TempDir* HtmlReviewPages::dir_ = nullptr;
-TBenchRun* HtmlReviewPages::run_ = nullptr;
+TempDir* HtmlHeadsCellsTagsPages::dir_ = nullptr;
+TBenchRun* HtmlHeadsCellsTagsPages::run_ = nullptr;
 
-TEST_F(HtmlReviewPages, EachPageShowsWhatItsSourceMeans) {
+TEST_F(HtmlHeadsCellsTagsPages, EachPageShowsWhatItsSourceMeans) {
   ASSERT_EQ(run_->Status, 0) << run_->Output;
   // The body's words and nothing of the head, whatever stands in it before the title.
   const auto bodyOnly = [](const char* words) {
