@@ -51,6 +51,19 @@ struct PositionInPar {
   int32_t offset = -1;
 };
 
+// A cell's left and right ends in twips from the text area's left: its share of the row its table
+// spans, moved by the shift that keeps the row clear of objects beside it.
+void CellSpanTwips(const TWPRTFTextPaint& e, const TCellInfo& cell, int64_t& left, int64_t& right) {
+  int64_t lo = 0, ro = 0;
+  if (TWPTable* table = e.Tables ? e.Tables->GetTable(static_cast<int32_t>(cell.TableId)) : nullptr) {
+    lo = table->Number1;
+    ro = table->Number2;
+  }
+  const int64_t row = int64_t{e.TextWidthTwips} - lo - ro;
+  left = row * cell.CellLeft / 255 + lo + cell.FloatShift;
+  right = row * (int64_t{cell.CellLeft} + cell.CellWidth) / 255 + lo + cell.FloatShift;
+}
+
 int32_t OffsetOf(PTParagraph par, PTLine line, int32_t pos) {
   int32_t offset = 0;
   for (PTLine l = par->FirstLine; l; l = l->Next) {
@@ -80,13 +93,8 @@ int32_t TWPRTFTextPaint::GetLeftEdge(PTParagraph par, bool noPadding) {
   if (PaintFlags & kUnlimitedWidth) return 0;
   int32_t x;
   if (IsCell(par) && par->CellInfo) {
-    const TCellInfo& cell = *par->CellInfo;
-    int64_t lo = 0, ro = 0;
-    if (TWPTable* table = Tables ? Tables->GetTable(static_cast<int32_t>(cell.TableId)) : nullptr) {
-      lo = table->Number1;
-      ro = table->Number2;
-    }
-    const int64_t twips = (int64_t{TextWidthTwips} - lo - ro) * cell.CellLeft / 255 + lo + cell.FloatShift;
+    int64_t twips = 0, unused = 0;
+    CellSpanTwips(*this, *par->CellInfo, twips, unused);
     x = ScreenToLayout(PaintOriginX) + MulDiv(static_cast<int32_t>(std::clamp<int64_t>(twips, INT_MIN / 2, INT_MAX / 2)), ResX(*this), 1440);
     if (!(PaintFlags & pfPrinting)) x += ScreenToLayout(XPageOffset);
     x = std::max(x, 0);
@@ -103,14 +111,8 @@ int32_t TWPRTFTextPaint::GetRightEdge(PTParagraph par, bool noPadding) {
   if (PaintFlags & kUnlimitedWidth) return kUnlimitedRight;
   int32_t x;
   if (IsCell(par) && par->CellInfo) {
-    const TCellInfo& cell = *par->CellInfo;
-    int64_t lo = 0, ro = 0;
-    if (TWPTable* table = Tables ? Tables->GetTable(static_cast<int32_t>(cell.TableId)) : nullptr) {
-      lo = table->Number1;
-      ro = table->Number2;
-    }
-    const int64_t twips =
-        (int64_t{TextWidthTwips} - lo - ro) * (int64_t{cell.CellLeft} + cell.CellWidth) / 255 + lo + cell.FloatShift;
+    int64_t unused = 0, twips = 0;
+    CellSpanTwips(*this, *par->CellInfo, unused, twips);
     x = ScreenToLayout(PaintOriginX) + MulDiv(static_cast<int32_t>(std::clamp<int64_t>(twips, INT_MIN / 2, INT_MAX / 2)), ResX(*this), 1440);
     if (!(PaintFlags & pfPrinting)) x += ScreenToLayout(XPageOffset);
     if (!noPadding) x -= MulDiv(25, ResX(*this), 1440);  // the cell gap
@@ -234,15 +236,7 @@ void TWPRTFTextPaint::ContainerSpanTwips(PTParagraph par, int64_t& left, int64_t
   left = 0;
   right = TextWidthTwips;
   if (!IsCell(par) || !par->CellInfo) return;
-  const TCellInfo& cell = *par->CellInfo;
-  int64_t lo = 0, ro = 0;
-  if (TWPTable* table = Tables ? Tables->GetTable(static_cast<int32_t>(cell.TableId)) : nullptr) {
-    lo = table->Number1;
-    ro = table->Number2;
-  }
-  const int64_t row = int64_t{TextWidthTwips} - lo - ro;
-  left = row * cell.CellLeft / 255 + lo + cell.FloatShift;
-  right = row * (int64_t{cell.CellLeft} + cell.CellWidth) / 255 + lo + cell.FloatShift;
+  CellSpanTwips(*this, *par->CellInfo, left, right);
   if (inner) right -= 25;  // the cell gap
   // The cell's padding, as its text keeps it on both sides.
   if (inner && par->BrdSpace) {
@@ -735,10 +729,16 @@ class EngineIntrusion final : public TFitIntrusion {
 };
 
 // An inline rule: it stands on a line of its own.
-bool IsRule(const TWPRTFTextPaint& e, uint8_t code, const TAttr& a) {
-  if (code != TextCodeObject || !(a.Flags & Bit(afsIsObject)) || !e.Objects) return false;
+// The object standing in the text at a position (not a placed one), or null.
+const TTextObj* InlineObject(const TWPRTFTextPaint& e, uint8_t code, const TAttr& a) {
+  if (code != TextCodeObject || !(a.Flags & Bit(afsIsObject)) || !e.Objects) return nullptr;
   const TTextObj* obj = e.Objects->FindObjectById(static_cast<int32_t>(a.Id));
-  return obj && obj->Kind == 0 && dynamic_cast<const TWPOHorzLine*>(obj->Obj.get());
+  return obj && obj->Kind == 0 ? obj : nullptr;
+}
+
+bool IsRule(const TWPRTFTextPaint& e, uint8_t code, const TAttr& a) {
+  const TTextObj* obj = InlineObject(e, code, a);
+  return obj && dynamic_cast<const TWPOHorzLine*>(obj->Obj.get());
 }
 
 // A line the breaker ended at a rule, or the rule's own line: not spread, as a last line is not.
@@ -840,10 +840,8 @@ void TWPRTFTextPaint::FormatParagraph(PTParagraph par, bool compare, uint8_t& re
   std::vector<int32_t> alone, pictures;
   if (Objects && Objects->Count() > 0) {
     for (int32_t i = 0; i < count; ++i) {
-      const TAttr& a = attrList[static_cast<size_t>(i)];
-      if (codes[static_cast<size_t>(i)] != TextCodeObject || !(a.Flags & Bit(afsIsObject))) continue;
-      const TTextObj* obj = Objects->FindObjectById(static_cast<int32_t>(a.Id));
-      if (!obj || obj->Kind != 0) continue;
+      const TTextObj* obj = InlineObject(*this, codes[static_cast<size_t>(i)], attrList[static_cast<size_t>(i)]);
+      if (!obj) continue;
       if (dynamic_cast<const TWPOHorzLine*>(obj->Obj.get())) alone.push_back(i);
       else if (dynamic_cast<const TWPOImageObject*>(obj->Obj.get())) pictures.push_back(i);
     }

@@ -29,11 +29,7 @@ void TakeTemplate(TParagraph& par, const TParagraph& tpl, bool withRightIndent) 
   par.Color = tpl.Color;
   par.Shading = tpl.Shading;
   std::memcpy(par.Tabs, tpl.Tabs, sizeof par.Tabs);
-  par.BrdLines = tpl.BrdLines;
-  par.BrdWidth = tpl.BrdWidth;
-  std::memcpy(par.BorderColors, tpl.BorderColors, sizeof par.BorderColors);
-  par.BrdSpace = tpl.BrdSpace;
-  std::memcpy(par.BorderSpaces, tpl.BorderSpaces, sizeof par.BorderSpaces);
+  CopyBorders(par, tpl);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 // ids they do not take.
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -32,6 +33,18 @@ class TWPRTFNumberingStyle;
 // what the byte cannot hold is its largest.
 inline uint8_t BorderSpacePoints(int32_t parameter) {
   return static_cast<uint8_t>(std::clamp(parameter, int32_t{0}, int32_t{255 * 20}) / 20);
+}
+
+// Copies a paragraph's border values (sides, width, colours, spacing) between the records that
+// hold them: paragraphs, the paragraph template and the borders a cell's paragraph drew itself.
+template <class To, class From>
+void CopyBorders(To& to, const From& from) {
+  static_assert(sizeof to.BorderColors == sizeof from.BorderColors && sizeof to.BorderSpaces == sizeof from.BorderSpaces);
+  to.BrdLines = from.BrdLines;
+  to.BrdWidth = from.BrdWidth;
+  std::memcpy(to.BorderColors, from.BorderColors, sizeof to.BorderColors);
+  to.BrdSpace = from.BrdSpace;
+  std::memcpy(to.BorderSpaces, from.BorderSpaces, sizeof to.BorderSpaces);
 }
 
 // The bullet of the Western code page, which every text face holds: list levels print it for

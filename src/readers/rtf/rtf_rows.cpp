@@ -174,25 +174,11 @@ void TakeCellLook(TParagraph& p, const Cell& cell, uint16_t extraLines = 0) {
   p.Shading = cell.Color != 0 && cell.Shading == 0 ? 100 : cell.Shading;
 }
 
-namespace {
-
-// A paragraph's own borders, kept over a cell's look.
-template <class Borders>
-void PutBorders(TParagraph& p, const Borders& b) {
-  p.BrdLines = b.BrdLines;
-  p.BrdWidth = b.BrdWidth;
-  std::memcpy(p.BorderColors, b.BorderColors, sizeof p.BorderColors);
-  p.BrdSpace = b.BrdSpace;
-  std::memcpy(p.BorderSpaces, b.BorderSpaces, sizeof p.BorderSpaces);
-}
-
-}  // namespace
-
 void TWPRtfReader::TakeCellLookUnlessOwn(const TCellDef& cell) {
   for (TParagraph* p : {&ParTemplate, CurrentPar}) {
     if (!p) continue;
     TakeCellLook(*p, cell);
-    if (FOwnCellParBorders.Set) PutBorders(*p, FOwnCellParBorders);
+    if (FOwnCellParBorders.Set) CopyBorders(*p, FOwnCellParBorders);
   }
 }
 
@@ -260,7 +246,7 @@ void TWPRtfReader::CellEnd() {
   FCellParMark.Set = false;
   // The ending paragraph takes the cell's look through the template.
   TakeCellLook(ParTemplate, cell, 2);
-  if (FOwnCellParBorders.Set) PutBorders(ParTemplate, FOwnCellParBorders);
+  if (FOwnCellParBorders.Set) CopyBorders(ParTemplate, FOwnCellParBorders);
   TCellInfo& info = Engine->GetCellInfo(CurrentPar);
   PlaceCell(info, FAccWidth, width);
   info.TableId = static_cast<uint32_t>(std::max(FTableId, int32_t{0}));
@@ -405,13 +391,9 @@ bool TWPRtfReader::ApplyStructureProperty(int32_t id, int32_t parameter) {
           FOwnParShading = false;
         }
         if (!FFirstBorder && CurrentPar->BrdLines != 0) {
-          TOwnBorders& own = FOwnCellParBorders;
-          own.Set = true;
-          own.BrdLines = CurrentPar->BrdLines;
-          own.BrdWidth = CurrentPar->BrdWidth;
-          std::memcpy(own.BorderColors, CurrentPar->BorderColors, sizeof own.BorderColors);
-          own.BrdSpace = CurrentPar->BrdSpace;
-          std::memcpy(own.BorderSpaces, CurrentPar->BorderSpaces, sizeof own.BorderSpaces);
+          // A paragraph's own borders, kept over a cell's look.
+          FOwnCellParBorders.Set = true;
+          CopyBorders(FOwnCellParBorders, *CurrentPar);
         }
       }
       TakeCellLookUnlessOwn(cell);
