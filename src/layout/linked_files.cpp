@@ -81,8 +81,6 @@ TLinkedPicture ReadLinkedPicture(const std::string& path) {
 
 }  // namespace
 
-TPictureFileKind LinkedPictureKind(const std::string& path) { return ReadLinkedPicture(path).Kind; }
-
 std::optional<TPictureHeader> PictureHeaderSize(const std::string& path) { return ReadLinkedPicture(path).Header; }
 
 namespace {

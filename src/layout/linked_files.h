@@ -111,9 +111,6 @@ class TWPObjectLink final : public TWPLinkedObject {
   TWPObject* obj_ = nullptr;
 };
 
-// The kind of picture the file at path holds, by its first kPictureHeadSize bytes.
-TPictureFileKind LinkedPictureKind(const std::string& path);
-
 // The header of the picture in the file at path, from its first kPictureHeadSize bytes only,
 // nothing decoded: its natural size in twips (WidthTW, HeightTW) and the memory it will hold.
 // Nothing for a file that holds no picture or whose header those bytes do not give.
