@@ -194,6 +194,16 @@ std::string OneParagraphFloatsHtml(int pictures) {
   return html + "LAST</p></body></html>\n";
 }
 
+// As many paragraphs, each a picture floated left or right (every third on the right) with a
+// short caption beside it: the floats stack beside each other and run over many pages.
+std::string CaptionedFloatsHtml(int paragraphs) {
+  std::string html = "<html><body>";
+  for (int i = 0; i < paragraphs; ++i)
+    html += std::string("<p><img src=\"red.bmp\" align=\"") + (i % 3 == 2 ? "right" : "left") +
+            "\" width=\"" + Num(100 + i % 4 * 20) + "\" height=\"60\">P" + Num(i) + " caption words</p>";
+  return html + "</body></html>\n";
+}
+
 // A list table of as many single-level lists, their overrides (as many as the reader keeps) and
 // a paragraph in each list.
 std::string ListTableDocument(int lists) {
@@ -314,6 +324,7 @@ const std::vector<TGrowthShape>& GrowthShapes() {
       {"overrides", ".rtf", "list overrides", 200, OverrideDocument},
       {"onepar-floats", ".rtf", "pictures", 500, OneParagraphFloatsRtf},
       {"onepar-floats-html", ".html", "pictures", 500, OneParagraphFloatsHtml},
+      {"captioned-floats-html", ".html", "paragraphs", 500, CaptionedFloatsHtml},
   };
   return shapes;
 }

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "layout/borders.h"
@@ -18,6 +19,7 @@
 #include "model/text_header.h"
 #include "model/text_objects.h"
 #include "platform/pictures/picture.h"
+#include "platform/scoped_value.h"
 #include "platform/win_math.h"
 
 namespace kelvra {
@@ -155,6 +157,12 @@ int32_t TWPRTFTextPaint::GetObjectIndent(PTParagraph par, PTLine line) {
 void TWPRTFTextPaint::GetObjectBand(PTParagraph par, PTLine line, int32_t& left, int32_t& right) {
   left = right = 0;
   if (!par || (PaintFlags & kUnlimitedWidth) || !Objects || Objects->Count() == 0) return;
+  // A line broken where pagination placed it keeps the band it was broken against.
+  if (line && (line->Flags & lfBandKept)) {
+    left = line->BandLeft;
+    right = line->BandRight;
+    return;
+  }
   int32_t y = par->FirstLine ? par->FirstLine->Y : 0;
   int32_t h = 0;
   if (line) {
@@ -356,39 +364,6 @@ bool VisitParagraphsNear(const TWPRTFTextPaint& e, PTParagraph par, Visit visit)
   return false;
 }
 
-// Twips between floats standing side by side, so that rounding never lets two of them overlap.
-constexpr int64_t kFloatGap = 20;
-
-struct TFloatSpan {
-  int64_t Left = 0, Right = 0;  // twips
-};
-
-// Where a float of width w stands on its side of a room clear of the spans taken beside it: the
-// leftmost free x for a left float, the rightmost for a right one, the middle for a centred one
-// when it is free; -1 when there is no such place.
-int64_t FreeFloatX(std::vector<TFloatSpan>& taken, int64_t w, int64_t room, uint8_t side) {
-  const auto clashes = [w](const TFloatSpan& t, int64_t x) { return t.Left < x + w + kFloatGap && t.Right + kFloatGap > x; };
-  if (side == 1) {
-    // By left ends: a span that moves x right can only be followed by spans starting further right.
-    std::sort(taken.begin(), taken.end(), [](const TFloatSpan& a, const TFloatSpan& b) { return a.Left < b.Left; });
-    int64_t x = 0;
-    for (const TFloatSpan& t : taken)
-      if (clashes(t, x)) x = t.Right + kFloatGap;
-    return x + w <= room ? x : -1;
-  }
-  if (side == 2) {
-    std::sort(taken.begin(), taken.end(), [](const TFloatSpan& a, const TFloatSpan& b) { return a.Right > b.Right; });
-    int64_t x = room - w;
-    for (const TFloatSpan& t : taken)
-      if (clashes(t, x)) x = t.Left - kFloatGap - w;
-    return x >= 0 ? x : -1;
-  }
-  const int64_t x = (room - w) / 2;
-  for (const TFloatSpan& t : taken)
-    if (clashes(t, x)) return -1;
-  return x;
-}
-
 }  // namespace
 
 void TWPRTFTextPaint::ForgetPlacedObjects(PTParagraph par) { placedLists_.erase(par); }
@@ -427,7 +402,6 @@ void TWPRTFTextPaint::BuildPlacedList(PTParagraph par, TPlacedList& list) {
   std::vector<TOpenFloat> open;
   int64_t lastTop = parTop;  // no float stands above one placed before it
   int64_t bodyBottom = -1;
-  bool floatsSeen = false;
   // The body's bottom as the paragraph's page reaches it, asked only of a float that moves down.
   const auto belowBody = [&](int64_t bottom) {
     if (bottom <= parTop) return false;
@@ -437,28 +411,8 @@ void TWPRTFTextPaint::BuildPlacedList(PTParagraph par, TPlacedList& list) {
     }
     return bottom > bodyBottom;
   };
-  const auto openEarlierFloats = [&] {
-    // A cell's floats keep to the cell; the body's see the body's floats before them.
-    if (cell) return;
-    const int32_t page = par->FirstLine ? par->FirstLine->Page : 0;
-    VisitParagraphsNear(*this, par, [&](PTParagraph p) {
-      // A float belongs to the page of its paragraph: none reaches into the next page.
-      if (p->FirstLine && p->FirstLine->Page != page) return true;
-      if (p == par || IsCell(p) || !(p->Flags & pfHasAnchor)) return false;
-      const int64_t top = p->FirstLine ? p->FirstLine->Y : 0;
-      // An earlier paragraph below this one holds the y of another layout than this one's (this
-      // paragraph has not been placed yet): its floats tell nothing of where this one's go.
-      if (top > parTop) return true;
-      for (const TPlacedEntry& e : PlacedObjectsOf(p).Entries) {
-        if (!e.Obj->FloatSide || top + e.Bottom <= parTop) continue;
-        open.push_back({top + e.Top, top + e.Bottom, {e.Box.Left, int64_t{e.Box.Left} + e.Box.Width}});
-        lastTop = std::max(lastTop, top + e.Top);
-      }
-      return false;
-    });
-  };
-  // A float goes beside the floats whose band it shares when there is room, else below them; one
-  // that would pass the body's bottom so keeps its own place.
+  // A float in a cell goes beside the cell's floats whose band it shares when there is room, else
+  // below them; one that would pass the body's bottom so keeps its own place.
   const auto placeFloat = [&](TTextObj& obj, TPlacedBox& box) {
     const int64_t w = box.Width, h = MulDiv(box.Height, resY, 1440);
     const uint8_t side = obj.FloatSide;
@@ -502,11 +456,12 @@ void TWPRTFTextPaint::BuildPlacedList(PTParagraph par, TPlacedList& list) {
       // The values bounded and fitted as painted: no offset or goal reaches past the container.
       TPlacedBox box = PlacedObjectBox(*obj, par);
       if (box.Width <= 0) continue;
-      if (obj->FloatSide) {
-        if (!floatsSeen) openEarlierFloats();
-        floatsSeen = true;
-        placeFloat(*obj, box);
+      if (obj->FloatSide && !cell) {
+        // Placed page by page as pagination lays out the lines (BodyFloats).
+        list.Floats.push_back({obj, {box.Width, box.Height}, obj->FloatSide});
+        continue;
       }
+      if (obj->FloatSide) placeFloat(*obj, box);
       TPlacedEntry e;
       e.Obj = obj;
       e.Box = box;
@@ -568,32 +523,44 @@ bool TWPRTFTextPaint::GetObjectIntrusion(PTParagraph par, int32_t y, int32_t& ri
   bool met = false;
   const int64_t lineTop = y, lineBottom = int64_t{y} + std::max(height, 0);
   int64_t nearestBottom = -1;
-  ForEachPlacedNear(par, cell, lineTop, lineBottom, [&](const TPlacedEntry& e, int64_t top, int64_t bottom) {
-    (void)top;
+  const auto meet = [&](int64_t boxLeft, int64_t boxRight, bool pushesLeft, int64_t bottom) {
     met = true;
     if (lineTop < bottom && (nearestBottom < 0 || bottom < nearestBottom)) nearestBottom = bottom;
-    if (e.PushesLeft) {
-      leftIntrusion = std::max(leftIntrusion, MulDiv(e.Box.Left + e.Box.Width - par->IndentLeft + 50, resX, 1440));
+    if (pushesLeft) {
+      leftIntrusion = std::max(leftIntrusion, MulDiv(static_cast<int32_t>(boxRight - par->IndentLeft + 50), resX, 1440));
     } else if (rightLimit > 0) {
-      rightLimit = std::min(rightLimit, origin + MulDiv(e.Box.Left - 50, resX, 1440));
+      rightLimit = std::min(rightLimit, origin + MulDiv(static_cast<int32_t>(boxLeft - 50), resX, 1440));
     }
+  };
+  ForEachPlacedNear(par, cell, lineTop, lineBottom, [&](const TPlacedEntry& e, int64_t, int64_t bottom) {
+    meet(e.Box.Left, int64_t{e.Box.Left} + e.Box.Width, e.PushesLeft, bottom);
   });
+  if (!cell && floatPage_ >= 0) {
+    // A float ending where the line starts (or starting where it ends) leaves it alone.
+    for (const TFloatBox& f : BodyFloats.OnPage(floatPage_))
+      if (lineBottom > f.Top && lineTop < f.Bottom) meet(f.Left, f.Right, f.PushesLeft, f.Bottom);
+  }
   if (clearance && nearestBottom > lineTop)
     *clearance = static_cast<int32_t>(std::min<int64_t>(nearestBottom - lineTop + 1, INT_MAX / 2));
   return met;
 }
 
-TRowRoom TWPRTFTextPaint::RowRoomBesideObjects(PTParagraph firstCell, int32_t y, int32_t h) {
+TRowRoom TWPRTFTextPaint::RowRoomBesideObjects(PTParagraph firstCell, int32_t y, int32_t h, int32_t page) {
   TRowRoom room;
   room.Right = TextWidthTwips;
   if (!firstCell || !Objects || Objects->Count() == 0) return room;
-  ForEachPlacedNear(firstCell, false, y, int64_t{y} + std::max(h, 0),
-                    [&](const TPlacedEntry& e, int64_t, int64_t bottom) {
-                      room.Met = true;
-                      room.Bottom = std::max(room.Bottom, bottom);
-                      if (e.PushesLeft) room.Left = std::max<int64_t>(room.Left, int64_t{e.Box.Left} + e.Box.Width + 50);
-                      else room.Right = std::min<int64_t>(room.Right, int64_t{e.Box.Left} - 50);
-                    });
+  const auto meet = [&](int64_t left, int64_t right, bool pushesLeft, int64_t bottom) {
+    room.Met = true;
+    room.Bottom = std::max(room.Bottom, bottom);
+    if (pushesLeft) room.Left = std::max<int64_t>(room.Left, right + 50);
+    else room.Right = std::min<int64_t>(room.Right, left - 50);
+  };
+  const int64_t top = y, bottom = int64_t{y} + std::max(h, 0);
+  ForEachPlacedNear(firstCell, false, top, bottom, [&](const TPlacedEntry& e, int64_t, int64_t entryBottom) {
+    meet(e.Box.Left, int64_t{e.Box.Left} + e.Box.Width, e.PushesLeft, entryBottom);
+  });
+  for (const TFloatBox& f : BodyFloats.OnPage(page))
+    if (bottom > f.Top && top < f.Bottom) meet(f.Left, f.Right, f.PushesLeft, f.Bottom);
   return room;
 }
 
@@ -697,35 +664,97 @@ namespace {
 
 // Anchored objects beside the text, asked through the engine for the band of each line. The
 // bands follow the lines as the breaker ends them, so a line below an object gets its full width.
+// With a frame (pagination breaking the paragraph where it places it) the floats that wait take
+// their places as the lines come, and the fitting ends below the page's body.
 class EngineIntrusion final : public TFitIntrusion {
  public:
-  EngineIntrusion(TWPRTFTextPaint& e, PTParagraph par, int32_t right)
-      : e_(e), par_(par), right_(right), top_(par->FirstLine ? par->FirstLine->Y : 0) {}
-  int32_t Intrusion(int32_t, int32_t tallest) override {
-    int32_t limit = right_, left = 0;
+  // from: the paragraph's character the first fitted line starts at; parFirst: that line is the
+  // paragraph's first.
+  EngineIntrusion(TWPRTFTextPaint& e, PTParagraph par, int32_t right, const TFloatFrame* frame, int32_t from,
+                  bool parFirst, int32_t top)
+      : e_(e), par_(par), right_(right), margin_(right + e.MarginSlack(par)), frame_(frame), from_(from),
+        parFirst_(parFirst), top_(top) {}
+  EngineIntrusion(TWPRTFTextPaint& e, PTParagraph par, int32_t right, const TFloatFrame* frame, int32_t from,
+                  bool parFirst)
+      : EngineIntrusion(e, par, right, frame, from, parFirst, par->FirstLine ? par->FirstLine->Y : 0) {}
+  int32_t Intrusion(int32_t lineIndex, int32_t tallest) override {
+    // Measured from the margin, as the painter's band is; the line's own right end lies two
+    // pixels short of it.
+    int32_t limit = margin_, left = 0;
     e_.GetObjectIntrusion(par_, top_, limit, left, tallest);
-    return left + (right_ - limit);
+    Keep(lineIndex, left, margin_ - limit);
+    return left + std::max(0, right_ - limit);
+  }
+  // The floats that wait take their places before the first line; ownWaits tells whether one of
+  // the paragraph's own could not. A paragraph whose own float went lower than its top starts
+  // beside that float, so that its first words stand with its picture.
+  void Start(TFloatLayout& floats, bool& ownWaits) {
+    floats_ = &floats;
+    Place(0);
+    ownWaits = parFirst_ && floats.Waits(par_);
+    if (!parFirst_ || !frame_) return;
+    if (const TFloatBox* own = floats.FirstOwnOn(frame_->Page, par_); own && own->Top > top_) {
+      shift_ = static_cast<int32_t>(std::min<int64_t>(own->Top - top_, 0xFFFF));
+      top_ += shift_;
+    }
+  }
+  // How far the first line moved down to stand beside its paragraph's own float.
+  int32_t StartShift() const { return shift_; }
+  bool StopBefore(int32_t lineIndex, int32_t start) override {
+    if (!frame_) return false;
+    // A line below the page's body is broken again on the page it goes to.
+    if (top_ >= frame_->BodyBottom) return true;
+    Place(start);
+    (void)lineIndex;
+    return false;
   }
   // The next line starts below this one: its tallest character, with the line spacing and, on
   // the first line, the space before, as the line's height will be.
   void LineDone(int32_t lineIndex, int32_t tallest) override {
     int32_t height = tallest, ascent = tallest;
     e_.ApplyLineSpacing(par_, height, ascent);
-    if (lineIndex == 0) height += std::max(0, MulDiv(par_->SpaceBefore, ResY(e_), 1440));
+    if (lineIndex == 0 && parFirst_) height += std::max(0, MulDiv(par_->SpaceBefore, ResY(e_), 1440));
     top_ += height;
   }
-  int32_t Clearance(int32_t, int32_t tallest) override {
+  int32_t Clearance(int32_t lineIndex, int32_t tallest) override {
     int32_t limit = right_, left = 0, down = 0;
     e_.GetObjectIntrusion(par_, top_, limit, left, tallest, &down);
     top_ += down;
+    (void)lineIndex;
     return down;
   }
+  // The room the objects took from each fitted line: from its left, and from its right.
+  struct TBand {
+    int32_t Left = 0, Right = 0;
+  };
+  const std::vector<TBand>& Bands() const { return bands_; }
 
  private:
+  void Keep(int32_t lineIndex, int32_t left, int32_t right) {
+    const size_t i = static_cast<size_t>(lineIndex);
+    if (bands_.size() <= i) bands_.resize(i + 1);
+    bands_[i] = {std::max(0, left), std::max(0, right)};
+  }
+  void Place(int32_t start) {
+    if (!frame_ || !floats_ || !floats_->Waiting()) return;
+    TFloatFrame frame = *frame_;
+    frame.OpensPage = frame_->OpensPage && start == 0;
+    int64_t left = 0, right = 0;
+    e_.ContainerSpanTwips(par_, left, right);
+    floats_->PlaceWaiting(frame, top_, std::max<int64_t>(1, right - left), ResY(e_), par_, from_ + start);
+  }
+
   TWPRTFTextPaint& e_;
   PTParagraph par_;
   int32_t right_;
+  int32_t margin_;
+  const TFloatFrame* frame_;
+  int32_t from_;
+  bool parFirst_;
   int32_t top_;
+  TFloatLayout* floats_ = nullptr;
+  std::vector<TBand> bands_;
+  int32_t shift_ = 0;
 };
 
 // An inline rule: it stands on a line of its own.
@@ -754,7 +783,215 @@ bool AnchorsNear(TWPRTFTextPaint& e, PTParagraph par) {
   return VisitParagraphsNear(e, par, [](PTParagraph p) { return !IsCell(p) && (p->Flags & pfHasAnchor); });
 }
 
+// The horizontal room of a paragraph's first line and of its further ones, with their tab stops.
+struct TBreakGeometry {
+  TBreakGeometry(TWPRTFTextPaint& e, PTParagraph par) {
+    e.BorderInset = 0;
+    LeftEdge = e.GetLeftEdge(par, false);
+    FirstStart = LeftEdge + e.GetNumberingWidth(par, par->FirstLine) + e.GetLeftIndent(par, par->FirstLine);
+    Right = e.GetRightEdge(par, false) - e.GetRightIndent(par);
+    const bool unlimited = e.PaintFlags & kUnlimitedWidth;
+    RestStart = unlimited ? 0 : LeftEdge + MulDiv(par->IndentLeft, ResX(e), 1440);
+    const auto available = [&](int32_t start) {
+      int64_t a = int64_t{Right} - start;
+      if (IsCell(par)) a -= 2 * int64_t{e.BorderInset} + e.ScreenToLayout(2);
+      return a < 1 ? 16 : static_cast<int32_t>(std::min<int64_t>(a, kUnlimitedRight));
+    };
+    First = {available(FirstStart), FirstStart - LeftEdge};
+    Rest = {available(RestStart), RestStart - LeftEdge};
+    FirstTabs = BuildTabs(e, par, true, LeftEdge, Right);
+    RestTabs = BuildTabs(e, par, false, LeftEdge, Right);
+  }
+  int32_t LeftEdge = 0, FirstStart = 0, RestStart = 0, Right = 0;
+  TFitLineGeometry First, Rest;
+  TFitTabs FirstTabs, RestTabs;
+};
+
+// Lets a chain of lines taken out of its paragraph go: its object references, then the records.
+void DropLines(TWPRTFTextPaint& e, PTLine first) {
+  e.ReleaseLineObjects(first);
+  for (PTLine l = first; l;) {
+    PTLine next = l->Next;
+    e.FreeLineBuffers(l);
+    delete l;
+    l = next;
+  }
+}
+
+TFitRules FitRulesOf(TWPRTFTextPaint& e, PTParagraph par) {
+  TFitRules rules;
+  rules.Align = par->Align;
+  rules.JustifyLastLine = par->Flags & pfJustifyLastLine;
+  rules.NoWordWrap = par->Flags & pfNoWordWrap;
+  rules.IgnoreRightMarginAfterTab = e.FormatOptions & wpfIgnoreRightMarginAfterTabstop;
+  rules.NoWordWrapAtSpace = e.wpdb_NoWordWrapAtSpace;
+  rules.UseHyphenation = e.EditOptions & wpUseHyphenation;
+  if (rules.UseHyphenation && e.OnHyphenate) {
+    rules.Hyphenate = [&e](std::string_view word, std::vector<int32_t>& points) {
+      TSpellCheckHyphen hyphen = points;
+      int32_t count = static_cast<int32_t>(hyphen.size());
+      e.OnHyphenate(e.HostComponent, std::string(word), 0, hyphen, count);
+      hyphen.resize(static_cast<size_t>(std::clamp<int64_t>(count, 0, static_cast<int64_t>(hyphen.size()))));
+      points = std::move(hyphen);
+    };
+  }
+  rules.DBCS = e.wpdb_Enabled;
+  rules.HiddenMask = e.HiddenMask;
+  return rules;
+}
+
 }  // namespace
+
+// The characters of a run of a paragraph's lines as flat arrays, as the fitting core reads them,
+// with the attribute entries the new lines take.
+struct TWPRTFTextPaint::TLineChars {
+  TLineChars(TWPRTFTextPaint& e, PTParagraph par, bool singleAttr, const TAttr& parAttr)
+      : Attrs(e.KeepsAttrs() && par->FirstLine && par->FirstLine->Attrs), SingleAttr(singleAttr), ParAttr(parAttr) {
+    if (!Attrs) e.SelectFontMetrics(&e.CurrentAttr);
+    Table = e.CurrentWidthTable;
+    Current = e.CurrentAttr;
+  }
+  void Append(PTLine l) {
+    for (int32_t i = 0; i < l->Len && l->Text; ++i) {
+      Codes.push_back(l->Text[i]);
+      if (Attrs && l->Attrs) {
+        AttrList.push_back(l->Attrs[i]);
+      } else {
+        TAttr a = Current;
+        a.Width = Clamp16(Table ? Table->Widths[l->Text[i]] : 0);
+        a.Height = Clamp16(Table ? Table->LineHeight : 0);
+        a.Ascent = Clamp16(Table ? Table->Ascent : 0);
+        AttrList.push_back(a);
+      }
+    }
+  }
+  void Finish(TWPRTFTextPaint& e) {
+    const size_t count = Codes.size();
+    // Rules stand on lines of their own; a line may end on either side of a picture in the text.
+    if (e.Objects && e.Objects->Count() > 0) {
+      for (size_t i = 0; i < count; ++i) {
+        const TTextObj* obj = InlineObject(e, Codes[i], AttrList[i]);
+        if (!obj) continue;
+        if (dynamic_cast<const TWPOHorzLine*>(obj->Obj.get())) Alone.push_back(static_cast<int32_t>(i));
+        else if (dynamic_cast<const TWPOImageObject*>(obj->Obj.get())) Pictures.push_back(static_cast<int32_t>(i));
+      }
+    }
+    Flags.resize(count);
+    Widths.resize(count);
+    Heights.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+      Flags[i] = AttrList[i].Flags;
+      Widths[i] = AttrList[i].Width;
+      Heights[i] = AttrList[i].Height;
+    }
+  }
+  int32_t Count() const { return static_cast<int32_t>(Codes.size()); }
+  // The text from character from on.
+  TFitText View(int32_t from) {
+    const auto shifted = [from](const std::vector<int32_t>& all, std::vector<int32_t>& out) {
+      out.clear();
+      for (auto it = std::lower_bound(all.begin(), all.end(), from); it != all.end(); ++it) out.push_back(*it - from);
+    };
+    shifted(Alone, viewAlone_);
+    shifted(Pictures, viewPictures_);
+    TFitText text;
+    const size_t f = static_cast<size_t>(from);
+    text.Codes = Codes.data() + f;
+    text.Flags = Flags.data() + f;
+    text.Widths = Widths.data() + f;
+    text.Heights = Heights.data() + f;
+    text.Count = Count() - from;
+    text.AloneOnLine = viewAlone_;
+    text.BreakAround = viewPictures_;
+    return text;
+  }
+
+  bool Attrs;
+  bool SingleAttr;
+  TAttr ParAttr;
+  const TCharWidthTable* Table = nullptr;
+  TAttr Current;
+  std::vector<uint8_t> Codes;
+  std::vector<TAttr> AttrList;
+  std::vector<uint32_t> Flags;
+  std::vector<int32_t> Widths, Heights;
+  std::vector<int32_t> Alone, Pictures;
+
+ private:
+  std::vector<int32_t> viewAlone_, viewPictures_;
+};
+
+PTLine TWPRTFTextPaint::BuildLineChain(PTParagraph par, const TLineChars& chars, const std::vector<TLineFit>& fits,
+                                       int32_t firstStart, int32_t restStart, bool firstIsParFirst,
+                                       int32_t firstAvailable, int32_t restAvailable) {
+  const bool noWordWrap = par->Flags & pfNoWordWrap;
+  PTLine newFirst = nullptr, last = nullptr;
+  try {
+    for (size_t k = 0; k < fits.size(); ++k) {
+      const TLineFit& fit = fits[k];
+      PTLine line = last;
+      InsertLine(line, fit.Count);
+      if (!newFirst) {
+        // A chain of its own: the caller links it in.
+        line->Prev = nullptr;
+        newFirst = line;
+      }
+      last = line;
+      line->Flags = fit.Flags & (lfHyphenated | lfPastRightEdge);
+      line->JustifyFrom = Clamp16(fit.JustifyFrom);
+      line->JustifyExtra = Clamp16(fit.JustifyExtra);
+      line->JustifyRest = Clamp16(fit.JustifyRest);
+      line->Height = Clamp16(fit.Tallest);
+      line->ObjectClearance = Clamp16(fit.Clearance);
+      const bool parFirst = k == 0 && firstIsParFirst;
+      const int32_t lineStart = parFirst ? firstStart : restStart;
+      const int32_t available = parFirst ? firstAvailable : restAvailable;
+      int32_t n = 0;
+      int64_t x = 0;
+      for (int32_t j = fit.Start; j < fit.Start + fit.Count; ++j) {
+        TAttr a = chars.AttrList[static_cast<size_t>(j)];
+        if (a.Flags & Bit(afsDelete)) continue;  // deleted text goes here
+        const int32_t w = chars.Widths[static_cast<size_t>(j)];
+        a.Width = Clamp16(w);
+        const uint8_t code = chars.Codes[static_cast<size_t>(j)];
+        if ((a.Flags & Bit(afsIsObject)) && code >= TextCodeObject && code <= TextCodeObjectEnd && Objects) {
+          if (TTextObj* obj = Objects->FindObjectById(static_cast<int32_t>(a.Id)); obj && obj->Obj) {
+            obj->PaintRect[0] = static_cast<int32_t>(lineStart + x);
+            obj->PaintRect[1] = 0;
+            obj->Painted = 0;
+            obj->Line = line;
+            obj->CharIndex = n;
+            line->Flags |= lfHasObject;
+          }
+        }
+        if (noWordWrap && x > available) a.Width = 0;
+        if (chars.SingleAttr && a.Width > 0) {
+          a.Font = chars.ParAttr.Font;
+          a.Size = chars.ParAttr.Size;
+          a.Flags = chars.ParAttr.Flags;
+          a.Color = chars.ParAttr.Color;
+          if (FullColors) a.BGColor = chars.ParAttr.BGColor;
+        }
+        x += a.Width;
+        line->Text[n] = code;
+        if (line->Attrs) line->Attrs[n] = a;
+        ++n;
+      }
+      line->Text[n] = 0;
+      line->Len = static_cast<uint16_t>(n);
+      if (line->Attrs && n < line->Capacity) line->Attrs[n] = n > 0 ? line->Attrs[n - 1] : chars.ParAttr;
+    }
+  } catch (...) {
+    for (PTLine l = newFirst; l;) {
+      PTLine next = l->Next;
+      FreeLineBuffers(l);
+      delete l;
+      l = next;
+    }
+    throw;
+  }
+  return newFirst;
+}
 
 uint8_t TWPRTFTextPaint::FormatParagraphCompare(PTParagraph par) {
   uint8_t result = 0;
@@ -806,12 +1043,7 @@ void TWPRTFTextPaint::FormatParagraph(PTParagraph par, bool compare, uint8_t& re
   const bool selectionEndHere = SelStartPar == par || SelEndPar == par;
 
   // The old text as flat arrays.
-  const bool attrs = KeepsAttrs() && par->FirstLine->Attrs;
-  if (!attrs) SelectFontMetrics(&CurrentAttr);
-  std::vector<uint8_t> codes;
-  std::vector<TAttr> attrList;
-  std::vector<uint32_t> flags;
-  std::vector<int32_t> widths, heights;
+  TLineChars chars(*this, par, singleAttr, parAttr);
   std::vector<int32_t> oldLengths;
   bool oldMarked = false;
   uint32_t oldPageStarts = 0;  // bit i: old line i (of the first ten) started a page
@@ -821,149 +1053,23 @@ void TWPRTFTextPaint::FormatParagraph(PTParagraph par, bool compare, uint8_t& re
     oldMarked |= (l->Flags & lfSelectMarkA) != 0;
     if (oldCount < 10 && (l->Flags & lfAutoPageBreak)) oldPageStarts |= 1u << oldCount;
     oldTotal += l->Height;
-    for (int32_t i = 0; i < l->Len && l->Text; ++i) {
-      codes.push_back(l->Text[i]);
-      if (attrs && l->Attrs) {
-        attrList.push_back(l->Attrs[i]);
-      } else {
-        TAttr a = CurrentAttr;
-        const TCharWidthTable* t = CurrentWidthTable;
-        a.Width = Clamp16(t ? t->Widths[l->Text[i]] : 0);
-        a.Height = Clamp16(t ? t->LineHeight : 0);
-        a.Ascent = Clamp16(t ? t->Ascent : 0);
-        attrList.push_back(a);
-      }
-    }
+    chars.Append(l);
   }
-  const int32_t count = static_cast<int32_t>(codes.size());
-  // Rules stand on lines of their own; a line may end on either side of a picture in the text.
-  std::vector<int32_t> alone, pictures;
-  if (Objects && Objects->Count() > 0) {
-    for (int32_t i = 0; i < count; ++i) {
-      const TTextObj* obj = InlineObject(*this, codes[static_cast<size_t>(i)], attrList[static_cast<size_t>(i)]);
-      if (!obj) continue;
-      if (dynamic_cast<const TWPOHorzLine*>(obj->Obj.get())) alone.push_back(i);
-      else if (dynamic_cast<const TWPOImageObject*>(obj->Obj.get())) pictures.push_back(i);
-    }
-  }
-  flags.resize(static_cast<size_t>(count));
-  widths.resize(static_cast<size_t>(count));
-  heights.resize(static_cast<size_t>(count));
-  for (int32_t i = 0; i < count; ++i) {
-    flags[static_cast<size_t>(i)] = attrList[static_cast<size_t>(i)].Flags;
-    widths[static_cast<size_t>(i)] = attrList[static_cast<size_t>(i)].Width;
-    heights[static_cast<size_t>(i)] = attrList[static_cast<size_t>(i)].Height;
-  }
+  chars.Finish(*this);
 
   // 5. Geometry of the first line and of the further ones.
-  BorderInset = 0;
-  const int32_t leftEdge = GetLeftEdge(par, false);
-  const int32_t firstStart = leftEdge + GetNumberingWidth(par, par->FirstLine) + GetLeftIndent(par, par->FirstLine);
-  const int32_t right = GetRightEdge(par, false) - GetRightIndent(par);
-  const bool unlimited = PaintFlags & kUnlimitedWidth;
-  const int32_t restStart =
-      unlimited ? 0 : leftEdge + MulDiv(par->IndentLeft, ResX(*this), 1440);
-  auto available = [&](int32_t start) {
-    int64_t a = int64_t{right} - start;
-    if (IsCell(par)) a -= 2 * int64_t{BorderInset} + ScreenToLayout(2);
-    return a < 1 ? 16 : static_cast<int32_t>(std::min<int64_t>(a, kUnlimitedRight));
-  };
-  TFitLineGeometry first{available(firstStart), firstStart - leftEdge};
-  TFitLineGeometry rest{available(restStart), restStart - leftEdge};
-  TFitRules rules;
-  rules.Align = par->Align;
-  rules.JustifyLastLine = par->Flags & pfJustifyLastLine;
-  rules.NoWordWrap = par->Flags & pfNoWordWrap;
-  rules.IgnoreRightMarginAfterTab = FormatOptions & wpfIgnoreRightMarginAfterTabstop;
-  rules.NoWordWrapAtSpace = wpdb_NoWordWrapAtSpace;
-  rules.UseHyphenation = EditOptions & wpUseHyphenation;
-  if (rules.UseHyphenation && OnHyphenate) {
-    rules.Hyphenate = [this](std::string_view word, std::vector<int32_t>& points) {
-      TSpellCheckHyphen hyphen = points;
-      int32_t count = static_cast<int32_t>(hyphen.size());
-      OnHyphenate(HostComponent, std::string(word), 0, hyphen, count);
-      hyphen.resize(static_cast<size_t>(std::clamp<int64_t>(count, 0, static_cast<int64_t>(hyphen.size()))));
-      points = std::move(hyphen);
-    };
-  }
-  rules.DBCS = wpdb_Enabled;
+  const TBreakGeometry g(*this, par);
+  TFitRules rules = FitRulesOf(*this, par);
   rules.KeepBreaks = keepBreaks;
   if (keepBreaks) rules.OldLineLengths = oldLengths;
-  rules.HiddenMask = HiddenMask;
-  const TFitTabs firstTabs = BuildTabs(*this, par, true, leftEdge, right);
-  const TFitTabs restTabs = BuildTabs(*this, par, false, leftEdge, right);
-  TFitText text;
-  text.Codes = codes.data();
-  text.Flags = flags.data();
-  text.Widths = widths.data();
-  text.Heights = heights.data();
-  text.Count = count;
-  text.AloneOnLine = alone;
-  text.BreakAround = pictures;
+  TFitText text = chars.View(0);
   std::unique_ptr<EngineIntrusion> intrusion;
-  if (AnchorsNear(*this, par)) intrusion = std::make_unique<EngineIntrusion>(*this, par, right);
-  const std::vector<TLineFit> fits = FitParagraph(text, first, rest, rules, firstTabs, restTabs, intrusion.get());
+  if (AnchorsNear(*this, par)) intrusion = std::make_unique<EngineIntrusion>(*this, par, g.Right, nullptr, 0, true);
+  const std::vector<TLineFit> fits = FitParagraph(text, g.First, g.Rest, rules, g.FirstTabs, g.RestTabs, intrusion.get());
 
   // 9. Build the new lines.
-  PTLine newFirst = nullptr, last = nullptr;
-  try {
-    for (size_t k = 0; k < fits.size(); ++k) {
-      const TLineFit& fit = fits[k];
-      PTLine line = last;
-      InsertLine(line, fit.Count);
-      if (!newFirst) newFirst = line;
-      last = line;
-      line->Flags = fit.Flags & (lfHyphenated | lfPastRightEdge);
-      line->JustifyFrom = Clamp16(fit.JustifyFrom);
-      line->JustifyExtra = Clamp16(fit.JustifyExtra);
-      line->JustifyRest = Clamp16(fit.JustifyRest);
-      line->Height = Clamp16(fit.Tallest);
-      line->ObjectClearance = Clamp16(fit.Clearance);
-      const int32_t lineStart = (k == 0 ? firstStart : restStart);
-      int32_t n = 0;
-      int64_t x = 0;
-      for (int32_t j = fit.Start; j < fit.Start + fit.Count; ++j) {
-        TAttr a = attrList[static_cast<size_t>(j)];
-        if (a.Flags & Bit(afsDelete)) continue;  // deleted text goes here
-        const int32_t w = widths[static_cast<size_t>(j)];
-        a.Width = Clamp16(w);
-        const uint8_t code = codes[static_cast<size_t>(j)];
-        if ((a.Flags & Bit(afsIsObject)) && code >= TextCodeObject && code <= TextCodeObjectEnd && Objects) {
-          if (TTextObj* obj = Objects->FindObjectById(static_cast<int32_t>(a.Id)); obj && obj->Obj) {
-            obj->PaintRect[0] = static_cast<int32_t>(lineStart + x);
-            obj->PaintRect[1] = 0;
-            obj->Painted = 0;
-            obj->Line = line;
-            obj->CharIndex = n;
-            line->Flags |= lfHasObject;
-          }
-        }
-        if (rules.NoWordWrap && x > (k == 0 ? first.Available : rest.Available)) a.Width = 0;
-        if (singleAttr && a.Width > 0) {
-          a.Font = parAttr.Font;
-          a.Size = parAttr.Size;
-          a.Flags = parAttr.Flags;
-          a.Color = parAttr.Color;
-          if (FullColors) a.BGColor = parAttr.BGColor;
-        }
-        x += a.Width;
-        line->Text[n] = code;
-        if (line->Attrs) line->Attrs[n] = a;
-        ++n;
-      }
-      line->Text[n] = 0;
-      line->Len = static_cast<uint16_t>(n);
-      if (line->Attrs && n < line->Capacity) line->Attrs[n] = n > 0 ? line->Attrs[n - 1] : parAttr;
-    }
-  } catch (...) {
-    for (PTLine l = newFirst; l;) {
-      PTLine next = l->Next;
-      FreeLineBuffers(l);
-      delete l;
-      l = next;
-    }
-    throw;
-  }
+  PTLine newFirst =
+      BuildLineChain(par, chars, fits, g.FirstStart, g.RestStart, true, g.First.Available, g.Rest.Available);
   if (oldMarked && !selectionEndHere)
     for (PTLine l = newFirst; l; l = l->Next) l->Flags |= lfSelectMarkA;
 
@@ -1019,14 +1125,159 @@ void TWPRTFTextPaint::FormatParagraph(PTParagraph par, bool compare, uint8_t& re
       if (oldPageStarts & (1u << i)) l->Flags |= lfAutoPageBreak;
   }
   // 14. Free the old lines.
-  ReleaseLineObjects(oldFirst);
-  for (PTLine l = oldFirst; l;) {
-    PTLine next = l->Next;
-    FreeLineBuffers(l);
-    delete l;
-    l = next;
-  }
+  DropLines(*this, oldFirst);
   UpdateCellEdges(par);
+}
+
+PTLine TWPRTFTextPaint::BreakBesideFloats(PTParagraph par, PTLine from, int32_t fromChar, const TFloatFrame& frame,
+                                          bool& ownWaits) {
+  ownWaits = false;
+  if (!par || !from || Loading || (PaintFlags & pfOff) || (LineGrid && KeepsAttrs())) return nullptr;
+  const bool parFirst = from == par->FirstLine;
+  // The floats this paragraph's lines placed from here on take their places again, in front of
+  // the floats of the paragraph itself when it is broken from its start.
+  BodyFloats.TakeBack(par, fromChar);
+  if (parFirst)
+    for (const TPlacedFloat& f : PlacedObjectsOf(par).Floats) BodyFloats.Queue(f.Obj, f.Size, f.Side, par);
+
+  const bool singleAttr = par->Flags & pfUniformAttr;
+  TAttr parAttr = par->EndAttr;
+  if (singleAttr && par->FirstLine->Attrs && par->FirstLine->Len > 0) parAttr = par->FirstLine->Attrs[0];
+  const TBreakGeometry g(*this, par);
+  const TFitRules rules = FitRulesOf(*this, par);
+
+  // Only as much of the old text as the page can show is broken now: the old lines from `from`
+  // down about twice the room left, more when the new lines take it all before the body's
+  // bottom. The rest keeps its old lines until pagination reaches it, so a long paragraph is
+  // broken once per page, not once per page for all of the rest of it.
+  const int64_t room = std::max<int64_t>(1, frame.BodyBottom - from->Y);
+  int64_t want = 2 * room;
+  std::optional<TLineChars> chars;
+  std::vector<TLineFit> fits;
+  std::vector<EngineIntrusion::TBand> bands;
+  PTLine end = from;  // the first old line not taken
+  std::vector<int32_t> oldStarts;  // where each old line taken starts in chars
+  for (;;) {
+    chars.emplace(*this, par, singleAttr, parAttr);
+    oldStarts.clear();
+    int64_t gathered = 0;
+    end = from;
+    while (end && (gathered < want || chars->Count() == 0)) {
+      oldStarts.push_back(chars->Count());
+      chars->Append(end);
+      gathered += end->Height;
+      end = end->Next;
+    }
+    chars->Finish(*this);
+    BodyFloats.TakeBack(par, fromChar);
+    EngineIntrusion intrusion(*this, par, g.Right, &frame, fromChar, parFirst, from->Y);
+    TRestore<int32_t> page(floatPage_, frame.Page);
+    intrusion.Start(BodyFloats, ownWaits);
+    TFitText text = chars->View(0);
+    fits = FitParagraph(text, parFirst ? g.First : g.Rest, g.Rest, rules, parFirst ? g.FirstTabs : g.RestTabs, g.RestTabs,
+                        &intrusion);
+    bands = intrusion.Bands();
+    fits.front().Clearance += intrusion.StartShift();
+    const int32_t taken = fits.back().Start + fits.back().Count;
+    // The text taken ran out before the body's bottom: its last line ended only because the text
+    // taken did, so more of it is taken.
+    if (end && taken >= chars->Count() && want < INT64_MAX / 4) {
+      want *= 2;
+      continue;
+    }
+    break;
+  }
+  const int32_t taken = fits.back().Start + fits.back().Count;
+
+  PTLine chain =
+      BuildLineChain(par, *chars, fits, g.FirstStart, g.RestStart, parFirst, g.First.Available, g.Rest.Available);
+  PTLine tail = chain;
+  {
+    size_t k = 0;
+    for (PTLine l = chain; l; l = l->Next, ++k) {
+      if (k < bands.size()) {
+        l->BandLeft = Clamp16(bands[k].Left);
+        l->BandRight = Clamp16(bands[k].Right);
+      }
+      l->Flags |= lfBandKept;
+      tail = l;
+    }
+  }
+  // The text taken but not broken keeps the old lines' ends, broken again when pagination
+  // reaches them (so that what is taken next time is measured by lines of about the old size).
+  PTLine stale = nullptr;
+  if (taken < chars->Count()) {
+    std::vector<TLineFit> pieces;
+    oldStarts.push_back(chars->Count());
+    for (size_t i = 0; i + 1 < oldStarts.size(); ++i) {
+      const int32_t a = std::max(oldStarts[i], taken), b = oldStarts[i + 1];
+      if (a >= b) continue;
+      TLineFit piece;
+      piece.Start = a;
+      piece.Count = b - a;
+      piece.Tallest = 1;
+      pieces.push_back(piece);
+    }
+    stale = BuildLineChain(par, *chars, pieces, g.FirstStart, g.RestStart, false, g.First.Available, g.Rest.Available);
+    tail->Next = stale;
+    stale->Prev = tail;
+    while (tail->Next) tail = tail->Next;
+  }
+
+  // The cursor and the selection ends on the lines replaced keep their character offsets.
+  PositionInPar positions[3] = {{&CursorLine, &CursorPos}, {&SelStartLine, &SelStartPos}, {&SelEndLine, &SelEndPos}};
+  const PTParagraph owners[3] = {CursorPar, SelStartPar, SelEndPar};
+  for (int k = 0; k < 3; ++k) {
+    if (owners[k] != par) continue;
+    int32_t offset = 0;
+    for (PTLine l = from; l != end; l = l->Next) {
+      if (l == *positions[k].line) {
+        positions[k].offset = offset + std::clamp<int32_t>(*positions[k].pos, 0, l->Len);
+        break;
+      }
+      offset += l->Len;
+    }
+  }
+
+  // Exchange the lines: the new ones take their object references before the old ones let go.
+  const int32_t y0 = from->Y;
+  AddRefLineObjects(chain);
+  PTLine oldFirst = from;
+  PTLine prev = from->Prev;
+  PTLine oldLast = end ? end->Prev : TWPRTFText::LastLine(par);
+  oldLast->Next = nullptr;
+  oldFirst->Prev = nullptr;
+  chain->Prev = prev;
+  if (prev) prev->Next = chain;
+  else par->FirstLine = chain;
+  tail->Next = end;
+  if (end) end->Prev = tail;
+  for (int k = 0; k < 3; ++k) {
+    if (positions[k].offset < 0) continue;
+    int32_t offset = positions[k].offset;
+    for (PTLine l = chain;; l = l->Next) {
+      if (offset <= l->Len || l == tail) {
+        *positions[k].line = l;
+        *positions[k].pos = std::min<int32_t>(offset, l->Len);
+        break;
+      }
+      offset -= l->Len;
+    }
+  }
+  DropLines(*this, oldFirst);
+  int32_t y = y0;
+  for (PTLine l = chain; l != end; l = l->Next) {
+    l->Y = y;
+    CalcLineHeight(par, l);
+    y += l->Height;
+  }
+  if (parFirst) ForgetPlacedObjects(par);
+  return stale ? stale : end;
+}
+
+void TWPRTFTextPaint::ListPageFloats(int32_t page) {
+  for (const TFloatBox& f : BodyFloats.OnPage(page))
+    if (std::find(ObjectWindows.begin(), ObjectWindows.end(), f.Obj) == ObjectWindows.end()) ObjectWindows.push_back(f.Obj);
 }
 
 // ---------------------------------------------------------------------------------------------

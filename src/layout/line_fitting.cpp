@@ -224,6 +224,7 @@ std::vector<TLineFit> FitParagraph(TFitText& text, const TFitLineGeometry& first
   int32_t start = 0;
   for (;;) {
     const int32_t lineIndex = static_cast<int32_t>(lines.size());
+    if (lineIndex > 0 && intrusion && intrusion->StopBefore(lineIndex, start)) break;
     const TFitLineGeometry& geo = lineIndex == 0 ? first : rest;
     const TFitTabs& tabs = lineIndex == 0 ? firstTabs : restTabs;
     const int32_t oldLen = rules.KeepBreaks && lineIndex < static_cast<int32_t>(rules.OldLineLengths.size())

@@ -73,6 +73,9 @@ class TFitIntrusion {
  public:
   virtual ~TFitIntrusion() = default;
   virtual int32_t Intrusion(int32_t lineIndex, int32_t tallest) = 0;
+  // Asked before each line after the first is fitted, with the index of its first character:
+  // true ends the fitting there (the lines so far are the result; the rest of the text is left).
+  virtual bool StopBefore(int32_t /*lineIndex*/, int32_t /*start*/) { return false; }
   virtual void LineDone(int32_t /*lineIndex*/, int32_t /*tallest*/) {}
   virtual int32_t Clearance(int32_t /*lineIndex*/, int32_t /*tallest*/) { return 0; }
 };
@@ -109,9 +112,9 @@ struct TLineFit {
   uint32_t Flags = 0;        // 0x10 hyphenated, 0x40 past the right edge after a tab
 };
 
-// Breaks the whole text into lines. first is the geometry of the first line, rest that of every
-// further one. A text ending in a line-break code gets one more empty line. An empty text gives
-// one empty line.
+// Breaks the whole text into lines (up to where the intrusion's StopBefore ends it). first is the
+// geometry of the first line, rest that of every further one. A text ending in a line-break code
+// gets one more empty line. An empty text gives one empty line.
 std::vector<TLineFit> FitParagraph(TFitText& text, const TFitLineGeometry& first, const TFitLineGeometry& rest,
                                    const TFitRules& rules, const TFitTabs& firstTabs, const TFitTabs& restTabs,
                                    TFitIntrusion* intrusion = nullptr);

@@ -285,7 +285,8 @@ void TLinePainter::CollectPlacedObjects() {
     for (int32_t i = 0; i < l->Len; ++i) {
       if (!Has(l->Attrs[i].Flags, afsIsObject) || l->Text[i] != TextCodeObject) continue;
       TTextObj* obj = engine_.Objects->FindObjectById(static_cast<int32_t>(l->Attrs[i].Id));
-      if (!obj || (obj->Kind != 1 && obj->Kind != 2)) continue;
+      // The body's floats are painted on the page pagination placed them on.
+      if (!obj || (obj->Kind != 1 && obj->Kind != 2) || engine_.BodyFloats.Owns(obj)) continue;
       obj->ParTop = line_->Y;
       obj->ParLeft = left;
       if (obj->Kind == 1 && listed.insert(obj).second) met.push_back(obj);
@@ -516,8 +517,9 @@ void TLinePainter::PaintObjectCode(TPaintRun& run, int32_t index) {
   TTextObj* obj = engine_.Objects ? engine_.Objects->FindObjectById(static_cast<int32_t>(a.Id)) : nullptr;
   if (!obj) return;  // painted as nothing; only its advance is used
   if (obj->Kind == 1 || obj->Kind == 2) {
-    // A printed page met its paragraph's placed objects with the first line already.
-    if (printing_) return;
+    // A printed page met its paragraph's placed objects with the first line already; the body's
+    // floats are painted on the page pagination placed them on.
+    if (printing_ || engine_.BodyFloats.Owns(obj)) return;
     obj->ParTop = par_->FirstLine ? par_->FirstLine->Y : 0;
     obj->ParLeft = ContainerLeft();
     if (obj->Kind == 1 && std::find(engine_.ObjectWindows.begin(), engine_.ObjectWindows.end(), obj) ==

@@ -104,9 +104,15 @@ void TWPRTFTextPaint::PaintPositionedObjects(TWPPaintRegion* region, bool all) {
 
     obj->Painted = 1;
     placedObjectsPainted_ = true;
-    // Against the text the object is placed in: a cell's, else the text area.
-    obj->PaintRect[0] = areaLeft + obj->ParLeft + MulDiv(obj->RelX, resX, 1440);
-    obj->PaintRect[1] = obj->ParTop + MulDiv(obj->RelY, resY, 1440);
+    // Against the text the object is placed in: a cell's, else the text area. A float of the
+    // body stands where pagination placed it on its page.
+    if (const TFloatBox* f = BodyFloats.Placed(obj)) {
+      obj->PaintRect[0] = areaLeft + MulDiv(static_cast<int32_t>(f->Left), resX, 1440);
+      obj->PaintRect[1] = static_cast<int32_t>(f->Top);
+    } else {
+      obj->PaintRect[0] = areaLeft + obj->ParLeft + MulDiv(obj->RelX, resX, 1440);
+      obj->PaintRect[1] = obj->ParTop + MulDiv(obj->RelY, resY, 1440);
+    }
     obj->PaintRect[2] = MulDiv(obj->Width, resX, 1440);
     obj->PaintRect[3] = MulDiv(obj->Height, resY, 1440);
     TRect r;

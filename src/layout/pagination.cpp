@@ -91,6 +91,9 @@ class Paginator {
     repeat_ = true;
   }
   void PlaceParagraph(PTParagraph p);
+  bool TouchesFloats(PTParagraph p);
+  // Breaks p again from its line l (whose first character is at) where it stands on this page.
+  PTLine BreakHere(PTParagraph p, PTLine l, int32_t at, PTLine& stale, bool& ownWaits);
   PTParagraph PlaceRow(PTParagraph first);
   int64_t RowBesideObjects(const std::vector<PTParagraph>& row, int64_t firstLines, bool nextPage);
   int64_t ChainSum(PTParagraph p);
@@ -214,6 +217,31 @@ void Paginator::DropPageTopClearance(PTParagraph p, PTLine l) {
   pageTop_ += clearance;
 }
 
+// A body paragraph is broken again where it is placed when markup floats may stand beside its
+// lines: floats of its own or waiting for room, floats of this page reaching below its top, or
+// lines it was broken beside floats with before.
+bool Paginator::TouchesFloats(PTParagraph p) {
+  if (hfPass_ || Freeze() || (p->Flags & pfTableCell) || !p->FirstLine) return false;
+  const TFloatLayout& floats = e_.BodyFloats;
+  if (floats.Waiting() || floats.LowestBottom(k_) > pageTop_ + pageOffset_) return true;
+  if ((p->Flags & pfHasAnchor) && !e_.PlacedObjectsOf(p).Floats.empty()) return true;
+  for (PTLine l = p->FirstLine; l; l = l->Next)
+    if ((l->Flags & lfBandKept) && (l->BandLeft || l->BandRight || l->ObjectClearance)) return true;
+  return false;
+}
+
+PTLine Paginator::BreakHere(PTParagraph p, PTLine l, int32_t at, PTLine& stale, bool& ownWaits) {
+  const PTLine prev = l->Prev;
+  l->Y = Clamp32(pageTop_ + pageOffset_);
+  l->Page = Clamp16(k_);
+  TFloatFrame frame;
+  frame.Page = k_;
+  frame.BodyBottom = pageTop_ + pageOffset_ + (pageTextHeight_ - footerReserve_ - fill_);
+  frame.OpensPage = fill_ <= headerReserve_;
+  stale = e_.BreakBesideFloats(p, l, at, frame, ownWaits);
+  return prev ? prev->Next : p->FirstLine;
+}
+
 int64_t Paginator::ChainSum(PTParagraph p) {
   const TWPFormatOptions o = e_.FormatOptions;
   const bool keepN = !(o & wpfIgnoreKeepN);
@@ -252,7 +280,7 @@ int64_t Paginator::RowBesideObjects(const std::vector<PTParagraph>& row, int64_t
   int64_t height = 1;
   for (PTParagraph c : row) height = std::max(height, ParHeight(c));
   const int64_t top = pageTop_ + pageOffset_;
-  const TRowRoom room = e_.RowRoomBesideObjects(first, Clamp32(top), Clamp32(height));
+  const TRowRoom room = e_.RowRoomBesideObjects(first, Clamp32(top), Clamp32(height), k_);
   if (!room.Met) return 0;
   int64_t left = 0, right = 0, unused = 0;
   e_.ContainerSpanTwips(first, left, unused, false);
@@ -270,6 +298,16 @@ int64_t Paginator::RowBesideObjects(const std::vector<PTParagraph>& row, int64_t
 void Paginator::PlaceParagraph(PTParagraph p) {
   const bool freeze = Freeze();
   const TWPFormatOptions o = e_.FormatOptions;
+  // Beside markup floats the lines are broken where they are placed: the keep decisions below
+  // then see the heights they will have.
+  const bool floats = TouchesFloats(p);
+  PTLine stale = nullptr;
+  bool ownWaits = false;
+  int64_t brokenAt = 0;
+  if (floats) {
+    brokenAt = pageTop_ + pageOffset_;
+    BreakHere(p, p->FirstLine, 0, stale, ownWaits);
+  }
   bool keep = false;
   if (!freeze && fill_ > headerReserve_) {
     const int64_t s = ChainSum(p);
@@ -293,7 +331,8 @@ void Paginator::PlaceParagraph(PTParagraph p) {
   const int64_t reach = hfPass_ ? 0 : PlacedObjectsReach(e_, p, Res());
   int64_t firstOffset = 0;
   int32_t firstPage = -1;
-  for (PTLine l = p->FirstLine; l; l = l->Next) {
+  int32_t at = 0;  // the paragraph's characters before l
+  for (PTLine l = p->FirstLine; l; at += l->Len, l = l->Next) {
     if (k_ != areaPage_) PageArea(k_);
     if (topPending_) {
       if (hfPass_) {
@@ -305,6 +344,12 @@ void Paginator::PlaceParagraph(PTParagraph p) {
     } else {
       l->PageTopGap = 0;
     }
+    // Lines left as they were stand below the body's bottom as the paragraph was broken: here
+    // they are broken again (as is the paragraph when the page's top gap moved it).
+    if (floats && (l == stale || (l == p->FirstLine && brokenAt != pageTop_ + pageOffset_))) {
+      l = BreakHere(p, l, at, stale, ownWaits);
+      if (l == p->FirstLine) brokenAt = pageTop_ + pageOffset_;
+    }
     l->PageBottomGap = l->ExtraAbove = l->ExtraBelow = 0;
     if (!freeze) l->Flags &= ~lfAutoPageBreak;
     forced_ = (p->Flags & pfPageBreakBefore) && !l->Prev && p->Prev;
@@ -315,7 +360,10 @@ void Paginator::PlaceParagraph(PTParagraph p) {
       l->Flags |= lfSpaceAfterDropped;
     }
     const int64_t needs = l == p->FirstLine ? std::max<int64_t>(l->Height, reach) : l->Height;
-    bool newPage = (!freeze && Overflows(needs)) || forced_ || keep ||
+    // A float of the paragraph's own that finds no room on this page takes its first line to the
+    // next one, as a picture too tall for the rest of the page does.
+    const bool floatWaits = floats && l == p->FirstLine && ownWaits && fill_ > headerReserve_;
+    bool newPage = (!freeze && Overflows(needs)) || forced_ || keep || floatWaits ||
                    (freeze && (l->Flags & lfAutoPageBreak) && l != chain_->FirstLine);
     if (l == p->FirstLine && (p->Flags & pfTableCell) && !freeze) {
       // A row of one cell keeps clear of the objects beside its top as any row does.
@@ -330,14 +378,20 @@ void Paginator::PlaceParagraph(PTParagraph p) {
     if (newPage) {
       FreezeCheck();
       ClosePage();
-      if (!forced_) l->Flags |= lfAutoPageBreak;
       StartNewPage(l, k_ + 1);
+      // Beside floats the lines from here on are broken on the page they go to, against its floats.
+      if (floats) {
+        l = BreakHere(p, l, at, stale, ownWaits);
+        if (l == p->FirstLine) brokenAt = pageTop_ + pageOffset_;
+      }
+      if (!forced_) l->Flags |= lfAutoPageBreak;
       if (l->SpaceAbove > 0 && !(p->Flags & pfTableCell) && l->SpaceAbove < l->Height && l->SpaceAbove < l->Ascent) {
         l->Height = Clamp16(l->Height - l->SpaceAbove);
         l->Ascent = Clamp16(l->Ascent - l->SpaceAbove);
         l->Flags |= lfSpaceBeforeDropped;
       }
-      DropPageTopClearance(p, l);
+      // A line broken on this page passes below floats of this page only: its clearance stays.
+      if (!floats) DropPageTopClearance(p, l);
     }
     cells_.clear();
     ++lineCounter_;
@@ -635,6 +689,7 @@ int64_t Paginator::Run(bool& repeat) {
       }
     }
   }
+  if (!hfPass_) e_.BodyFloats.Clear();
   for (PTParagraph p = chain_; p;) {
     if (p->Flags & kHiddenPar) {
       for (PTLine l = p->FirstLine; l; l = l->Next) {
@@ -777,8 +832,11 @@ void TWPRTFTextPaint::ReformatWithProgress(uint8_t measure) {
   ComputeHiddenMask();
   int32_t n = 0;
   for (PTParagraph p = FirstPar; p; p = p->Next) ++n;
-  int32_t right = 0, left = 0;
-  const bool floating = FirstPar && GetObjectIntrusion(FirstPar, 0, right, left, 0);
+  // Placed objects anywhere in the text make the lines depend on where earlier paragraphs stand:
+  // the text is broken once more after a first pagination.
+  bool floating = false;
+  if (Objects && Objects->Count() > 0)
+    for (PTParagraph p = FirstPar; p && !floating; p = p->Next) floating = p->Flags & pfHasAnchor;
   PaginationHold = 1;
   ProgressReformatGuard = 1;
   const uint8_t savedRepaint = RepaintSuppressed;

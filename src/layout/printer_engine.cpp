@@ -211,6 +211,7 @@ bool TPagePainter::PaintPageContents(int32_t pageIndex) {
     lastLine = line;
   }
   // Objects placed at their paragraph float over the lines, so they come after them.
+  e_.ListPageFloats(pageIndex);
   e_.PaintPositionedObjects(nullptr, true);
 
   TWPSpecialTextProperty* footer = e_.GetHeaderFooterForPage(lastPar, lastLine, pageIndex, 1, isLast);

@@ -11,7 +11,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "layout/float_placement.h"
 #include "layout/font_measuring.h"
+#include "layout/line_fitting.h"
 #include "layout/line_painter.h"
 #include "model/character_attr.h"
 #include "readers/rtf_text_io.h"
@@ -88,6 +90,13 @@ struct TPlacedEntry {
   bool PushesLeft = false;      // it pushes the text from the left; else it limits the right
 };
 
+// A markup float of a body paragraph, which pagination places page by page.
+struct TPlacedFloat {
+  TTextObj* Obj = nullptr;
+  TFloatSize Size;  // fitted to the text width and the body
+  uint8_t Side = 0;
+};
+
 // The objects placed at one paragraph, sorted by top: made once per layout of the paragraph, so
 // that the band of a line costs the objects near it, not the paragraph's characters.
 struct TPlacedList {
@@ -95,6 +104,7 @@ struct TPlacedList {
   std::vector<TPlacedEntry> Entries;
   int32_t Tallest = 0;     // layout units
   int64_t ReachTwips = 0;  // how far below the paragraph's top the objects reach
+  std::vector<TPlacedFloat> Floats;  // a body paragraph's markup floats, in text order
 };
 
 // What placed objects before a table row leave beside its top: twips from the text area's left.
@@ -337,14 +347,25 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
   // area's left: a cell's text (its row's shift included), else the text area. Without inner, a
   // cell's own edges (no cell gap, no padding).
   void ContainerSpanTwips(PTParagraph par, int64_t& left, int64_t& right, bool inner = true) const;
-  // The objects placed at par (an empty list for a paragraph without any). Markup floats take
-  // their places here, clear of the floats before them.
+  // The objects placed at par (an empty list for a paragraph without any). Markup floats in a
+  // cell take their places here, clear of the floats before them; those of the body are listed
+  // for pagination to place (BodyFloats).
   const TPlacedList& PlacedObjectsOf(PTParagraph par);
   // The list of par is made again when next asked for: its paragraph moved.
   void ForgetPlacedObjects(PTParagraph par);
   // The room the placed objects of the paragraphs before a row leave beside it, for a row whose
-  // top is at y and whose height is h (layout units).
-  TRowRoom RowRoomBesideObjects(PTParagraph firstCell, int32_t y, int32_t h);
+  // top is at y and whose height is h (layout units), with the markup floats of page when given.
+  TRowRoom RowRoomBesideObjects(PTParagraph firstCell, int32_t y, int32_t h, int32_t page = -1);
+  // Breaks par again from its line from (whose first character is fromChar) where pagination
+  // places it, beside the floats of frame's page, placing the floats that wait as their lines
+  // come: the lines up to the first whose top passes the body's bottom. Answers the first line
+  // left as it was (to be broken again when pagination reaches it), or nullptr; ownWaits tells
+  // whether a float of par's own could not be placed before its first line.
+  PTLine BreakBesideFloats(PTParagraph par, PTLine from, int32_t fromChar, const TFloatFrame& frame, bool& ownWaits);
+  // Lists the body floats placed on a page among the objects the page printer paints.
+  void ListPageFloats(int32_t page);
+  // The body's markup floats as the last pagination placed them.
+  TFloatLayout BodyFloats;
   // The room the placed objects near par take from a line at y of that height. clearance, when
   // given, receives how far the line must move down to pass below the nearest of them.
   bool GetObjectIntrusion(PTParagraph par, int32_t y, int32_t& rightLimit, int32_t& leftIntrusion, int32_t height,
@@ -432,6 +453,12 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
   std::unordered_map<const TParagraph*, TPlacedList> placedLists_;
   uint32_t placedListsGeneration_ = 0;
   void BuildPlacedList(PTParagraph par, TPlacedList& list);
+  // While pagination breaks a body paragraph again: the page whose markup floats the bands meet.
+  int32_t floatPage_ = -1;
+  // Builds the lines of fits over the characters of chars, a chain of its own: see line_breaking.cpp.
+  struct TLineChars;
+  PTLine BuildLineChain(PTParagraph par, const TLineChars& chars, const std::vector<TLineFit>& fits, int32_t firstStart,
+                        int32_t restStart, bool firstIsParFirst, int32_t firstAvailable, int32_t restAvailable);
   // Calls visit(entry, paragraph top) for each wrapping entry of the paragraphs whose placed
   // objects may reach a band from lineTop to lineBottom near par: a cell's own, or the
   // body's before and at par.

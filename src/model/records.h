@@ -51,6 +51,9 @@ enum : uint32_t {
   lfHyphenated = 0x10, lfHasObject = 0x20, lfPastRightEdge = 0x40, lfHasWindowObject = 0x80,
   lfGridLineEnd = 0x100, lfSelectMarkA = 0x200, lfSelectMarkB = 0x400, lfExportMark = 0x800,
   lfClearanceDropped = 0x1000, lfNotPainted = 0x4000, lfCellFiller = 0x8000,
+  // The line was broken where pagination placed it, beside the floats of its page: BandLeft and
+  // BandRight hold the room those floats took, which its painting takes again.
+  lfBandKept = 0x2000,
 };
 
 struct TLine {
@@ -76,6 +79,8 @@ struct TLine {
   uint16_t GridStep;
   int16_t GridCarry;
   uint16_t ObjectClearance;  // room above the text where the line passes below a placed object
+  uint16_t BandLeft;         // with lfBandKept: layout units the floats beside it take from its left
+  uint16_t BandRight;        // and from its right, up to the margin
   uint32_t Flags;
 
   // Line records come from a pool of their own (model/record_pool.h).

@@ -103,6 +103,9 @@ TEST_F(Growth, PicturesPlacedInOneParagraph) {
 
 TEST_F(Growth, PicturesPlacedAtEveryParagraph) {
   EXPECT_LT(GrowthOf("floats", 500, 3), 20.0);
+  // Markup floats of paragraphs that follow each other, placed page by page as pagination lays
+  // the captions out beside them.
+  EXPECT_LT(GrowthOf("captioned-floats-html", 300, 3), 15.0);
 }
 
 // List overrides that each replace all nine levels of their list: storing a level keeps the

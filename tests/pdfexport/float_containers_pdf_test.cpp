@@ -2,11 +2,16 @@
 // follow each other, converted by the benchmark harness and judged by what pdftotext, mutool and
 // pdfimages read in the PDFs: every word of the source whole, every picture drawn on the sheet,
 // no word under a picture, no cell rule across one, a picture in a cell inside its cell's column
-// and row, and no two floats over each other.
+// and row, and no two floats over each other. Pages of many floats also keep every word inside
+// the margins and apart from every other word, and each caption beside its own picture.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -43,6 +48,12 @@ struct TContainerCase {
   // The first word of the table stands beside the picture (the row moved into the room beside
   // it) rather than below it.
   bool RowBeside;
+  // The page's left and right margins (points): every word stands between them and above the
+  // bottom margin; 0: not checked.
+  double Margin = 0;
+  // Each paragraph's first word (P00, P01, ...) stands beside the paragraph's own picture, the
+  // pictures drawn in the order of the text.
+  bool CaptionsBeside = false;
 };
 
 constexpr const char* kTableWords =
@@ -67,7 +78,22 @@ const TContainerCase kCases[] = {
     {"lay-floats-consecutive-paragraphs.html",
      "ALPHA BRAVO CHARLIE DELTA ECHO. Averyveryverylongwordthatcannotfitbesidethepicture FOXTROT. GOLF", 4, 0, 0,
      nullptr, false},
+    // Floats of consecutive paragraphs stacked beside each other: the words of the markup (Words
+    // nullptr) all whole, beside the pictures, on the first page and after a page break alike.
+    {"lay-floats-six-captioned.html", nullptr, 6, 0, 0, nullptr, false, 72},
+    {"lay-floats-six-after-heading.html", nullptr, 6, 0, 0, nullptr, false, 72},
+    {"lay-floats-across-page-break.html", nullptr, 6, 0, 0, nullptr, false, 72},
+    {"lay-floats-right-twelve.html", nullptr, 12, 0, 0, nullptr, false, 72},
+    {"lay-floats-left-right-thirty.html", nullptr, 30, 0, 0, nullptr, false, 72, true},
+    {"lay-floats-near-body-bottom.html", nullptr, 5, 0, 0, nullptr, false, 72},
 };
+
+// The words of a markup fixture's text: what lies between its tags.
+std::string MarkupWords(const char* file) {
+  std::ifstream in(FixturePath(file));
+  const std::string markup{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return std::regex_replace(markup, std::regex("<[^>]*>"), " ");
+}
 
 class FloatContainers : public ::testing::Test {
  protected:
@@ -103,11 +129,26 @@ TEST_F(FloatContainers, NoWordOrRuleUnderAPictureAndEveryPictureInItsPlace) {
     const std::string pdf = Pdf(c.File);
     ASSERT_TRUE(fs::exists(pdf));
     const std::vector<TPageWord> words = PageWords(pdf);
-    ExpectWordsWhole(pdf, words, Split(c.Words));
-    EXPECT_EQ(words.size(), Split(c.Words).size()) << "no word is split into pieces";
+    const std::vector<std::string> source = Split(c.Words ? c.Words : MarkupWords(c.File));
+    ExpectWordsWhole(pdf, words, source);
+    EXPECT_EQ(words.size(), source.size()) << "no word is split into pieces";
     EXPECT_EQ(ListedImages(pdf), c.Images);
+    if (c.Margin > 0) {
+      for (size_t i = 0; i < words.size(); ++i) {
+        const TWordBox& w = words[i].Box;
+        EXPECT_GE(w.XMin, c.Margin - kTolerance) << "\"" << w.Text << "\" left of the margin";
+        EXPECT_LE(w.XMax, kPageWidth - c.Margin + kTolerance) << "\"" << w.Text << "\" right of the margin";
+        EXPECT_LE(w.YMax, kPageHeight - c.Margin + kTolerance) << "\"" << w.Text << "\" below the bottom margin";
+        for (size_t j = i + 1; j < words.size(); ++j)
+          EXPECT_FALSE(words[j].Page == words[i].Page &&
+                       Overlap({w.XMin, w.YMin, w.XMax, w.YMax},
+                               {words[j].Box.XMin, words[j].Box.YMin, words[j].Box.XMax, words[j].Box.YMax}))
+              << "\"" << w.Text << "\" and \"" << words[j].Box.Text << "\" overlap on page " << words[i].Page;
+      }
+    }
 
     std::vector<TBox> pictures;
+    std::vector<int> picturePages;
     const int pages = PageCount(pdf);
     for (int page = 1; page <= pages; ++page) {
       const TTrace trace = TracePage(pdf, page);
@@ -118,6 +159,11 @@ TEST_F(FloatContainers, NoWordOrRuleUnderAPictureAndEveryPictureInItsPlace) {
         EXPECT_LE(p.Right, kPageWidth + kTolerance);
         EXPECT_GE(p.Top, -kTolerance);
         EXPECT_LE(p.Bottom, kPageHeight + kTolerance);
+        if (c.Margin > 0) {
+          EXPECT_GE(p.Left, c.Margin - kTolerance);
+          EXPECT_LE(p.Right, kPageWidth - c.Margin + kTolerance);
+          EXPECT_LE(p.Bottom, kPageHeight - c.Margin + kTolerance) << "a picture below the bottom margin";
+        }
         for (const TPageWord& w : words) {
           if (w.Page != page) continue;
           EXPECT_FALSE(Overlap({w.Box.XMin, w.Box.YMin, w.Box.XMax, w.Box.YMax}, p))
@@ -144,12 +190,31 @@ TEST_F(FloatContainers, NoWordOrRuleUnderAPictureAndEveryPictureInItsPlace) {
           }
         }
         pictures.push_back(p);
+        picturePages.push_back(page);
       }
     }
     EXPECT_EQ(static_cast<int>(pictures.size()), c.Images);
     for (size_t i = 0; i < pictures.size(); ++i)
       for (size_t j = i + 1; j < pictures.size(); ++j)
-        EXPECT_FALSE(Overlap(pictures[i], pictures[j])) << "pictures " << i << " and " << j << " overlap";
+        EXPECT_FALSE(picturePages[i] == picturePages[j] && Overlap(pictures[i], pictures[j]))
+            << "pictures " << i << " and " << j << " overlap";
+    if (c.CaptionsBeside) {
+      // A caption's first word stands at the height of its own picture, with no other picture
+      // between them.
+      for (size_t n = 0; n < pictures.size(); ++n) {
+        const std::string label = (n < 10 ? "P0" : "P") + std::to_string(n);
+        const auto w = std::find_if(words.begin(), words.end(), [&](const TPageWord& x) { return x.Box.Text == label; });
+        ASSERT_NE(w, words.end()) << label;
+        const auto atHeight = [&](size_t i) {
+          return picturePages[i] == w->Page && pictures[i].Bottom > w->Box.YMin && pictures[i].Top < w->Box.YMax;
+        };
+        EXPECT_TRUE(atHeight(n)) << label << " is not at the height of its picture";
+        const double from = std::min(w->Box.XMax, pictures[n].Right), to = std::max(w->Box.XMin, pictures[n].Left);
+        for (size_t i = 0; i < pictures.size(); ++i)
+          EXPECT_FALSE(i != n && atHeight(i) && pictures[i].Left >= from - kTolerance && pictures[i].Right <= to + kTolerance)
+              << "picture " << i << " stands between " << label << " and its picture";
+      }
+    }
     if (c.RowBeside && !pictures.empty()) {
       const auto first = std::find_if(words.begin(), words.end(), [](const TPageWord& w) { return w.Box.Text == "CHARLIE"; });
       ASSERT_NE(first, words.end());
