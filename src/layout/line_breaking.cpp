@@ -38,6 +38,7 @@ int32_t ResX(const TWPRTFTextPaint& e) { return e.Header->ResX > 0 ? e.Header->R
 int32_t ResY(const TWPRTFTextPaint& e) { return e.Header->ResY > 0 ? e.Header->ResY : (e.ScreenPPI > 0 ? e.ScreenPPI : 96); }
 
 uint16_t Clamp16(int64_t v) { return static_cast<uint16_t>(std::clamp<int64_t>(v, 0, 0xFFFF)); }
+int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
 
 bool IsCell(PTParagraph par) { return par && (par->Flags & pfTableCell); }
 
@@ -203,6 +204,14 @@ bool NaturalSize(const TTextObj& obj, int64_t& width, int64_t& height) {
 
 bool GoalGiven(int64_t v) { return v > 0 && v <= kMaxObjectTwips; }
 
+// Where an object placed at x of a room stands once it shrank from width given to fitted: one
+// that reached the room's right end, or stood centred in it, keeps doing so.
+int64_t KeepSide(int64_t x, int64_t given, int64_t fitted, int64_t room) {
+  if (x + given >= room) return room - fitted;
+  if (x > 0 && std::abs(2 * x + given - room) <= 2) return (room - fitted) / 2;
+  return x;
+}
+
 // A side left out takes the length that keeps the other side's aspect: the picture's own when
 // it has one, else a square.
 void CompleteSize(const TTextObj& obj, int64_t& width, int64_t& height) {
@@ -224,10 +233,10 @@ void CompleteSize(const TTextObj& obj, int64_t& width, int64_t& height) {
 
 }  // namespace
 
-int32_t TWPRTFTextPaint::BodyHeightTwips() const {
+int32_t TWPRTFTextPaint::BodyHeightTwips(int32_t page) const {
   const TTextHeader& h = *Header;
   const int64_t body = int64_t{h.PageHeight()} - h.TopMargin() - h.BottomMargin();
-  int64_t room = body - HeaderFooterReserveTwips;
+  int64_t room;
   if (HeaderFooterFormatting || PaintingHeaderFooter) {
     // A header or footer may reserve at most this much of the body; the part of it that stands
     // in the page's margin reserves nothing.
@@ -236,8 +245,76 @@ int32_t TWPRTFTextPaint::BodyHeightTwips() const {
     const int64_t margin = footer ? h.BottomMargin() : h.TopMargin();
     room = MaxHeaderFooterReserve(std::max<int64_t>(body, 0)) +
            (h.PrintHeaderFooterInPageMargins ? std::max<int64_t>(0, margin - distance) : -distance);
+  } else {
+    // What pagination leaves of this page's body, in the units it reckons in.
+    const int32_t res = h.ResY > 0 ? h.ResY : 96;
+    int64_t header = 0, footer = 0;
+    HeaderFooterReserves(page, MulDiv(Clamp32(body), res, 1440), header, footer);
+    room = body - MulDiv(Clamp32(header + footer), 1440, res);
   }
   return static_cast<int32_t>(std::clamp<int64_t>(room, 1, kMaxObjectTwips));
+}
+
+int32_t TWPRTFTextPaint::SmallestBodyHeightTwips(bool& pagesDiffer) const {
+  // Headers and footers are chosen by the first page and by odd and even pages: pages 0, 1 and
+  // 2 show every body a document has.
+  const int32_t a = BodyHeightTwips(0), b = BodyHeightTwips(1), c = BodyHeightTwips(2);
+  pagesDiffer = a != b || b != c;
+  return std::min({a, b, c});
+}
+
+int32_t TWPRTFTextPaint::PictureFitPage(PTParagraph par, PTLine line) const {
+  if (HeaderFooterFormatting || PaintingHeaderFooter) return 0;
+  if (!line && par) line = par->FirstLine;
+  return line ? line->Page : 0;
+}
+
+void TWPRTFTextPaint::NotePictureFit(const TTextObj& obj, int32_t page, bool dependsOnPage) {
+  if (dependsOnPage) pictureFits_[&obj].Page = page;
+  else if (!pictureFits_.empty()) pictureFits_.erase(&obj);
+}
+
+bool TWPRTFTextPaint::RefitPicturesToTheirPages() {
+  // Never while a paragraph is measured or broken: its lines are being exchanged.
+  if (pictureFits_.empty() || !Objects || PagePrinting || HeaderFooterFormatting || PaintingHeaderFooter ||
+      MeasuringBusy || FormattingParagraph)
+    return false;
+  // Only pictures met in the text are kept: entries of objects gone since are dropped.
+  std::unordered_map<const TTextObj*, TPictureFit> kept;
+  std::vector<PTParagraph> refit;
+  for (PTParagraph p = FirstPar; p; p = p->Next) {
+    bool again = false;
+    for (PTLine l = p->FirstLine; l; l = l->Next) {
+      if (!(l->Flags & lfHasObject) || !l->Attrs || !l->Text) continue;
+      for (int32_t i = 0; i < l->Len; ++i) {
+        if (l->Text[i] != TextCodeObject || !(l->Attrs[i].Flags & Bit(afsIsObject))) continue;
+        const TTextObj* obj = Objects->FindObjectById(static_cast<int32_t>(l->Attrs[i].Id));
+        const auto it = obj ? pictureFits_.find(obj) : pictureFits_.end();
+        if (it == pictureFits_.end()) continue;
+        TPictureFit& fit = kept[obj] = it->second;
+        // A placed picture stands on the page its paragraph starts on.
+        const int32_t page = obj->Kind == 1 ? p->FirstLine->Page : l->Page;
+        if (page == fit.Page) continue;
+        const int32_t landed = BodyHeightTwips(page), fitted = BodyHeightTwips(fit.Page);
+        // Too tall for its page, it is made smaller; smaller than its page allows, it grows,
+        // unless it went there only because it grew before.
+        if (landed < fitted) {
+          fit.Settled = again = true;
+        } else if (landed > fitted && !fit.Settled) {
+          again = true;
+        }
+      }
+    }
+    if (again) refit.push_back(p);
+  }
+  pictureFits_.swap(kept);
+  for (PTParagraph p : refit) {
+    p->Flags |= pfNeedReformat;
+    MeasureParagraph(p);
+    uint8_t result = 0;
+    FormatParagraph(p, false, result);
+  }
+  return !refit.empty();
 }
 
 void TWPRTFTextPaint::ContainerSpanTwips(PTParagraph par, int64_t& left, int64_t& right, bool inner) const {
@@ -257,13 +334,14 @@ void TWPRTFTextPaint::ContainerSpanTwips(PTParagraph par, int64_t& left, int64_t
 
 TPlacedBox TWPRTFTextPaint::PlacedObjectBox(const TTextObj& obj, PTParagraph par) const {
   TPlacedBox box;
+  if (obj.LeftOut) return box;
   int64_t width = obj.Width, height = obj.Height;
   CompleteSize(obj, width, height);
   if (width == 0) return box;
   int64_t containerLeft = 0, containerRight = 0;
   ContainerSpanTwips(par, containerLeft, containerRight);
   const int64_t room = std::clamp<int64_t>(containerRight - containerLeft, 1, kMaxObjectTwips);
-  const int64_t body = BodyHeightTwips();
+  const int64_t body = BodyHeightTwips(PictureFitPage(par, nullptr));
   // Scaled into the text width and the body height, keeping the aspect.
   int64_t fittedWidth = width, fittedHeight = height;
   if (fittedWidth > room) {
@@ -277,10 +355,7 @@ TPlacedBox TWPRTFTextPaint::PlacedObjectBox(const TTextObj& obj, PTParagraph par
   // A picture that reached the right margin, or stood centred, keeps doing so when it shrinks.
   int64_t x = std::clamp<int64_t>(obj.RelX, -kMaxObjectTwips, kMaxObjectTwips);
   const int64_t given = GoalGiven(obj.Width) ? obj.Width : width;
-  if (fittedWidth != given) {
-    if (x + given >= room) x = room - fittedWidth;
-    else if (x > 0 && std::abs(2 * x + given - room) <= 2) x = (room - fittedWidth) / 2;
-  }
+  if (fittedWidth != given) x = KeepSide(x, given, fittedWidth, room);
   box.Left = static_cast<int32_t>(std::clamp<int64_t>(x, 0, room - fittedWidth));
   box.Top = static_cast<int32_t>(std::clamp<int64_t>(obj.RelY, 0, body - fittedHeight));
   box.Width = static_cast<int32_t>(fittedWidth);
@@ -291,6 +366,11 @@ TPlacedBox TWPRTFTextPaint::PlacedObjectBox(const TTextObj& obj, PTParagraph par
 void TWPRTFTextPaint::FitPlacedObject(TTextObj& obj, PTParagraph par) {
   if (obj.Kind != 1 || (PaintFlags & kUnlimitedWidth)) return;
   const TPlacedBox box = PlacedObjectBox(obj, par);
+  if (!HeaderFooterFormatting && !PaintingHeaderFooter && box.Width > 0) {
+    bool differ = false;
+    const int32_t smallest = SmallestBodyHeightTwips(differ);
+    NotePictureFit(obj, PictureFitPage(par, nullptr), differ && int64_t{box.Top} + box.Height >= smallest);
+  }
   obj.RelX = box.Left;
   obj.RelY = box.Top;
   obj.Width = box.Width;
@@ -303,8 +383,27 @@ void TWPRTFTextPaint::FitPlacedObject(TTextObj& obj, PTParagraph par) {
   }
 }
 
-void TWPRTFTextPaint::FitPictureToPage(PTParagraph par, const TTextObj& obj, int32_t& width, int32_t& height,
-                                       int32_t& ascent) {
+void TWPRTFTextPaint::ShrinkPlacedObject(TTextObj& obj, PTParagraph par, int32_t height) {
+  if (obj.Kind != 1 || obj.LeftOut || obj.Width <= 0 || obj.Height <= 0) return;
+  if (height <= 0) {
+    obj.LeftOut = 1;
+    LinkedFiles.LeaveOutForRoom();
+    return;
+  }
+  if (height >= obj.Height) return;
+  const int32_t width = static_cast<int32_t>(std::max<int64_t>(1, int64_t{obj.Width} * height / obj.Height));
+  int64_t left = 0, right = 0;
+  ContainerSpanTwips(par, left, right);
+  const int64_t room = std::clamp<int64_t>(right - left, 1, kMaxObjectTwips);
+  // One at the left stays there, also when it filled the whole width.
+  if (obj.RelX > 0)
+    obj.RelX = static_cast<int32_t>(std::clamp<int64_t>(KeepSide(obj.RelX, obj.Width, width, room), 0, room));
+  obj.Width = width;
+  obj.Height = height;
+}
+
+void TWPRTFTextPaint::FitPictureToPage(PTParagraph par, PTLine line, const TTextObj& obj, int32_t& width,
+                                       int32_t& height, int32_t& ascent) {
   if (!par || obj.Kind != 0 || (PaintFlags & kUnlimitedWidth)) return;
   if (!dynamic_cast<const TWPOImageObject*>(obj.Obj.get())) return;
   if (height <= 0) return;
@@ -326,16 +425,27 @@ void TWPRTFTextPaint::FitPictureToPage(PTParagraph par, const TTextObj& obj, int
   BorderInset = savedInset;
   // The line around the picture needs the space before it, the border spacing above it and the
   // text's descent below the baseline; taller lines grow by their spacing factor.
-  int64_t body = MulDiv(BodyHeightTwips(), ResY(*this), 1440);
-  body -= std::max(0, MulDiv(par->SpaceBefore, ResY(*this), 1440));
-  if ((par->BrdLines & brdOn) && (par->BrdLines & (brdTop | brdBox)))
-    body -= BorderOutset(*par, kBorderSideTop, ResY(*this));
-  if (CurrentWidthTable) body -= std::max(0, CurrentWidthTable->LineHeight - CurrentWidthTable->Ascent);
-  if ((par->Flags & pfMultSpaceBetween) && par->SpaceBetween > 240) body = body * 240 / par->SpaceBetween;
-  body = std::max<int64_t>(body, 1);
+  const auto lineRoom = [&](int32_t bodyTwips) {
+    int64_t body = MulDiv(bodyTwips, ResY(*this), 1440);
+    body -= std::max(0, MulDiv(par->SpaceBefore, ResY(*this), 1440));
+    if ((par->BrdLines & brdOn) && (par->BrdLines & (brdTop | brdBox)))
+      body -= BorderOutset(*par, kBorderSideTop, ResY(*this));
+    if (CurrentWidthTable) body -= std::max(0, CurrentWidthTable->LineHeight - CurrentWidthTable->Ascent);
+    if ((par->Flags & pfMultSpaceBetween) && par->SpaceBetween > 240) body = body * 240 / par->SpaceBetween;
+    return std::max<int64_t>(body, 1);
+  };
+  const int32_t page = PictureFitPage(par, line);
+  const int64_t body = lineRoom(BodyHeightTwips(page));
   double scale = 1.0;
   if (room > 0 && width > room) scale = static_cast<double>(room) / width;
   if (height * scale > body) scale = static_cast<double>(body) / height;
+  if (!HeaderFooterFormatting && !PaintingHeaderFooter) {
+    // A picture as tall as the smallest body of the document's pages may be fitted otherwise on
+    // another page: it is fitted again should its line land on one whose body differs.
+    bool differ = false;
+    const int32_t smallest = SmallestBodyHeightTwips(differ);
+    NotePictureFit(obj, page, differ && height * scale >= static_cast<double>(lineRoom(smallest)));
+  }
   if (scale >= 1.0) return;
   const int32_t scaledHeight = std::max(1, static_cast<int32_t>(std::lround(height * scale)));
   width = std::max(1, static_cast<int32_t>(std::lround(width * scale)));
@@ -406,7 +516,7 @@ void TWPRTFTextPaint::BuildPlacedList(PTParagraph par, TPlacedList& list) {
   const auto belowBody = [&](int64_t bottom) {
     if (bottom <= parTop) return false;
     if (bodyBottom < 0) {
-      const int64_t body = MulDiv(BodyHeightTwips(), resY, 1440);
+      const int64_t body = MulDiv(BodyHeightTwips(PictureFitPage(par, nullptr)), resY, 1440);
       bodyBottom = parTop + std::max<int64_t>(0, body - (par->FirstLine ? GetHeightAbove(par, par->FirstLine, false) : 0));
     }
     return bottom > bodyBottom;
@@ -1002,6 +1112,7 @@ uint8_t TWPRTFTextPaint::FormatParagraphCompare(PTParagraph par) {
 void TWPRTFTextPaint::FormatParagraph(PTParagraph par, bool compare, uint8_t& result) {
   result = 0;
   if (!par || Loading || (PaintFlags & pfOff)) return;
+  TRestore<bool> formatting(FormattingParagraph, true);
   par->Flags &= ~pfNeedReformat;
   // Its placed objects take their places anew, beside the objects placed before them as they
   // stand now (line records are reused, so the first line's address does not tell).

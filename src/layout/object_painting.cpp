@@ -93,6 +93,7 @@ void TWPRTFTextPaint::PaintPositionedObjects(TWPPaintRegion* region, bool all) {
   else Objects->CollectKind(placed, 1);
 
   for (PTTextObj obj : placed) {
+    if (obj->LeftOut) continue;
     const bool anchored = std::binary_search(met.begin(), met.end(), obj);
     const bool inWindow = obj->Painted && VertScrollOffset < obj->PaintRect[1] + obj->PaintRect[3] &&
                           obj->PaintRect[1] < VertScrollOffset + WindowHeight;

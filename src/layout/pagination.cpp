@@ -21,6 +21,9 @@ constexpr uint32_t kHiddenPar = pfHidden | pfOutlineHidden;
 constexpr int64_t kEndlessPage = INT_MAX;
 constexpr size_t kMaxRowCells = 255;
 constexpr uint16_t kFillerHeight = 16;
+// Rounds of shrinking a header's or footer's pictures to its room; the last leaves out what is
+// still too tall.
+constexpr int kMaxPictureRounds = 6;
 
 uint16_t Clamp16(int64_t v) { return static_cast<uint16_t>(std::clamp<int64_t>(v, 0, 0xFFFF)); }
 int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
@@ -137,7 +140,7 @@ void Paginator::PageArea(int32_t page) {
   if (e_.OnMeasurePage) e_.OnMeasurePage(e_.HostComponent, page, H, T, B);
   const int32_t r = h.Landscape() ? (h.ResX > 0 ? h.ResX : 96) : Res();
   pageTextHeight_ = MulDiv(Clamp32(int64_t{H} - T - B), r, 1440);
-  e_.HeaderFooterReserves(pageTextHeight_, headerReserve_, footerReserve_);
+  e_.HeaderFooterReserves(page, pageTextHeight_, headerReserve_, footerReserve_);
   if (!recording_ && centring_ && static_cast<size_t>(page) < centring_->size() &&
       (*centring_)[static_cast<size_t>(page)] < pageTextHeight_)
     headerReserve_ += (pageTextHeight_ - (*centring_)[static_cast<size_t>(page)]) / 2;
@@ -712,7 +715,11 @@ int64_t Paginator::Run(bool& repeat) {
     Record();
     CloseLine(lastLine_);
   }
-  if (!hfPass_) e_.PageCount = k_ + 1;
+  if (!hfPass_) {
+    e_.PageCount = k_ + 1;
+    // Floats still waiting when the text ends have no page to stand on.
+    e_.LinkedFiles.SetFloatsWithoutPage(static_cast<int>(std::min<size_t>(e_.BodyFloats.LeftOut(), INT_MAX)));
+  }
   repeat = repeat_;
   return pageTop_ + pageOffset_;
 }
@@ -738,33 +745,45 @@ int32_t TWPRTFTextPaint::CalcTotalTextHeight(PTParagraph chain) {
     h = DeviceTotalHeight;
   } else {
     if (!hfPass) chain = FirstPar;
-    std::vector<int64_t> centring;
     const bool centre = (FormatOptions & wpfCenterOnPageVert) && (LayoutMode & 0x3);
-    int64_t r = 0;
-    for (int pass = 0; pass < 2; ++pass) {
-      TRestore<uint8_t> running(PaginationRunning, 1);
-      if (!hfPass) {
-        if (OnPaginate) OnPaginate(this, 1);
-        if (HeaderFooters)
-          for (int i = 0; i < HeaderFooters->Count(); ++i) {
-            TWPSpecialTextProperty* item = HeaderFooters->Items(i);
-            item->UpdateTextHeight();
-          }
+    const auto paginate = [&] {
+      std::vector<int64_t> centring;
+      int64_t r = 0;
+      for (int pass = 0; pass < 2; ++pass) {
+        TRestore<uint8_t> running(PaginationRunning, 1);
+        if (!hfPass) {
+          if (OnPaginate) OnPaginate(this, 1);
+          if (HeaderFooters)
+            for (int i = 0; i < HeaderFooters->Count(); ++i) {
+              TWPSpecialTextProperty* item = HeaderFooters->Items(i);
+              item->UpdateTextHeight();
+            }
+        }
+        bool repeat = false;
+        if (!chain) {
+          // A chain without paragraphs: no height and, for the body, one page.
+          if (!hfPass) PageCount = 1;
+          r = 0;
+        } else {
+          Paginator p(*this, chain, hfPass, centre ? &centring : nullptr, centre && pass == 0);
+          r = p.Run(repeat);
+        }
+        if (!hfPass) {
+          DeviceTotalHeight = Clamp32(r);
+          if (OnPaginate) OnPaginate(this, 0);
+        }
+        if (pass > 0 || !repeat) break;
       }
-      bool repeat = false;
-      if (!chain) {
-        // A chain without paragraphs: no height and, for the body, one page.
-        if (!hfPass) PageCount = 1;
-        r = 0;
-      } else {
-        Paginator p(*this, chain, hfPass, centre ? &centring : nullptr, centre && pass == 0);
-        r = p.Run(repeat);
-      }
-      if (!hfPass) {
-        DeviceTotalHeight = Clamp32(r);
-        if (OnPaginate) OnPaginate(this, 0);
-      }
-      if (pass > 0 || !repeat) break;
+      return r;
+    };
+    int64_t r = paginate();
+    // Pictures that landed on a page whose body differs from the one they were fitted to are
+    // fitted again for theirs, and the body is paginated anew: twice at most, as a picture that
+    // moves once more does so only because the pictures before it changed.
+    for (int refit = 0; refit < 2 && !hfPass && RefitPicturesToTheirPages(); ++refit) {
+      ForgetLastPage();
+      ++StoreGeneration;
+      r = paginate();
     }
     h = Clamp32(r);
   }
@@ -909,46 +928,101 @@ void TWPRTFTextPaint::ReformatWithProgress(uint8_t measure) {
   finish();
 }
 
-void TWPRTFTextPaint::HeaderFooterReserves(int64_t bodyHeight, int64_t& header, int64_t& footer) const {
+int64_t TWPRTFTextPaint::HeaderFooterRoom(const TWPSpecialTextProperty* item, int64_t bodyHeight) const {
+  if (!item || item->IsEmpty()) return 0;
+  const TTextHeader& h = *Header;
+  const bool footer = item->Kind == wpIsFooter;
+  int64_t v = int64_t{footer ? h.DevMarginFooter : h.DevMarginHeader} + item->TextHeight;
+  if (h.PrintHeaderFooterInPageMargins) v = std::max<int64_t>(0, v - (footer ? h.DevBottomMargin : h.DevTopMargin));
+  // However tall it is, a header or footer leaves the body room for its text (the page printer
+  // clips what does not fit of it).
+  return std::min(v, MaxHeaderFooterReserve(std::max<int64_t>(bodyHeight, 0)));
+}
+
+void TWPRTFTextPaint::HeaderFooterReserves(int32_t page, int64_t bodyHeight, int64_t& header, int64_t& footer) const {
   header = footer = 0;
   // Headers and footers that are never printed get no room either.
-  if (PrintHeaderMode == 0 || EditTarget != 0 || !HeaderFooters) return;
-  const TTextHeader& h = *Header;
-  const auto reserve = [&](const TWPSpecialTextProperty* item, int32_t distance, int32_t margin) -> int64_t {
-    if (!item || item->IsEmpty()) return 0;
-    const int64_t v = int64_t{distance} + item->TextHeight;
-    if (!h.PrintHeaderFooterInPageMargins) return v;
-    return std::max<int64_t>(0, v - margin);
+  if (EditTarget != 0 || !HeaderFooters || !PrintsHeaderFooterOn(page)) return;
+  // Whether the page is the last one, or page 0 the only one, is known once every page is placed:
+  // the page takes the room of the larger of the items it may print.
+  const auto room = [&](int kind) {
+    int64_t most = 0;
+    for (const bool last : {false, true})
+      for (const bool only : {false, true}) {
+        if (only && page != 0) continue;
+        most = std::max(most, HeaderFooterRoom(ChooseHeaderFooter(page, kind, last, only), bodyHeight));
+      }
+    return most;
   };
-  // However tall they are, header and footer leave the body room for its text (the page printer
-  // clips what does not fit of them).
-  const int64_t most = MaxHeaderFooterReserve(std::max<int64_t>(bodyHeight, 0));
-  header = std::min(reserve(HeaderFooters->Find(wpraOnAllPages, wpIsHeader), h.DevMarginHeader, h.DevTopMargin), most);
-  footer = std::min(reserve(HeaderFooters->Find(wpraOnAllPages, wpIsFooter), h.DevMarginFooter, h.DevBottomMargin), most);
+  header = room(0);
+  footer = room(1);
 }
 
 void TWPRTFTextPaint::FormatHeaderFooters() {
-  HeaderFooterReserveTwips = 0;
   if (!HeaderFooters) return;
-  {
-    struct KindReset {
-      uint8_t& kind;
-      ~KindReset() { kind = 0; }
-    } reset{HeaderFooterKind};
-    for (int i = 0; i < HeaderFooters->Count(); ++i) {
-      TWPSpecialTextProperty* item = HeaderFooters->Items(i);
-      HeaderFooterKind = item->Kind == wpIsHeader ? 1 : 2;
-      FormatHeaderFooter(item->Paragraphs);
-      item->UpdateTextHeight();
-    }
+  struct KindReset {
+    uint8_t& kind;
+    ~KindReset() { kind = 0; }
+  } reset{HeaderFooterKind};
+  for (int i = 0; i < HeaderFooters->Count(); ++i) {
+    TWPSpecialTextProperty* item = HeaderFooters->Items(i);
+    HeaderFooterKind = item->Kind == wpIsHeader ? 1 : 2;
+    FormatHeaderFooterItem(*item);
   }
-  // The body's pictures are fitted to what pagination will leave of the page.
-  const TTextHeader& h = *Header;
-  const int32_t res = h.ResY > 0 ? h.ResY : 96;
-  int64_t header = 0, footer = 0;
-  HeaderFooterReserves(MulDiv(Clamp32(int64_t{h.PageHeight()} - h.TopMargin() - h.BottomMargin()), res, 1440), header,
-                       footer);
-  HeaderFooterReserveTwips = MulDiv(Clamp32(header + footer), 1440, res);
+}
+
+void TWPRTFTextPaint::FormatHeaderFooterItem(TWPSpecialTextProperty& item) {
+  FormatHeaderFooter(item.Paragraphs);
+  item.UpdateTextHeight();
+  if (Loading || !item.Paragraphs || !Objects || item.PlacedHeight <= 0) return;
+  // Pictures placed in the text give way to its lines. While the text reaches past the room it
+  // may take, its lowest picture shrinks, keeping its aspect, by what is too much, and the text
+  // is laid out again: lines beside a picture take nothing from it. A picture that would shrink
+  // to nothing (the lines alone fill the room) is left out. The sizes stay in the objects'
+  // entries, so every later layout of the text (each printed page makes one) starts from them.
+  const int32_t res = Header->ResY > 0 ? Header->ResY : 96;
+  const int64_t room = [&] {
+    TRestore<uint8_t> formatting(HeaderFooterFormatting, 1);
+    return MulDiv(BodyHeightTwips(0), res, 1440);
+  }();
+  for (int round = 0; item.TextHeight > room; ++round) {
+    std::vector<std::pair<TTextObj*, PTParagraph>> pictures;
+    TTextObj* lowest = nullptr;
+    PTParagraph lowestPar = nullptr;
+    int64_t lowestBottom = -1;
+    // How far the lines reach without the room they keep below pictures.
+    int64_t lines = ChainBottom(item.Paragraphs);
+    for (PTParagraph p = item.Paragraphs; p; p = p->Next) {
+      for (PTLine l = p->FirstLine; l; l = l->Next) {
+        if (!(l->Flags & lfClearanceDropped)) lines -= l->ObjectClearance;
+        if (!(p->Flags & pfHasAnchor) || !l->Attrs || !l->Text) continue;
+        for (int32_t i = 0; i < l->Len; ++i) {
+          if (l->Text[i] != TextCodeObject || !(l->Attrs[i].Flags & Bit(afsIsObject))) continue;
+          TTextObj* obj = Objects->FindObjectById(static_cast<int32_t>(l->Attrs[i].Id));
+          if (!obj || obj->Kind != 1 || obj->LeftOut || !obj->Obj || obj->Width <= 0 || obj->Height <= 0) continue;
+          pictures.emplace_back(obj, p);
+          const int64_t bottom =
+              int64_t{p->FirstLine->Y} + MulDiv(std::max(obj->RelY, 0), res, 1440) + MulDiv(obj->Height, res, 1440);
+          if (bottom > lowestBottom) {
+            lowest = obj;
+            lowestPar = p;
+            lowestBottom = bottom;
+          }
+        }
+      }
+    }
+    if (!lowest) break;
+    if (lines < room && round + 1 < kMaxPictureRounds) {
+      const int64_t excess = (int64_t{item.TextHeight} - room) * 1440 / res + 1;
+      ShrinkPlacedObject(*lowest, lowestPar, Clamp32(std::max<int64_t>(0, lowest->Height - excess)));
+    } else {
+      // The lines alone fill the room, or the pictures still do not fit after these rounds:
+      // they are left out, all at once.
+      for (auto& [obj, par] : pictures) ShrinkPlacedObject(*obj, par, 0);
+    }
+    FormatHeaderFooter(item.Paragraphs);
+    item.UpdateTextHeight();
+  }
 }
 
 int32_t TWPRTFTextPaint::FormatHeaderFooter(PTParagraph chain) {

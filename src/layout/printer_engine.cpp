@@ -26,19 +26,6 @@ struct TPageJob {
   int32_t DevTopMargin = 0, DevTextWidth = 0;
 };
 
-bool ShowsHeaderFooter(TWPPrintHeaderFooter mode, int32_t pageIndex) {
-  switch (mode) {
-    case wprOnAllPages:
-      return true;
-    case wprNotOnFirstPage:
-      return pageIndex > 0;
-    case wprOnlyOnFirstPage:
-      return pageIndex == 0;
-    default:
-      return false;
-  }
-}
-
 // y + height of the last line of a chain.
 int32_t ChainBottom(PTParagraph chain) {
   PTLine last = TWPRTFText::LastLine(TWPRTFText::LastParagraph(chain));
@@ -73,7 +60,7 @@ class TPagePainter {
 
 bool TPagePainter::PaintsItem(TWPSpecialTextProperty* item, int32_t pageIndex, bool lastPage,
                               uint8_t lastPageBit) const {
-  return ShowsHeaderFooter(p_.PrintHeaderFooter(), pageIndex) && item && !item->IsEmpty() && e_.EditTarget == 0 &&
+  return e_.PrintsHeaderFooterOn(pageIndex) && item && !item->IsEmpty() && e_.EditTarget == 0 &&
          (!lastPage || (p_.PrintHeaderFooterOnLastPage & lastPageBit));
 }
 
@@ -174,26 +161,29 @@ bool TPagePainter::PaintPageContents(int32_t pageIndex) {
 
   // Header: the body moves down by the part of it that does not fit above the top margin.
   int32_t shift = 0;
-  const int32_t mostShift = static_cast<int32_t>(MaxHeaderFooterReserve(
-      std::max(0, MulDiv(job_.PageHeight - job_.TopMargin - job_.BottomMargin, zoomedYRes, 1440))));
   // The header and footer choice goes by the page index pagination wrote into the first line.
   TWPSpecialTextProperty* header = e_.GetHeaderFooterForPage(first, firstLine, firstLine->Page, 0, isLast);
   if (PaintsItem(header, pageIndex, lastPage, wprHeader)) {
     TRestore<uint8_t> kind(e_.HeaderFooterKind, 1);
     // Formatted under this page's numbering: its page fields take their widths as printed here.
-    e_.FormatHeaderFooter(header->Paragraphs);
+    e_.FormatHeaderFooterItem(*header);
     const int32_t hb = ItemBottom(*header);
     const int32_t room = MulDiv(h.TopMargin() - h.MarginHeader(), zoomedYRes, 1440);
     e_.VertScrollOffset = h.PrintHeaderFooterInPageMargins ? std::min(room, hb) : 0;
     // The body keeps its room, as pagination left it: what does not fit of the header is clipped.
     const int32_t above = h.PrintHeaderFooterInPageMargins ? MulDiv(job_.TopMargin - h.MarginHeader(), zoomedYRes, 1440)
                                                           : -MulDiv(h.MarginHeader(), zoomedYRes, 1440);
-    if (h.PrintHeaderFooterInPageMargins)
-      shift = std::max(0, hb - above);
-    else
-      shift = MulDiv(h.MarginHeader(), zoomedYRes, 1440) + hb;
-    shift = std::min(shift, mostShift);
-    PaintChain(header->Paragraphs, INT_MIN, static_cast<int32_t>(std::min<int64_t>(int64_t{above} + shift, INT_MAX)));
+    int32_t reach = h.PrintHeaderFooterInPageMargins ? std::max(0, hb - above)
+                                                     : MulDiv(h.MarginHeader(), zoomedYRes, 1440) + hb;
+    // The part of a header taller than it may be is clipped.
+    const int32_t zoomedBody =
+        std::max(0, MulDiv(job_.PageHeight - job_.TopMargin - job_.BottomMargin, zoomedYRes, 1440));
+    reach = static_cast<int32_t>(std::min<int64_t>(reach, MaxHeaderFooterReserve(zoomedBody)));
+    // The body moves down by no more than pagination left this page's body for its header.
+    int64_t headerRoom = 0, footerRoom = 0;
+    e_.HeaderFooterReserves(pageIndex, zoomedBody, headerRoom, footerRoom);
+    shift = static_cast<int32_t>(std::min<int64_t>(reach, headerRoom));
+    PaintChain(header->Paragraphs, INT_MIN, static_cast<int32_t>(std::min<int64_t>(int64_t{above} + reach, INT_MAX)));
   }
 
   // Body: the first line lands shift below the top margin.
@@ -217,7 +207,7 @@ bool TPagePainter::PaintPageContents(int32_t pageIndex) {
   TWPSpecialTextProperty* footer = e_.GetHeaderFooterForPage(lastPar, lastLine, pageIndex, 1, isLast);
   if (PaintsItem(footer, pageIndex, lastPage, wprFooter)) {
     TRestore<uint8_t> kind(e_.HeaderFooterKind, 2);
-    e_.FormatHeaderFooter(footer->Paragraphs);
+    e_.FormatHeaderFooterItem(*footer);
     const int32_t fb = ItemBottom(*footer);
     int32_t r = fb;
     if (h.PrintHeaderFooterInPageMargins) {

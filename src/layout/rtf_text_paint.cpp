@@ -766,7 +766,7 @@ int32_t TWPRTFTextPaint::MeasureParagraph(PTParagraph par) {
             if (obj->Obj) {
               MeasureEmbeddedObject(*this, *obj, a, par, line, i, width, height, ascent);
               SelectFontMetrics(&attrs[runStart]);
-              FitPictureToPage(par, *obj, width, height, ascent);
+              FitPictureToPage(par, line, *obj, width, height, ascent);
             }
           }
         } else {

@@ -234,6 +234,8 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
   // ---- measuring state ----
   uint32_t HiddenMask = 0;
   bool MeasuringBusy = false;
+  // Set while a paragraph is broken into lines (a cell's pagination may run meanwhile).
+  bool FormattingParagraph = false;
   bool WYSIWYG = true;
   TWPViewOptions ViewOptions = 0;
   TWPMeasureCharEvent OnMeasureChar;
@@ -331,11 +333,23 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
   // scaled down, keeping its aspect, so that its line fits the page with the text beside it.
   // A picture without a width takes the one that keeps its aspect; one whose size cannot be
   // known takes no room.
-  void FitPictureToPage(PTParagraph par, const TTextObj& obj, int32_t& width, int32_t& height, int32_t& ascent);
-  // The height pictures are fitted to, in twips (at least 1): the page's body less the header
-  // and footer reserves; while a header or footer is formatted or painted, the most of the body
-  // it may reserve.
-  int32_t BodyHeightTwips() const;
+  // line: the line the picture stands in (its page is the one of the last pagination).
+  void FitPictureToPage(PTParagraph par, PTLine line, const TTextObj& obj, int32_t& width, int32_t& height,
+                        int32_t& ascent);
+  // The height pictures are fitted to, in twips (at least 1): the body of page index page less
+  // that page's header and footer reserves (HeaderFooterReserves); while a header or footer is
+  // formatted or painted, the most of the body it may reserve, whatever the page.
+  int32_t BodyHeightTwips(int32_t page) const;
+  // Pictures of the body fitted to the body of another page than the one they stand on since the
+  // last pagination (pages whose header or footer differ) are measured and their paragraphs
+  // broken again, now for the page they stand on; true when any was.
+  bool RefitPicturesToTheirPages();
+  // The smallest body of the document's pages (twips, as BodyHeightTwips), and whether pages
+  // differ in it.
+  int32_t SmallestBodyHeightTwips(bool& pagesDiffer) const;
+  // The page a picture of par (in line, or placed at par for nil) is fitted for: the one its line
+  // stood on when the body was last paginated (0 before that, and in headers and footers).
+  int32_t PictureFitPage(PTParagraph par, PTLine line) const;
   // Where an object placed at its paragraph stands: its goals bounded (0 or less, or past 100
   // inches, count as not given), fitted into the text width and the body height keeping its
   // aspect, and placed inside the text area.
@@ -343,6 +357,9 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
   TPlacedBox PlacedObjectBox(const TTextObj& obj, PTParagraph par = nullptr) const;
   // Writes that box into the object's entry, which painting and the bands then read.
   void FitPlacedObject(TTextObj& obj, PTParagraph par = nullptr);
+  // A placed picture of par made height twips tall, keeping its aspect and its side of the text;
+  // a height of 0 or less leaves it out (counted for the picture warning).
+  void ShrinkPlacedObject(TTextObj& obj, PTParagraph par, int32_t height);
   // The left and right of the text objects placed at par stand within, in twips from the text
   // area's left: a cell's text (its row's shift included), else the text area. Without inner, a
   // cell's own edges (no cell gap, no padding).
@@ -400,9 +417,18 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
   void ReformatWithProgress(uint8_t measure);
   void FormatHeaderFooters();
   int32_t FormatHeaderFooter(PTParagraph chain);
-  // The room the header and the footer printed on every page take from a body of that height
-  // (layout units), each bounded by MaxHeaderFooterReserve.
-  void HeaderFooterReserves(int64_t bodyHeight, int64_t& header, int64_t& footer) const;
+  // Formats the item's text and measures it (UpdateTextHeight); its placed pictures give way to
+  // its lines within the room it may take.
+  void FormatHeaderFooterItem(TWPSpecialTextProperty& item);
+  // The room one header or footer item takes from a body of that height (layout units): its
+  // height and its distance from the sheet's edge, less the part that stands in the page's
+  // margin when it prints there, at most MaxHeaderFooterReserve. 0 for nil or an empty item.
+  int64_t HeaderFooterRoom(const TWPSpecialTextProperty* item, int64_t bodyHeight) const;
+  // The room the header and the footer the page printer paints on page index page take from a
+  // body of that height (layout units), each bounded by MaxHeaderFooterReserve. Whether a page
+  // is the last one is known only once all are placed: where a last-page item exists, each page
+  // takes the larger room of the items it may print.
+  void HeaderFooterReserves(int32_t page, int64_t bodyHeight, int64_t& header, int64_t& footer) const;
   // The body's pagination (the store level's entry).
   int32_t CalcTotalTextHeight(int /*flag*/) override { return CalcTotalTextHeight(PTParagraph{nullptr}); }
   // nil or the body's first paragraph paginates the body; any other chain is a header or
@@ -423,9 +449,6 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
   uint8_t PaginationHold = 0;
   uint8_t HeaderFooterFormatting = 0;
   uint8_t HeaderFooterKind = 0;  // 0 none, 1 header, 2 footer
-  // Twips the header and footer reserves took when they were last formatted: the body's
-  // pictures are fitted to the height they leave.
-  int32_t HeaderFooterReserveTwips = 0;
   uint8_t RepaintSuppressed = 0;
   // Notifications: (engine, 1 before / 0 after a body pagination); after reformat; hooks the
   // host binds.
@@ -451,6 +474,16 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
   TRowSpanMemo rowSpanMemo_;
   // The placed-object lists by paragraph, valid for one store generation.
   std::unordered_map<const TParagraph*, TPlacedList> placedLists_;
+  // The body's pictures whose fit depends on the page they stand on (documents whose pages'
+  // bodies differ): the page each was last fitted for, and whether it was made smaller for a
+  // page it moved to, after which it never grows again (fitted to the larger body it would
+  // move on and back). Keys are compared, never followed.
+  struct TPictureFit {
+    int32_t Page = 0;
+    bool Settled = false;
+  };
+  std::unordered_map<const TTextObj*, TPictureFit> pictureFits_;
+  void NotePictureFit(const TTextObj& obj, int32_t page, bool dependsOnPage);
   uint32_t placedListsGeneration_ = 0;
   void BuildPlacedList(PTParagraph par, TPlacedList& list);
   // While pagination breaks a body paragraph again: the page whose markup floats the bands meet.

@@ -7,6 +7,7 @@
 #include "model/text_objects.h"
 #include "platform/exceptions.h"
 #include "platform/streams.h"
+#include "platform/win_math.h"
 
 namespace kelvra {
 
@@ -37,8 +38,10 @@ int64_t PlacedReach(const TWPRTFText* engine, const TParagraph* par) {
     for (int32_t i = 0; i < l->Len; ++i) {
       if (l->Text[i] != TextCodeObject || !(l->Attrs[i].Flags & Bit(afsIsObject))) continue;
       const TTextObj* obj = engine->Objects->FindObjectById(static_cast<int32_t>(l->Attrs[i].Id));
-      if (!obj || obj->Kind != 1 || !obj->Obj || obj->Width <= 0 || obj->Height <= 0) continue;
-      reach = std::max<int64_t>(reach, (int64_t{std::max(obj->RelY, 0)} + obj->Height) * resY / 1440);
+      if (!obj || obj->Kind != 1 || !obj->Obj || obj->LeftOut || obj->Width <= 0 || obj->Height <= 0) continue;
+      // Rounded as the painter places it, so that the picture ends where the reach says.
+      reach = std::max<int64_t>(
+          reach, int64_t{MulDiv(std::max(obj->RelY, 0), resY, 1440)} + MulDiv(obj->Height, resY, 1440));
     }
   }
   return reach;
@@ -311,13 +314,20 @@ TWPSpecialTextProperty* TWPRTFText::GetHeaderFooterForPage(PTParagraph par, PTLi
     TWPSpecialTextProperty* chosen = OnGetHeaderFooterForPage(HostComponent, par, line, page, kind, lastPage, done);
     if (done) return chosen;
   }
+  bool onlyPage = false;
+  if (page == 0 && FindHeaderFooter(wpraOnLastPage, wpIsFooter)) {
+    if (!LastPageKnown) IsLastPage(0);
+    onlyPage = LastPageIndex <= 0;
+  }
+  return ChooseHeaderFooter(page, kind, lastPage, onlyPage);
+}
+
+TWPSpecialTextProperty* TWPRTFText::ChooseHeaderFooter(int32_t page, int kind, bool lastPage, bool onlyPage) const {
   if (!HeaderFooters || HeaderFooters->Count() == 0) return nullptr;
   const TWPPagePropertyKind k = kind == 0 ? wpIsHeader : wpIsFooter;
   // A one-page document with a last-page footer uses only the first-page items.
-  if (HeaderFooters->Find(wpraOnLastPage, wpIsFooter) && page == 0) {
-    if (!LastPageKnown) IsLastPage(0);
-    if (LastPageIndex <= 0) return HeaderFooters->Find(wpraOnFirstPage, k);
-  }
+  if (onlyPage && page == 0 && HeaderFooters->Find(wpraOnLastPage, wpIsFooter))
+    return HeaderFooters->Find(wpraOnFirstPage, k);
   const TWPPagePropertyRange r =
       page == 0 ? wpraOnFirstPage : lastPage ? wpraOnLastPage : wpraNotOnFirstAndLastPages;
   if (TWPSpecialTextProperty* item = HeaderFooters->Find(r, k)) return item;
@@ -343,6 +353,19 @@ TWPSpecialTextProperty* TWPRTFText::GetHeaderFooterForPage(PTParagraph par, PTLi
     }
   }
   return nullptr;
+}
+
+bool TWPRTFText::PrintsHeaderFooterOn(int32_t page) const {
+  switch (PrintHeaderMode) {
+    case 1:
+      return true;
+    case 2:
+      return page > 0;
+    case 3:
+      return page == 0;
+    default:
+      return false;
+  }
 }
 
 bool TWPRTFText::AnyHeaderFooterText() const {

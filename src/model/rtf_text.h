@@ -285,6 +285,12 @@ class TWPRTFText : public TPersistent {
   // The header (kind 0) or footer (kind 1) of page index page (from 0); nullptr for none.
   // Whether it is printed at all is the page printer's decision.
   TWPSpecialTextProperty* GetHeaderFooterForPage(PTParagraph par, PTLine line, int32_t page, int kind, bool lastPage);
+  // The rules of that choice (the host's event aside) for a page known to be the last one or not,
+  // and, for page 0 of a document with a last-page footer, to be the only one or not: pagination
+  // asks before it knows either.
+  TWPSpecialTextProperty* ChooseHeaderFooter(int32_t page, int kind, bool lastPage, bool onlyPage) const;
+  // Whether PrintHeaderMode prints headers and footers on page index page.
+  bool PrintsHeaderFooterOn(int32_t page) const;
   // Some item that is not ignored has text.
   bool AnyHeaderFooterText() const;
   // Switches editing to the body (0), the header (1) or the footer (2) of EditRange.

@@ -41,6 +41,8 @@ struct TTextObj {
   // the object stands at the offsets the document gives it.
   uint8_t FloatSide = 0;
   uint8_t PaintSeen = 0;
+  // A placed picture its header or footer had no room for: neither placed nor painted.
+  uint8_t LeftOut = 0;
   PTParagraph Par = nullptr;
   PTLine Line = nullptr;
   int32_t CharIndex = 0;

@@ -67,11 +67,22 @@ void TFileCache::KeepDecoded(const std::string& path, const std::string& kind, T
 }
 
 std::string TFileCache::LeftOutWarning() const {
-  if (leftOut_ == 0) return {};
-  const std::uintmax_t mib = budget_ / (1024 * 1024);
-  return std::to_string(leftOut_) + (leftOut_ == 1 ? " picture was" : " pictures were") +
-         " left out: the document's pictures need more than the " + std::to_string(mib) +
-         " MB of memory they may take together";
+  const auto count = [](int n) { return std::to_string(n) + (n == 1 ? " picture was" : " pictures were"); };
+  std::string warning;
+  if (leftOut_ > 0) {
+    const std::uintmax_t mib = budget_ / (1024 * 1024);
+    warning = count(leftOut_) + " left out: the document's pictures need more than the " + std::to_string(mib) +
+              " MB of memory they may take together";
+  }
+  if (leftOutForRoom_ > 0) {
+    if (!warning.empty()) warning += "; ";
+    warning += count(leftOutForRoom_) + " left out: the lines of their header or footer fill the room it may take";
+  }
+  if (floatsWithoutPage_ > 0) {
+    if (!warning.empty()) warning += "; ";
+    warning += count(floatsWithoutPage_) + " left out: the floats found no room beside the text's last lines";
+  }
+  return warning;
 }
 
 void TFileCache::Clear() {
@@ -79,6 +90,8 @@ void TFileCache::Clear() {
   decoded_.clear();
   used_ = 0;
   leftOut_ = 0;
+  leftOutForRoom_ = 0;
+  floatsWithoutPage_ = 0;
 }
 
 }  // namespace kelvra

@@ -44,6 +44,12 @@ class TFileCache {
   // Counts a picture left out because it did not fit in the budget.
   void LeaveOut() { ++leftOut_; }
   int PicturesLeftOut() const { return leftOut_; }
+  // Counts a picture left out because the header or footer it stands in had no room for it.
+  void LeaveOutForRoom() { ++leftOutForRoom_; }
+  int PicturesLeftOutForRoom() const { return leftOutForRoom_; }
+  // How many floats found no room on the pages of the text's lines (the last layout's count).
+  void SetFloatsWithoutPage(int count) { floatsWithoutPage_ = count; }
+  int FloatsWithoutPage() const { return floatsWithoutPage_; }
   // What the user is told when pictures were left out; empty when none was.
   std::string LeftOutWarning() const;
   // Forgets every file and picture and restores the whole budget.
@@ -56,6 +62,8 @@ class TFileCache {
   std::uintmax_t budget_;
   std::uintmax_t used_ = 0;
   int leftOut_ = 0;
+  int leftOutForRoom_ = 0;
+  int floatsWithoutPage_ = 0;
   std::unordered_map<std::string, std::shared_ptr<const std::string>> files_;  // by resolved path
   std::unordered_map<std::string, TDecoded> decoded_;  // by path and kind
 };

@@ -298,6 +298,66 @@ TEST_F(Pagination, HeaderReserveShortensEveryPage) {
   EXPECT_EQ(engine.PageCount, 1);
 }
 
+// Each page gives its body what its own header and footer leave (first-page, odd and even
+// items; a page that may be the last one the larger of its footer and the last-page one; none
+// where headers are not printed), at most the cap; the height pictures are fitted to agrees with
+// pagination page by page.
+TEST_F(Pagination, EveryPageReservesItsOwnHeaderAndFooter) {
+  struct TItem {
+    TWPPagePropertyRange Range;
+    TWPPagePropertyKind Kind;
+    int32_t Height;
+  };
+  struct TCase {
+    const char* Name;
+    std::vector<TItem> Items;
+    uint8_t PrintMode;
+    int32_t Reserve[3];  // header and footer room of pages 0, 1 and 2
+  };
+  const TCase cases[] = {
+      {"first page and all pages",
+       {{wpraOnFirstPage, wpIsHeader, 20}, {wpraOnAllPages, wpIsHeader, 10}},
+       1,
+       {20, 10, 10}},
+      {"first page only", {{wpraOnFirstPage, wpIsHeader, 20}}, 1, {20, 0, 0}},
+      {"odd and even pages", {{wpraOnOddPages, wpIsHeader, 20}, {wpraOnEvenPages, wpIsHeader, 30}}, 1, {20, 30, 20}},
+      {"first-page footer",
+       {{wpraOnFirstPage, wpIsHeader, 10}, {wpraOnFirstPage, wpIsFooter, 20}, {wpraOnAllPages, wpIsFooter, 10}},
+       1,
+       {30, 10, 10}},
+      // The first page never prints the last-page footer; every other page may be the last.
+      {"last-page footer", {{wpraOnAllPages, wpIsFooter, 10}, {wpraOnLastPage, wpIsFooter, 30}}, 1, {10, 30, 30}},
+      {"capped", {{wpraOnFirstPage, wpIsHeader, 60}}, 1, {37, 0, 0}},
+      {"not on the first page", {{wpraOnAllPages, wpIsHeader, 20}}, wprNotOnFirstPage, {0, 20, 20}},
+  };
+  // Headers and footers at the sheet's edges, outside the margins: each takes its own height.
+  engine.Header->DevMarginHeader = engine.Header->DevMarginFooter = 0;
+  engine.Header->PrintHeaderFooterInPageMargins = false;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    engine.HeaderFooters->Clear();
+    engine.FreeAllParagraphs(false);
+    engine.PrintHeaderMode = c.PrintMode;
+    for (const TItem& i : c.Items) {
+      TWPSpecialTextProperty& item = engine.HeaderFooters->Add();
+      item.Kind = i.Kind;
+      item.Range = i.Range;
+      PTParagraph p = engine.AllocParagraph();
+      p->FirstLine = NewLine(nullptr, "Text", 5, i.Height, i.Height);
+      item.Paragraphs = p;
+    }
+    for (int i = 0; i < 40; ++i) AppendLines(1, 10);
+    Paginate();
+    int onPage[3] = {0, 0, 0};
+    for (PTParagraph p = engine.FirstPar; p; p = p->Next)
+      if (p->FirstLine->Page < 3) ++onPage[p->FirstLine->Page];
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(onPage[k], (100 - c.Reserve[k]) / 10) << "page " << k;
+      EXPECT_EQ(engine.BodyHeightTwips(k), 1500 - c.Reserve[k] * 15) << "page " << k;
+    }
+  }
+}
+
 TEST_F(Pagination, FormatHeaderFooterGivesTheTextHeight) {
   PTParagraph hp = engine.AllocParagraph();
   hp->EndAttr = CharAttr(0, 20, 16);

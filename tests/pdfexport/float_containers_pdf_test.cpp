@@ -1,9 +1,11 @@
-// Pictures placed beside tables and inside their cells, and markup floats of paragraphs that
-// follow each other, converted by the benchmark harness and judged by what pdftotext, mutool and
-// pdfimages read in the PDFs: every word of the source whole, every picture drawn on the sheet,
-// no word under a picture, no cell rule across one, a picture in a cell inside its cell's column
-// and row, and no two floats over each other. Pages of many floats also keep every word inside
-// the margins and apart from every other word, and each caption beside its own picture.
+// Pictures placed beside tables and inside their cells, markup floats of paragraphs that follow
+// each other, and pages whose headers and footers (with pictures) differ, converted by the
+// benchmark harness and judged by what pdftotext, mutool and pdfimages read in the PDFs: every
+// word of the source whole, every picture drawn on the sheet, no word under a picture, no cell
+// rule across one, a picture in a cell inside its cell's column and row, no two floats over each
+// other, each caption beside its own float, every word inside the text area's margins and apart
+// from every other, and the body of every page between its header and its footer, above the
+// bottom margin.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,6 +28,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr double kPageWidth = 612, kPageHeight = 792;
+// The converter's page: text between these x, the body above this y (points from the top).
+constexpr double kTextLeft = 93.75, kTextRight = 517.75, kBodyBottom = 720;
 constexpr double kTolerance = 1.0;
 
 struct TBox {
@@ -48,9 +52,8 @@ struct TContainerCase {
   // The first word of the table stands beside the picture (the row moved into the room beside
   // it) rather than below it.
   bool RowBeside;
-  // The page's left and right margins (points): every word stands between them and above the
-  // bottom margin; 0: not checked.
-  double Margin = 0;
+  // The header and footer words of each page, pages apart by '|'; Words then holds the body's.
+  const char* Furniture = nullptr;
   // Each paragraph's first word (P00, P01, ...) stands beside the paragraph's own picture, the
   // pictures drawn in the order of the text.
   bool CaptionsBeside = false;
@@ -61,6 +64,17 @@ constexpr const char* kTableWords =
 constexpr const char* kSecondCellWords =
     "ALPHA BRAVO CHARLIE DELTA ECHO FOXTROT GOLF HOTEL INDIA JULIET KILO LIMA MIKE NOVEMBER OSCAR PAPA QUEBEC "
     "ROMEO SIERRA TANGO UNIFORM VICTOR.";
+
+// "BODY00 line BODY01 line ...": count numbered lines of a page fixture's body.
+std::string NumberedLines(const std::string& word, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += word + (i < 10 ? "0" : "") + std::to_string(i) + " line ";
+  return text;
+}
+
+const std::string kBody4 = NumberedLines("BODY", 4), kBody10 = NumberedLines("BODY", 10),
+                  kBody60 = NumberedLines("BODY", 60), kBody70 = NumberedLines("BODY", 70),
+                  kBodyAndMore70 = kBody70 + NumberedLines("MORE", 70);
 
 const TContainerCase kCases[] = {
     {"lay-float-then-table.html", kTableWords, 1, 0, 0, "OSCAR", false},
@@ -79,13 +93,30 @@ const TContainerCase kCases[] = {
      "ALPHA BRAVO CHARLIE DELTA ECHO. Averyveryverylongwordthatcannotfitbesidethepicture FOXTROT. GOLF", 4, 0, 0,
      nullptr, false},
     // Floats of consecutive paragraphs stacked beside each other: the words of the markup (Words
-    // nullptr) all whole, beside the pictures, on the first page and after a page break alike.
-    {"lay-floats-six-captioned.html", nullptr, 6, 0, 0, nullptr, false, 72},
-    {"lay-floats-six-after-heading.html", nullptr, 6, 0, 0, nullptr, false, 72},
-    {"lay-floats-across-page-break.html", nullptr, 6, 0, 0, nullptr, false, 72},
-    {"lay-floats-right-twelve.html", nullptr, 12, 0, 0, nullptr, false, 72},
-    {"lay-floats-left-right-thirty.html", nullptr, 30, 0, 0, nullptr, false, 72, true},
-    {"lay-floats-near-body-bottom.html", nullptr, 5, 0, 0, nullptr, false, 72},
+    // nullptr) all whole, beside the pictures, on the first page and after a page break alike;
+    // pages without header or footer ("" one page, "|" two).
+    {"lay-floats-six-captioned.html", nullptr, 6, 0, 0, nullptr, false, ""},
+    {"lay-floats-six-after-heading.html", nullptr, 6, 0, 0, nullptr, false, ""},
+    {"lay-floats-across-page-break.html", nullptr, 6, 0, 0, nullptr, false, "|"},
+    {"lay-floats-right-twelve.html", nullptr, 12, 0, 0, nullptr, false, ""},
+    {"lay-floats-left-right-thirty.html", nullptr, 30, 0, 0, nullptr, false, "|", true},
+    {"lay-floats-near-body-bottom.html", nullptr, 5, 0, 0, nullptr, false, "|"},
+    // A first-page, left or right header or footer takes its own room from the body of its page;
+    // the pictures of a header or footer give way to its lines.
+    {"lay-first-page-header-picture.rtf", kBody70.c_str(), 1, 0, 0, nullptr, false, "FIRSTHEAD | PLAINHEAD FOOTERLINE"},
+    {"lay-tall-body-picture-first-page-header.rtf", "BODY01 line", 2, 0, 0, nullptr, false,
+     "FIRSTHEAD | PLAINHEAD FOOTERLINE"},
+    {"lay-letterhead-first-page.rtf", kBody70.c_str(), 1, 0, 0, nullptr, false,
+     "ACME Ltd FIRSTFOOT | PLAINHEAD FOOTERLINE"},
+    {"lay-left-right-header-pictures.rtf", kBodyAndMore70.c_str(), 3, 0, 0, nullptr, false,
+     "RIGHTHEAD | LEFTHEAD | RIGHTHEAD"},
+    {"lay-first-page-header-lines.rtf", kBody70.c_str(), 0, 0, 0, nullptr, false,
+     "FH0 FH1 FH2 FH3 FH4 FH5 FH6 FH7 FH8 FH9 FH10 FH11 | PLAINHEAD"},
+    {"lay-header-lines-then-picture.rtf", kBody10.c_str(), 1, 0, 0, nullptr, false, "HEAD0 HEAD1 HEAD2 HEADPIC"},
+    {"lay-footer-lines-then-picture.rtf", kBody60.c_str(), 2, 0, 0, nullptr, false,
+     "FOOT0 FOOT1 FOOT2 FOOT3 FOOT4 FOOT5 FOOT6 FOOT7 FOOTPIC | "
+     "FOOT0 FOOT1 FOOT2 FOOT3 FOOT4 FOOT5 FOOT6 FOOT7 FOOTPIC"},
+    {"lay-header-wide-picture-line-below.rtf", kBody4.c_str(), 1, 0, 0, nullptr, false, "HEADERTEXT"},
 };
 
 // The words of a markup fixture's text: what lies between its tags.
@@ -93,6 +124,35 @@ std::string MarkupWords(const char* file) {
   std::ifstream in(FixturePath(file));
   const std::string markup{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   return std::regex_replace(markup, std::regex("<[^>]*>"), " ");
+}
+
+// The header and footer words of each page.
+std::vector<std::vector<std::string>> FurnitureByPage(const TContainerCase& c) {
+  std::vector<std::vector<std::string>> pages;
+  if (!c.Furniture) return pages;
+  std::string text = c.Furniture;
+  for (size_t start = 0;;) {
+    const size_t bar = text.find('|', start);
+    pages.push_back(Split(text.substr(start, bar == std::string::npos ? std::string::npos : bar - start)));
+    if (bar == std::string::npos) break;
+    start = bar + 1;
+  }
+  return pages;
+}
+
+// Every word the row's PDF shows: the body's, then each page's header and footer words.
+std::vector<std::string> ExpectedWords(const TContainerCase& c) {
+  std::vector<std::string> words = Split(c.Words ? std::string(c.Words) : MarkupWords(c.File));
+  for (const std::vector<std::string>& page : FurnitureByPage(c)) words.insert(words.end(), page.begin(), page.end());
+  return words;
+}
+
+std::vector<TBox> PicturesOfPage(const std::string& pdf, int page) {
+  std::vector<TBox> pictures;
+  for (const TTracedImage& image : TracePage(pdf, page).Images)
+    pictures.push_back({std::min(image.XMin, image.XMax), std::min(image.YMin, image.YMax),
+                        std::max(image.XMin, image.XMax), std::max(image.YMin, image.YMax)});
+  return pictures;
 }
 
 class FloatContainers : public ::testing::Test {
@@ -129,24 +189,9 @@ TEST_F(FloatContainers, NoWordOrRuleUnderAPictureAndEveryPictureInItsPlace) {
     const std::string pdf = Pdf(c.File);
     ASSERT_TRUE(fs::exists(pdf));
     const std::vector<TPageWord> words = PageWords(pdf);
-    const std::vector<std::string> source = Split(c.Words ? c.Words : MarkupWords(c.File));
-    ExpectWordsWhole(pdf, words, source);
-    EXPECT_EQ(words.size(), source.size()) << "no word is split into pieces";
+    ExpectWordsWhole(pdf, words, ExpectedWords(c));
+    EXPECT_EQ(words.size(), ExpectedWords(c).size()) << "no word is split into pieces";
     EXPECT_EQ(ListedImages(pdf), c.Images);
-    if (c.Margin > 0) {
-      for (size_t i = 0; i < words.size(); ++i) {
-        const TWordBox& w = words[i].Box;
-        EXPECT_GE(w.XMin, c.Margin - kTolerance) << "\"" << w.Text << "\" left of the margin";
-        EXPECT_LE(w.XMax, kPageWidth - c.Margin + kTolerance) << "\"" << w.Text << "\" right of the margin";
-        EXPECT_LE(w.YMax, kPageHeight - c.Margin + kTolerance) << "\"" << w.Text << "\" below the bottom margin";
-        for (size_t j = i + 1; j < words.size(); ++j)
-          EXPECT_FALSE(words[j].Page == words[i].Page &&
-                       Overlap({w.XMin, w.YMin, w.XMax, w.YMax},
-                               {words[j].Box.XMin, words[j].Box.YMin, words[j].Box.XMax, words[j].Box.YMax}))
-              << "\"" << w.Text << "\" and \"" << words[j].Box.Text << "\" overlap on page " << words[i].Page;
-      }
-    }
-
     std::vector<TBox> pictures;
     std::vector<int> picturePages;
     const int pages = PageCount(pdf);
@@ -159,11 +204,6 @@ TEST_F(FloatContainers, NoWordOrRuleUnderAPictureAndEveryPictureInItsPlace) {
         EXPECT_LE(p.Right, kPageWidth + kTolerance);
         EXPECT_GE(p.Top, -kTolerance);
         EXPECT_LE(p.Bottom, kPageHeight + kTolerance);
-        if (c.Margin > 0) {
-          EXPECT_GE(p.Left, c.Margin - kTolerance);
-          EXPECT_LE(p.Right, kPageWidth - c.Margin + kTolerance);
-          EXPECT_LE(p.Bottom, kPageHeight - c.Margin + kTolerance) << "a picture below the bottom margin";
-        }
         for (const TPageWord& w : words) {
           if (w.Page != page) continue;
           EXPECT_FALSE(Overlap({w.Box.XMin, w.Box.YMin, w.Box.XMax, w.Box.YMax}, p))
@@ -221,6 +261,100 @@ TEST_F(FloatContainers, NoWordOrRuleUnderAPictureAndEveryPictureInItsPlace) {
       EXPECT_LT(first->Box.YMin, pictures.front().Bottom) << "the row stands below the picture, not beside it";
     }
   }
+}
+
+// For the rows that name each page's header and footer words: every word inside the text area's
+// margins and apart from every other; each page's header and footer words on that page; the
+// body's words and pictures between the header's bottom and the footer's top, above the bottom
+// margin. A picture belongs to the header or footer whose words
+// stand beside it or just above or below it; header and footer items are told apart by the half
+// of the sheet they stand in.
+TEST_F(FloatContainers, EveryPageKeepsItsBodyBetweenHeaderAndFooter) {
+  for (const TContainerCase& c : kCases) {
+    if (!c.Furniture) continue;  // rows that say what each page's header and footer hold
+    SCOPED_TRACE(c.File);
+    const std::string pdf = Pdf(c.File);
+    ASSERT_TRUE(fs::exists(pdf));
+    const std::vector<TPageWord> words = PageWords(pdf);
+    const std::vector<std::vector<std::string>> furniture = FurnitureByPage(c);
+    const int pages = PageCount(pdf);
+    EXPECT_EQ(pages, static_cast<int>(furniture.size()));
+    for (int page = 1; page <= pages; ++page) {
+      const std::vector<std::string> own = page <= static_cast<int>(furniture.size())
+                                               ? furniture[static_cast<size_t>(page - 1)]
+                                               : std::vector<std::string>{};
+      const auto isFurniture = [&](const std::string& text) {
+        return std::find(own.begin(), own.end(), text) != own.end();
+      };
+      std::vector<TBox> header, footer, body;
+      std::vector<std::string> seen;
+      for (const TPageWord& w : words) {
+        if (w.Page != page) continue;
+        const TBox box{w.Box.XMin, w.Box.YMin, w.Box.XMax, w.Box.YMax};
+        EXPECT_GE(box.Left, kTextLeft - kTolerance) << "\"" << w.Box.Text << "\" on page " << page;
+        EXPECT_LE(box.Right, kTextRight + kTolerance) << "\"" << w.Box.Text << "\" on page " << page;
+        if (isFurniture(w.Box.Text)) {
+          seen.push_back(w.Box.Text);
+          (box.Top < kPageHeight / 2 ? header : footer).push_back(box);
+        } else {
+          body.push_back(box);
+        }
+      }
+      for (const std::string& text : own)
+        EXPECT_NE(std::find(seen.begin(), seen.end(), text), seen.end())
+            << "\"" << text << "\" missing on page " << page;
+      for (size_t i = 0; i < words.size(); ++i)
+        for (size_t j = i + 1; j < words.size(); ++j) {
+          if (words[i].Page != page || words[j].Page != page) continue;
+          const TWordBox& a = words[i].Box;
+          const TWordBox& b = words[j].Box;
+          EXPECT_FALSE(Overlap({a.XMin, a.YMin, a.XMax, a.YMax}, {b.XMin, b.YMin, b.XMax, b.YMax}))
+              << "\"" << a.Text << "\" drawn over \"" << b.Text << "\" on page " << page;
+        }
+      for (const TBox& p : PicturesOfPage(pdf, page)) {
+        const auto nextTo = [&p](const std::vector<TBox>& items) {
+          return std::any_of(items.begin(), items.end(),
+                             [&p](const TBox& w) { return w.Top < p.Bottom + 4 && w.Bottom > p.Top - 4; });
+        };
+        if (nextTo(header) && p.Top < kPageHeight / 2) header.push_back(p);
+        else if (nextTo(footer) && p.Top >= kPageHeight / 2) footer.push_back(p);
+        else body.push_back(p);
+      }
+      double headerBottom = 0, footerTop = kPageHeight;
+      for (const TBox& b : header) headerBottom = std::max(headerBottom, b.Bottom);
+      for (const TBox& b : footer) footerTop = std::min(footerTop, b.Top);
+      for (const TBox& b : body) {
+        EXPECT_GE(b.Top, headerBottom - kTolerance) << "page " << page << ": body at " << b.Left << "," << b.Top
+                                                    << " above the header's bottom " << headerBottom;
+        EXPECT_LE(b.Bottom, std::min(footerTop, kBodyBottom) + kTolerance)
+            << "page " << page << ": body at " << b.Left << "," << b.Top << ".." << b.Bottom
+            << " below the footer's top " << footerTop << " or the bottom margin";
+      }
+    }
+  }
+}
+
+// Floats that find no room on their page wait for the next one: where the text goes on they
+// stand there, and where it ends first they are left out and the warning counts them.
+TEST(FloatsWaitingForRoom, StandOnTheNextPageOrAreCounted) {
+  const auto page = [](int lines) {
+    std::string html = "<html><body><p>";
+    for (int i = 0; i < 3; ++i) html += "<img src=\"" + FixturePath("red.bmp") + "\" align=\"left\" width=\"400\" height=\"700\">";
+    html += "ALPHA</p>";
+    for (int i = 0; i < lines; ++i) html += "<p>LINE" + std::to_string(i) + "</p>";
+    return html + "</body></html>";
+  };
+  TempDir in;
+  WriteFile(in.file("ends.html"), page(0));
+  WriteFile(in.file("goes-on.html"), page(200));
+  const std::unique_ptr<TBenchRun> run = RunBench({in.file("ends.html"), in.file("goes-on.html")});
+  ASSERT_EQ(run->Status, 0) << run->Output;
+  EXPECT_EQ(ListedImages(run->Pdf("goes-on")), 3);
+  EXPECT_EQ(run->Output.find("goes-on.html\twarning"), std::string::npos) << run->Output;
+  EXPECT_EQ(ListedImages(run->Pdf("ends")), 1);
+  EXPECT_NE(run->Output.find("2 pictures were left out: the floats found no room beside the text's last lines"),
+            std::string::npos)
+      << run->Output;
 }
 
 }  // namespace

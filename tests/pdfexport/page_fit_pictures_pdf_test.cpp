@@ -239,5 +239,93 @@ TEST_F(PageFitPictures, SizesThatAreNoLengthsGiveTheNaturalSize) {
   }
 }
 
+// A two-pixel picture, as the RTF fixtures hold it.
+constexpr const char* kDib =
+    "280000000200000002000000010018000000000010000000130b0000130b000000000000000000000000ff0000ff00000000ff0000ff"
+    "0000";
+
+// A 150-point picture placed in a header, with a word beside it.
+std::string HeaderPicture(const std::string& word) {
+  return std::string("\\pard {\\pict\\ppar\\relx0\\rely0\\picwrap0\\picwgoal3000\\pichgoal3000\\dibitmap0"
+                     "\\picw2\\pich2 ") +
+         kDib + "}" + word + "\\par";
+}
+
+// A header whose lines alone fill the room it may take leaves its picture out: the page is the
+// one the same header without the picture gives, and the warning counts the picture.
+TEST(HeaderPictureWithoutRoom, IsLeftOutAndCounted) {
+  const auto header = [](bool picture) {
+    std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}{\\header ";
+    for (int i = 0; i < 25; ++i) rtf += "\\pard HL" + std::to_string(i) + "\\par ";
+    rtf += picture ? HeaderPicture("HEADPIC") : "\\pard HEADPIC\\par";
+    return rtf + "}\\pard ALPHA BRAVO\\par}";
+  };
+  TempDir in;
+  WriteFile(in.file("with.rtf"), header(true));
+  WriteFile(in.file("without.rtf"), header(false));
+  const std::unique_ptr<TBenchRun> run = RunBench({in.file("with.rtf"), in.file("without.rtf")});
+  ASSERT_EQ(run->Status, 0) << run->Output;
+  EXPECT_EQ(ListedImages(run->Pdf("with")), 0);
+  const auto boxes = [](const std::string& pdf) {
+    std::vector<std::string> words;
+    for (const TPageWord& w : PageWords(pdf))
+      words.push_back(std::to_string(w.Page) + " " + w.Box.Text + " " + std::to_string(w.Box.XMin) + " " +
+                      std::to_string(w.Box.YMin));
+    return words;
+  };
+  const std::vector<std::string> with = boxes(run->Pdf("with"));
+  EXPECT_EQ(with, boxes(run->Pdf("without")));
+  EXPECT_TRUE(std::any_of(with.begin(), with.end(),
+                          [](const std::string& w) { return w.find(" ALPHA ") != std::string::npos; }));
+  EXPECT_NE(run->Output.find("1 picture was left out: the lines of their header or footer fill the room"),
+            std::string::npos)
+      << run->Output;
+}
+
+// A picture taller than any page's body, after ten lines, measured first for the first page's
+// body, whose body differs from the next page's. Below a first-page header it goes to the next
+// page and grows to that page's larger body. Fitted to the first page's larger body it would go
+// to a left page with a taller header and reach past the bottom margin there: it is made as
+// small as that page's body asks, and then fits after the ten lines, where it stays.
+TEST(TallPictureOnTheNextPage, FitsTheBodyOfThatPage) {
+  struct TCase {
+    const char* Name;
+    std::string Headers;
+    int Page;
+    double Body;  // the height it is fitted to: the body of the page it was made for
+  };
+  const TCase cases[] = {
+      {"first-page", "\\titlepg{\\headerf " + HeaderPicture("FIRSTHEAD") + "}{\\header \\pard PLAINHEAD\\par}", 2,
+       kPageHeight - 2 * kBodyTop},
+      {"left-page", "\\facingp{\\headerr \\pard PLAINHEAD\\par}{\\headerl " + HeaderPicture("LEFTHEAD") + "}", 1,
+       kPageHeight - kBodyTop - kHeaderFooterDistance - 150},
+  };
+  TempDir in;
+  std::vector<std::string> files;
+  for (const TCase& c : cases) {
+    std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}" + c.Headers;
+    for (int i = 0; i < 10; ++i) rtf += "\\pard LINE" + std::to_string(i) + "\\par ";
+    rtf += std::string("\\pard {\\pict\\picwgoal6000\\pichgoal14000\\dibitmap0\\picw2\\pich2 ") + kDib +
+           "}\\par\\pard AFTER\\par}";
+    files.push_back(in.file(std::string(c.Name) + ".rtf"));
+    WriteFile(files.back(), rtf);
+  }
+  const std::unique_ptr<TBenchRun> run = RunBench(files);
+  ASSERT_EQ(run->Status, 0) << run->Output;
+  constexpr double kBodyBottom = kPageHeight - kBodyTop;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<TPagePicture> tall;
+    for (const TPagePicture& p : PagePictures(run->Pdf(c.Name)))
+      if (p.Bottom - p.Top > 200) tall.push_back(p);
+    ASSERT_EQ(tall.size(), 1u);
+    EXPECT_EQ(tall[0].Page, c.Page);
+    EXPECT_GE(tall[0].Top, kBodyTop - kTolerance);
+    EXPECT_LE(tall[0].Bottom, kBodyBottom + kTolerance);
+    // As tall as that body lets it be, less the line's descent.
+    EXPECT_GT(tall[0].Bottom - tall[0].Top, c.Body - 12);
+  }
+}
+
 }  // namespace
 }  // namespace kelvra::test
