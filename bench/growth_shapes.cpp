@@ -225,7 +225,7 @@ std::string ListTableDocument(int lists) {
 }
 
 // One nine-level list and as many list overrides, each of which replaces all nine levels with a
-// format of its own, and a paragraph in each override at one of its levels.
+// format of its own that restarts its count, and a paragraph in each override at one of its levels.
 std::string OverrideDocument(int overrides) {
   TProse prose;
   const auto level = [](int k) {
@@ -238,7 +238,7 @@ std::string OverrideDocument(int overrides) {
   rtf += "{\\*\\listtable{\\list\\listtemplateid1" + levels + "\\listid1}}\n{\\*\\listoverridetable\n";
   for (int i = 1; i <= overrides; ++i) {
     rtf += "{\\listoverride\\listid1\\listoverridecount9";
-    for (int k = 0; k < 9; ++k) rtf += "{\\lfolevel\\listoverrideformat" + level(k) + "}";
+    for (int k = 0; k < 9; ++k) rtf += "{\\lfolevel\\listoverridestartat\\listoverrideformat" + level(k) + "}";
     rtf += "\\ls" + Num(i) + "}\n";
   }
   rtf += "}\n";

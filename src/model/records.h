@@ -144,7 +144,7 @@ struct TParagraph {
   int16_t SpaceBefore;
   int16_t SpaceAfter;
   int16_t SpaceBetween;
-  int16_t Number;
+  int32_t Number;         // a numbering style's number, which the collection gives in 32 bits
   int32_t NumberStart;
   uint8_t NumLevel;
   uint8_t Color;

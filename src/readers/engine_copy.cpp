@@ -306,9 +306,9 @@ void TWPRTFTextIo::CopyParagraphsFrom(PTParagraph first) {
     par->Number = 0;
     if (src->Number != 0 && TransferSource) {
       if (const TWPRTFNumberingStyle* style = TransferSource->NumberStyles->GetStyleOfParagraph(*src))
-        par->Number = static_cast<int16_t>(NumberStyles->FindOrAddStyle(
-            style->Style, style->TextB, style->TextA, style->Font, style->Indent, style->Size, style->UsePrev,
-            style->Group, style->LevelInGroup));
+        par->Number = NumberStyles->FindOrAddStyle(style->Style, style->TextB, style->TextA, style->Font,
+                                                   style->Indent, style->Size, style->UsePrev, style->Group,
+                                                   style->LevelInGroup);
     }
     par->NumLevel = src->NumLevel;
     // Style ids are positions in each engine's name table: the name carries over.

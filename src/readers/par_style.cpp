@@ -276,9 +276,9 @@ void TWPParStyle::ParseLine(const TWPParStyle& source, const std::string& line) 
           TWPRTFText& e = *needEngine();
           // Kinds beyond the known ones number as arabic rather than reach the painter unknown.
           const auto numberKind = n >= wp_bullet && n <= wp_1 ? static_cast<TWPNumberStyle>(n) : wp_1;
-          p.Number = static_cast<int16_t>(e.NumberStyles->FindOrAddStyle(
+          p.Number = e.NumberStyles->FindOrAddStyle(
               numberKind, source.GetValue("nTextB"), source.GetValue("nTextA"), source.GetValue("nFont"),
-              NumberingIndent(e), 0, false, 0, 0));
+              NumberingIndent(e), 0, false, 0, 0);
           p.NumLevel = 0;
         } else {
           p.Number = 0;
@@ -289,7 +289,7 @@ void TWPParStyle::ParseLine(const TWPParStyle& source, const std::string& line) 
         p.NumLevel = static_cast<uint8_t>(std::clamp(n, 0, 255));
         if (n != 0) {
           TWPRTFNumberingStyle* level = needEngine()->NumberStyles->FindOrAddGroupLevel(1, n);
-          p.Number = static_cast<int16_t>(level ? level->Number : 0);
+          p.Number = level ? level->Number : 0;
           GivenParagraphKinds |= Bit(pakNumber);
         }
         break;

@@ -575,7 +575,7 @@ TEST_F(Drivers, NumberedOutlineFormatsInLinearTime) {
   // Entries at level 2 that show their parents' numbers, with no level-1 paragraph anywhere:
   // every number text looks back for a parent that is not there.
   engine.NumberStyles->FindStyle(-1, 2)->UsePrev = true;
-  const auto number = static_cast<int16_t>(engine.NumberStyles->FindStyle(-1, 1)->Number);
+  const int32_t number = engine.NumberStyles->FindStyle(-1, 1)->Number;
   const auto outline = [&](int paragraphs) {
     engine.FreeAllParagraphs(false);
     for (int i = 0; i < paragraphs; ++i) {

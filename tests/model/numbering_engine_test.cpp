@@ -14,7 +14,7 @@ namespace {
 
 // Appends a paragraph with text and numbering after the last one (the first one is reused while
 // it is still empty and unnumbered).
-PTParagraph AddPar(TWPRTFText& e, const std::string& text, int16_t number, uint8_t level = 0) {
+PTParagraph AddPar(TWPRTFText& e, const std::string& text, int32_t number, uint8_t level = 0) {
   PTParagraph par = TWPRTFText::LastParagraph(e.FirstPar);
   if (par->FirstLine->Len != 0 || par->Number != 0 || par->Next || par->Prev || par->Level != 0 ||
       par->Flags & pfRestartNumbering)
@@ -76,7 +76,7 @@ TEST(EngineNumbering, RenumbersTheDocumentAndWritesNumberTexts) {
 
 TEST(EngineNumbering, OutlineGroupWithParentNumbers) {
   TWPRTFText e;
-  const int16_t level1 = static_cast<int16_t>(e.NumberStyles->FindStyle(-1, 1)->Number);
+  const int32_t level1 = e.NumberStyles->FindStyle(-1, 1)->Number;
   e.NumberStyles->FindStyle(-1, 3)->UsePrev = true;
   AddPar(e, "Chapter", level1, 1);
   AddPar(e, "Section", level1, 2);
@@ -88,7 +88,7 @@ TEST(EngineNumbering, OutlineGroupWithParentNumbers) {
 TEST(EngineNumbering, ParentNumbersFollowParagraphsMadeAndFreed) {
   // Parents lie far back; a parent made or freed between two number texts shows at once.
   TWPRTFText e;
-  const int16_t level1 = static_cast<int16_t>(e.NumberStyles->FindStyle(-1, 1)->Number);
+  const int32_t level1 = e.NumberStyles->FindStyle(-1, 1)->Number;
   e.NumberStyles->FindStyle(-1, 2)->UsePrev = true;
   PTParagraph middle = nullptr;
   for (int i = 0; i < 200; ++i) {

@@ -273,7 +273,7 @@ TEST(NumberingStyles, DisplayName) {
 // A paragraph chain built by hand: each paragraph one line of the given text.
 class Chain {
  public:
-  PTParagraph Add(const std::string& text, int16_t number, uint8_t level = 0) {
+  PTParagraph Add(const std::string& text, int32_t number, uint8_t level = 0) {
     auto par = std::make_unique<TParagraph>();
     auto line = std::make_unique<TLine>();
     texts_.push_back(std::make_unique<uint8_t[]>(text.size() + 1));
@@ -344,17 +344,17 @@ TEST_F(Renumbering, UnnumberedParagraphRestartsTheList) {
 }
 
 TEST_F(Renumbering, ManyListsInterruptEachOtherAndLeaveTheirCounters) {
-  std::vector<int16_t> lists;
+  std::vector<int32_t> lists;
   for (int i = 0; i < 300; ++i) {
     TWPRTFNumberingStyle& s = styles.Add();
     s.Style = wp_1;
-    lists.push_back(static_cast<int16_t>(s.Number));
+    lists.push_back(s.Number);
   }
   Chain chain;
   std::vector<int> expected;
-  for (int16_t list : lists) {
+  for (int32_t list : lists) {
     // Two entries, a bullet (which interrupts nothing), the list again: 1, 2, -, 3.
-    for (int16_t number : {list, list, int16_t{1}, list}) chain.Add("x", number);
+    for (int32_t number : {list, list, int32_t{1}, list}) chain.Add("x", number);
     for (int value : {1, 2, 1, 3}) expected.push_back(value);
   }
   chain.Add("x", lists[0]);  // interrupted by every other list since
@@ -437,11 +437,11 @@ TEST_F(Renumbering, StylesOutsideTheLevelTableCountOnTheirOwn) {
   huge.Style = wp_1;
   Chain chain;
   chain.Add("x", 23, 1);
-  chain.Add("x", static_cast<int16_t>(negative.Number));
-  chain.Add("x", static_cast<int16_t>(deep.Number));
-  chain.Add("x", static_cast<int16_t>(negative.Number));
-  chain.Add("x", static_cast<int16_t>(deep.Number));
-  chain.Add("x", static_cast<int16_t>(huge.Number), 2);
+  chain.Add("x", negative.Number);
+  chain.Add("x", deep.Number);
+  chain.Add("x", negative.Number);
+  chain.Add("x", deep.Number);
+  chain.Add("x", huge.Number, 2);
   chain.Add("x", 23, 1);
   EXPECT_EQ(Run(chain), (std::vector<int>{1, 1, 1, 2, 2, 1, 2}));
 }
@@ -468,7 +468,7 @@ TEST_F(Renumbering, DecimalLevelsReadAsOneNumber) {
     s->TextA = ".";
     s->UsePrev = true;
   }
-  const int16_t n = static_cast<int16_t>(own.Items(0).Number);
+  const int32_t n = own.Items(0).Number;
   Chain chain;
   chain.Add("x", n, 1);
   chain.Add("x", n, 2);
@@ -511,9 +511,9 @@ class ParentNumbers : public ::testing::Test {
     TWPRTFNumberingStyle* other = styles.FindOrAddGroupLevel(5, 1);
     other->Style = wp_lg_i;
     other->TextA = ".";
-    group4 = static_cast<int16_t>(styles.Items(0).Number);
-    secondAt2 = static_cast<int16_t>(second.Number);
-    group5 = static_cast<int16_t>(other->Number);
+    group4 = styles.Items(0).Number;
+    secondAt2 = second.Number;
+    group5 = other->Number;
   }
 
   // Builds a chain from tokens: "N" level N of the group, "rN" with the restart flag, "hN" hidden,
@@ -526,7 +526,7 @@ class ParentNumbers : public ::testing::Test {
     for (std::string t; in >> t;) {
       const char kind = std::isdigit(static_cast<unsigned char>(t[0])) ? ' ' : t[0];
       const int level = std::stoi(kind == ' ' ? t : t.substr(1));
-      const int16_t number = level == 0 ? 0 : kind == 'd' ? secondAt2 : kind == 'f' ? group5 : group4;
+      const int32_t number = level == 0 ? 0 : kind == 'd' ? secondAt2 : kind == 'f' ? group5 : group4;
       PTParagraph par = chain.Add(kind == 'e' ? "" : "x", number, static_cast<uint8_t>(level));
       if (kind == 'r') par->Flags |= pfRestartNumbering;
       if (kind == 'h') par->Flags |= pfHidden | pfOutlineHidden;
@@ -546,7 +546,7 @@ class ParentNumbers : public ::testing::Test {
   }
 
   TWPRTFNumberingStyleCollection styles{nullptr};
-  int16_t group4 = 0, secondAt2 = 0, group5 = 0;
+  int32_t group4 = 0, secondAt2 = 0, group5 = 0;
 };
 
 TEST_F(ParentNumbers, TextsOfTrickyShapesInAnyOrder) {
@@ -635,7 +635,7 @@ TEST_F(ParentNumbers, LongDocumentsGiveTheTextsOfTheWalk) {
     for (int i = 0; i < length; ++i) {
       const unsigned roll = random() % 20;
       const int level = top + static_cast<int>(random() % 3);
-      const int16_t number = roll == 0 ? 0 : roll == 1 ? group5 : roll == 2 ? secondAt2 : group4;
+      const int32_t number = roll == 0 ? 0 : roll == 1 ? group5 : roll == 2 ? secondAt2 : group4;
       pars.push_back(chain.Add(roll == 3 ? "" : "x", number, static_cast<uint8_t>(std::min(level, 9))));
       if (roll == 4) pars.back()->Flags |= pfRestartNumbering;
     }

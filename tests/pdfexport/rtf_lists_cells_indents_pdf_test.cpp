@@ -21,7 +21,7 @@ namespace {
 const char* const kFixtures[] = {
     "rtf-override-level-shows-levels-above", "rtf-override-format-only-continues", "rtf-override-restart-one-level",
     "rtf-override-multilevel-labels",        "rtf-pnstart-past-16-bits",           "rtf-cell-shading-before-intbl",
-    "rtf-cell-alignment-par-in-group",       "rtf-indent-past-text-width",
+    "rtf-cell-alignment-par-in-group",       "rtf-indent-past-text-width",         "rtf-override-start-in-format",
 };
 // RTF after a UTF-8 byte-order mark, under names that do not say RTF.
 const char* const kMarkedFiles[] = {"file-bom-rtf.dat", "file-bom-rtf-no-extension"};
@@ -120,6 +120,10 @@ TEST_F(RtfListsCellsIndentsPdf, LabelsAndTextAsTheDocumentSays) {
       {"rtf-override-multilevel-labels",
        {"I. ALPHA", "II. BRAVO", "II.A CHARLIE", "II.B DELTA", "III. ECHO", "III.A FOXTROT", "III.B GOLF"},
        {"I.A FOXTROT", "I.B GOLF"}},
+      // A replacement level that says its override restarts: the override's paragraphs count
+      // from its start; the list's own paragraphs before them leave no mark.
+      {"rtf-override-start-in-format", {"1. ALPHA", "2. BRAVO", "3. CHARLIE", "Plain", "1. DELTA", "2. ECHO"},
+       {"4. DELTA", "5. ECHO"}},
       // Starts past 16 bits.
       {"rtf-pnstart-past-16-bits", {"70000. ALPHA", "Plain", "40000. BRAVO"}, {"4464.", "1. BRAVO"}},
       // RTF after a byte-order mark in files not named .rtf: read as RTF.

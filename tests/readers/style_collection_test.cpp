@@ -148,7 +148,7 @@ TEST(ParStyle, ParseValueCases) {
 
   // "NumLevel" picks the outline style; a later "Number" does not override it.
   s.ParseValue("NumLevel=2");
-  const int16_t level2 = s.CompiledParagraph.Number;
+  const int32_t level2 = s.CompiledParagraph.Number;
   EXPECT_NE(level2, 0);
   EXPECT_EQ(s.CompiledParagraph.NumLevel, 2);
   s.ParseValue("Number=6");

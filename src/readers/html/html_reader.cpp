@@ -713,14 +713,14 @@ void TWPXMLTextReader::SetListNumbering(TParagraph& par, const TElementState& st
   par.NumLevel = 0;
   if (list.Kind == wp_bullet) {
     const TWPEngineDefaults& defaults = EngineDefaults();
-    par.Number = static_cast<int16_t>(Engine->NumberStyles->FindOrAddStyle(
+    par.Number = Engine->NumberStyles->FindOrAddStyle(
         wp_bullet, std::string(1, static_cast<char>(defaults.BulletChar)), std::string(), defaults.BulletFont,
-        kListIndent, 0, false, 0, 0));
+        kListIndent, 0, false, 0, 0);
   } else {
     // Each list counts on its own, whatever lists lie around it or came before: every item
     // carries its number.
-    par.Number = static_cast<int16_t>(
-        Engine->NumberStyles->FindOrAddStyle(list.Kind, std::string(), ".", std::string(), kListIndent, 0, false, 0, 0));
+    par.Number =
+        Engine->NumberStyles->FindOrAddStyle(list.Kind, std::string(), ".", std::string(), kListIndent, 0, false, 0, 0);
     par.NumberStart = list.Take();
   }
   par.StyleDiffers = Bit(pakNumber) | Bit(pakNumLevel);

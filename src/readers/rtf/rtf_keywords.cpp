@@ -312,12 +312,13 @@ constexpr std::array kRows = std::to_array<TRtfKeywordDef>({
     {"pagebb", 1, false, rkProperty, 165},
     {"chftn", 0, false, rkProperty, 166},
 
-    // The default font, the start of a list level and the levels of an override, the left and
-    // right indents as writers put them for left-to-right text, and nested tables (their
-    // fallback text for readers that cannot nest is passed over).
+    // The default font, the start of a list level and the levels of an override (and that one
+    // restarts its count), the left and right indents as writers put them for left-to-right
+    // text, and nested tables (their fallback text for readers that cannot nest is passed over).
     {"deff", 0, false, rkProperty, 167},
     {"levelstartat", 1, false, rkProperty, 168},
     {"lfolevel", 0, false, rkProperty, 172},
+    {"listoverridestartat", 0, false, rkProperty, 176},
     {"lin", 0, false, rkProperty, 4},
     {"rin", 0, false, rkProperty, 5},
     {"itap", 1, false, rkProperty, 169},

@@ -243,6 +243,7 @@ enum TRtfPropertyId : int32_t {
   rprAnsicpg = 173,   // the document's code page
   rprCharRange = 174, // "loch", "hich" (1: Latin text) and "dbch" (0): the range "af" sets
   rprAf = 175,        // the associated font of the range named last
+  rprListoverridestartat = 176,  // a level of a list override restarts its count
 };
 
 // Every row, in table order.

@@ -84,7 +84,7 @@ void TWPRtfReader::EndNumberingDefinition() {
       const int32_t number = styles.FindOrAddStyle(static_cast<TWPNumberStyle>(FNumDef.Kind), FNumDef.TextB,
                                                    FNumDef.TextA, FNumDef.Font, FNumDef.Indent, FNumDef.Size,
                                                    FNumDef.UsePrev, 0, 0);
-      ParTemplate.Number = static_cast<int16_t>(number);
+      ParTemplate.Number = number;
       if (TWPRTFNumberingStyle* style = styles.FindStyle(number, 0)) {
         style->IndentLeft = FNumDef.IndentLeft;
         style->IndentFirst = FNumDef.IndentFirst;
@@ -96,7 +96,7 @@ void TWPRtfReader::EndNumberingDefinition() {
     } else {
       ParTemplate.NumLevel = static_cast<uint8_t>(FNumLevel);
       if (TWPRTFNumberingStyle* style = styles.FindOrAddGroupLevel(1, 1))
-        ParTemplate.Number = static_cast<int16_t>(style->Number);
+        ParTemplate.Number = style->Number;
     }
   } else if (!(options & Bit(loOnlyListText)) && !FInListTable && validLevel &&
              !(options & Bit(loIgnoreOutlineStyles))) {
@@ -127,14 +127,14 @@ void TWPRtfReader::ResolveStyleNumbering() {
     TParagraph& resolved = def->ResolvedTemplate;
     if (resolved.NumLevel != 0) {
       if (TWPRTFNumberingStyle* s = styles.FindOrAddGroupLevel(1, resolved.NumLevel))
-        resolved.Number = static_cast<int16_t>(s->Number);
+        resolved.Number = s->Number;
       def->ResolvedParKinds |= Bit(pakNumber) | Bit(pakNumLevel);
     }
     if (resolved.Number != 0 &&
         (def->NumberKind != 0 || !def->NumberTextBefore.empty() || !def->NumberTextAfter.empty())) {
-      resolved.Number = static_cast<int16_t>(
+      resolved.Number =
           styles.FindOrAddStyle(static_cast<TWPNumberStyle>(def->NumberKind), def->NumberTextBefore,
-                                def->NumberTextAfter, def->NumberFontName, 360, 0, false, 0, 0));
+                                def->NumberTextAfter, def->NumberFontName, 360, 0, false, 0, 0);
       def->ResolvedParKinds |= Bit(pakNumber);
     }
   }
@@ -260,6 +260,9 @@ void TWPRtfReader::EndListLevel() {
     // A level the list itself lacks counts with the list all the same.
     if (TWPRTFNumberingStyle* added = Engine->NumberStyles->FindOrAddGroupLevel(group, FOverrideLevel))
       if (added->ListGroup == 0) added->ListGroup = listGroup;
+    FOverrideStart.Replaced = true;
+    FOverrideStart.OfReplacement = FNumDef.StartGiven ? std::optional<int32_t>(FNumDef.StartAt) : std::nullopt;
+    ApplyOverrideStart();
     return;
   }
   if (owner != TListLevelOwner::List || FNumLevel < 1 || FNumLevel > NumberLevels) return;
@@ -344,7 +347,7 @@ void TWPRtfReader::NameListOverride(int32_t override, int32_t styleLevel) {
   const int32_t level = FParagraphLevel >= 0 ? FParagraphLevel + 1 : styleLevel + 1;
   const TWPRTFNumberingStyle* s = ListLevelStyle(level);
   if (!s) return;
-  CurrentPar->Number = ParTemplate.Number = static_cast<int16_t>(s->Number);
+  CurrentPar->Number = ParTemplate.Number = s->Number;
   CurrentPar->NumLevel = ParTemplate.NumLevel = static_cast<uint8_t>(level);
   if (const TWPRTFNumberingStyle* own = Engine->NumberStyles->FindStyle(CurrentPar->Number, CurrentPar->NumLevel))
     TakeLevelIndents(*own);
@@ -366,25 +369,36 @@ bool TWPRtfReader::InOverrideLevel() const {
   return !FListOverrides.empty() && FOverrideLevelOwner == FListOverrides.size() && FOverrideLevel >= 1;
 }
 
-void TWPRtfReader::OverrideLevelStart(int32_t start) {
+void TWPRtfReader::ApplyOverrideStart() {
   // Only an "lfolevel" of the override being read names the level. The override numbers its own
   // paragraphs from the start, on its own copy of the list; the list and its other overrides
   // count on as before.
   if (!InOverrideLevel()) return;
+  const TOverrideLevelStart& given = FOverrideStart;
+  std::optional<int32_t> start;
+  if (given.Restarts && given.Replaced) {
+    // A restarting replacement counts from its own start, else the "lfolevel"'s, else 1 (the
+    // start of a level that names none), never from the level it replaces.
+    start = given.OfReplacement ? given.OfReplacement : given.Own ? given.Own : 1;
+  } else if (given.Own) {
+    start = given.Own;
+  } else if (!given.Restarts) {
+    return;  // a format alone changes no count
+  }
   const int32_t own = OwnOverrideList();
   const TWPRTFNumberingStyle* found = own != 0 ? ListLevelStyleOf(own, FOverrideLevel) : nullptr;
   TWPRTFNumberingStyle* level = found ? Engine->NumberStyles->FindStyle(found->Number, found->LevelInGroup) : nullptr;
-  if (level) {
-    level->StartAt = start;
-    level->OwnCount = true;
-  }
+  if (!level) return;
+  // A restart that names no start begins where the list's level does.
+  if (start) level->StartAt = *start;
+  level->OwnCount = true;
 }
 
 bool TWPRtfReader::ApplyListProperty(int32_t id, int32_t parameter) {
   TWPRTFNumberingStyleCollection& styles = *Engine->NumberStyles;
   const TLoadOptions options = Header->LoadOptions;
   const bool inText = ListsApplyHere();
-  const auto setNumber = [this](int16_t number, uint8_t level) {
+  const auto setNumber = [this](int32_t number, uint8_t level) {
     ParTemplate.Number = number;
     ParTemplate.NumLevel = level;
     CurrentPar->Number = number;
@@ -396,7 +410,7 @@ bool TWPRtfReader::ApplyListProperty(int32_t id, int32_t parameter) {
       if (InStyleEntry() && parameter >= 1 && parameter <= NumberLevels && !(options & Bit(loOnlyListText))) {
         FStyleDef->Template.NumLevel = static_cast<uint8_t>(parameter);
         if (TWPRTFNumberingStyle* s = styles.FindOrAddGroupLevel(1, parameter))
-          FStyleDef->Template.Number = static_cast<int16_t>(s->Number);
+          FStyleDef->Template.Number = s->Number;
         FStyleDef->ParKinds |= Bit(pakNumber) | Bit(pakNumLevel);
       }
       return true;
@@ -444,8 +458,16 @@ bool TWPRtfReader::ApplyListProperty(int32_t id, int32_t parameter) {
     case rprLevelstartat:
       if (FState == rdsListLevel) {
         FNumDef.StartAt = parameter;
-      } else if (FState == rdsListOverrideTable) {
-        OverrideLevelStart(parameter);
+        FNumDef.StartGiven = true;
+      } else if (FState == rdsListOverrideTable && InOverrideLevel()) {
+        FOverrideStart.Own = parameter;
+        ApplyOverrideStart();
+      }
+      return true;
+    case rprListoverridestartat:
+      if (FState == rdsListOverrideTable && InOverrideLevel()) {
+        FOverrideStart.Restarts = true;
+        ApplyOverrideStart();
       }
       return true;
     case rprLfolevel:
@@ -455,6 +477,7 @@ bool TWPRtfReader::ApplyListProperty(int32_t id, int32_t parameter) {
         FOverrideLevel = 0;
       }
       if (FOverrideLevel < NumberLevels) ++FOverrideLevel;
+      FOverrideStart = {};
       return true;
     case rprIlvl:
       if (InStyleEntry()) {
@@ -462,7 +485,7 @@ bool TWPRtfReader::ApplyListProperty(int32_t id, int32_t parameter) {
         if (parameter >= -1 && parameter + 1 <= 8) {
           FStyleDef->Template.NumLevel = static_cast<uint8_t>(parameter + 1);
           if (TWPRTFNumberingStyle* s = styles.FindOrAddGroupLevel(1, parameter + 1))
-            FStyleDef->Template.Number = static_cast<int16_t>(s->Number);
+            FStyleDef->Template.Number = s->Number;
           FStyleDef->ParKinds |= Bit(pakNumber) | Bit(pakNumLevel);
         }
         return true;
@@ -470,7 +493,7 @@ bool TWPRtfReader::ApplyListProperty(int32_t id, int32_t parameter) {
       if (!inText || parameter < 0 || parameter >= 9) return true;
       FParagraphLevel = parameter;
       if (const TWPRTFNumberingStyle* s = ListLevelStyle(parameter + 1)) {
-        setNumber(static_cast<int16_t>(s->Number), static_cast<uint8_t>(parameter + 1));
+        setNumber(s->Number, static_cast<uint8_t>(parameter + 1));
         TakeLevelIndents(*s);
       }
       return true;
@@ -487,8 +510,8 @@ bool TWPRtfReader::ApplyListProperty(int32_t id, int32_t parameter) {
       return true;
     case rprWpsnr:
       if (CurrentPar && !FInStylesheet) {
-        CurrentPar->Number = static_cast<int16_t>(parameter);
-        ParTemplate.Number = static_cast<int16_t>(parameter);
+        CurrentPar->Number = parameter;
+        ParTemplate.Number = parameter;
       }
       return true;
     default:

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -227,6 +228,7 @@ class TWPRtfReader : public TWPTextReader, protected TRtfScanner, public TRTFPic
     int32_t Indent = 0, IndentLeft = 0, IndentFirst = 0;
     bool UsePrev = false;
     int32_t StartAt = 1;  // a list level's first number
+    bool StartGiven = false;  // "levelstartat" set it
     // "loch" or "hich" came last of the character ranges: "af" names the font of Latin text,
     // which a level without a font of its own takes.
     bool LatinRange = false;
@@ -258,8 +260,19 @@ class TWPRtfReader : public TWPTextReader, protected TRtfScanner, public TRTFPic
   bool ListsApplyHere() const;
   // A list paragraph takes its level's indents, except those the paragraph gives itself.
   void TakeLevelIndents(const TWPRTFNumberingStyle& level);
-  // A level of a list override that sets its own start ("lfolevel" with "levelstartat").
-  void OverrideLevelStart(int32_t start);
+  // What the "lfolevel" being read says of its level's count, in whatever order it says it: a
+  // restart ("listoverridestartat"), a start of its own ("levelstartat"), a replacement level
+  // ended in it and the start that level gave. ApplyOverrideStart decides from all of it.
+  struct TOverrideLevelStart {
+    bool Restarts = false;
+    std::optional<int32_t> Own;
+    bool Replaced = false;
+    std::optional<int32_t> OfReplacement;
+  };
+  TOverrideLevelStart FOverrideStart;
+  // Gives the level of the override being read the start its "lfolevel" decides, on the
+  // override's own copy of the list; with none, the level counts on with its list.
+  void ApplyOverrideStart();
   TReadingNumberStyle FNumDef;
   int32_t FNumLevel = 0;
   bool FInListTable = false;

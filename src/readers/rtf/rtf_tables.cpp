@@ -724,6 +724,7 @@ void TWPRtfReader::ResetTableState() {
   FOwnIndentLeft = FOwnIndentFirst = false;
   FOverrideLevel = 0;
   FOverrideLevelOwner = 0;
+  FOverrideStart = {};
   FListLevelOwner = TListLevelOwner::None;
   FListLevels.clear();
   FListLevelsIndexed = 0;

@@ -13,14 +13,14 @@ TEST(RtfKeywords, CountsByKind) {
   std::map<TRtfKeywordKind, int> counts;
   for (const TRtfKeywordDef& row : RtfKeywordTable()) ++counts[row.Kind];
   // 292 rows of character, destination and property keywords; six for Unicode text, shape
-  // pictures, page breaks before paragraphs and footnote marks; nine for the default font,
-  // list starts, left-to-right indents and nested tables; five for the code page and the fonts
-  // of character ranges; thirty for border styles and sides that draw nothing.
-  EXPECT_EQ(RtfKeywordTable().size(), 342u);
+  // pictures, page breaks before paragraphs and footnote marks; ten for the default font,
+  // list starts and restarts, left-to-right indents and nested tables; five for the code page
+  // and the fonts of character ranges; thirty for border styles and sides that draw nothing.
+  EXPECT_EQ(RtfKeywordTable().size(), 343u);
   EXPECT_EQ(RtfKeywordTable()[291].Name, "wpoutlinebreak");
   EXPECT_EQ(counts[rkCharacter], 8);
   EXPECT_EQ(counts[rkDestination], 70);
-  EXPECT_EQ(counts[rkProperty], 263);
+  EXPECT_EQ(counts[rkProperty], 264);
   EXPECT_EQ(counts[rkSpecial], 1);
 }
 

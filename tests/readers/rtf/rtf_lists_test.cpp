@@ -1,6 +1,7 @@
 // The RTF reader's paragraph numbering: older numbering groups and list tables.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -220,7 +221,23 @@ TEST(RtfLists, ParagraphsAreNumberedAndIndentedAsTheyNameTheirLists) {
       R"({\listoverride\listid16\listoverridecount2{\lfolevel}{\lfolevel\listoverrideformat)"
       R"({\listlevel\levelnfc3{\leveltext\'02\'01);}\fi-360\li1440}}\ls14})"
       R"({\listoverride\listid16\listoverridecount2{\lfolevel}{\lfolevel\listoverrideformat)"
-      R"({\listlevel\levelnfc23{\leveltext\'01\'95;}\fi-360\li1440}}\ls15}})";
+      R"({\listlevel\levelnfc23{\leveltext\'01\'95;}\fi-360\li1440}}\ls15})"
+      // Replacement levels whose override restarts them: without a start of their own (list 10,
+      // list 12 that starts at 7), with one given by the level, by the "lfolevel" before or after
+      // it, or by both; a restart alone; a restarting replacement of the second level only.
+      R"({\listoverride\listid10\listoverridecount1{\lfolevel\listoverrideformat\listoverridestartat)"
+      R"({\listlevel\levelnfc0{\leveltext\'02\'00.;}\fi-360\li720}}\ls16})"
+      R"({\listoverride\listid12\listoverridecount1{\lfolevel\listoverridestartat\levelstartat5\listoverrideformat)"
+      R"({\listlevel\levelnfc0\levelstartat3{\leveltext\'02\'00.;}\fi-360\li720}}\ls17})"
+      R"({\listoverride\listid12\listoverridecount1{\lfolevel\listoverridestartat\listoverrideformat)"
+      R"({\listlevel\levelnfc0\levelstartat3{\leveltext\'02\'00.;}\fi-360\li720}\levelstartat5}\ls18})"
+      R"({\listoverride\listid12\listoverridecount1{\lfolevel\listoverridestartat\levelstartat5\listoverrideformat)"
+      R"({\listlevel\levelnfc0{\leveltext\'02\'00.;}\fi-360\li720}}\ls19})"
+      R"({\listoverride\listid12\listoverridecount1{\lfolevel\listoverridestartat\listoverrideformat)"
+      R"({\listlevel\levelnfc0{\leveltext\'02\'00.;}\fi-360\li720}}\ls20})"
+      R"({\listoverride\listid10\listoverridecount2{\lfolevel}{\lfolevel\listoverrideformat\listoverridestartat)"
+      R"({\listlevel\levelnfc4{\leveltext\'02\'01.;}\fi-360\li1440}}\ls21})"
+      R"({\listoverride\listid12\listoverridecount1{\lfolevel\listoverridestartat}\ls22}})";
   const struct {
     const char* body;
     const char* labels;
@@ -279,6 +296,18 @@ TEST(RtfLists, ParagraphsAreNumberedAndIndentedAsTheyNameTheirLists) {
       // A replacement level shows the levels above only when its own text holds them.
       {R"(\pard\ls9 a\par\pard\ls14\ilvl1 b\par\pard\ls15\ilvl1 c\par\pard\ls9\ilvl1 d\par)", "I.|A)|\x95|I.C|",
        {{720, -360}, {1440, -360}, {1440, -360}, {1440, -360}}},
+      // A restarting replacement numbers its override's paragraphs from its start; the list
+      // counts on past them.
+      {R"(\pard\ls1 a\par\pard\ls1 b\par\pard\ls16 c\par\pard\ls16 d\par\pard\ls1 e\par)", "1.|2.|1.|2.|3.|",
+       {{720, -360}, {720, -360}, {720, -360}, {720, -360}, {720, -360}}},
+      // The level's start wins over the "lfolevel"'s wherever that stands; either alone decides;
+      // neither gives 1, not the list's 7; a restart without a level starts where the list does.
+      {R"(\pard\ls3 a\par\pard\ls17 b\par\pard\ls18 c\par\pard\ls19 d\par\pard\ls20 e\par\pard\ls22 f\par)",
+       "7.|3.|3.|5.|1.|7.|", {{720, -360}, {720, -360}, {720, -360}, {720, -360}, {720, -360}, {720, -360}}},
+      // A restarting second level counts from 1 right after the list's own second-level
+      // paragraphs; the first level counts with the list.
+      {R"(\pard\ls1 a\par\pard\ls1\ilvl1 b\par\pard\ls1\ilvl1 c\par\pard\ls21\ilvl1 d\par\pard\ls21 e\par)",
+       "1.|a.|b.|a.|2.|", {{720, -360}, {1440, -360}, {1440, -360}, {1440, -360}, {720, -360}}},
   };
   for (const auto& c : cases) {
     auto e = LoadRtf(lists + c.body + "}");
@@ -287,6 +316,36 @@ TEST(RtfLists, ParagraphsAreNumberedAndIndentedAsTheyNameTheirLists) {
     for (PTParagraph p = e->FirstPar; p && p->Next; p = p->Next) indents.emplace_back(p->IndentLeft, p->IndentFirst);
     EXPECT_EQ(indents, c.indents) << c.body;
   }
+}
+
+// Thousands of nine-level lists number their styles past 16 bits: the last list's paragraphs
+// keep its own levels, labels and counts, in the text and through a style that names the list.
+TEST(RtfLists, ListsNumberedPastSixteenBitsKeepTheirOwnLevels) {
+  constexpr int kLists = 3700;
+  // Level k (0..8) of the first list: upper roman "I."; of every other list: arabic "1)".
+  const auto level = [](int k, bool first) {
+    return std::string(R"({\listlevel\levelnfc)") + (first ? "1" : "0") + R"(\levelstartat1{\leveltext\'02\'0)" +
+           std::to_string(k) + (first ? "." : ")") + R"(;}{\levelnumbers\'01;}\fi-360\li)" +
+           std::to_string(720 * (k + 1)) + "}";
+  };
+  std::string rtf = R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}\f0{\*\listtable)";
+  for (int i = 1; i <= kLists; ++i) {
+    rtf += R"({\list\listtemplateid)" + std::to_string(i);
+    for (int k = 0; k < 9; ++k) rtf += level(k, i == 1);
+    rtf += R"(\listid)" + std::to_string(i) + "}";
+  }
+  rtf += R"(}{\*\listoverridetable{\listoverride\listid1\listoverridecount0\ls1})"
+         R"({\listoverride\listid)" + std::to_string(kLists) + R"(\listoverridecount0\ls2}})"
+         R"({\stylesheet{\s7\ls2\ilvl1 Deep;}})"
+         R"(\pard\ls1\ilvl0 ListOne\par\pard\ls2\ilvl0 LastA\par\pard\ls2\ilvl0 LastB\par)"
+         R"(\pard\s7 LastDeep\par\pard\ls1\ilvl0 ListOneAgain\par})";
+  auto e = LoadRtf(rtf);
+  EXPECT_EQ(Labels(*e), "I.|1)|2)|1)|II.|");
+  // The document does reach past 16 bits: otherwise this shows nothing.
+  ASSERT_TRUE(ParOf(*e, "LastA"));
+  EXPECT_GT(ParOf(*e, "LastA")->Number, INT16_MAX);
+  EXPECT_EQ(ParOf(*e, "LastDeep")->NumLevel, 2);
+  EXPECT_EQ(ParOf(*e, "LastDeep")->IndentLeft, 1440);
 }
 
 }  // namespace
