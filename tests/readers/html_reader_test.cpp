@@ -789,6 +789,27 @@ TEST(HtmlReader, HeadKeepsOnlyHeadElements) {
   });
 }
 
+// Text that stands in no element is body text, in its place among the elements, as a browser
+// shows it; a title never is, wherever it stands.
+TEST(HtmlReader, TextOutsideEveryElement) {
+  ExpectParagraphs({
+      {"text before, between and after elements",
+       "<!DOCTYPE html>\nALPHA <b>BRAVO</b> CHARLIE\n<p>DELTA</p> ECHO <p>FOXTROT</p>\n<title>GOLF</title>HOTEL\n",
+       {"ALPHA BRAVO CHARLIE", "DELTA", "ECHO", "FOXTROT", "HOTEL"}},
+      {"a page without tags", "Plain words\r\nof a text file\n\nnamed .html\n", {"Plain words of a text file named .html"}},
+      {"blanks between inline elements at the top part words", "<b>x</b> <i>y</i>", {"x y"}},
+      {"blanks between blocks at the top are nothing", "\n<p>a</p>\n\n<div>b</div>\n \n", {"a", "b"}},
+      {"text after a body closed early and after the page's end",
+       "<html><body><p>a</p></body>b</html>\nc", {"a", "b c"}},
+      {"a mark, a declaration and comments before the page show nothing",
+       "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!DOCTYPE html>\n<!-- c -->\n"
+       "<html><head><title>T</title></head><body>x</body></html>\n<!-- end -->\n",
+       {"x"}},
+      {"head elements at the top stay out", "<title>T</title>\n<style>p {}</style><script>s</script>text", {"text"}},
+      {"a title in the body", "<body><p>a</p><title>T</title>b <title>U</title>c</body>", {"a", "b c"}},
+  });
+}
+
 TEST(HtmlReader, PictureWithOneSideLeavesTheOtherToItsAspect) {
   auto e = LoadHtml("<p><img src=\"a.jpg\" width=96><img src=\"b.jpg\" height=48><img src=\"c.jpg\"></p>");
   std::vector<TTextObj*> objects;
@@ -820,7 +841,7 @@ void AddWords(const std::string& text, std::vector<std::string>& words) {
   }
 }
 
-// The words of the page's text as the element tree holds it (head and style left out).
+// The words of the page's text as the element tree holds it (head, style and title left out).
 std::vector<std::string> TreeWords(const std::string& html) {
   TWPCustomXMLTree tree;
   tree.HTMLMode = true;
@@ -831,7 +852,7 @@ std::vector<std::string> TreeWords(const std::string& html) {
   WalkTree(
       *tree.Root(),
       [&](TWPXMLOneLevel& node) {
-        if (node.IsName("head") || node.IsName("style") || node.IsName("script")) return false;
+        if (node.IsName("head") || node.IsName("style") || node.IsName("script") || node.IsName("title")) return false;
         AddWords(node.Text, words);
         return true;
       },
