@@ -106,8 +106,8 @@ TEST(HtmlReader, TextEntitiesAndParagraphs) {
       {"a run of white space is one space, none at a block's edges", "<p>  a \t\r\n   b\n  </p><div>\n c</div>",
        {"a b", "c"}},
       {"content attribute", "<p><x content=\"c\">t</x></p>", {"ct"}},
-      {"a tag without a name keeps what lies below it", "<div>for (i=0; i< n; i++) f();</div><p>x</p>",
-       {"for (i=0; i", "x"}},
+      {"a '<' before a blank is text", "<div>for (i=0; i< n; i++) f();</div><p>x</p>",
+       {"for (i=0; i< n; i++) f();", "x"}},
       {"block elements open paragraphs",
        "<p>First</p><section>S</section><blockquote>Q</blockquote><article>A</article><center>C</center>"
        "<dl><dt>T</dt><dd>D</dd></dl><figure>F</figure><pre>P</pre>",
@@ -807,6 +807,11 @@ TEST(HtmlReader, TextOutsideEveryElement) {
        {"x"}},
       {"head elements at the top stay out", "<title>T</title>\n<style>p {}</style><script>s</script>text", {"text"}},
       {"a title in the body", "<body><p>a</p><title>T</title>b <title>U</title>c</body>", {"a", "b c"}},
+      // A '<' that opens no markup is a character of the text: read as a tag it would take the
+      // words up to the next '>' (or the page's end) with it.
+      {"a page of text with '<' in it", "a <- b\r\nx < y\r\n1<2 < p> and <", {"a <- b x < y 1<2 < p> and <"}},
+      {"'<' inside elements", "<p>if x < y then 1<2</p><ul><li>a <- b</li></ul><pre>c\n  <- d <</pre>",
+       {"if x < y then 1<2", "a <- b", "c\n  <- d <"}},
   });
 }
 

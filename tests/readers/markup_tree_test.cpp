@@ -130,7 +130,18 @@ TEST(MarkupTree, MarkupToTree) {
       // White space before the '>' of an end tag is no part of its name.
       {"<p>a</p >", "p'a'", {}},
       {"<ol\n><li\n>x</li\n></ol\n><p>y</p\r\n\t>", "ol{li'x'} p'y'", {}},
-      {"< p>x</>", "#[p=]'x'", {0}},  // an empty name makes a nameless node
+      // A '<' that opens no markup is text, at the top and inside elements, up to the page's end;
+      // one before a letter, '/', '!' or '?' still opens a tag, an end tag, a comment or an
+      // instruction, and "</>" still closes everything.
+      {"a <- b", "'a <- b'", {}},
+      {"x < y", "'x < y'", {}},
+      {"1<2", "'1<2'", {}},
+      {"the end <", "'the end <'", {}},
+      {"< p>x</>", "'< p>x'", {}},
+      {"<p>x < y, 1<2 &lt; 3</p><p>a <- b <</p>", "p'x < y, 1<2 < 3' p'a <- b <'", {}},
+      {"<p>a </ b> <Ã© <3 <<b>c</b> <=</p>", "p'a </ b> <Ã© <3 <'{b'c' #' <='}", {}},
+      {"1<2<!-- c -->3<b>4</b>5</>6<?x y=1?>7<!DOCTYPE html>", "'1<23' b(!c)'4' #'5' #'6' ?x[y=1?]'7'{!DOCTYPE[html=]/}",
+       {2}},
       {"<?php echo 1 ?>x", "?php[echo=|1=|?=]'x'", {2}},
       // A zero byte is dropped: the page goes on after it.
       {std::string("<p>a</p>\0<p>b\0c</p>", 19), "p'a' p'bc'", {}},
