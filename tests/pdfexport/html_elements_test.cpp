@@ -109,7 +109,8 @@ struct TRow {
 };
 
 // White space, alignment attributes, blocks and headings in cells, captions, table frames, a head
-// left open, meta data and long list numbers: pages converted in one run of their own.
+// left open, meta data, long list numbers and text outside every element: pages converted in one
+// run of their own.
 class HtmlPageLayout : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -117,12 +118,15 @@ class HtmlPageLayout : public ::testing::Test {
     WriteFile(dir_->file("html-ol-high-start.html"),
               "<ol start=32767><li>a</li><li>b</li><li>c</li></ol>"
               "<ol start=\"2147483647\"><li>top</li><li>beyond</li></ol>");
+    // A text file named .html: no tag at all.
+    WriteFile(dir_->file("html-without-tags.html"), "Words of a page\r\nwithout tags &amp; markup\r\n");
     std::vector<std::string> files;
     for (const char* name : {"html-indented-source-lines", "html-align-attribute", "html-blocks-in-cell",
                              "html-caption", "html-table-border-zero", "html-tables-border-heading",
-                             "html-head-not-closed", "html-meta-content-outside-head"})
+                             "html-head-not-closed", "html-meta-content-outside-head", "html-text-outside-elements"})
       files.push_back(FixturePath(std::string(name) + ".html"));
     files.push_back(dir_->file("html-ol-high-start.html"));
+    files.push_back(dir_->file("html-without-tags.html"));
     ConvertRun(files, dir_->path() / "run");
   }
   static void TearDownTestSuite() {
@@ -249,6 +253,15 @@ TEST_F(HtmlPageLayout, EachPageReadsAsItsMarkupMeans) {
        [](const std::string& pdf) {
          const std::vector<std::string> lines = LayoutLines(pdf);
          EXPECT_EQ(lines, std::vector<std::string>{"ALPHA BRAVO CHARLIE"});
+       }},
+      {"html-text-outside-elements", "text before, between and after elements, in order; not the title",
+       [](const std::string& pdf) {
+         EXPECT_EQ(LayoutLines(pdf),
+                   (std::vector<std::string>{"ALPHA BRAVO CHARLIE", "DELTA", "ECHO", "FOXTROT", "HOTEL"}));
+       }},
+      {"html-without-tags", "a page without tags prints its text",
+       [](const std::string& pdf) {
+         EXPECT_EQ(LayoutLines(pdf), std::vector<std::string>{"Words of a page without tags & markup"});
        }},
       {"html-ol-high-start", "list numbers count on past 16 bits and stop at the top of the range",
        [](const std::string& pdf) {
@@ -681,9 +694,10 @@ TEST_F(HtmlHeadsCellsTagsPages, EachPageShowsWhatItsSourceMeans) {
          linkOver(pdf, "ECHO", "http://example.com/y");
          linkOver(pdf, "FOXTROT", "http://example.com/z");
        }},
-      {"html-utf16-mark-then-8-bit", "a UTF-16 mark before 8-bit text: a warning line, as the page is empty",
+      {"html-utf16-mark-then-8-bit", "a UTF-16 mark before 8-bit text: a warning line, as the page's text is '?'",
        [&](const std::string& pdf) {
-         EXPECT_TRUE(WordBoxes(pdf).empty());
+         // Read as UTF-16 the page holds no '<': all of it is text outside every element.
+         EXPECT_EQ(WordBoxes(pdf).size(), 1u) << "a row of '?'";
          const std::vector<std::string> warnings = Warnings("html-utf16-mark-then-8-bit.html");
          ASSERT_EQ(warnings.size(), 1u) << run_->Output;
          EXPECT_EQ(warnings[0].rfind("none of the ", 0), 0u) << warnings[0];

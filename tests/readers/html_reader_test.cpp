@@ -106,8 +106,8 @@ TEST(HtmlReader, TextEntitiesAndParagraphs) {
       {"a run of white space is one space, none at a block's edges", "<p>  a \t\r\n   b\n  </p><div>\n c</div>",
        {"a b", "c"}},
       {"content attribute", "<p><x content=\"c\">t</x></p>", {"ct"}},
-      {"a tag without a name keeps what lies below it", "<div>for (i=0; i< n; i++) f();</div><p>x</p>",
-       {"for (i=0; i", "x"}},
+      {"a '<' before a blank is text", "<div>for (i=0; i< n; i++) f();</div><p>x</p>",
+       {"for (i=0; i< n; i++) f();", "x"}},
       {"block elements open paragraphs",
        "<p>First</p><section>S</section><blockquote>Q</blockquote><article>A</article><center>C</center>"
        "<dl><dt>T</dt><dd>D</dd></dl><figure>F</figure><pre>P</pre>",
@@ -789,6 +789,32 @@ TEST(HtmlReader, HeadKeepsOnlyHeadElements) {
   });
 }
 
+// Text that stands in no element is body text, in its place among the elements, as a browser
+// shows it; a title never is, wherever it stands.
+TEST(HtmlReader, TextOutsideEveryElement) {
+  ExpectParagraphs({
+      {"text before, between and after elements",
+       "<!DOCTYPE html>\nALPHA <b>BRAVO</b> CHARLIE\n<p>DELTA</p> ECHO <p>FOXTROT</p>\n<title>GOLF</title>HOTEL\n",
+       {"ALPHA BRAVO CHARLIE", "DELTA", "ECHO", "FOXTROT", "HOTEL"}},
+      {"a page without tags", "Plain words\r\nof a text file\n\nnamed .html\n", {"Plain words of a text file named .html"}},
+      {"blanks between inline elements at the top part words", "<b>x</b> <i>y</i>", {"x y"}},
+      {"blanks between blocks at the top are nothing", "\n<p>a</p>\n\n<div>b</div>\n \n", {"a", "b"}},
+      {"text after a body closed early and after the page's end",
+       "<html><body><p>a</p></body>b</html>\nc", {"a", "b c"}},
+      {"a mark, a declaration and comments before the page show nothing",
+       "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!DOCTYPE html>\n<!-- c -->\n"
+       "<html><head><title>T</title></head><body>x</body></html>\n<!-- end -->\n",
+       {"x"}},
+      {"head elements at the top stay out", "<title>T</title>\n<style>p {}</style><script>s</script>text", {"text"}},
+      {"a title in the body", "<body><p>a</p><title>T</title>b <title>U</title>c</body>", {"a", "b c"}},
+      // A '<' that opens no markup is a character of the text: read as a tag it would take the
+      // words up to the next '>' (or the page's end) with it.
+      {"a page of text with '<' in it", "a <- b\r\nx < y\r\n1<2 < p> and <", {"a <- b x < y 1<2 < p> and <"}},
+      {"'<' inside elements", "<p>if x < y then 1<2</p><ul><li>a <- b</li></ul><pre>c\n  <- d <</pre>",
+       {"if x < y then 1<2", "a <- b", "c\n  <- d <"}},
+  });
+}
+
 TEST(HtmlReader, PictureWithOneSideLeavesTheOtherToItsAspect) {
   auto e = LoadHtml("<p><img src=\"a.jpg\" width=96><img src=\"b.jpg\" height=48><img src=\"c.jpg\"></p>");
   std::vector<TTextObj*> objects;
@@ -820,7 +846,7 @@ void AddWords(const std::string& text, std::vector<std::string>& words) {
   }
 }
 
-// The words of the page's text as the element tree holds it (head and style left out).
+// The words of the page's text as the element tree holds it (head, style and title left out).
 std::vector<std::string> TreeWords(const std::string& html) {
   TWPCustomXMLTree tree;
   tree.HTMLMode = true;
@@ -831,7 +857,7 @@ std::vector<std::string> TreeWords(const std::string& html) {
   WalkTree(
       *tree.Root(),
       [&](TWPXMLOneLevel& node) {
-        if (node.IsName("head") || node.IsName("style") || node.IsName("script")) return false;
+        if (node.IsName("head") || node.IsName("style") || node.IsName("script") || node.IsName("title")) return false;
         AddWords(node.Text, words);
         return true;
       },

@@ -16,13 +16,17 @@
 namespace kelvra {
 namespace {
 
-// One line per tree: name[attributes]/(!comment)'text'{children}; a text node is #'text'.
+// One line per tree: name[attributes]/(!comment)'text'{children}; a text node is #'text'. The
+// root's own text (before its first child) leads as 'text'.
 std::string Dump(TWPXMLOneLevel& root) {
   std::string out;
   WalkTree(
       root,
       [&](TWPXMLOneLevel& node) {
-        if (&node == &root) return true;
+        if (&node == &root) {
+          if (!node.Text.empty()) out += "'" + node.Text + "'";
+          return true;
+        }
         if (!out.empty() && out.back() != '{') out += ' ';
         if (node.IsText()) {
           out += '#';
@@ -126,7 +130,18 @@ TEST(MarkupTree, MarkupToTree) {
       // White space before the '>' of an end tag is no part of its name.
       {"<p>a</p >", "p'a'", {}},
       {"<ol\n><li\n>x</li\n></ol\n><p>y</p\r\n\t>", "ol{li'x'} p'y'", {}},
-      {"< p>x</>", "#[p=]'x'", {0}},  // an empty name makes a nameless node
+      // A '<' that opens no markup is text, at the top and inside elements, up to the page's end;
+      // one before a letter, '/', '!' or '?' still opens a tag, an end tag, a comment or an
+      // instruction, and "</>" still closes everything.
+      {"a <- b", "'a <- b'", {}},
+      {"x < y", "'x < y'", {}},
+      {"1<2", "'1<2'", {}},
+      {"the end <", "'the end <'", {}},
+      {"< p>x</>", "'< p>x'", {}},
+      {"<p>x < y, 1<2 &lt; 3</p><p>a <- b <</p>", "p'x < y, 1<2 < 3' p'a <- b <'", {}},
+      {"<p>a </ b> <Ã© <3 <<b>c</b> <=</p>", "p'a </ b> <Ã© <3 <'{b'c' #' <='}", {}},
+      {"1<2<!-- c -->3<b>4</b>5</>6<?x y=1?>7<!DOCTYPE html>", "'1<23' b(!c)'4' #'5' #'6' ?x[y=1?]'7'{!DOCTYPE[html=]/}",
+       {2}},
       {"<?php echo 1 ?>x", "?php[echo=|1=|?=]'x'", {2}},
       // A zero byte is dropped: the page goes on after it.
       {std::string("<p>a</p>\0<p>b\0c</p>", 19), "p'a' p'bc'", {}},
@@ -144,7 +159,16 @@ TEST(MarkupTree, MarkupToTree) {
       {"<p>x <b>y</b> <i>z</i></p>", "p'x '{b'y' #'\x1F' i'z'}", {}},
       {"<p>x <b>y</b>&nbsp;<i>z</i></p>", "p'x '{b'y' #'\xC2\xA0' i'z'}", {}},
       {"<p>x<b>y</b>z</p>", "p'x'{b'y'}", {}, true, false},
-      {"pre<p>x</p>post", "p'x'", {}},
+      // Text outside every element stays, in its place: before the first tag, between elements
+      // at the top and after the last one (an end tag that closes nothing changes nothing).
+      {"pre<p>x</p>post", "'pre' p'x' #'post'", {}},
+      {"a page\r\nwithout tags", "'a page without tags'", {}},
+      {"<!DOCTYPE html>\nA <b>B</b> C\n<p>D</p> E <p>F</p>\n<title>G</title>H\n",
+       "!DOCTYPE[html=]/ #'\x1F" "A ' b'B' #' C\x1F' p'D' #' E ' p'F' #'\x1F' title'G' #'H\x1F'", {}},
+      {"<html><body>a</body>b</html>\r\nc</html>d", "html{body'a' #'b'} #'\x1F" "c' #'d'", {1}},
+      {"<!-- c -->lead<p>x</p>", "'lead' p(!c)'x'", {}},
+      {"<b>x</b> <i>y</i>\n", "b'x' #'\x1F' i'y' #'\x1F'", {}},
+      {"x<b>y</b>z", "'x' b'y'", {}, true, false},
       // STYLE text is raw text that becomes a style sheet, never the node's text, and no
       // "<style>" in it opens anything; ?xml makes no node.
       {"<style>p {color:red}</style>", "style", {}},
@@ -282,6 +306,10 @@ TEST(MarkupTree, SingleRootAndMergeSameNames) {
   TMemoryStream one("<a><b/><c/></a>");
   single.LoadFromStream(one);
   EXPECT_EQ(Dump(*single.Root()), "a{b/ c/}");
+  // Text beside the one root element is no second entry: it is dropped, and nothing raises.
+  TMemoryStream trailing("<a/>\n tail");
+  single.LoadFromStream(trailing);
+  EXPECT_EQ(Dump(*single.Root()), "a/");
 
   TWPCustomXMLTree merged;
   merged.MergeSameNames = true;

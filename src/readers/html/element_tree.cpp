@@ -186,9 +186,13 @@ void TWPCustomXMLTree::Comment(const std::string& text) {
 }
 
 void TWPCustomXMLTree::Text(const std::string& text) {
-  if (textTarget_) {
-    if (textTarget_->Count() == 0) {
-      textTarget_->Text += text;
+  // Text outside every element (a page without tags, words before the first tag, between
+  // elements at the top or after the last one) is the page's text as much as any: the root holds
+  // it in document order. A tree of one root element has nothing beside that element.
+  TWPXMLOneLevel* target = textTarget_ ? textTarget_ : SingleRoot ? nullptr : Root();
+  if (target) {
+    if (target->Count() == 0) {
+      target->Text += text;
     } else if (TextNodes && !text.empty()) {
       // Blanks or a line break between two elements ("</b> <i>", "</span>\n<span>") part the
       // words on either side: they stay as one soft space, which vanishes at a paragraph start.
@@ -197,7 +201,7 @@ void TWPCustomXMLTree::Text(const std::string& text) {
       textNode->SetName({});
       textNode->Text = HasNonBlank(text) || InPreformatted() ? text : std::string(1, kSoftSpace);
       textNode->parseSerial_ = parseSerial_;
-      textTarget_->Add(std::move(textNode));
+      target->Add(std::move(textNode));
     }
   }
   TWPCustomXMLInterface::Text(text);

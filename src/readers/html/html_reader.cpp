@@ -397,7 +397,9 @@ void TWPXMLTextReader::ReadElementTree(TWPXMLOneLevel& root) {
       // children: it is walked as an element, so nothing below it is lost.
       if (child->IsText() && child->Count() == 0) {
         InsertText(child->Text, top.State.Preformatted);
-      } else if (!child->IsName("style") && !child->IsName("script")) {
+      } else if (!child->IsName("style") && !child->IsName("script") && !child->IsName("title")) {
+        // A title names the page wherever it stands (in no head, after the body's text): a
+        // browser never shows it, and the text after it is read as after any closed element.
         const TElementState state = top.State;  // copied before the stack may move
         frames_.emplace_back(child, state);
         if (headGoesOn) frames_.back().InHead = IsBlank(child->Text);

@@ -2,9 +2,10 @@
 // The HTML reader: the whole stream goes to the element tree, the document's first style block
 // goes into the host's paragraph style collection, and the tree is walked once, depth first,
 // turning elements into paragraphs, character attributes, list numbering, table cells, objects,
-// line breaks, hyperlinks and bookmarks. Elements it does not know are transparent; script
-// elements are skipped. The tree holds UTF-8 text: every character is stored as the byte of a
-// code page that holds it, in a font entry of that character set.
+// line breaks, hyperlinks and bookmarks. Elements it does not know are transparent; script, style
+// and title elements are skipped; text outside every element is read as body text. The tree
+// holds UTF-8 text: every character is stored as the byte of a code page that holds it, in a
+// font entry of that character set.
 // Registered for creation by name as "TWPXMLTextReader".
 #include <cstdint>
 #include <memory>

@@ -24,6 +24,19 @@ bool IsEmptyElementTag(std::string_view name) {
 
 bool IsBlank(unsigned char c) { return c <= 32; }
 
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Whether the '<' at p opens markup: a start tag (a letter), an end tag ("/" and a letter, or
+// the bare "</>" that closes everything), a comment or declaration ("!") or a processing
+// instruction ("?"). Any other '<' ("a <- b", "x < y", "1<2", one at the page's end) is text,
+// as a browser shows it: read as a tag it would take the words up to the next '>' with it.
+// Looks at most two bytes on, which the zero bytes ending the buffer always hold.
+bool OpensMarkup(const char* p) {
+  const char next = p[1];
+  if (IsAsciiLetter(next) || next == '!' || next == '?') return true;
+  return next == '/' && (IsAsciiLetter(p[2]) || p[2] == '>');
+}
+
 // The white space that ends a tag's name and parts its attributes, as a page's author writes it
 // between them: a line broken inside a tag is as good as a blank.
 bool IsTagSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
@@ -131,7 +144,7 @@ void TWPCustomXMLInterface::Parse() {
   UnclosedAtEnd.clear();
   while (buf[i] != 0) {
     const char c = buf[i];
-    if (c == '<' && state == TokenKind::Text) {
+    if (c == '<' && state == TokenKind::Text && OpensMarkup(buf + i)) {
       Flush(state, start, i - start);
       ++i;
       if (buf[i] == '!') {
