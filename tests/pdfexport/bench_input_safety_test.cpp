@@ -25,6 +25,7 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+#if !defined(__SANITIZE_ADDRESS__)  // read only by a test that the sanitizer build leaves out
 // A number field of the harness's line for one file (1: its milliseconds), -1 without one.
 double FieldOfFile(const std::string& output, const std::string& file, size_t field) {
   for (const std::string& line : Lines(output)) {
@@ -36,6 +37,7 @@ double FieldOfFile(const std::string& output, const std::string& file, size_t fi
   }
   return -1;
 }
+#endif
 
 std::string Bench() { return "'" + BinPath("kelvra-bench") + "'"; }
 std::string Quoted(const std::string& s) { return "'" + s + "'"; }
