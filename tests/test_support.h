@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers the test programs share. Tests of several developers and CI may run at the same
 // time on one machine: every file a test writes goes into its own fresh temporary folder.
+#include <sys/resource.h>
 #include <time.h>
 
 #include <cstdlib>
@@ -46,6 +47,15 @@ inline double CpuSeconds() {
   timespec t{};
   ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The processor time (user and system) of the child processes this process has waited for, in
+// seconds: the difference over one run of a program is what that run cost.
+inline double ChildCpuSeconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_CHILDREN, &usage);
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 inline std::string FixturePath(const std::string& name) { return std::string(KELVRA_FIXTURES_DIR) + "/" + name; }

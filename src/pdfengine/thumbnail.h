@@ -30,7 +30,9 @@ class TThumbnail final : public TPaintSink {
   // pixels, not the picture's.
   void Picture(const TBitmap& bitmap, const TWPPDFRect& rect);
   // JPEG data drawn into a rectangle of page pixels, decoded at the smallest reduced size that
-  // still has twice the pixels it is drawn with; false when it cannot be decoded.
+  // still has twice the pixels it is drawn with; false when it cannot be decoded. Data whose
+  // frame is too large to decode (JpegFrameTooLarge) draws nothing: the page carries its bytes,
+  // but its pixels are never made, as reading every block of such a frame costs seconds.
   bool Jpeg(std::string_view data, const TWPPDFRect& rect);
   // The pixels a rectangle of page pixels covers on the thumbnail (at least 1 x 1).
   std::pair<int32_t, int32_t> DrawnSize(const TWPPDFRect& rect) const;

@@ -73,8 +73,13 @@ class THeldSignals {
 
 void RemoveTemporaryFilesOnInterrupt() {
   for (int s : kSignals) {
+    // Only over the default action: a signal ignored from the start (nohup) stays ignored, and
+    // a handler someone installed before us (a profiler's SIGPROF, a debugging aid's SIGUSR1)
+    // keeps the signal, since replacing it would end the run at that handler's first signal.
     struct sigaction current {};
-    if (::sigaction(s, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
+    if (::sigaction(s, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) != 0 ||
+        current.sa_handler != SIG_DFL)
+      continue;
     struct sigaction action {};
     action.sa_handler = RemoveRegisteredAndEnd;
     // While one signal is handled the others wait, so the files are removed once.

@@ -18,9 +18,10 @@
 
 namespace kelvra {
 
-// Installs the handler for the signals above. A signal that the process was started
-// ignoring (nohup, a background job of a non-interactive shell) stays ignored. The program and
-// the benchmark harness call this first thing.
+// Installs the handler for the signals above that have their default action. A signal that is
+// ignored (nohup, a background job of a non-interactive shell) or already has a handler (plain
+// or SA_SIGINFO, say a profiler's loaded with the program) keeps it, and the files are then not
+// removed on that signal. The program and the benchmark harness call this first thing.
 void RemoveTemporaryFilesOnInterrupt();
 
 // One file that an interrupting signal removes for as long as it is registered. The file is

@@ -475,7 +475,7 @@ void TWPOJpgImage::LoadFromStream(TStream& stream) {
     jpeg->LoadFromShared(jpegData_, true);
     picture_.SetGraphic(std::move(jpeg));
   };
-  if (passesThrough && int64_t{info.Width} * info.Height > kMaxPicturePixels) {
+  if (passesThrough && JpegFrameTooLarge(info)) {
     keepBytes();  // too large to decode
     return;
   }

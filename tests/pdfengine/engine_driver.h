@@ -108,16 +108,17 @@ class TEngineDriver {
     PageRecord(816, 1056, 96);  // the export sends one right after beginning
     return rc;
   }
-  void PageRecord(int32_t w, int32_t h, int32_t res) {
+  void PageRecord(int32_t w, int32_t h, int32_t res, bool thumbnail = false) {
     TWPPDFPageRecord r{};
     r.Width = w;
     r.Height = h;
     r.XRes = res;
     r.YRes = res;
+    r.CreateThumbnail = thumbnail ? 1 : 0;
     WPPDF_InitializePage(handle_, 0, &r);
   }
-  void StartPage(int32_t w = 816, int32_t h = 1056, int32_t res = 96) {
-    PageRecord(w, h, res);
+  void StartPage(int32_t w = 816, int32_t h = 1056, int32_t res = 96, bool thumbnail = false) {
+    PageRecord(w, h, res, thumbnail);
     Action(wpacStartPage);
   }
   void EndPage() { Action(wpacEndPage); }

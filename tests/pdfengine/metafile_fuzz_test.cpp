@@ -38,13 +38,7 @@ TEST(PdfMetafileFuzz, DamagedPicturesDrawSafelyIntoTheDocument) {
     // A page per twenty pictures keeps the pages small.
     if (rounds % 20 == 0) {
       if (rounds) d.EndPage();
-      TWPPDFPageRecord r{};
-      r.Width = 816;
-      r.Height = 1056;
-      r.XRes = r.YRes = 96;
-      r.CreateThumbnail = 1;
-      WPPDF_InitializePage(d.Handle(), 0, &r);
-      d.Action(wpacStartPage);
+      d.StartPage(816, 1056, 96, true);
     }
     TDisplayListDevice device(TDeviceSpec{});
     const int32_t x = static_cast<int32_t>(rng() % 600), y = static_cast<int32_t>(rng() % 900);

@@ -11,6 +11,7 @@
 #include "engine_driver.h"
 #include "platform/display_list.h"
 #include "platform/handle_table.h"
+#include "platform/jpeg_fixtures.h"
 #include "platform/pictures/jpeg_image.h"
 
 namespace kelvra {
@@ -35,13 +36,7 @@ void WriteDocument(const std::string& file, bool thumbnails, int pages) {
   d.IProp(wpipCompressStreamMethod, wpCompressFlate);
   ASSERT_EQ(d.Begin(file), 0);
   for (int p = 0; p < pages; ++p) {
-    TWPPDFPageRecord r{};
-    r.Width = 816;
-    r.Height = 1056;
-    r.XRes = r.YRes = 96;
-    r.CreateThumbnail = thumbnails ? 1 : 0;
-    WPPDF_InitializePage(d.Handle(), 0, &r);
-    d.Action(wpacStartPage);
+    d.StartPage(816, 1056, 96, thumbnails);
     // The top half of the page shaded red (a line's shading), text below it.
     d.LineStart({0, 0, 816, 528}, 500, 0x0000FF);
     d.Text(96, 700, "Thumbnail page " + std::to_string(p + 1), "Arial", 48);
@@ -87,6 +82,41 @@ TEST(PdfThumbnails, EveryPageAskingForOneHasAThumbnailThatLooksLikeIt) {
   EXPECT_GT(dark, 10);
 }
 
+// The thumbnail of a letter page (82 x 106 pixels) with a picture over its top half: the bitmap
+// of `handle`, else the JPEG data. Its RGB pixels, row by row.
+std::string ThumbnailOfPicture(const std::string& file, int32_t handle, std::string jpeg) {
+  test::TEngineDriver d;
+  EXPECT_EQ(d.Begin(file), 0);
+  d.StartPage(816, 1056, 96, true);
+  const TWPPDFRect place{0, 0, 816, 528};
+  TPaintItem& item = d.Item();
+  item.Kind = pikObject;
+  item.TabOrPositioned = 0;
+  item.BitmapHandle = handle;
+  item.Tag = PaintItemTagRawData;
+  item.RawData = handle ? nullptr : jpeg.data();
+  item.RawSize = handle ? 0 : static_cast<int32_t>(jpeg.size());
+  item.ObjectWidth = place.Right - place.Left;
+  item.ObjectHeight = place.Bottom - place.Top;
+  _WPPDF_WPTEXEC(d.Handle(), &item, &place, nullptr, 0, nullptr);
+  d.EndPage();
+  EXPECT_EQ(d.Finish(file), 0);
+  const std::vector<std::string> thumbs = Thumbs(file);
+  if (thumbs.size() != 1) {
+    ADD_FAILURE() << thumbs.size() << " thumbnails";
+    return {};
+  }
+  std::string pixels = RunTool("qpdf --show-object=" + thumbs[0] + " --filtered-stream-data " + Quote(file)).Output;
+  EXPECT_EQ(pixels.size(), 82u * 106u * 3u);
+  pixels.resize(82u * 106u * 3u);
+  return pixels;
+}
+
+std::vector<int> PixelAt(const std::string& pixels, int x, int y) {
+  const size_t i = (static_cast<size_t>(y) * 82 + x) * 3;
+  return {static_cast<uint8_t>(pixels[i]), static_cast<uint8_t>(pixels[i + 1]), static_cast<uint8_t>(pixels[i + 2])};
+}
+
 // A picture far larger than its place on the thumbnail is drawn from a small copy: JPEG data
 // decoded at a reduced size, a bitmap sampled. Left half red, right half blue, it still shows so.
 TEST(PdfThumbnails, LargePicturesShowAtTheirPlace) {
@@ -105,48 +135,31 @@ TEST(PdfThumbnails, LargePicturesShowAtTheirPlace) {
   test::TempDir dir;
   for (const bool withBitmap : {false, true}) {
     SCOPED_TRACE(withBitmap ? "bitmap" : "JPEG data");
-    const std::string file = dir.file(withBitmap ? "bitmap.pdf" : "jpeg.pdf");
-    test::TEngineDriver d;
-    ASSERT_EQ(d.Begin(file), 0);
-    TWPPDFPageRecord r{};
-    r.Width = 816;
-    r.Height = 1056;
-    r.XRes = r.YRes = 96;
-    r.CreateThumbnail = 1;
-    WPPDF_InitializePage(d.Handle(), 0, &r);
-    d.Action(wpacStartPage);
-    // The picture over the top half of the page.
-    const TWPPDFRect place{0, 0, 816, 528};
-    TPaintItem& item = d.Item();
-    item.Kind = pikObject;
-    item.TabOrPositioned = 0;
-    item.BitmapHandle = withBitmap ? handle : 0;
-    item.Tag = PaintItemTagRawData;
-    item.RawData = withBitmap ? nullptr : jpeg.data();
-    item.RawSize = withBitmap ? 0 : static_cast<int32_t>(jpeg.size());
-    item.ObjectWidth = place.Right - place.Left;
-    item.ObjectHeight = place.Bottom - place.Top;
-    _WPPDF_WPTEXEC(d.Handle(), &item, &place, nullptr, 0, nullptr);
-    d.EndPage();
-    ASSERT_EQ(d.Finish(file), 0);
-    const std::vector<std::string> thumbs = Thumbs(file);
-    ASSERT_EQ(thumbs.size(), 1u);
     const std::string pixels =
-        RunTool("qpdf --show-object=" + thumbs[0] + " --filtered-stream-data " + Quote(file)).Output;
-    ASSERT_EQ(pixels.size(), 82u * 106u * 3u);
-    auto at = [&](int x, int y) {
-      const size_t i = (static_cast<size_t>(y) * 82 + x) * 3;
-      return std::vector<int>{static_cast<uint8_t>(pixels[i]), static_cast<uint8_t>(pixels[i + 1]),
-                              static_cast<uint8_t>(pixels[i + 2])};
-    };
+        ThumbnailOfPicture(dir.file(withBitmap ? "bitmap.pdf" : "jpeg.pdf"), withBitmap ? handle : 0, jpeg);
     for (const auto& [x, y, red] : {std::tuple{10, 25, true}, std::tuple{70, 25, false}}) {
-      const std::vector<int> p = at(x, y);
+      const std::vector<int> p = PixelAt(pixels, x, y);
       EXPECT_GT(red ? p[0] : p[2], 200) << x << "," << y;
       EXPECT_LT(red ? p[2] : p[0], 60) << x << "," << y;
     }
-    EXPECT_EQ(at(40, 100), (std::vector<int>{255, 255, 255}));  // below the picture
+    EXPECT_EQ(PixelAt(pixels, 40, 100), (std::vector<int>{255, 255, 255}));  // below the picture
   }
   THandleTable::Remove(handle);
+}
+
+// JPEG data whose frame is past the decoding limit goes into the page as its bytes, and its
+// thumbnail draws nothing in its place rather than decode a 56000 x 56000 frame even at 1/8.
+TEST(PdfThumbnails, JpegFramePastTheDecodingLimitDrawsNothing) {
+  const std::string jpeg =
+      test::WithFrameSize(test::EncodeJpeg(16, 16, 1, JCS_GRAYSCALE, JCS_GRAYSCALE, std::string(256, '\0')), 56000,
+                          56000);
+  test::TempDir dir;
+  const std::string file = dir.file("huge.pdf");
+  const std::string pixels = ThumbnailOfPicture(file, 0, jpeg);
+  for (int y = 0; y < 106; ++y)
+    for (int x = 0; x < 82; ++x) ASSERT_EQ(PixelAt(pixels, x, y), (std::vector<int>{255, 255, 255})) << x << "," << y;
+  const std::string images = RunTool("pdfimages -list " + Quote(file)).Output;
+  EXPECT_NE(images.find("56000 56000"), std::string::npos) << images;
 }
 
 TEST(PdfThumbnails, PagesThatDoNotAskHaveNone) {

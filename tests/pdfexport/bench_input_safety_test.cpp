@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fake_engine_support.h"
+#include "platform/jpeg_fixtures.h"
 
 namespace kelvra::test {
 namespace {
@@ -24,6 +25,7 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+#if !defined(__SANITIZE_ADDRESS__)  // read only by a test that the sanitizer build leaves out
 // A number field of the harness's line for one file (1: its milliseconds), -1 without one.
 double FieldOfFile(const std::string& output, const std::string& file, size_t field) {
   for (const std::string& line : Lines(output)) {
@@ -35,6 +37,7 @@ double FieldOfFile(const std::string& output, const std::string& file, size_t fi
   }
   return -1;
 }
+#endif
 
 std::string Bench() { return "'" + BinPath("kelvra-bench") + "'"; }
 std::string Quoted(const std::string& s) { return "'" + s + "'"; }
@@ -240,26 +243,51 @@ TEST(BenchInput, ManyLinksToOneLargePictureStayBounded) {
 #endif
 }
 
-// Page thumbnails draw each picture at their own small size: JPEGs whose frames say 7000 x 7000
-// are decoded once for the page and only at a reduced size for its thumbnail, so the run with
-// thumbnails costs about what the run without does, where decoding them again in full tripled it.
-TEST(BenchInput, ThumbnailsDecodeNoPictureAgainAtFullSize) {
-  TempDir plain, thumbnails;
-  const std::string file = FixturePath("rtf-large-frame-jpegs.rtf");
-  double ms[2] = {};
-  int index = 0;
-  for (const auto& [out, option] : {std::pair{&plain, ""}, std::pair{&thumbnails, " --thumbnails"}}) {
-    std::string output;
-    ASSERT_EQ(RunCommand(Bench() + option + " --out " + Quoted(out->path().string()) + " " + Quoted(file), output), 0)
-        << output;
-    ms[index++] = FieldOfFile(output, file, 1);
-    EXPECT_NE(PdfText(out->file("rtf-large-frame-jpegs.PDF")).find("BRAVO"), std::string::npos);
+// An RTF document of n different JPEGs of a few hundred bytes whose frames say 56000 x 56000
+// pixels, past the decoding limit (the page carries them as their bytes), each shown at
+// 100 x 100 pt between ALPHA and BRAVO.
+std::string HugeJpegFrames(int n) {
+  const std::string small = EncodeJpeg(16, 16, 3, JCS_RGB, JCS_YCbCr, std::string(16 * 16 * 3, '\x80'));
+  static const char* hex = "0123456789abcdef";
+  std::string rtf = "{\\rtf1\\ansi ALPHA\\par\n";
+  for (int i = 0; i < n; ++i) {
+    rtf += "{\\pict\\jpegblip\\picwgoal2000\\pichgoal2000\n";
+    for (const char ch : WithFrameSize(small, 56000, 56000, "picture " + std::to_string(i)))
+      rtf += {hex[static_cast<uint8_t>(ch) >> 4], hex[static_cast<uint8_t>(ch) & 15]};
+    rtf += "}\n";
   }
-  ASSERT_GT(ms[0], 0);
-  EXPECT_LT(ms[1], 2 * ms[0]) << ms[0] << " ms without thumbnails, " << ms[1] << " ms with";
-  std::string json;
-  EXPECT_EQ(RunCommand("qpdf --json " + Quoted(thumbnails.file("rtf-large-frame-jpegs.PDF")), json), 0);
-  EXPECT_NE(json.find("\"/Thumb\""), std::string::npos);
+  return rtf + "\\par BRAVO\\par}\n";
+}
+
+// Page thumbnails draw each picture at their own small size: JPEGs whose frames say 7000 x 7000
+// are decoded once for the page and only at a reduced size for its thumbnail, where decoding them
+// again in full tripled the run; JPEGs whose frames are past the decoding limit, which the page
+// carries undecoded, are not decoded for the thumbnail at all (even at 1/8 a 56000 x 56000 frame
+// is 150 MB and seconds of work). The run with thumbnails costs about what the run without does,
+// in processor time.
+TEST(BenchInput, ThumbnailsDecodeNoPictureAgainAtFullSize) {
+  TempDir dir;
+  WriteFile(dir.file("huge-jpeg-frames.rtf"), HugeJpegFrames(20));
+  for (const std::string& file : {FixturePath("rtf-large-frame-jpegs.rtf"), dir.file("huge-jpeg-frames.rtf")}) {
+    SCOPED_TRACE(file);
+    const std::string pdf = std::filesystem::path(file).stem().string() + ".PDF";
+    TempDir plain, thumbnails;
+    double seconds[2] = {};
+    int index = 0;
+    for (const auto& [out, option] : {std::pair{&plain, ""}, std::pair{&thumbnails, " --thumbnails"}}) {
+      std::string output;
+      const double before = ChildCpuSeconds();
+      ASSERT_EQ(RunCommand(Bench() + option + " --out " + Quoted(out->path().string()) + " " + Quoted(file), output), 0)
+          << output;
+      seconds[index++] = ChildCpuSeconds() - before;
+      EXPECT_NE(PdfText(out->file(pdf)).find("BRAVO"), std::string::npos);
+    }
+    ASSERT_GT(seconds[0], 0);
+    EXPECT_LT(seconds[1], 2 * seconds[0]) << seconds[0] << " s without thumbnails, " << seconds[1] << " s with";
+    std::string json;
+    EXPECT_EQ(RunCommand("qpdf --json " + Quoted(thumbnails.file(pdf)), json), 0);
+    EXPECT_NE(json.find("\"/Thumb\""), std::string::npos);
+  }
 }
 
 // Pages and files whose values or encoding lost text keep every word.

@@ -4,7 +4,6 @@
 // charged from its header before it is decoded: one that cannot fit costs no decoding and keeps
 // the place its size asks for.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -285,14 +284,6 @@ std::string ManyLinksToLargePictures(const TempDir& dir, int n, bool distinct) {
   return html + "<p>OMEGA</p>";
 }
 
-// The processor time (user and system) of the children this process has waited for, in seconds.
-double ChildProcessorSeconds() {
-  rusage usage{};
-  ::getrusage(RUSAGE_CHILDREN, &usage);
-  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
 // A hundred pictures that are the same data share one decoded copy and are all drawn; a hundred
 // different ones stay within the budget, the ones left out said in a warning line, and cost no
 // more than about three times the shared ones: a picture that cannot fit is refused from its
@@ -308,17 +299,17 @@ TEST(PictureBudget, ManyLargePicturesAreSharedOrRefusedBeforeDecoding) {
 
   for (const std::string kind : {"", "links-"}) {
     const std::string extension = kind.empty() ? ".rtf" : ".html";
-    double before = ChildProcessorSeconds();
+    double before = ChildCpuSeconds();
     std::string output = ConvertWithin(dir.file(kind + "same" + extension), out.path().string(), 2'000'000);
-    const double same = ChildProcessorSeconds() - before;
+    const double same = ChildCpuSeconds() - before;
     std::printf("100 identical %spictures: %.2f s of processor time, peak RSS %ld KB\n", kind.c_str(), same,
                 PeakRssKb(output));
     EXPECT_EQ(output.find("\twarning\t"), std::string::npos) << output;
     EXPECT_EQ(ImagesDrawn(out.file(kind + "same.PDF")), 100) << kind;
 
-    before = ChildProcessorSeconds();
+    before = ChildCpuSeconds();
     output = ConvertWithin(dir.file(kind + "distinct" + extension), out.path().string(), 2'000'000);
-    const double distinct = ChildProcessorSeconds() - before;
+    const double distinct = ChildCpuSeconds() - before;
     std::printf("100 distinct %spictures: %.2f s of processor time, peak RSS %ld KB\n", kind.c_str(), distinct,
                 PeakRssKb(output));
     EXPECT_LT(PeakRssKb(output), 600 * 1024) << output;

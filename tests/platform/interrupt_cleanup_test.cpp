@@ -13,6 +13,8 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "test_support.h"
 
@@ -77,22 +79,66 @@ TEST(InterruptCleanup, SignalRemovesRegisteredFilesAndEndsTheProcess) {
   }
 }
 
-// A signal the process was started ignoring (nohup, a pipeline's SIGPIPE) stays ignored, and the
-// file stays. SIGXFSZ stays ignored: a write past the size limit fails and is reported.
-TEST(InterruptCleanup, IgnoredSignalStaysIgnored) {
-  for (const int signal : {SIGHUP, SIGPIPE, SIGQUIT, SIGXFSZ}) {
-    SCOPED_TRACE(strsignal(signal));
+// Handlers the process had before the cleanup was installed, a plain one and an SA_SIGINFO one;
+// each counts the signals it got.
+volatile sig_atomic_t handled[NSIG] = {};
+void CountingHandler(int signal) { handled[signal] = handled[signal] + 1; }
+void CountingInfoHandler(int signal, siginfo_t* info, void*) {
+  if (info && info->si_signo == signal) handled[signal] = handled[signal] + 1;
+}
+
+enum class TPriorAction { Ignored, Handler, InfoHandler };
+
+// A signal that is ignored (nohup, a pipeline's SIGPIPE) or already has a handler, plain or
+// SA_SIGINFO (a profiler's SIGPROF), when the cleanup is installed keeps that action: raising it
+// runs that handler, or nothing, the process goes on and the file stays. SIGXFSZ stays ignored:
+// a write past the size limit fails and is reported.
+TEST(InterruptCleanup, SignalWithAnActionKeepsIt) {
+  using enum TPriorAction;
+  const std::vector<std::pair<int, TPriorAction>> rows[] = {
+      {{SIGHUP, Ignored}},
+      {{SIGPIPE, Ignored}},
+      {{SIGQUIT, Ignored}},
+      {{SIGXFSZ, Ignored}},
+      {{SIGPROF, Handler}, {SIGALRM, InfoHandler}},
+      {{SIGUSR1, InfoHandler}, {SIGVTALRM, Handler}, {SIGTERM, Ignored}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(strsignal(row.front().first));
     TempDir dir;
     const int status = InChild([&] {
-      ::signal(signal, SIG_IGN);
+      std::vector<struct sigaction> before(row.size());
+      for (size_t i = 0; i < row.size(); ++i) {
+        struct sigaction action {};
+        sigemptyset(&action.sa_mask);
+        switch (row[i].second) {
+          case Ignored: action.sa_handler = SIG_IGN; break;
+          case Handler: action.sa_handler = CountingHandler; break;
+          case InfoHandler:
+            action.sa_sigaction = CountingInfoHandler;
+            action.sa_flags = SA_SIGINFO;
+            break;
+        }
+        ::sigaction(row[i].first, &action, nullptr);
+        ::sigaction(row[i].first, nullptr, &before[i]);
+      }
       RemoveTemporaryFilesOnInterrupt();
       TRemovedOnInterrupt file;
       CreateFile(file, dir.file("open.tmp"));
-      ::raise(signal);
+      for (size_t i = 0; i < row.size(); ++i) {
+        struct sigaction after {};
+        ::sigaction(row[i].first, nullptr, &after);
+        const bool info = (after.sa_flags & SA_SIGINFO) != 0;
+        if (info != ((before[i].sa_flags & SA_SIGINFO) != 0) ||
+            (info ? after.sa_sigaction != before[i].sa_sigaction : after.sa_handler != before[i].sa_handler))
+          ::_exit(10 + static_cast<int>(i));  // the action was replaced
+        ::raise(row[i].first);
+        if (handled[row[i].first] != (row[i].second == Ignored ? 0 : 1)) ::_exit(20 + static_cast<int>(i));
+      }
       ::_exit(7);
     });
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 7);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by " << strsignal(WTERMSIG(status));
+    EXPECT_EQ(WEXITSTATUS(status), 7) << "10 + i: action i replaced, 20 + i: its handler did not run once";
     EXPECT_TRUE(std::filesystem::exists(dir.file("open.tmp")));
   }
 }

@@ -1,5 +1,6 @@
 #pragma once
 // Small JPEGs made with libjpeg's own compressor, so the tests need no binary fixtures.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -57,6 +58,29 @@ inline std::string EncodeFlatGrayJpeg(int width, int height, unsigned char level
   std::string row(static_cast<size_t>(width), static_cast<char>(level));
   return CompressJpeg(width, height, 1, JCS_GRAYSCALE, JCS_GRAYSCALE, 50, false,
                       [&](int) { return reinterpret_cast<JSAMPROW>(row.data()); });
+}
+
+// The JPEG data with its frame saying width x height pixels over the scan of the small picture
+// it was made from, and a comment segment `note` after its start (to tell copies apart): the
+// header of a picture of any size in a few hundred bytes. Decoding it reads past the scan's end.
+inline std::string WithFrameSize(std::string jpeg, uint16_t width, uint16_t height, const std::string& note = "") {
+  const auto byte = [&jpeg](size_t i) { return static_cast<unsigned char>(jpeg[i]); };
+  for (size_t at = 2; at + 9 <= jpeg.size() && byte(at) == 0xFF;) {
+    const unsigned marker = byte(at + 1);
+    if (marker >= 0xC0 && marker <= 0xC2) {  // SOF0-2: length, precision, height, width
+      jpeg[at + 5] = static_cast<char>(height >> 8);
+      jpeg[at + 6] = static_cast<char>(height & 0xFF);
+      jpeg[at + 7] = static_cast<char>(width >> 8);
+      jpeg[at + 8] = static_cast<char>(width & 0xFF);
+      break;
+    }
+    at += 2 + (size_t{byte(at + 2)} << 8 | byte(at + 3));
+  }
+  if (!note.empty()) {
+    const size_t length = note.size() + 2;
+    jpeg.insert(2, std::string{'\xFF', '\xFE', static_cast<char>(length >> 8), static_cast<char>(length & 0xFF)} + note);
+  }
+  return jpeg;
 }
 
 }  // namespace kelvra::test

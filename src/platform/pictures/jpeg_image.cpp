@@ -248,6 +248,8 @@ bool JpegPassesThrough(const TJPEGInfo& info) {
   }
 }
 
+bool JpegFrameTooLarge(const TJPEGInfo& info) { return !IsPictureSize(info.Width, info.Height); }
+
 bool EncodeJpeg(int32_t width, int32_t height, const uint8_t* rgb, int quality, std::string& out, std::string& error) {
   if (width <= 0 || height <= 0 || !rgb) {
     error = "Empty image";
@@ -307,6 +309,10 @@ bool DecodeJpegReduced(std::string_view data, int32_t minWidth, int32_t minHeigh
   Session s;
   if (!OpenJpeg(s, data, error)) return false;
   const int64_t width = s.cinfo.image_width, height = s.cinfo.image_height;
+  if (JpegFrameTooLarge(InfoOf(s.cinfo))) {
+    error = "JPEG frame " + std::to_string(width) + " x " + std::to_string(height) + " is too large to decode";
+    return false;
+  }
   int denominator = 1;
   while (denominator < 8 && (width + 2 * denominator - 1) / (2 * denominator) >= std::max(1, minWidth) &&
          (height + 2 * denominator - 1) / (2 * denominator) >= std::max(1, minHeight))
@@ -326,8 +332,7 @@ void TJPEGImage::LoadFromShared(std::shared_ptr<const std::string> data, bool ke
   TJPEGInfo info;
   // The pixel limit guards the memory a decoded bitmap takes; a picture above it that needs no
   // decoding to reach a PDF is kept as its bytes.
-  if (ReadJpegInfo(*data, info, error) && JpegPassesThrough(info) &&
-      (keepUndecoded || int64_t{info.Width} * info.Height > kMaxPicturePixels)) {
+  if (ReadJpegInfo(*data, info, error) && JpegPassesThrough(info) && (keepUndecoded || JpegFrameTooLarge(info))) {
     bitmap_.Clear();
     data_ = std::move(data);
     info_ = info;

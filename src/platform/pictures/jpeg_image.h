@@ -31,6 +31,11 @@ bool ReadJpegInfo(std::string_view data, TJPEGInfo& info, std::string& error);
 // in a grey, RGB, YCbCr, CMYK or YCCK colour space, with a size.
 bool JpegPassesThrough(const TJPEGInfo& info);
 
+// True when the frame of JPEG data is past the decoding limit (more than kMaxPicturePixels
+// pixels): its pixels are never decoded, not for the page nor at a reduced size for a small copy.
+// A PDF may still carry such data unchanged (JpegPassesThrough).
+bool JpegFrameTooLarge(const TJPEGInfo& info);
+
 // Compresses width x height RGB triples (top row first) at quality 1-100 (baseline, 4:2:0).
 bool EncodeJpeg(int32_t width, int32_t height, const uint8_t* rgb, int quality, std::string& out,
                 std::string& error);
@@ -43,11 +48,13 @@ bool DecodeJpeg(std::string_view data, TBitmap& out, std::string& error, TJPEGIn
 
 // Decodes JPEG data at the smallest of the decoder's reduced sizes (1/2, 1/4, 1/8) that still
 // has at least minWidth x minHeight pixels, or at full size: a small copy for a small drawing
-// costs a fraction of the whole decode. Errors as DecodeJpeg's.
+// costs a fraction of the whole decode. Data whose frame is too large (JpegFrameTooLarge) is not
+// decoded at any size: a reduced decode still reads every block of the frame. Errors as
+// DecodeJpeg's.
 bool DecodeJpegReduced(std::string_view data, int32_t minWidth, int32_t minHeight, TBitmap& out, std::string& error);
 
 // A JPEG picture: its bytes, its header and the decoded bitmap. A picture beyond the decoding
-// limits (kMaxPicturePixels) whose data a PDF can carry unchanged is kept undecoded: it has its
+// limits (JpegFrameTooLarge) whose data a PDF can carry unchanged is kept undecoded: it has its
 // bytes and its size but an empty bitmap. The bytes are shared between copies.
 class TJPEGImage final : public TGraphic {
  public:
