@@ -306,11 +306,12 @@ void TPdfDocument::DrawMetafile(int32_t handle, const TWPPDFActionRecord& record
   TResources resources(*this);
   TPdfVectorDevice device(spec, g, resources);
   list->Play(device);
-  if (device.Content().empty()) return;
+  const std::string& content = device.Finish();
+  if (content.empty()) return;
   const int form = writer_->Reserve();
   writer_->Stream(form, " /Type /XObject /Subtype /Form /BBox [0 0 " + Num(widthPt) + " " + Num(heightPt) +
                             "] /Resources " + resources.Dictionary(),
-                  device.Content(), "metafile " + Int(form));
+                  content, "metafile " + Int(form));
   const std::string name = "Fm" + Int(++forms_);
   TargetResources()->XObjects[name] = form;
   // Placed with its top left corner at the record's position, stretched to its size if given.

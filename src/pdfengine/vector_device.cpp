@@ -13,6 +13,9 @@ namespace {
 constexpr double kKappa = 0.5522847498;
 // Point lists from a caller are bounded by what the player hands on; this guards a direct call.
 constexpr int32_t kMaxPoints = 1 << 22;
+// Clip groups nest one level each; past this many the innermost takes further outlines itself,
+// so the nesting stays well inside what readers allow.
+constexpr size_t kMaxClipGroups = 8;
 
 }  // namespace
 
@@ -39,32 +42,80 @@ void TPdfVectorDevice::Color(TColor c, const char* op) {
   out_ += '\n';
 }
 
+void TPdfVectorDevice::WriteClipRect(const TRect& r) {
+  Num(geometry_.X(r.Left));
+  out_ += ' ';
+  Num(geometry_.Y(r.Bottom));
+  out_ += ' ';
+  Num(geometry_.W(r.Width()));
+  out_ += ' ';
+  Num(geometry_.H(r.Height()));
+  out_ += " re W n\n";
+}
+
+std::optional<TRect> TPdfVectorDevice::FitClipGroups() {
+  const std::optional<TRect>& rect = DeviceClip();
+  const auto& paths = DeviceClipPaths();
+  // A group stands while its outlines are the first of the device's (the same ones, saved and
+  // restored with the device's state) and the device's rectangle lies within its own: all it
+  // clips away the device's clip clips away too.
+  const auto stands = [&](const ClipGroup& g) {
+    const auto end = clipPaths_.begin() + static_cast<ptrdiff_t>(g.Paths);
+    return g.Paths <= paths.size() && std::equal(clipPaths_.begin(), end, paths.begin()) &&
+           (!g.Rect || (rect && rect->Left >= g.Rect->Left && rect->Top >= g.Rect->Top &&
+                        rect->Right <= g.Rect->Right && rect->Bottom <= g.Rect->Bottom));
+  };
+  const auto close = [&] {
+    out_ += "Q\n";
+    clipGroups_.pop_back();
+  };
+  while (!clipGroups_.empty() && !stands(clipGroups_.back())) close();
+  const size_t written = clipGroups_.empty() ? 0 : clipGroups_.back().Paths;
+  clipPaths_.resize(written);
+  if (paths.size() > written) {
+    // New outlines: a group of their own inside the ones that stand, after the rectangle; as
+    // deep as groups may go, the innermost narrows further instead.
+    const bool narrower = rect && (clipGroups_.empty() || clipGroups_.back().Rect != rect);
+    if (clipGroups_.size() < kMaxClipGroups) {
+      out_ += "q\n";
+      clipGroups_.emplace_back();
+    }
+    if (narrower) WriteClipRect(*rect);
+    for (size_t i = written; i < paths.size(); ++i) {
+      const TClipPath& path = *paths[i];
+      const TPoint* p = path.Points.data();
+      for (int32_t count : path.Counts) {
+        for (int32_t k = 0; k < count; ++k, ++p) {
+          Pt(geometry_.X(p->X), geometry_.Y(p->Y));
+          out_ += k == 0 ? "m\n" : "l\n";
+        }
+        if (count > 0) out_ += "h\n";
+      }
+      out_ += path.Winding ? "W n\n" : "W* n\n";
+      clipPaths_.push_back(paths[i]);
+    }
+    clipGroups_.back() = {rect, paths.size()};
+  }
+  return clipGroups_.empty() ? std::nullopt : clipGroups_.back().Rect;
+}
+
 bool TPdfVectorDevice::Begin() {
   const auto& clip = DeviceClip();
   if (clip && clip->IsEmpty()) return false;
+  const std::optional<TRect> inForce = FitClipGroups();
   out_ += "q\n";
-  if (clip) {
-    Num(geometry_.X(clip->Left));
-    out_ += ' ';
-    Num(geometry_.Y(clip->Bottom));
-    out_ += ' ';
-    Num(geometry_.W(clip->Width()));
-    out_ += ' ';
-    Num(geometry_.H(clip->Height()));
-    out_ += " re W n\n";
-  }
-  for (const auto& path : DeviceClipPaths()) {
-    const TPoint* p = path->Points.data();
-    for (int32_t count : path->Counts) {
-      for (int32_t k = 0; k < count; ++k, ++p) {
-        Pt(geometry_.X(p->X), geometry_.Y(p->Y));
-        out_ += k == 0 ? "m\n" : "l\n";
-      }
-      if (count > 0) out_ += "h\n";
-    }
-    out_ += path->Winding ? "W n\n" : "W* n\n";
-  }
+  // A rectangle narrower than the groups' (or the only clip) goes with the drawing.
+  if (clip && clip != inForce) WriteClipRect(*clip);
   return true;
+}
+
+const std::string& TPdfVectorDevice::Finish() {
+  while (!clipGroups_.empty()) {
+    out_ += "Q\n";
+    clipGroups_.pop_back();
+  }
+  clipPaths_.clear();
+  return out_;
 }
 
 void TPdfVectorDevice::Paint(bool fill, bool stroke) {

@@ -4,8 +4,12 @@
 // the device state of a measuring device of the surface's resolution (mapping, selected
 // objects, clipping), so text is measured as it was while recording.
 //
-// Every drawing call writes one self-contained group (q ... Q): its clip, colours and line
-// style never leak into the next call, and the text writer's own tracked state stays true.
+// Every drawing call writes one self-contained group (q ... Q): its colours, line style and
+// clip rectangle never leak into the next call, and the text writer's own tracked state stays
+// true. Clip outlines (a region of many rectangles, a clip path) can be long: they are written
+// once, in a group that stays open around every drawing made while they stand.
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,7 +32,8 @@ class TPdfVectorDevice final : public TMeasuringDevice, public TPolyFillDevice {
   TPdfVectorDevice(const TDeviceSpec& spec, const TPageGeometry& geometry, TFormResources& resources,
                    TFontResolver& fonts = TFontResolver::Default());
 
-  const std::string& Content() const { return out_; }
+  // The content, the clip groups still open closed; nothing more is drawn after it.
+  const std::string& Finish();
 
   bool ExtTextOut(int32_t x, int32_t y, uint32_t options, const TRect* rect, const char* text, int32_t count,
                   const int32_t* dx) override;
@@ -49,9 +54,14 @@ class TPdfVectorDevice final : public TMeasuringDevice, public TPolyFillDevice {
     double x, y;
   };
   PointPt ToPt(TPoint logical) const;
-  // Opens a group with the clip; false when the clip leaves nothing to draw.
+  // Opens a drawing's group inside the clip; false when the clip leaves nothing to draw.
   bool Begin();
   void End() { out_ += "Q\n"; }
+  // Makes the open clip groups clip by the device's outlines, keeping those whose outlines still
+  // stand. Returns the clip rectangle in force inside them.
+  std::optional<TRect> FitClipGroups();
+  // Clips to a rectangle in device units.
+  void WriteClipRect(const TRect& r);
   // Fill and stroke set-up for the selected brush and pen; tells what the path gets.
   void Paint(bool fill, bool stroke);
   void Path(const std::vector<PointPt>& points, bool close);
@@ -68,6 +78,16 @@ class TPdfVectorDevice final : public TMeasuringDevice, public TPolyFillDevice {
   std::string out_;
   // What the last Paint chose.
   bool fill_ = false, stroke_ = false;
+  // The clip groups open, outermost first. Each adds outlines to those of the group around it
+  // (after the rectangle it narrows to): it holds the rectangle in force inside it and how many
+  // of clipPaths_ are written up to it.
+  struct ClipGroup {
+    std::optional<TRect> Rect;
+    size_t Paths = 0;
+  };
+  std::vector<ClipGroup> clipGroups_;
+  // The outlines the open groups wrote, held so that an outline is known by its identity.
+  std::vector<std::shared_ptr<const TClipPath>> clipPaths_;
 };
 
 }  // namespace kelvra::pdf

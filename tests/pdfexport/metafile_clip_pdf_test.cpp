@@ -1,8 +1,13 @@
 // Enhanced metafiles whose clip regions combine by union, exclusive or and intersection, from a
 // region or from a rectangular clip path: each picture fills its whole frame, and the clip decides
-// which bands of it are inked. Both readers of the PDF must show the same bands.
+// which bands of it are inked. Both readers of the PDF must show the same bands. A clip of many
+// rectangles that many drawings go through is written once while it stands.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -26,41 +31,56 @@ const TBenchRun& Converted() {
 // and ends.
 using TSpans = std::vector<std::pair<int, int>>;
 
-// The pictures of a page rendered in grey at 72 dpi, top to bottom: a picture is a band of at
-// least 30 rows each holding a dark run of 12 pixels or more (letters make none that long).
-std::vector<TSpans> PictureBands(const std::string& pdf, int page, bool poppler, const TempDir& dir) {
-  const std::string pgm = dir.file("page.pgm");
-  const std::string command = poppler ? "pdftoppm -r 72 -gray -singlefile -f " + std::to_string(page) + " -l " +
-                                            std::to_string(page) + " '" + pdf + "' > '" + pgm + "'"
-                                      : "mutool draw -q -r 72 -c gray -o '" + pgm + "' '" + pdf + "' " +
-                                            std::to_string(page);
+// A page rendered in grey by poppler or MuPDF; empty when the reader failed.
+struct TGrey {
+  int Width = 0, Height = 0;
+  std::string Pixels;
+  bool Dark(int x, int y) const {
+    return x >= 0 && y >= 0 && x < Width && y < Height &&
+           static_cast<unsigned char>(Pixels[static_cast<size_t>(y) * Width + x]) < 128;
+  }
+};
+
+TGrey RenderGrey(const std::string& pdf, int page, bool poppler, int dpi, const TempDir& dir) {
+  const std::string pgm = dir.file("page.pgm"), p = std::to_string(page), r = std::to_string(dpi);
+  const std::string command = poppler ? "pdftoppm -r " + r + " -gray -singlefile -f " + p + " -l " + p + " '" + pdf +
+                                            "' > '" + pgm + "'"
+                                      : "mutool draw -q -r " + r + " -c gray -o '" + pgm + "' '" + pdf + "' " + p;
   std::string out;
   EXPECT_EQ(RunCommand(command, out), 0) << out;
   std::istringstream in(ReadFile(pgm));
   std::string magic;
-  int width = 0, height = 0, max = 0;
-  in >> magic >> width >> height >> max;
+  TGrey grey;
+  int max = 0;
+  in >> magic >> grey.Width >> grey.Height >> max;
   in.get();
-  const std::string pixels(std::istreambuf_iterator<char>(in), {});
-  if (magic != "P5" || pixels.size() < static_cast<size_t>(width) * height) return {};
+  grey.Pixels.assign(std::istreambuf_iterator<char>(in), {});
+  if (magic != "P5" || grey.Pixels.size() < static_cast<size_t>(grey.Width) * grey.Height) return {};
+  return grey;
+}
+
+// The pictures of a page rendered in grey at 72 dpi, top to bottom: a picture is a band of at
+// least 30 rows each holding a dark run of 12 pixels or more (letters make none that long).
+std::vector<TSpans> PictureBands(const std::string& pdf, int page, bool poppler, const TempDir& dir) {
+  const TGrey grey = RenderGrey(pdf, page, poppler, 72, dir);
   auto runs = [&](int y) {
     TSpans spans;
-    for (int x = 0; x < width;) {
-      if (static_cast<unsigned char>(pixels[static_cast<size_t>(y) * width + x]) >= 128) {
+    for (int x = 0; x < grey.Width;) {
+      if (!grey.Dark(x, y)) {
         ++x;
         continue;
       }
       const int start = x;
-      while (x < width && static_cast<unsigned char>(pixels[static_cast<size_t>(y) * width + x]) < 128) ++x;
+      while (grey.Dark(x, y)) ++x;
       spans.push_back({start, x});
     }
     return spans;
   };
   std::vector<TSpans> bands;
   int first = -1;
-  for (int y = 0; y <= height; ++y) {
+  for (int y = 0; y <= grey.Height; ++y) {
     bool long_run = false;
-    if (y < height)
+    if (y < grey.Height)
       for (const auto& [a, b] : runs(y)) long_run |= b - a >= 12;
     if (long_run && first < 0) first = y;
     if (!long_run && first >= 0) {
@@ -115,6 +135,250 @@ TEST(MetafileClipPdf, CombinedClipRegionsInkTheirBandsOnly) {
       ASSERT_EQ(found.size(), c.widthsAndGaps.size()) << ::testing::PrintToString(found);
       for (size_t i = 0; i < found.size(); ++i)
         EXPECT_NEAR(found[i], c.widthsAndGaps[i], 2) << ::testing::PrintToString(found);
+    }
+  }
+}
+
+// --- a clip of many rectangles under many drawings -----------------------------------------
+
+// Rectangles in the picture's 200 x 100 units: left, top, right, bottom.
+struct TUnitRect {
+  int32_t l, t, r, b;
+  bool Holds(int x, int y) const { return x >= l && x < r && y >= t && y < b; }
+};
+
+// Small rectangles scattered over the picture, the same in every run.
+std::vector<TUnitRect> ScatteredRects(int count) {
+  uint32_t seed = 3;
+  const auto upTo = [&](int n) {  // 0 .. n
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int32_t>((seed >> 8) % static_cast<uint32_t>(n + 1));
+  };
+  std::vector<TUnitRect> rects;
+  for (int i = 0; i < count; ++i) {
+    const int32_t x = upTo(190), y = upTo(90);
+    rects.push_back({x, y, x + 1 + upTo(9), y + 1 + upTo(9)});
+  }
+  return rects;
+}
+
+// How the picture sets its clip before it draws, and what it draws through it.
+enum class TClipForm {
+  None,         // no clip: the whole frame inked
+  Xor,          // the whole picture exclusive or a region of the rectangles
+  OrAfterCopy,  // a corner region, then a union with the region of the rectangles
+  PathCopy,     // a path of the rectangles as the clip
+  PathAnd,      // the same path intersected with the clip there is
+  // The exclusive or, then in each round: the whole frame, then inside a saved state narrowed
+  // to the left half (or further to a path of two rectangles) the frame again in white.
+  XorNarrowedLeft,
+  XorNarrowedToPath,
+  // The exclusive or, then in each round: the whole frame; twelve saved states, each narrowed
+  // by a path of two bands a little narrower than the one before, the frame drawn in white in
+  // each; back to the third of them, the frame drawn there; back to the start.
+  XorNestedThenRestored,
+};
+
+// The two rectangles of the path XorNarrowedToPath narrows to.
+constexpr TUnitRect kInnerPath[] = {{20, 10, 80, 60}, {120, 40, 180, 90}};
+
+// The records of an enhanced metafile, counted as they are added.
+class TEmfRecords {
+ public:
+  void Add(uint32_t type, std::initializer_list<int64_t> values, const std::string& tail = {}) {
+    Put32(bytes_, type);
+    Put32(bytes_, static_cast<int64_t>(8 + 4 * values.size() + tail.size()));
+    for (int64_t v : values) Put32(bytes_, v);
+    bytes_ += tail;
+    ++count_;
+  }
+  // EMR_EXTSELECTCLIPRGN: a region of the rectangles combined by mode.
+  void Region(const std::vector<TUnitRect>& rects, int mode) {
+    const auto n = static_cast<int64_t>(rects.size());
+    std::string data;
+    for (int64_t v : std::initializer_list<int64_t>{32, 1, n, 16 * n, 0, 0, 200, 100}) Put32(data, v);
+    for (const TUnitRect& q : rects)
+      for (int64_t v : {q.l, q.t, q.r, q.b}) Put32(data, v);
+    Add(75, {static_cast<int64_t>(data.size()), mode}, data);
+  }
+  // EMR_BEGINPATH, a rectangle for each, EMR_ENDPATH, EMR_SELECTCLIPPATH by mode.
+  void PathClip(const std::vector<TUnitRect>& rects, int mode) {
+    Add(59, {});
+    for (const TUnitRect& q : rects) Add(43, {q.l, q.t, q.r, q.b});
+    Add(60, {});
+    Add(67, {mode});
+  }
+  // The picture: a header (a frame of 200 x 100 units on a reference device of 756 pixels to
+  // 200 mm), the records, an end record.
+  std::string Picture() const {
+    std::string emf;
+    for (int64_t v : {1, 88, 0, 0, 199, 99, 0, 0, 5291, 2645, 0x464D4520, 0x10000}) Put32(emf, v);
+    Put32(emf, static_cast<int64_t>(88 + bytes_.size() + 20));
+    Put32(emf, count_ + 2);
+    Put32(emf, 3);  // object handles (16 bits), reserved (16 bits)
+    for (int64_t v : {0, 0, 0, 756, 756, 200, 200}) Put32(emf, v);
+    std::string eof;
+    for (int64_t v : {14, 20, 0, 16, 20}) Put32(eof, v);
+    return emf + bytes_ + eof;
+  }
+
+ private:
+  static void Put32(std::string& s, int64_t v) {
+    for (int i = 0; i < 4; ++i) s += static_cast<char>((static_cast<uint64_t>(v) >> (8 * i)) & 0xFF);
+  }
+  std::string bytes_;
+  int64_t count_ = 0;
+};
+
+// A document of one picture between two words: the picture (200 x 100 units, 150 x 75 points)
+// sets its clip by form, then draws `draws` times (rounds, for the narrowing forms).
+std::string ManyRectClipRtf(const std::vector<TUnitRect>& rects, int draws, TClipForm form) {
+  TEmfRecords emf;
+  emf.Add(39, {1, 0, 0, 0});  // EMR_CREATEBRUSHINDIRECT: black
+  emf.Add(37, {1});           // EMR_SELECTOBJECT
+  emf.Add(39, {2, 0, 0xFFFFFF, 0});
+  switch (form) {
+    case TClipForm::None: break;
+    case TClipForm::Xor: case TClipForm::XorNarrowedLeft: case TClipForm::XorNarrowedToPath:
+    case TClipForm::XorNestedThenRestored:
+      emf.Region(rects, 3);
+      break;
+    case TClipForm::OrAfterCopy:
+      emf.Region({{0, 0, 5, 5}}, 5);
+      emf.Region(rects, 2);
+      break;
+    case TClipForm::PathCopy: emf.PathClip(rects, 5); break;
+    case TClipForm::PathAnd: emf.PathClip(rects, 1); break;
+  }
+  const auto frame = [&] { emf.Add(43, {0, 0, 200, 100}); };  // EMR_RECTANGLE
+  for (int i = 0; i < draws; ++i) {
+    switch (form) {
+      case TClipForm::XorNarrowedLeft: case TClipForm::XorNarrowedToPath:
+        frame();
+        emf.Add(33, {});  // EMR_SAVEDC
+        if (form == TClipForm::XorNarrowedLeft) emf.Add(30, {0, 0, 100, 100});  // EMR_INTERSECTCLIPRECT
+        else emf.PathClip({std::begin(kInnerPath), std::end(kInnerPath)}, 1);
+        emf.Add(37, {2});
+        frame();
+        emf.Add(34, {-1});  // EMR_RESTOREDC
+        break;
+      case TClipForm::XorNestedThenRestored:
+        emf.Add(37, {1});
+        frame();
+        emf.Add(37, {2});
+        for (int32_t k = 0; k < 12; ++k) {
+          emf.Add(33, {});
+          emf.PathClip({{5 * k, 0, 95, 100}, {105, 0, 200 - 5 * k, 100}}, 1);
+          frame();
+        }
+        emf.Add(34, {-9});
+        emf.Add(37, {1});
+        frame();
+        emf.Add(34, {-3});
+        break;
+      default: frame(); break;
+    }
+  }
+  static const char* digits = "0123456789abcdef";
+  std::string rtf = "{\\rtf1\\ansi ALPHA\\par{\\pict\\emfblip\\picw5291\\pich2645\\picwgoal3000\\pichgoal1500 ";
+  for (unsigned char c : emf.Picture()) rtf += {digits[c >> 4], digits[c & 15]};
+  return rtf + "}\\par BRAVO\\par}";
+}
+
+// Whether a unit square of the picture is inked, by form.
+bool Inked(TClipForm form, const std::vector<TUnitRect>& rects, int x, int y) {
+  int covers = 0;
+  for (const TUnitRect& q : rects) covers += q.Holds(x, y) ? 1 : 0;
+  const bool outsideRegion = covers == 0;  // what the exclusive or with the whole picture leaves
+  switch (form) {
+    case TClipForm::None: return true;
+    case TClipForm::Xor: return outsideRegion;
+    case TClipForm::OrAfterCopy: return covers > 0 || (x < 5 && y < 5);
+    // The path fills by the alternate rule: where an odd number of its rectangles overlap.
+    case TClipForm::PathCopy: case TClipForm::PathAnd: return covers % 2 == 1;
+    case TClipForm::XorNarrowedLeft: return outsideRegion && x >= 100;
+    case TClipForm::XorNarrowedToPath:
+      return outsideRegion && !kInnerPath[0].Holds(x, y) && !kInnerPath[1].Holds(x, y);
+    // The third state's bands, 10-95 and 105-190, and the gap between them no band took.
+    case TClipForm::XorNestedThenRestored: return outsideRegion && x >= 10 && x < 190;
+  }
+  return false;
+}
+
+// 300 rectangles as the clip, then 1,000 drawings through it (fewer rounds of the narrowing
+// forms, within the picture's budget of points): each clip, and each narrowing, is written when
+// it is set, not again for each drawing nor after a narrower one ends, so the PDF stays small; the words round the picture stay; and every unit square of
+// the picture is inked exactly where the clip lets it be, in both readers.
+TEST(MetafileClipPdf, ManyRectangleClipsAreWrittenOnceAndDrawnExactly) {
+  const std::vector<TUnitRect> rects = ScatteredRects(300);
+  const struct {
+    const char* name;
+    TClipForm form;
+    int draws;
+  } cases[] = {
+      {"none", TClipForm::None, 1},
+      {"xor", TClipForm::Xor, 1000},
+      {"or-after-copy", TClipForm::OrAfterCopy, 1000},
+      {"path-copy", TClipForm::PathCopy, 1000},
+      {"path-and", TClipForm::PathAnd, 1000},
+      {"xor-narrowed-left", TClipForm::XorNarrowedLeft, 100},
+      {"xor-narrowed-to-path", TClipForm::XorNarrowedToPath, 100},
+      {"xor-nested-then-restored", TClipForm::XorNestedThenRestored, 10},
+  };
+  TempDir in;
+  std::vector<std::string> files, names;
+  for (const auto& c : cases) {
+    files.push_back(in.file(std::string(c.name) + ".rtf"));
+    names.push_back(c.name);
+    WriteFile(files.back(), ManyRectClipRtf(rects, c.draws, c.form));
+  }
+  const std::unique_ptr<TBenchRun> run = RunBench(files);
+  ASSERT_EQ(run->Status, 0) << run->Output;
+  ASSERT_EQ(run->FirstRejected(names), "");
+  TempDir dir;
+  for (const bool poppler : {true, false}) {
+    // The frame: where the unclipped picture inks, its rows the ones with a long dark run (the
+    // words make none); 288 dpi gives 3 pixels a unit. Its centre places the others' frames.
+    const TGrey reference = RenderGrey(run->Pdf("none"), 1, poppler, 288, dir);
+    int left = reference.Width, right = -1, top = -1, bottom = -1;
+    for (int y = 0; y < reference.Height; ++y) {
+      int run_start = -1;
+      for (int x = 0; x <= reference.Width; ++x) {
+        if (reference.Dark(x, y) && run_start < 0) run_start = x;
+        if (!reference.Dark(x, y) && run_start >= 0) {
+          if (x - run_start >= 200) {
+            left = std::min(left, run_start), right = std::max(right, x);
+            if (top < 0) top = y;
+            bottom = y + 1;
+          }
+          run_start = -1;
+        }
+      }
+    }
+    ASSERT_NEAR(right - left, 600, 4);
+    ASSERT_NEAR(bottom - top, 300, 4);
+    const double x0 = (left + right) / 2.0 - 300, y0 = (top + bottom) / 2.0 - 150;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (poppler ? " (poppler)" : " (MuPDF)"));
+      const std::string pdf = run->Pdf(c.name);
+      if (poppler) {
+        EXPECT_LT(std::filesystem::file_size(pdf), 2u << 20);
+        const std::string text = run->Run("pdftotext", c.name);
+        EXPECT_NE(text.find("ALPHA"), std::string::npos) << text;
+        EXPECT_NE(text.find("BRAVO"), std::string::npos) << text;
+      }
+      const TGrey page = RenderGrey(pdf, 1, poppler, 288, dir);
+      // The pixel at the middle of each unit square, a pixel clear of its edges; the squares
+      // along the frame are left out, where the pen's outline runs.
+      int wrong = 0;
+      std::string first;
+      for (int y = 1; y < 99; ++y)
+        for (int x = 1; x < 199; ++x) {
+          const bool dark = page.Dark(static_cast<int>(x0 + 3 * x + 1.5), static_cast<int>(y0 + 3 * y + 1.5));
+          if (dark == Inked(c.form, rects, x, y)) continue;
+          if (wrong++ == 0) first = "unit " + std::to_string(x) + "," + std::to_string(y) + (dark ? " inked" : " blank");
+        }
+      EXPECT_EQ(wrong, 0) << first;
     }
   }
 }

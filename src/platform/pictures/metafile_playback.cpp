@@ -122,7 +122,9 @@ bool Playback::CountRecord() {
 }
 
 bool Playback::Spend(size_t points) {
-  // A device redraws the clip outlines for each thing drawn, so they count every time.
+  // A raster device applies the clip outlines again for each thing drawn, and a PDF writes them
+  // again where a restored state brings back outlines another clip had replaced: they count
+  // every time.
   points_ += static_cast<int64_t>(points) + st.clipPoints;
   if (points_ > limits_.MaxPoints) stopped = true;
   return !stopped;
