@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "platform/pictures/picture.h"
 #include "platform/scoped_value.h"
 #include "platform/win_math.h"
+#include "readers/layout_bounds.h"
 
 namespace kelvra {
 
@@ -887,6 +889,60 @@ bool EndsAtRule(const TWPRTFTextPaint& e, PTLine line) {
   return line->Len > 0 && line->Attrs && IsRule(e, line->Text[line->Len - 1], line->Attrs[line->Len - 1]);
 }
 
+// The widest run of characters no line may end inside, in layout units: from break point to break
+// point (a space, a tab, a line break, a picture or a rule), hidden characters taking nothing.
+int64_t WidestWord(const std::vector<uint8_t>& codes, const std::vector<uint32_t>& flags,
+                   const std::vector<int32_t>& widths, const std::vector<int32_t>& alone,
+                   const std::vector<int32_t>& pictures, uint32_t hiddenMask) {
+  int64_t widest = 0, word = 0;
+  auto rule = alone.begin(), picture = pictures.begin();
+  for (size_t i = 0; i < codes.size(); ++i) {
+    const auto at = static_cast<int32_t>(i);
+    while (rule != alone.end() && *rule < at) ++rule;
+    while (picture != pictures.end() && *picture < at) ++picture;
+    const uint8_t code = codes[i];
+    if (code == kSpace || code == TextCodeTab || code == TextCodeLineBreak || (rule != alone.end() && *rule == at) ||
+        (picture != pictures.end() && *picture == at)) {
+      word = 0;
+      continue;
+    }
+    if (!(flags[i] & hiddenMask)) word += std::max(widths[i], 0);
+    widest = std::max(widest, word);
+  }
+  return widest;
+}
+
+// Indents bounded to leave a line only its least room (or asked by the document to leave so
+// little) give way to a word wider than that room, just enough for it to stand whole where the
+// line's edges allow; elsewhere indents stand as they are. firstRoom and restRoom are the rooms
+// of the first and the further lines, in layout units. Answers whether the indents changed.
+template <typename WidestWordFn>
+bool IndentsGiveWayToWords(TWPRTFTextPaint& e, PTParagraph par, int64_t firstRoom, int64_t restRoom,
+                           const WidestWordFn& widestWord) {
+  int64_t widthTwips = e.TextWidthTwips;
+  if (IsCell(par) && par->CellInfo) {
+    int64_t left = 0, right = 0;
+    CellSpanTwips(e, *par->CellInfo, left, right);
+    widthTwips = right - left;
+  }
+  const int32_t res = ResX(e);
+  const int64_t least =
+      MulDiv(LeastTextRoom(static_cast<int32_t>(std::clamp<int64_t>(widthTwips, 0, INT32_MAX)), IsCell(par)), res, 1440);
+  if (firstRoom > least && restRoom > least) return false;
+  const int64_t word = widestWord();
+  // A line takes a word only with a unit to spare, and an indent in twips may lose another unit
+  // when it is placed: the twips for both, rounded up.
+  const auto need = [&](int64_t lineRoom) -> int32_t {
+    if (lineRoom > least || word < lineRoom) return 0;
+    return static_cast<int32_t>(std::min<int64_t>(((word - lineRoom + 2) * 1440 + res - 1) / res, INT32_MAX));
+  };
+  const int32_t needFirst = need(firstRoom), needRest = need(restRoom);
+  if (needFirst == 0 && needRest == 0) return false;
+  const int16_t left = par->IndentLeft, first = par->IndentFirst, right = par->IndentRight;
+  GiveIndentsWay(*par, needFirst, needRest);
+  return par->IndentLeft != left || par->IndentFirst != first || par->IndentRight != right;
+}
+
 bool AnchorsNear(TWPRTFTextPaint& e, PTParagraph par) {
   if (!e.Objects || e.Objects->Count() == 0) return false;
   if (IsCell(par)) return par->Flags & pfHasAnchor;
@@ -895,16 +951,28 @@ bool AnchorsNear(TWPRTFTextPaint& e, PTParagraph par) {
 
 // The horizontal room of a paragraph's first line and of its further ones, with their tab stops.
 struct TBreakGeometry {
-  TBreakGeometry(TWPRTFTextPaint& e, PTParagraph par) {
-    e.BorderInset = 0;
-    LeftEdge = e.GetLeftEdge(par, false);
-    FirstStart = LeftEdge + e.GetNumberingWidth(par, par->FirstLine) + e.GetLeftIndent(par, par->FirstLine);
-    Right = e.GetRightEdge(par, false) - e.GetRightIndent(par);
+  // widestWord, when given, tells the widest word of the text, for indents that leave a line
+  // only its least room to give way to (as FormatParagraph does; a paragraph broken again in part
+  // has given way already).
+  TBreakGeometry(TWPRTFTextPaint& e, PTParagraph par, const std::function<int64_t()>& widestWord = {}) {
     const bool unlimited = e.PaintFlags & kUnlimitedWidth;
-    RestStart = unlimited ? 0 : LeftEdge + MulDiv(par->IndentLeft, ResX(e), 1440);
-    const auto available = [&](int32_t start) {
+    const auto measure = [&] {
+      e.BorderInset = 0;
+      LeftEdge = e.GetLeftEdge(par, false);
+      FirstStart = LeftEdge + e.GetNumberingWidth(par, par->FirstLine) + e.GetLeftIndent(par, par->FirstLine);
+      Right = e.GetRightEdge(par, false) - e.GetRightIndent(par);
+      RestStart = unlimited ? 0 : LeftEdge + MulDiv(par->IndentLeft, ResX(e), 1440);
+    };
+    const auto room = [&](int32_t start) {
       int64_t a = int64_t{Right} - start;
       if (IsCell(par)) a -= 2 * int64_t{e.BorderInset} + e.ScreenToLayout(2);
+      return a;
+    };
+    measure();
+    if (widestWord && !unlimited && IndentsGiveWayToWords(e, par, room(FirstStart), room(RestStart), widestWord))
+      measure();
+    const auto available = [&](int32_t start) {
+      const int64_t a = room(start);
       return a < 1 ? 16 : static_cast<int32_t>(std::min<int64_t>(a, kUnlimitedRight));
     };
     First = {available(FirstStart), FirstStart - LeftEdge};
@@ -1169,7 +1237,10 @@ void TWPRTFTextPaint::FormatParagraph(PTParagraph par, bool compare, uint8_t& re
   chars.Finish(*this);
 
   // 5. Geometry of the first line and of the further ones.
-  const TBreakGeometry g(*this, par);
+  // Indents that leave a line only its least room give way to a word wider than that.
+  const TBreakGeometry g(*this, par, [&] {
+    return WidestWord(chars.Codes, chars.Flags, chars.Widths, chars.Alone, chars.Pictures, HiddenMask);
+  });
   TFitRules rules = FitRulesOf(*this, par);
   rules.KeepBreaks = keepBreaks;
   if (keepBreaks) rules.OldLineLengths = oldLengths;

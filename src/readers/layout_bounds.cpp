@@ -13,7 +13,8 @@ namespace kelvra {
 
 namespace {
 
-// What read values may take of the text width: at most half, and kMinTextRoom always stays.
+// What border spacings, numbers' indents and rows' offsets may take of the text width: at most
+// half, and kMinTextRoom always stays.
 int32_t WidthRoom(int32_t width) { return std::max(width - std::max(kMinTextRoom, width / 2), int32_t{0}); }
 int32_t HeightRoom(int32_t height) { return std::max(height - kMinTextRoom, int32_t{0}); }
 
@@ -44,8 +45,8 @@ void BoundChain(PTParagraph par, const TTextArea& area, bool everyChanged) {
     const TParagraph before = *par;
     BoundParagraphValues(*par, area.Width, area.Height);
     const int32_t cell = CellWidth(*par, area);
-    if (cell >= 0) BoundIndents(*par, cell, 0, 0);
-    else BoundIndents(*par, area.Width, area.LeftMargin, area.RightMargin);
+    if (cell >= 0) BoundIndents(*par, IndentRoom(cell, true), 0, 0);
+    else BoundIndents(*par, IndentRoom(area.Width, false), area.LeftMargin, area.RightMargin);
     if (everyChanged || par->SpaceBefore != before.SpaceBefore || par->SpaceAfter != before.SpaceAfter ||
         par->BrdSpace != before.BrdSpace || par->IndentLeft != before.IndentLeft ||
         par->IndentFirst != before.IndentFirst || par->IndentRight != before.IndentRight ||
@@ -65,8 +66,14 @@ void BoundParagraphValues(TParagraph& par, int32_t textWidth, int32_t textHeight
   for (uint8_t& side : par.BorderSpaces) side = static_cast<uint8_t>(std::min<int32_t>(side, border));
 }
 
-void BoundIndents(TParagraph& par, int32_t width, int32_t reachLeft, int32_t reachRight) {
-  const int32_t room = WidthRoom(width);
+int32_t LeastTextRoom(int32_t width, bool inCell) {
+  return inCell ? std::min(kMinTextRoom, std::max(width, int32_t{0}) / 4) : kMinTextRoom;
+}
+
+int32_t IndentRoom(int32_t width, bool inCell) { return std::max(width - LeastTextRoom(width, inCell), int32_t{0}); }
+
+void BoundIndents(TParagraph& par, int32_t room, int32_t reachLeft, int32_t reachRight) {
+  room = std::max(room, int32_t{0});
   // The right indent first, then the left one in what the right leaves, then the first line's
   // start in the same room: each a bound on the one after.
   const int32_t right = std::clamp<int32_t>(par.IndentRight, -std::max(reachRight, 0), room);
@@ -76,6 +83,26 @@ void BoundIndents(TParagraph& par, int32_t width, int32_t reachLeft, int32_t rea
   par.IndentRight = static_cast<int16_t>(right);
   par.IndentLeft = static_cast<int16_t>(left);
   par.IndentFirst = static_cast<int16_t>(first);
+}
+
+void GiveIndentsWay(TParagraph& par, int32_t needFirst, int32_t needRest) {
+  const int32_t left = par.IndentLeft, right = par.IndentRight;
+  // A label stands at the first line's own start; the text after it starts with the others.
+  const bool ownStart = !(par.Flags & pfShowsLabel);
+  const int32_t start = ownStart ? left + par.IndentFirst : left;
+  if (!ownStart) needFirst = needRest = std::max(needFirst, needRest);
+  const auto givable = [](int32_t need, int32_t from) { return std::clamp(need, int32_t{0}, std::max(from, int32_t{0})); };
+  // What a line's start cannot give the right indent gives, once for both kinds of line.
+  const int32_t rightGiven =
+      givable(std::max(needRest - givable(needRest, left), needFirst - givable(needFirst, start)), right);
+  const int32_t leftGiven = givable(needRest - rightGiven, left);
+  // The first line's start moves at least as far as the left indent, so that a hanging first
+  // line keeps its shape.
+  const int32_t startGiven = givable(std::max(needFirst - rightGiven, leftGiven), start);
+  par.IndentRight = static_cast<int16_t>(right - rightGiven);
+  par.IndentLeft = static_cast<int16_t>(left - leftGiven);
+  if (ownStart)
+    par.IndentFirst = static_cast<int16_t>(std::clamp<int32_t>(start - startGiven - (left - leftGiven), INT16_MIN, INT16_MAX));
 }
 
 void BoundNumberingValues(TWPRTFNumberingStyle& style, int32_t textWidth) {

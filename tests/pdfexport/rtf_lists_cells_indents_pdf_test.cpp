@@ -1,11 +1,13 @@
 // RTF documents whose list overrides, cell paragraphs, indents and marked files must come out as
 // the document says, read back from the PDF as readers of it see them: the label of each list
-// paragraph, where a cell's words stand and what is drawn behind them, and every word of
+// paragraph, where a cell's words stand and what is drawn behind them, words of ordinary indents
+// (and of HTML margins, bounded the same way) where the document puts them, and every word of
 // paragraphs indented past the page whole on the sheet. All files are converted in one run of the
 // benchmark harness.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,7 +24,10 @@ const char* const kFixtures[] = {
     "rtf-override-level-shows-levels-above", "rtf-override-format-only-continues", "rtf-override-restart-one-level",
     "rtf-override-multilevel-labels",        "rtf-pnstart-past-16-bits",           "rtf-cell-shading-before-intbl",
     "rtf-cell-alignment-par-in-group",       "rtf-indent-past-text-width",         "rtf-override-start-in-format",
+    "rtf-indents-letter",                    "rtf-indents-nine-levels",            "rtf-indents-nine-levels-from-list",
 };
+// Paragraphs with margins of inches and pixels, on one or both sides.
+constexpr const char* kHtmlMargins = "html-margins-ordinary";
 // RTF after a UTF-8 byte-order mark, under names that do not say RTF.
 const char* const kMarkedFiles[] = {"file-bom-rtf.dat", "file-bom-rtf-no-extension"};
 
@@ -70,6 +75,7 @@ const TConverted& Converted() {
     auto c = std::make_unique<TConverted>();
     std::vector<std::string> files = FixturePaths(kFixtures, ".rtf");
     for (const char* name : kMarkedFiles) files.push_back(FixturePath(name));
+    files.push_back(FixturePath(std::string(kHtmlMargins) + ".html"));
     for (const char* place : kPlaces) {
       files.push_back(c->Generated.file("indents-" + std::string(place) + ".rtf"));
       WriteFile(files.back(), IndentDocument(place));
@@ -93,6 +99,7 @@ class RtfListsCellsIndentsPdf : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(Bench().Status, 0) << Bench().Output;
     ASSERT_EQ(Bench().FirstRejected(kFixtures), "");
+    ASSERT_EQ(Bench().FirstRejected(std::vector<std::string>{kHtmlMargins}), "");
   }
 };
 
@@ -186,6 +193,57 @@ TEST_F(RtfListsCellsIndentsPdf, CellShadingBeforeIntblIsDrawn) {
     const TWordBox* w = FindWord(words, text);
     ASSERT_TRUE(w) << text;
     EXPECT_EQ(navyUnder(*w), std::string(text) != "DELTA") << text;
+  }
+}
+
+// Ordinary indents, far from using up the text width, stand as the document gives them: each
+// paragraph's first word at the margin plus its indent, and every word of a block indented on both
+// sides within both indents. The RTF pages have margins of 72 pt; the HTML page's are told by
+// BASE, which stands at the left one, the right one as wide.
+TEST_F(RtfListsCellsIndentsPdf, OrdinaryIndentsStandWhereTheDocumentPutsThem) {
+  struct TCase {
+    std::string pdf, word;
+    double indent;            // points past the left margin
+    double rightIndent = -1;  // both sides: points before the right margin
+    std::string next = {};    // both sides: the first word after the block, if any
+  };
+  std::vector<TCase> cases = {
+      {"rtf-indents-letter", "Dear", 0},
+      {"rtf-indents-letter", "QUOTED", 72, 72, "NARROW"},
+      {"rtf-indents-letter", "NARROW", 150, 150, "DATE"},
+      {"rtf-indents-letter", "DATE", 216},
+      {"rtf-indents-letter", "YOURS", 252},
+      {"rtf-indents-letter", "SIGNED", 324},
+      {"rtf-indents-letter", "TITLE", 360},
+      {"rtf-indents-letter", "LAST", 396},
+      {kHtmlMargins, "TWO", 144},
+      {kHtmlMargins, "THREE", 216},
+      {kHtmlMargins, "SINCERELY", 252},
+      {kHtmlMargins, "FOUR", 288},
+      {kHtmlMargins, "PX300", 225},
+      {kHtmlMargins, "BOTH", 144, 144},
+  };
+  // Nine list levels, 36 pt apart, whether the paragraphs give the indents or take their level's.
+  for (const char* pdf : {"rtf-indents-nine-levels", "rtf-indents-nine-levels-from-list"})
+    for (int level = 1; level <= 9; ++level) cases.push_back({pdf, "Level" + std::to_string(level), 36.0 * level});
+  std::map<std::string, std::vector<TWordBox>> boxes;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.pdf + " " + c.word);
+    if (!boxes.contains(c.pdf)) boxes[c.pdf] = WordBoxes(Bench().Pdf(c.pdf));
+    const std::vector<TWordBox>& words = boxes[c.pdf];
+    const TWordBox* base = FindWord(words, "BASE");
+    const double margin = c.pdf == kHtmlMargins ? (base ? base->XMin : 0) : 72;
+    const TWordBox* first = FindWord(words, c.word);
+    ASSERT_TRUE(first);
+    EXPECT_NEAR(first->XMin, margin + c.indent, 0.5);
+    if (c.rightIndent < 0) continue;
+    const TWordBox* next = c.next.empty() ? nullptr : FindWord(words, c.next);
+    const double right = kPageWidth - margin - c.rightIndent;
+    for (const TWordBox& w : words)
+      if (w.YMin >= first->YMin - 0.5 && (!next || w.YMin < next->YMin - 0.5)) {
+        EXPECT_GE(w.XMin, margin + c.indent - 0.5) << w.Text;
+        EXPECT_LE(w.XMax, right + 0.5) << w.Text;
+      }
   }
 }
 

@@ -16,6 +16,7 @@
 #include "platform/streams.h"
 #include "platform/text.h"
 #include "readers/html/html_reader.h"
+#include "readers/layout_bounds.h"
 #include "readers/reader_classes.h"
 #include "readers/rtf_text_io.h"
 #include "readers/style_collection.h"
@@ -731,11 +732,11 @@ TEST(HtmlReader, LengthsAndSizesStayInRange) {
   const int32_t width = e->Header->PageWidth() - e->Header->LeftMargin() - e->Header->RightMargin();
   const auto pars = Pars(*e);
   ASSERT_EQ(pars.size(), 6u);
-  // Indents leave half of the text width and never start a line left of the margin.
-  EXPECT_EQ(pars[1]->IndentLeft, width / 2);
+  // Indents leave the text kMinTextRoom of its width and never start a line left of the margin.
+  EXPECT_EQ(pars[1]->IndentLeft, width - kMinTextRoom);
   EXPECT_EQ(pars[2]->IndentLeft, 0) << "the next paragraph starts at the margin";
   EXPECT_EQ(pars[3]->IndentLeft, 0);
-  EXPECT_EQ(pars[3]->IndentRight, width / 2);
+  EXPECT_EQ(pars[3]->IndentRight, width - kMinTextRoom);
   EXPECT_EQ(pars[3]->IndentFirst, 0);
   EXPECT_EQ(AttrOf(*e, 'H').Size, 255);
   EXPECT_EQ(AttrOf(*e, 'Q').Size, 1);
@@ -743,11 +744,11 @@ TEST(HtmlReader, LengthsAndSizesStayInRange) {
   // The same from a style block and from a hostile list depth.
   TWPStyleCollection styles;
   auto styled = LoadHtml("<style><!-- p {margin-left:40000pt} --></style><p>x</p>", &styles);
-  EXPECT_EQ(Pars(*styled)[0]->IndentLeft, width / 2);
+  EXPECT_EQ(Pars(*styled)[0]->IndentLeft, width - kMinTextRoom);
   std::string deep;
   for (int i = 0; i < 40; ++i) deep += "<ul><li>";
   auto nested = LoadHtml(deep + "x");
-  for (PTParagraph p : Pars(*nested)) EXPECT_LE(p->IndentLeft, width - 720);
+  for (PTParagraph p : Pars(*nested)) EXPECT_LE(p->IndentLeft, width - kMinTextRoom);
 }
 
 TEST(HtmlReader, CellShadingStaysInItsCell) {

@@ -18,6 +18,7 @@
 #include "platform/file_names.h"
 #include "platform/text.h"
 #include "platform/win_math.h"
+#include "readers/layout_bounds.h"
 #include "readers/reader_classes.h"
 #include "readers/rtf_text_io.h"
 #include "readers/style_collection.h"
@@ -27,8 +28,6 @@ namespace kelvra {
 namespace {
 
 constexpr int32_t kListIndent = 360;
-// What indents leave of the text width at least.
-constexpr int32_t kMinTextWidth = 720;
 
 // The paragraph fields that styles and style attributes carry between the element state and the
 // current paragraph: the indents and spaces, colour, shading, alignment and the border bytes.
@@ -732,17 +731,12 @@ void TWPXMLTextReader::SetListNumbering(TParagraph& par, const TElementState& st
 }
 
 void TWPXMLTextReader::KeepTextOnPage(TParagraph& par) const {
-  // Whatever styles, style attributes and list depths ask for, the indents leave some of the text
-  // width, and no line starts left of the margin: text beyond the edges of the page would be
-  // lost, with every later paragraph that inherits the indents.
+  // Whatever styles, style attributes and list depths ask for, the indents leave the text its
+  // least room on the page, as every document's do, and no line starts left of the margin: text
+  // beyond the edges of the page would be lost, with every later paragraph that inherits the
+  // indents. A cell's paragraph is bounded to its cell once the document is read.
   const int64_t width = int64_t{Header->PageWidth()} - Header->LeftMargin() - Header->RightMargin();
-  const auto room = static_cast<int32_t>(std::clamp<int64_t>(width - kMinTextWidth, 0, INT16_MAX));
-  const int32_t left = std::clamp<int32_t>(par.IndentLeft, 0, room);
-  const int32_t right = std::clamp<int32_t>(par.IndentRight, 0, room - left);
-  const int32_t first = std::clamp<int32_t>(left + par.IndentFirst, 0, room - right);
-  par.IndentLeft = static_cast<int16_t>(left);
-  par.IndentRight = static_cast<int16_t>(right);
-  par.IndentFirst = static_cast<int16_t>(first - left);
+  BoundIndents(par, IndentRoom(static_cast<int32_t>(std::clamp<int64_t>(width, 0, INT32_MAX)), false), 0, 0);
 }
 
 TWPParStyle* TWPXMLTextReader::FindClassStyle(const TWPXMLOneLevel& node, const std::string& tagName) const {

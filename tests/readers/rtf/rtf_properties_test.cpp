@@ -65,6 +65,16 @@ TEST(RtfProperties, CharacterEdgeCases) {
   EXPECT_EQ(static_cast<uint8_t>(text.back()), 150);
 }
 
+// A list of nine levels, each 720 twips further in than the one above, its label hanging 360.
+std::string NineLevelList() {
+  std::string levels;
+  for (int level = 1; level <= 9; ++level)
+    levels += R"({\listlevel\levelnfc0\levelstartat1{\leveltext\'02\'0)" + std::to_string(level - 1) +
+              R"(.;}{\levelnumbers\'01;}\fi-360\li)" + std::to_string(720 * level) + "}";
+  return R"({\*\listtable{\list\listtemplateid1)" + levels +
+         R"(\listid1}}{\*\listoverridetable{\listoverride\listid1\listoverridecount0\ls1}})";
+}
+
 TEST(RtfProperties, ParagraphEdgeCases) {
   struct Case {
     const char* Name;
@@ -83,19 +93,23 @@ TEST(RtfProperties, ParagraphEdgeCases) {
       {"sl1000 is single", R"(\sl1000 X)", 0, 0, 0, 0, 0, 0, 0},
       {"pard clears indents", R"(\li720\sb100\pard X)", 0, 0, 0, 0, 0, 0, 0},
       {"template reaches the next paragraph", R"(\qr\li300 first\par X)", 2, 300, 0, 0, 0, 0, 0},
-      // Indents are read whole (never wrapped round) and take at most half of the text width
-      // of 8480 twips, the first line reaching no further left than the sheet's edge.
+      // Indents are read whole (never wrapped round) and stand as read while they leave the text
+      // kMinTextRoom of the text width of 8480 twips; past that they are cut just enough to leave
+      // it, the first line reaching no further left than the sheet's edge.
       {"ordinary hanging indent", R"(\li720\fi-1800 X)", 0, 720, 0, -1800, 0, 0, 0},
-      {"half the width stays", R"(\li4240 X)", 0, 4240, 0, 0, 0, 0, 0},
-      {"li past the width", R"(\li12000 X)", 0, 4240, 0, 0, 0, 0, 0},
-      {"lin past 16 bits", R"(\lin40000 X)", 0, 4240, 0, 0, 0, 0, 0},
-      {"li past 32 bits", R"(\li100000000000 X)", 0, 4240, 0, 0, 0, 0, 0},
-      {"fi past 16 bits", R"(\fi40000 X)", 0, 0, 0, 4240, 0, 0, 0},
+      {"a letter's signature", R"(\li6480 X)", 0, 6480, 0, 0, 0, 0, 0},
+      {"all but the least room", R"(\li7760 X)", 0, 7760, 0, 0, 0, 0, 0},
+      {"both sides as read", R"(\li3000\ri3000 X)", 0, 3000, 3000, 0, 0, 0, 0},
+      {"a list paragraph takes its level's indents", NineLevelList() + R"(\pard\ls1\ilvl8 X)", 0, 6480, 0, -360, 0, 0, 0},
+      {"li past the width", R"(\li12000 X)", 0, 7760, 0, 0, 0, 0, 0},
+      {"lin past 16 bits", R"(\lin40000 X)", 0, 7760, 0, 0, 0, 0, 0},
+      {"li past 32 bits", R"(\li100000000000 X)", 0, 7760, 0, 0, 0, 0, 0},
+      {"fi past 16 bits", R"(\fi40000 X)", 0, 0, 0, 7760, 0, 0, 0},
       {"fi far left", R"(\fi-12000 X)", 0, 0, 0, -1880, 0, 0, 0},
-      {"ri past the width", R"(\ri12000 X)", 0, 0, 4240, 0, 0, 0, 0},
-      {"rin past 16 bits", R"(\rin40000 X)", 0, 0, 4240, 0, 0, 0, 0},
-      {"left and right share the room", R"(\li3000\ri3000 X)", 0, 1240, 3000, 0, 0, 0, 0},
-      {"left and first share the room", R"(\li3000\fi3000 X)", 0, 3000, 0, 1240, 0, 0, 0},
+      {"ri past the width", R"(\ri12000 X)", 0, 0, 7760, 0, 0, 0, 0},
+      {"rin past 16 bits", R"(\rin40000 X)", 0, 0, 7760, 0, 0, 0, 0},
+      {"left and right share the room", R"(\li5000\ri5000 X)", 0, 2760, 5000, 0, 0, 0, 0},
+      {"left and first share the room", R"(\li5000\fi5000 X)", 0, 5000, 0, 2760, 0, 0, 0},
       {"list table indents stay out",
        R"({\*\listtable{\list{\listlevel\li720\fi-360\qc{\leveltext\'01\'b7;}}}}X)", 0, 0, 0, 0, 0, 0, 0},
   };
@@ -114,26 +128,37 @@ TEST(RtfProperties, ParagraphEdgeCases) {
   }
 }
 
-// In a cell the indents take at most half of the cell's width and the first line starts no
-// further left than the cell; a header's are bounded as the body's.
+// In a cell the indents leave the text the smaller of kMinTextRoom and a quarter of the cell's
+// width, and the first line starts no further left than the cell; a header's are bounded as the
+// body's.
 TEST(RtfProperties, IndentsPastACellOrAHeader) {
-  auto e = LoadRtf(R"({\rtf1{\header\pard\li12000 H1\par\pard\fi-12000 H2\par})"
+  auto e = LoadRtf(R"({\rtf1{\header\pard\li12000 H1\par\pard\fi-12000 H2\par\pard\li6480 H3\par})"
                    R"(\trowd\cellx4000\cellx8000\pard\intbl\li12000 C1\cell\pard\intbl\fi-12000 C2\cell\row)"
-                   R"(\trowd\cellx4000\cellx8000\pard\intbl\fi32767\ri32767 C3\cell\pard\intbl\li720\fi-360 C4\cell\row})");
-  PTParagraph c1 = ParOf(*e, "C1"), c2 = ParOf(*e, "C2"), c3 = ParOf(*e, "C3"), c4 = ParOf(*e, "C4");
-  ASSERT_TRUE(c1 && c2 && c3 && c4);
-  // The cell is about 4000 twips wide.
-  EXPECT_GE(c1->IndentLeft, 1950);
-  EXPECT_LE(c1->IndentLeft, 2050);
+                   R"(\trowd\cellx4000\cellx8000\pard\intbl\fi32767\ri32767 C3\cell\pard\intbl\li720\fi-360 C4\cell\row)"
+                   R"(\trowd\cellx1200\cellx8000\pard\intbl\li600 C5\cell\pard\intbl\li2000 C6\cell\row)"
+                   R"(\trowd\cellx1200\cellx8000\pard\intbl\li2000 C7\cell\pard\intbl Plain\cell\row})");
+  // The cells of the first two rows are about 4000 twips wide and C6's about 6800, where the text
+  // keeps kMinTextRoom; C5's and C7's about 1200, where it keeps a quarter of the cell.
+  const struct {
+    const char* word;
+    int least, most;
+  } lefts[] = {{"C1", 3230, 3330}, {"C4", 720, 720}, {"C5", 600, 600}, {"C6", 2000, 2000}, {"C7", 850, 950}};
+  for (const auto& c : lefts) {
+    PTParagraph p = ParOf(*e, c.word);
+    ASSERT_TRUE(p) << c.word;
+    EXPECT_GE(p->IndentLeft, c.least) << c.word;
+    EXPECT_LE(p->IndentLeft, c.most) << c.word;
+  }
+  PTParagraph c2 = ParOf(*e, "C2"), c3 = ParOf(*e, "C3"), c4 = ParOf(*e, "C4");
+  ASSERT_TRUE(c2 && c3 && c4);
   EXPECT_EQ(c2->IndentLeft + c2->IndentFirst, 0);
-  EXPECT_LE(std::max(0, c3->IndentLeft + c3->IndentFirst) + c3->IndentRight, 2050);
-  EXPECT_EQ(c4->IndentLeft, 720);
+  EXPECT_LE(std::max(0, c3->IndentLeft + c3->IndentFirst) + c3->IndentRight, 3330);
   EXPECT_EQ(c4->IndentFirst, -360);
   ASSERT_GT(e->GetHeaderFooterCount(), 0);
   std::vector<std::pair<int, int>> header;
   for (PTParagraph p = e->GetHeaderFooter(0)->Paragraphs; p; p = p->Next)
     if (!ParText(p).empty()) header.emplace_back(p->IndentLeft, p->IndentFirst);
-  EXPECT_EQ(header, (std::vector<std::pair<int, int>>{{4240, 0}, {0, -1880}}));
+  EXPECT_EQ(header, (std::vector<std::pair<int, int>>{{7760, 0}, {0, -1880}, {6480, 0}}));
 }
 
 TEST(RtfProperties, TabStops) {
