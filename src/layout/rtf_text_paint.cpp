@@ -242,6 +242,8 @@ void TWPRTFTextPaint::Clear() {
   CurrentAttr = TAttr{};
   ObjectWindows.clear();
   placedObjectsPainted_ = false;
+  // The floats of the text that goes: none of its objects is painted again.
+  BodyFloats.Clear();
   for (auto& entry : Header->ColorTable) entry.Used = false;
   TWPRTFTextIo::Clear();
   UpdateObjectControls();
