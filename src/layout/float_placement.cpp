@@ -50,7 +50,6 @@ void TFloatLayout::Clear() {
   queue_.clear();
   state_.clear();
   waitingOf_.clear();
-  owner_.clear();
   log_.clear();
   open_.clear();
   openPage_ = -1;
@@ -67,10 +66,9 @@ std::vector<TFloatBox>& TFloatLayout::Page(int32_t page) {
 
 void TFloatLayout::Queue(TTextObj* obj, TFloatSize size, uint8_t side, PTParagraph owner) {
   if (!obj || size.Width <= 0 || size.Height <= 0 || state_.contains(obj)) return;
-  state_[obj] = TState{};
-  owner_[obj] = owner;
+  state_[obj] = TState{size, side, owner};
   ++waitingOf_[owner];
-  queue_.push_back({obj, size, side});
+  queue_.push_back(obj);
 }
 
 bool TFloatLayout::Waits(PTParagraph owner) const {
@@ -95,7 +93,8 @@ bool TFloatLayout::PlaceWaiting(const TFloatFrame& frame, int64_t y, int64_t roo
                                 int32_t at) {
   std::vector<TFloatSpan> taken;
   while (!queue_.empty()) {
-    const TWaiting w = queue_.front();
+    TTextObj* obj = queue_.front();
+    TState& w = state_[obj];
     std::vector<TFloatBox>& list = Page(frame.Page);
     const int64_t h = std::max<int64_t>(1, MulDiv(static_cast<int32_t>(std::min<int64_t>(w.Size.Height, INT_MAX)), resY, 1440));
     const int64_t width = std::min(w.Size.Width, room);
@@ -124,7 +123,7 @@ bool TFloatLayout::PlaceWaiting(const TFloatFrame& frame, int64_t y, int64_t roo
       x = std::max<int64_t>(0, FreeFloatX(taken, width, room, w.Side));
     }
     TFloatBox box;
-    box.Obj = w.Obj;
+    box.Obj = obj;
     box.Top = top;
     box.Bottom = top + h;
     box.Left = x;
@@ -133,16 +132,13 @@ bool TFloatLayout::PlaceWaiting(const TFloatFrame& frame, int64_t y, int64_t roo
     box.Side = w.Side;
     box.By = by;
     box.At = at;
-    TState& s = state_[w.Obj];
-    s.Size = w.Size;
-    s.Side = w.Side;
-    s.Page = frame.Page;
-    s.Index = list.size();
+    w.Page = frame.Page;
+    w.Index = list.size();
     list.push_back(box);
     lowest_[static_cast<size_t>(frame.Page)] = std::max(lowest_[static_cast<size_t>(frame.Page)], box.Bottom);
     open_.push_back(list.size() - 1);
-    log_.push_back(w.Obj);
-    if (auto it = waitingOf_.find(owner_[w.Obj]); it != waitingOf_.end() && it->second > 0) --it->second;
+    log_.push_back(obj);
+    if (auto it = waitingOf_.find(w.Owner); it != waitingOf_.end() && it->second > 0) --it->second;
     queue_.pop_front();
   }
   return true;
@@ -158,8 +154,8 @@ void TFloatLayout::TakeBack(PTParagraph par, int32_t at) {
     if (list.empty() || s.Index != list.size() - 1) break;
     const TFloatBox& box = list.back();
     if (box.By != par || box.At < at) break;
-    queue_.push_front({obj, s.Size, s.Side});
-    ++waitingOf_[owner_[obj]];
+    queue_.push_front(obj);
+    ++waitingOf_[s.Owner];
     if (openPage_ == s.Page) openPage_ = -1;
     list.pop_back();
     int64_t& lowest = lowest_[static_cast<size_t>(s.Page)];
@@ -192,8 +188,8 @@ const TFloatBox* TFloatLayout::FirstOwnOn(int32_t page, PTParagraph owner) const
   const TFloatBox* first = nullptr;
   const std::span<const TFloatBox> list = OnPage(page);
   for (auto it = list.rbegin(); it != list.rend() && it->By == owner; ++it) {
-    const auto o = owner_.find(it->Obj);
-    if (o != owner_.end() && o->second == owner) first = &*it;
+    const auto o = state_.find(it->Obj);
+    if (o != state_.end() && o->second.Owner == owner) first = &*it;
   }
   return first;
 }

@@ -74,14 +74,12 @@ class TFloatLayout {
   size_t LeftOut() const { return queue_.size(); }
 
  private:
-  struct TWaiting {
-    TTextObj* Obj = nullptr;
-    TFloatSize Size;
-    uint8_t Side = 0;
-  };
+  // What the store knows of a float it queued: its box, its side, the paragraph it belongs to
+  // and where it stands.
   struct TState {
     TFloatSize Size;
     uint8_t Side = 0;
+    PTParagraph Owner = nullptr;
     int32_t Page = -1;  // -1 while it waits
     size_t Index = 0;   // its place in the page's list
   };
@@ -91,10 +89,9 @@ class TFloatLayout {
 
   std::vector<std::vector<TFloatBox>> pages_;
   std::vector<int64_t> lowest_;  // by page: the lowest bottom
-  std::deque<TWaiting> queue_;
+  std::deque<TTextObj*> queue_;  // the waiting floats, in order
   std::unordered_map<const TTextObj*, TState> state_;
   std::unordered_map<const TParagraph*, size_t> waitingOf_;  // waiting floats by owner
-  std::unordered_map<const TTextObj*, const TParagraph*> owner_;
   std::vector<TTextObj*> log_;  // the placed floats in the order they were placed
   // The floats of one page that may still stand beside a new one (indexes into its list).
   std::vector<size_t> open_;

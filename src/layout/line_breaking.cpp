@@ -69,18 +69,21 @@ void CellSpanTwips(const TWPRTFTextPaint& e, const TCellInfo& cell, int64_t& lef
   right = row * (int64_t{cell.CellLeft} + cell.CellWidth) / 255 + lo + cell.FloatShift;
 }
 
-int32_t OffsetOf(PTParagraph par, PTLine line, int32_t pos) {
+// The offset of (line, pos) among the characters of the lines from first up to end (excluded;
+// nullptr for all that follow); -1 when line is not among them.
+int32_t OffsetOf(PTLine first, PTLine end, PTLine line, int32_t pos) {
   int32_t offset = 0;
-  for (PTLine l = par->FirstLine; l; l = l->Next) {
+  for (PTLine l = first; l && l != end; l = l->Next) {
     if (l == line) return offset + std::clamp<int32_t>(pos, 0, l->Len);
     offset += l->Len;
   }
   return -1;
 }
 
-void PlaceAtOffset(PTParagraph par, int32_t offset, PTLine& line, int32_t& pos) {
-  for (PTLine l = par->FirstLine; l; l = l->Next) {
-    if (offset <= l->Len || !l->Next) {
+// The line and position of an offset among the characters of the lines from first to last.
+void PlaceAtOffset(PTLine first, PTLine last, int32_t offset, PTLine& line, int32_t& pos) {
+  for (PTLine l = first; l; l = l->Next) {
+    if (offset <= l->Len || !l->Next || l == last) {
       line = l;
       pos = std::min<int32_t>(offset, l->Len);
       return;
@@ -781,14 +784,11 @@ namespace {
 class EngineIntrusion final : public TFitIntrusion {
  public:
   // from: the paragraph's character the first fitted line starts at; parFirst: that line is the
-  // paragraph's first.
+  // paragraph's first; top: its y.
   EngineIntrusion(TWPRTFTextPaint& e, PTParagraph par, int32_t right, const TFloatFrame* frame, int32_t from,
                   bool parFirst, int32_t top)
       : e_(e), par_(par), right_(right), margin_(right + e.MarginSlack(par)), frame_(frame), from_(from),
         parFirst_(parFirst), top_(top) {}
-  EngineIntrusion(TWPRTFTextPaint& e, PTParagraph par, int32_t right, const TFloatFrame* frame, int32_t from,
-                  bool parFirst)
-      : EngineIntrusion(e, par, right, frame, from, parFirst, par->FirstLine ? par->FirstLine->Y : 0) {}
   int32_t Intrusion(int32_t lineIndex, int32_t tallest) override {
     // Measured from the margin, as the painter's band is; the line's own right end lies two
     // pixels short of it.
@@ -812,12 +812,11 @@ class EngineIntrusion final : public TFitIntrusion {
   }
   // How far the first line moved down to stand beside its paragraph's own float.
   int32_t StartShift() const { return shift_; }
-  bool StopBefore(int32_t lineIndex, int32_t start) override {
+  bool StopBefore(int32_t, int32_t start) override {
     if (!frame_) return false;
     // A line below the page's body is broken again on the page it goes to.
     if (top_ >= frame_->BodyBottom) return true;
     Place(start);
-    (void)lineIndex;
     return false;
   }
   // The next line starts below this one: its tallest character, with the line spacing and, on
@@ -828,11 +827,10 @@ class EngineIntrusion final : public TFitIntrusion {
     if (lineIndex == 0 && parFirst_) height += std::max(0, MulDiv(par_->SpaceBefore, ResY(e_), 1440));
     top_ += height;
   }
-  int32_t Clearance(int32_t lineIndex, int32_t tallest) override {
+  int32_t Clearance(int32_t, int32_t tallest) override {
     int32_t limit = right_, left = 0, down = 0;
     e_.GetObjectIntrusion(par_, top_, limit, left, tallest, &down);
     top_ += down;
-    (void)lineIndex;
     return down;
   }
   // The room the objects took from each fitted line: from its left, and from its right.
@@ -1064,23 +1062,15 @@ struct TWPRTFTextPaint::TLineChars {
     }
   }
   int32_t Count() const { return static_cast<int32_t>(Codes.size()); }
-  // The text from character from on.
-  TFitText View(int32_t from) {
-    const auto shifted = [from](const std::vector<int32_t>& all, std::vector<int32_t>& out) {
-      out.clear();
-      for (auto it = std::lower_bound(all.begin(), all.end(), from); it != all.end(); ++it) out.push_back(*it - from);
-    };
-    shifted(Alone, viewAlone_);
-    shifted(Pictures, viewPictures_);
+  TFitText View() {
     TFitText text;
-    const size_t f = static_cast<size_t>(from);
-    text.Codes = Codes.data() + f;
-    text.Flags = Flags.data() + f;
-    text.Widths = Widths.data() + f;
-    text.Heights = Heights.data() + f;
-    text.Count = Count() - from;
-    text.AloneOnLine = viewAlone_;
-    text.BreakAround = viewPictures_;
+    text.Codes = Codes.data();
+    text.Flags = Flags.data();
+    text.Widths = Widths.data();
+    text.Heights = Heights.data();
+    text.Count = Count();
+    text.AloneOnLine = Alone;
+    text.BreakAround = Pictures;
     return text;
   }
 
@@ -1094,9 +1084,6 @@ struct TWPRTFTextPaint::TLineChars {
   std::vector<uint32_t> Flags;
   std::vector<int32_t> Widths, Heights;
   std::vector<int32_t> Alone, Pictures;
-
- private:
-  std::vector<int32_t> viewAlone_, viewPictures_;
 };
 
 PTLine TWPRTFTextPaint::BuildLineChain(PTParagraph par, const TLineChars& chars, const std::vector<TLineFit>& fits,
@@ -1217,7 +1204,7 @@ void TWPRTFTextPaint::FormatParagraph(PTParagraph par, bool compare, uint8_t& re
   const PTParagraph owners[3] = {CursorPar, SelStartPar, SelEndPar};
   if (!WholeDocumentLoad) {
     for (int k = 0; k < 3; ++k)
-      if (owners[k] == par) positions[k].offset = OffsetOf(par, *positions[k].line, *positions[k].pos);
+      if (owners[k] == par) positions[k].offset = OffsetOf(par->FirstLine, nullptr, *positions[k].line, *positions[k].pos);
   }
   const bool selectionEndHere = SelStartPar == par || SelEndPar == par;
 
@@ -1244,9 +1231,9 @@ void TWPRTFTextPaint::FormatParagraph(PTParagraph par, bool compare, uint8_t& re
   TFitRules rules = FitRulesOf(*this, par);
   rules.KeepBreaks = keepBreaks;
   if (keepBreaks) rules.OldLineLengths = oldLengths;
-  TFitText text = chars.View(0);
+  TFitText text = chars.View();
   std::unique_ptr<EngineIntrusion> intrusion;
-  if (AnchorsNear(*this, par)) intrusion = std::make_unique<EngineIntrusion>(*this, par, g.Right, nullptr, 0, true);
+  if (AnchorsNear(*this, par)) intrusion = std::make_unique<EngineIntrusion>(*this, par, g.Right, nullptr, 0, true, par->FirstLine->Y);
   const std::vector<TLineFit> fits = FitParagraph(text, g.First, g.Rest, rules, g.FirstTabs, g.RestTabs, intrusion.get());
 
   // 9. Build the new lines.
@@ -1263,7 +1250,7 @@ void TWPRTFTextPaint::FormatParagraph(PTParagraph par, bool compare, uint8_t& re
 
   // 11. Positions back; heights and y offsets.
   for (int k = 0; k < 3; ++k)
-    if (positions[k].offset >= 0) PlaceAtOffset(par, positions[k].offset, *positions[k].line, *positions[k].pos);
+    if (positions[k].offset >= 0) PlaceAtOffset(par->FirstLine, nullptr, positions[k].offset, *positions[k].line, *positions[k].pos);
   const int32_t y0 = oldFirst->Y;
   int32_t y = y0;
   for (PTLine l = newFirst; l; l = l->Next) {
@@ -1337,8 +1324,10 @@ PTLine TWPRTFTextPaint::BreakBesideFloats(PTParagraph par, PTLine from, int32_t 
   std::optional<TLineChars> chars;
   std::vector<TLineFit> fits;
   std::vector<EngineIntrusion::TBand> bands;
-  PTLine end = from;  // the first old line not taken
+  PTLine end = from;        // the first old line not taken
+  PTLine lastTaken = from;  // and the last one taken
   std::vector<int32_t> oldStarts;  // where each old line taken starts in chars
+  int32_t taken = 0;                // the characters the new lines hold
   for (;;) {
     chars.emplace(*this, par, singleAttr, parAttr);
     oldStarts.clear();
@@ -1348,6 +1337,7 @@ PTLine TWPRTFTextPaint::BreakBesideFloats(PTParagraph par, PTLine from, int32_t 
       oldStarts.push_back(chars->Count());
       chars->Append(end);
       gathered += end->Height;
+      lastTaken = end;
       end = end->Next;
     }
     chars->Finish(*this);
@@ -1355,21 +1345,17 @@ PTLine TWPRTFTextPaint::BreakBesideFloats(PTParagraph par, PTLine from, int32_t 
     EngineIntrusion intrusion(*this, par, g.Right, &frame, fromChar, parFirst, from->Y);
     TRestore<int32_t> page(floatPage_, frame.Page);
     intrusion.Start(BodyFloats, ownWaits);
-    TFitText text = chars->View(0);
+    TFitText text = chars->View();
     fits = FitParagraph(text, parFirst ? g.First : g.Rest, g.Rest, rules, parFirst ? g.FirstTabs : g.RestTabs, g.RestTabs,
                         &intrusion);
     bands = intrusion.Bands();
     fits.front().Clearance += intrusion.StartShift();
-    const int32_t taken = fits.back().Start + fits.back().Count;
+    taken = fits.back().Start + fits.back().Count;
     // The text taken ran out before the body's bottom: its last line ended only because the text
     // taken did, so more of it is taken.
-    if (end && taken >= chars->Count() && want < INT64_MAX / 4) {
-      want *= 2;
-      continue;
-    }
-    break;
+    if (!end || taken < chars->Count() || want >= INT64_MAX / 4) break;
+    want *= 2;
   }
-  const int32_t taken = fits.back().Start + fits.back().Count;
 
   PTLine chain =
       BuildLineChain(par, *chars, fits, g.FirstStart, g.RestStart, parFirst, g.First.Available, g.Rest.Available);
@@ -1409,43 +1395,23 @@ PTLine TWPRTFTextPaint::BreakBesideFloats(PTParagraph par, PTLine from, int32_t 
   // The cursor and the selection ends on the lines replaced keep their character offsets.
   PositionInPar positions[3] = {{&CursorLine, &CursorPos}, {&SelStartLine, &SelStartPos}, {&SelEndLine, &SelEndPos}};
   const PTParagraph owners[3] = {CursorPar, SelStartPar, SelEndPar};
-  for (int k = 0; k < 3; ++k) {
-    if (owners[k] != par) continue;
-    int32_t offset = 0;
-    for (PTLine l = from; l != end; l = l->Next) {
-      if (l == *positions[k].line) {
-        positions[k].offset = offset + std::clamp<int32_t>(*positions[k].pos, 0, l->Len);
-        break;
-      }
-      offset += l->Len;
-    }
-  }
+  for (int k = 0; k < 3; ++k)
+    if (owners[k] == par) positions[k].offset = OffsetOf(from, end, *positions[k].line, *positions[k].pos);
 
   // Exchange the lines: the new ones take their object references before the old ones let go.
   const int32_t y0 = from->Y;
   AddRefLineObjects(chain);
   PTLine oldFirst = from;
   PTLine prev = from->Prev;
-  PTLine oldLast = end ? end->Prev : TWPRTFText::LastLine(par);
-  oldLast->Next = nullptr;
+  lastTaken->Next = nullptr;
   oldFirst->Prev = nullptr;
   chain->Prev = prev;
   if (prev) prev->Next = chain;
   else par->FirstLine = chain;
   tail->Next = end;
   if (end) end->Prev = tail;
-  for (int k = 0; k < 3; ++k) {
-    if (positions[k].offset < 0) continue;
-    int32_t offset = positions[k].offset;
-    for (PTLine l = chain;; l = l->Next) {
-      if (offset <= l->Len || l == tail) {
-        *positions[k].line = l;
-        *positions[k].pos = std::min<int32_t>(offset, l->Len);
-        break;
-      }
-      offset -= l->Len;
-    }
-  }
+  for (int k = 0; k < 3; ++k)
+    if (positions[k].offset >= 0) PlaceAtOffset(chain, tail, positions[k].offset, *positions[k].line, *positions[k].pos);
   DropLines(*this, oldFirst);
   int32_t y = y0;
   for (PTLine l = chain; l != end; l = l->Next) {
