@@ -392,7 +392,7 @@ void TWPRTFTextPaint::ShrinkPlacedObject(TTextObj& obj, PTParagraph par, int32_t
   if (obj.Kind != 1 || obj.LeftOut || obj.Width <= 0 || obj.Height <= 0) return;
   if (height <= 0) {
     obj.LeftOut = 1;
-    LinkedFiles.LeaveOutForRoom();
+    LinkedFiles.LeaveOut(TLeftOutReason::HeaderFooterRoom);
     return;
   }
   if (height >= obj.Height) return;

@@ -1,6 +1,7 @@
 #include "platform/file_cache.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include "platform/pictures/graphic.h"
 #include "platform/streams.h"
@@ -67,21 +68,30 @@ void TFileCache::KeepDecoded(const std::string& path, const std::string& kind, T
 }
 
 std::string TFileCache::LeftOutWarning() const {
-  const auto count = [](int n) { return std::to_string(n) + (n == 1 ? " picture was" : " pictures were"); };
+  const auto count = [](int n, const char* one, const char* many) {
+    return std::to_string(n) + (n == 1 ? one : many);
+  };
+  const std::string budgetWhy = "left out: the document's pictures need more than the " +
+                                std::to_string(budget_ / (1024 * 1024)) + " MB of memory they may take together";
+  const std::pair<TLeftOutReason, std::string> reasons[] = {
+      {TLeftOutReason::Budget, budgetWhy},
+      {TLeftOutReason::HeaderFooterRoom, "left out: the lines of their header or footer fill the room it may take"},
+      {TLeftOutReason::JpegData, "left out: their JPEG data is too short to hold the frame its header gives"},
+      {TLeftOutReason::PlaybackStopped, "drawn in part: their drawing passes what one picture may take"},
+  };
   std::string warning;
-  if (leftOut_ > 0) {
-    const std::uintmax_t mib = budget_ / (1024 * 1024);
-    warning = count(leftOut_) + " left out: the document's pictures need more than the " + std::to_string(mib) +
-              " MB of memory they may take together";
-  }
-  if (leftOutForRoom_ > 0) {
+  const auto add = [&](const std::string& part) {
     if (!warning.empty()) warning += "; ";
-    warning += count(leftOutForRoom_) + " left out: the lines of their header or footer fill the room it may take";
-  }
-  if (floatsWithoutPage_ > 0) {
-    if (!warning.empty()) warning += "; ";
-    warning += count(floatsWithoutPage_) + " left out: the floats found no room beside the text's last lines";
-  }
+    warning += part;
+  };
+  for (const auto& [why, words] : reasons)
+    if (const int n = PicturesLeftOut(why); n > 0) add(count(n, " picture was ", " pictures were ") + words);
+  if (floatsWithoutPage_ > 0)
+    add(count(floatsWithoutPage_, " picture was ", " pictures were ") +
+        "left out: the floats found no room beside the text's last lines");
+  if (headerFooterLinesCut_ > 0)
+    add(count(headerFooterLinesCut_, " header or footer line was ", " header or footer lines were ") +
+        "cut: they pass the room it may take");
   return warning;
 }
 
@@ -89,9 +99,9 @@ void TFileCache::Clear() {
   files_.clear();
   decoded_.clear();
   used_ = 0;
-  leftOut_ = 0;
-  leftOutForRoom_ = 0;
+  leftOut_ = {};
   floatsWithoutPage_ = 0;
+  headerFooterLinesCut_ = 0;
 }
 
 }  // namespace kelvra

@@ -4,6 +4,7 @@
 // all within one budget of bytes. A document that names one large file many times, or holds many
 // large pictures, then costs one read and one decode of each and never more memory than the
 // budget; the pictures that did not fit are counted, so that the user can be told.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,6 +13,15 @@
 namespace kelvra {
 
 class TGraphic;
+
+// Why a picture of the document was left out (or, for a stopped playback, drawn in part); each
+// reason is counted apart and has its own words in the warning.
+enum class TLeftOutReason {
+  Budget,            // it did not fit in the memory the document's pictures may take
+  HeaderFooterRoom,  // the lines of its header or footer fill the room the item may take
+  JpegData,          // its JPEG data is too short to hold the frame its header claims
+  PlaybackStopped,   // its metafile passed a playback limit and was drawn only in part
+};
 
 class TFileCache {
  public:
@@ -41,12 +51,15 @@ class TFileCache {
   // The picture kept for path and kind; nullptr (in Graphic) when none.
   TDecoded Decoded(const std::string& path, const std::string& kind) const;
   void KeepDecoded(const std::string& path, const std::string& kind, TDecoded decoded);
-  // Counts a picture left out because it did not fit in the budget.
-  void LeaveOut() { ++leftOut_; }
-  int PicturesLeftOut() const { return leftOut_; }
-  // Counts a picture left out because the header or footer it stands in had no room for it.
-  void LeaveOutForRoom() { ++leftOutForRoom_; }
-  int PicturesLeftOutForRoom() const { return leftOutForRoom_; }
+  // Counts a picture left out (by default: because it did not fit in the budget).
+  void LeaveOut(TLeftOutReason why = TLeftOutReason::Budget) { ++leftOut_[static_cast<size_t>(why)]; }
+  int PicturesLeftOut(TLeftOutReason why = TLeftOutReason::Budget) const {
+    return leftOut_[static_cast<size_t>(why)];
+  }
+  // How many lines of headers and footers the page printer cuts because they pass the room their
+  // item may take, each cut line of an item once (the last layout's count).
+  void SetHeaderFooterLinesCut(int count) { headerFooterLinesCut_ = count; }
+  int HeaderFooterLinesCut() const { return headerFooterLinesCut_; }
   // How many floats found no room on the pages of the text's lines (the last layout's count).
   void SetFloatsWithoutPage(int count) { floatsWithoutPage_ = count; }
   int FloatsWithoutPage() const { return floatsWithoutPage_; }
@@ -61,9 +74,9 @@ class TFileCache {
  private:
   std::uintmax_t budget_;
   std::uintmax_t used_ = 0;
-  int leftOut_ = 0;
-  int leftOutForRoom_ = 0;
+  std::array<int, 4> leftOut_{};  // by TLeftOutReason
   int floatsWithoutPage_ = 0;
+  int headerFooterLinesCut_ = 0;
   std::unordered_map<std::string, std::shared_ptr<const std::string>> files_;  // by resolved path
   std::unordered_map<std::string, TDecoded> decoded_;  // by path and kind
 };
