@@ -57,6 +57,12 @@ struct TContainerCase {
   // Each paragraph's first word (P00, P01, ...) stands beside the paragraph's own picture, the
   // pictures drawn in the order of the text.
   bool CaptionsBeside = false;
+  // The drawn size of the pictures in points, in the order they are drawn, page by page: "WxH"
+  // (within 1 pt) for each, items apart by ','; a single item stands for every picture. "<WxH"
+  // asks for a picture smaller than WxH but larger than half of it, with its aspect. nullptr: any.
+  const char* Sizes = nullptr;
+  // A part of the file's warning line; nullptr: the harness prints no warning for the file.
+  const char* Warning = nullptr;
 };
 
 constexpr const char* kTableWords =
@@ -155,6 +161,44 @@ std::vector<TBox> PicturesOfPage(const std::string& pdf, int page) {
   return pictures;
 }
 
+struct TSizeRule {
+  double Width, Height;
+  bool Smaller;  // smaller than Width x Height but larger than half of it, same aspect
+};
+
+std::vector<TSizeRule> SizeRules(const char* sizes) {
+  std::vector<TSizeRule> rules;
+  if (!sizes) return rules;
+  static const std::regex item("(<?)([0-9.]+)x([0-9.]+)");
+  const std::string text = sizes;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), item); it != std::sregex_iterator(); ++it)
+    rules.push_back({std::stod((*it)[2]), std::stod((*it)[3]), (*it)[1].length() > 0});
+  return rules;
+}
+
+void ExpectDrawnSize(const TBox& p, const TSizeRule& rule) {
+  const double w = p.Right - p.Left, h = p.Bottom - p.Top;
+  if (!rule.Smaller) {
+    EXPECT_NEAR(w, rule.Width, kTolerance) << "picture drawn " << w << " x " << h;
+    EXPECT_NEAR(h, rule.Height, kTolerance) << "picture drawn " << w << " x " << h;
+    return;
+  }
+  EXPECT_LT(w, rule.Width - kTolerance) << "picture drawn " << w << " x " << h;
+  EXPECT_GT(w, rule.Width / 2) << "picture drawn " << w << " x " << h;
+  EXPECT_NEAR(h / w, rule.Height / rule.Width, 0.02 * rule.Height / rule.Width) << "picture drawn " << w << " x " << h;
+}
+
+// The warning the harness printed for a file: what follows "FILE<TAB>warning<TAB>", or empty.
+std::string WarningOf(const std::string& output, const char* file) {
+  const std::string key = std::string(file) + "\twarning\t";
+  for (size_t at = output.find(key); at != std::string::npos; at = output.find(key, at + 1)) {
+    if (at != 0 && output[at - 1] != '\n' && output[at - 1] != '/') continue;
+    const size_t from = at + key.size();
+    return output.substr(from, output.find('\n', from) - from);
+  }
+  return "";
+}
+
 class FloatContainers : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -234,6 +278,12 @@ TEST_F(FloatContainers, NoWordOrRuleUnderAPictureAndEveryPictureInItsPlace) {
       }
     }
     EXPECT_EQ(static_cast<int>(pictures.size()), c.Images);
+    const std::vector<TSizeRule> sizes = SizeRules(c.Sizes);
+    if (!sizes.empty())
+      for (size_t i = 0; i < pictures.size(); ++i) ExpectDrawnSize(pictures[i], sizes[std::min(i, sizes.size() - 1)]);
+    const std::string warning = WarningOf(Run().Output, c.File);
+    if (c.Warning) EXPECT_NE(warning.find(c.Warning), std::string::npos) << "warning: \"" << warning << "\"";
+    else EXPECT_EQ(warning, "");
     for (size_t i = 0; i < pictures.size(); ++i)
       for (size_t j = i + 1; j < pictures.size(); ++j)
         EXPECT_FALSE(picturePages[i] == picturePages[j] && Overlap(pictures[i], pictures[j]))
