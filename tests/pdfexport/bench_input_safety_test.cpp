@@ -268,7 +268,8 @@ std::string HugeJpegFrames(int n) {
 std::string TexturedGreyJpeg(uint16_t side) {
   auto segment = [](uint8_t marker, const std::string& body) {
     const size_t size = body.size() + 2;
-    return std::string{'\xFF', static_cast<char>(marker), static_cast<char>(size >> 8), static_cast<char>(size & 0xFF)} +
+    return std::string{'\xFF', static_cast<char>(marker), static_cast<char>(size >> 8),
+                       static_cast<char>(size & 0xFF)} +
            body;
   };
   auto bytes = [](std::initializer_list<int> values) {
@@ -303,7 +304,8 @@ std::string TexturedGreyJpeg(uint16_t side) {
     for (int i = 0; i < 62; ++i) bits += random() & 1 ? "001" : "000";
     bits += "1010";
     std::string block;
-    for (size_t i = 0; i < bits.size(); i += 8) block.push_back(static_cast<char>(std::stoi(bits.substr(i, 8), nullptr, 2)));
+    for (size_t i = 0; i < bits.size(); i += 8)
+      block.push_back(static_cast<char>(std::stoi(bits.substr(i, 8), nullptr, 2)));
     kinds.push_back(block);
   }
   const size_t blocks = static_cast<size_t>((side + 7) / 8) * static_cast<size_t>((side + 7) / 8);
@@ -366,9 +368,8 @@ TEST(BenchInput, ThumbnailsDecodeNoPictureAgainAtFullSize) {
     for (const auto& [out, option] : {std::pair{&plain, ""}, std::pair{&thumbnails, " --thumbnails"}}) {
       std::string output;
       const double before = ChildCpuSeconds();
-      ASSERT_EQ(RunCommand(Bench() + option + " --out " + Quoted(out->path().string()) + " " + Quoted(row.file), output),
-                0)
-          << output;
+      const std::string command = Bench() + option + " --out " + Quoted(out->path().string()) + " " + Quoted(row.file);
+      ASSERT_EQ(RunCommand(command, output), 0) << output;
       seconds[index++] = ChildCpuSeconds() - before;
       EXPECT_NE(PdfText(out->file(pdf)).find("BRAVO"), std::string::npos);
     }
