@@ -274,10 +274,15 @@ void TPdfDocument::Object(const TObjectItem& o) {
   if (!image.Object && bitmap) image = images_->Bitmap(*bitmap);
   PlaceImage(image, o.Rect);
   if (!image.Object) return;
-  // The thumbnail draws the item's bitmap, or decodes the JPEG data only at its own small size.
+  // The thumbnail draws the item's bitmap, or the JPEG data decoded only at its own small size,
+  // once for every use of the picture (a frame too large to decode draws nothing).
   ToThumbnail([&](TThumbnail& t) {
-    if (bitmap) t.Picture(*bitmap, o.Rect);
-    else t.Jpeg(o.RawData, o.Rect);
+    if (bitmap) {
+      t.Picture(*bitmap, o.Rect);
+    } else if (const auto reduced =
+                   images_->ReducedJpeg(image, o.RawData, t.JpegStep(image.Width, image.Height, o.Rect))) {
+      t.Picture(*reduced, o.Rect);
+    }
   });
 }
 

@@ -24,6 +24,10 @@ std::string Digest(char kind, int32_t width, int32_t height, std::string_view da
   return std::string(reinterpret_cast<char*>(out), sizeof out);
 }
 
+// The most the reduced copies of one document's pictures take together: the pixels of one
+// picture at the decoding limit.
+constexpr size_t kMaxReducedBytes = static_cast<size_t>(kMaxPicturePixels) * 3;
+
 bool ValidSize(int64_t width, int64_t height) {
   return width > 0 && height > 0 && width <= kMaxPictureSide && height <= kMaxPictureSide &&
          width * height <= kMaxPicturePixels;
@@ -108,6 +112,33 @@ TImageUse TImageTable::Device(const TDeviceBitmap& bitmap) {
     rgb[3 * i + 2] = static_cast<char>(p & 0xFF);
   }
   return Rgb(bitmap.Width, bitmap.Height, rgb);
+}
+
+std::shared_ptr<const TBitmap> TImageTable::ReducedJpeg(const TImageUse& image, std::string_view data, int step) {
+  const TReducedKey key{image.Object, step};
+  if (auto it = reduced_.find(key); it != reduced_.end()) {
+    if (it->second.Pixels) reducedUse_.splice(reducedUse_.begin(), reducedUse_, it->second.Use);
+    return it->second.Pixels;
+  }
+  // Data that does not decode is remembered as such, so that it is not read again either.
+  TReducedCopy& copy = reduced_[key];
+  auto decoded = std::make_shared<TBitmap>();
+  std::string error;
+  if (!image.Object || !DecodeJpegScaled(data, step, *decoded, error)) return nullptr;
+  const size_t bytes = decoded->Bits().size();
+  // The copies drawn longest ago make room (the decoder's own limit keeps any one copy within
+  // the bound).
+  while (!reducedUse_.empty() && reducedBytes_ + bytes > kMaxReducedBytes) {
+    const auto oldest = reduced_.find(reducedUse_.back());
+    reducedBytes_ -= oldest->second.Pixels->Bits().size();
+    reduced_.erase(oldest);
+    reducedUse_.pop_back();
+  }
+  copy.Pixels = std::move(decoded);
+  reducedUse_.push_front(key);
+  copy.Use = reducedUse_.begin();
+  reducedBytes_ += bytes;
+  return copy.Pixels;
 }
 
 }  // namespace kelvra::pdf

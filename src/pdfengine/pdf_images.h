@@ -1,11 +1,16 @@
 #pragma once
 // The image XObjects of one document: JPEG data passed through unchanged as DCTDecode, pixels
 // written as 8-bit RGB, Flate-compressed or (when the document asks for it) JPEG-compressed at
-// its quality. A picture used again (a logo on every page) is written once.
+// its quality. A picture used again (a logo on every page) is written once, and the reduced
+// copies page thumbnails draw it from are decoded once.
+#include <cstddef>
 #include <cstdint>
+#include <list>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "pdfengine/pdf_writer.h"
 
@@ -41,6 +46,14 @@ class TImageTable {
   TImageUse Bitmap(const TBitmap& bitmap);
   TImageUse Device(const TDeviceBitmap& bitmap);
 
+  // The JPEG data of `image` (as given to Jpeg) decoded at 1/step of its size (JpegScaleStep):
+  // decoded the first time it is asked for and kept with the image while the document lasts, so
+  // a picture drawn many times is decoded once at each step it is drawn at. The copies kept take
+  // together at most what one decode at full size may; past that the copy drawn longest ago is
+  // let go (and decoded again if it is drawn again). Null when the data does not decode at that
+  // step; a frame past the decoding limit never does.
+  std::shared_ptr<const TBitmap> ReducedJpeg(const TImageUse& image, std::string_view data, int step);
+
  private:
   TImageUse Write(const std::string& key, int32_t width, int32_t height, const std::string& dict,
                   std::string_view data, bool compress, std::string_view innerFilter);
@@ -48,6 +61,16 @@ class TImageTable {
   TPdfWriter& writer_;
   TImageSettings settings_;
   std::map<std::string, TImageUse> written_;  // content digest to image
+
+  // (image object, step) of a reduced copy.
+  using TReducedKey = std::pair<int, int>;
+  struct TReducedCopy {
+    std::shared_ptr<const TBitmap> Pixels;  // null: the data does not decode at this step
+    std::list<TReducedKey>::iterator Use;   // its place in reducedUse_ (copies with pixels)
+  };
+  std::map<TReducedKey, TReducedCopy> reduced_;
+  std::list<TReducedKey> reducedUse_;  // copies with pixels, the most recently drawn first
+  size_t reducedBytes_ = 0;
 };
 
 }  // namespace kelvra::pdf

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string>
 
 #include "platform/pictures/jpeg_image.h"
 
@@ -123,13 +122,9 @@ void TThumbnail::Picture(const TBitmap& bitmap, const TWPPDFRect& rect) {
                          SRCCOPY);
 }
 
-bool TThumbnail::Jpeg(std::string_view data, const TWPPDFRect& rect) {
+int TThumbnail::JpegStep(int32_t width, int32_t height, const TWPPDFRect& rect) const {
   const auto [w, h] = DrawnSize(rect);
-  TBitmap reduced;
-  std::string error;
-  if (!DecodeJpegReduced(data, 2 * w, 2 * h, reduced, error)) return false;
-  Picture(reduced, rect);
-  return true;
+  return JpegScaleStep(width, height, 2 * w, 2 * h);
 }
 
 void TThumbnail::Metafile(const TDisplayList& list, double x, double y, double sx, double sy) {

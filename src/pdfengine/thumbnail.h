@@ -3,7 +3,6 @@
 // into the page (text, borders, shading, pictures, the page metafile) onto a raster surface.
 #include <cstdint>
 #include <memory>
-#include <string_view>
 #include <utility>
 
 #include "pdfengine/paint_sink.h"
@@ -29,11 +28,11 @@ class TThumbnail final : public TPaintSink {
   // drawn at is sampled down to twice that size first: the thumbnail's work follows its own
   // pixels, not the picture's.
   void Picture(const TBitmap& bitmap, const TWPPDFRect& rect);
-  // JPEG data drawn into a rectangle of page pixels, decoded at the smallest reduced size that
-  // still has twice the pixels it is drawn with; false when it cannot be decoded. Data whose
-  // frame is too large to decode (JpegFrameTooLarge) draws nothing: the page carries its bytes,
-  // but its pixels are never made, as reading every block of such a frame costs seconds.
-  bool Jpeg(std::string_view data, const TWPPDFRect& rect);
+  // The decoder's scale step (JpegScaleStep) at which JPEG data of width x height pixels drawn
+  // into a rectangle of page pixels still has twice the pixels it is drawn with: the reduced copy
+  // to hand to Picture. The step, not the drawn size, names the copy, so that one decode serves
+  // every place a picture is drawn at a like size.
+  int JpegStep(int32_t width, int32_t height, const TWPPDFRect& rect) const;
   // The pixels a rectangle of page pixels covers on the thumbnail (at least 1 x 1).
   std::pair<int32_t, int32_t> DrawnSize(const TWPPDFRect& rect) const;
   // A recorded surface of listXRes x listYRes device units per inch whose top left corner is at

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "engine_driver.h"
+#include "pdfengine/pdf_images.h"
+#include "pdfengine/pdf_writer.h"
+#include "pdfengine/pipeline.h"
 #include "platform/display_list.h"
 #include "platform/handle_table.h"
 #include "platform/jpeg_fixtures.h"
@@ -160,6 +163,64 @@ TEST(PdfThumbnails, JpegFramePastTheDecodingLimitDrawsNothing) {
     for (int x = 0; x < 82; ++x) ASSERT_EQ(PixelAt(pixels, x, y), (std::vector<int>{255, 255, 255})) << x << "," << y;
   const std::string images = RunTool("pdfimages -list " + Quote(file)).Output;
   EXPECT_NE(images.find("56000 56000"), std::string::npos) << images;
+}
+
+// A thumbnail decodes a picture once at each scale step, however often the page draws it: the
+// reduced copy stays with its image for the document's run, named by the step (a 2400-pixel
+// picture drawn 40 or 50 thumbnail pixels wide is the same 1/8 copy). Data that does not decode
+// is tried once. The copies kept take at most what one full decode may (150 MB): past it the
+// copy drawn longest ago goes and is decoded again when it is drawn again.
+TEST(PdfThumbnails, ReducedCopiesAreDecodedOncePerStepWithinABound) {
+  pdf::TPlBuffer sink("memory");
+  pdf::TPdfWriter writer(sink);
+  pdf::TImageTable images(writer, {});
+  const std::string photo = test::EncodeFlatGrayJpeg(2400, 2400, 100);
+  const pdf::TImageUse use = images.Jpeg(photo);
+  ASSERT_NE(use.Object, 0);
+  EXPECT_EQ(JpegScaleStep(2400, 2400, 2 * 40, 2 * 40), 8);
+  EXPECT_EQ(JpegScaleStep(2400, 2400, 2 * 50, 2 * 50), 8);
+  EXPECT_EQ(JpegScaleStep(2400, 2400, 2 * 500, 2 * 500), 2);
+  const auto eighth = images.ReducedJpeg(use, photo, 8);
+  ASSERT_TRUE(eighth);
+  EXPECT_EQ(eighth->Width(), 300);
+  EXPECT_EQ(eighth->Height(), 300);
+  const auto half = images.ReducedJpeg(use, photo, 2);
+  ASSERT_TRUE(half);
+  EXPECT_EQ(half->Width(), 1200);
+  EXPECT_EQ(images.ReducedJpeg(use, photo, 8), eighth);
+  EXPECT_EQ(images.ReducedJpeg(use, photo, 2), half);
+  // The same bytes used again are the same image, with the same copies.
+  EXPECT_EQ(images.ReducedJpeg(images.Jpeg(photo), photo, 8), eighth);
+
+  const std::string huge =
+      test::WithFrameSize(test::EncodeJpeg(16, 16, 1, JCS_GRAYSCALE, JCS_GRAYSCALE, std::string(256, '\0')), 56000,
+                          56000);
+  const pdf::TImageUse hugeUse = images.Jpeg(huge);
+  ASSERT_NE(hugeUse.Object, 0);
+  EXPECT_FALSE(images.ReducedJpeg(hugeUse, huge, 8));
+  EXPECT_FALSE(images.ReducedJpeg(hugeUse, huge, 8));
+
+  // Four full-size copies of 4000 x 4000 RGB pixels (48 MB each): the fourth lets the one drawn
+  // longest ago go.
+  std::vector<std::string> large;
+  std::vector<pdf::TImageUse> uses;
+  std::vector<std::shared_ptr<const TBitmap>> copies;
+  for (const unsigned char level : {40, 80, 120, 160}) {
+    large.push_back(test::EncodeFlatGrayJpeg(4000, 4000, level));
+    uses.push_back(images.Jpeg(large.back()));
+    copies.push_back(images.ReducedJpeg(uses.back(), large.back(), 1));
+    ASSERT_TRUE(copies.back());
+    if (copies.size() == 3) {
+      EXPECT_EQ(images.ReducedJpeg(uses[0], large[0], 1), copies[0]);  // drawn again
+    }
+  }
+  EXPECT_EQ(images.ReducedJpeg(uses[0], large[0], 1), copies[0]);
+  EXPECT_EQ(images.ReducedJpeg(uses[2], large[2], 1), copies[2]);
+  EXPECT_EQ(images.ReducedJpeg(uses[3], large[3], 1), copies[3]);
+  const auto again = images.ReducedJpeg(uses[1], large[1], 1);
+  ASSERT_TRUE(again);
+  EXPECT_NE(again, copies[1]);
+  EXPECT_EQ(again->Width(), 4000);
 }
 
 TEST(PdfThumbnails, PagesThatDoNotAskHaveNone) {

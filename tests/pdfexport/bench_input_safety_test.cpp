@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
+#include <random>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -259,34 +262,122 @@ std::string HugeJpegFrames(int n) {
   return rtf + "\\par BRAVO\\par}\n";
 }
 
-// Page thumbnails draw each picture at their own small size: JPEGs whose frames say 7000 x 7000
-// are decoded once for the page and only at a reduced size for its thumbnail, where decoding them
-// again in full tripled the run; JPEGs whose frames are past the decoding limit, which the page
-// carries undecoded, are not decoded for the thumbnail at all (even at 1/8 a 56000 x 56000 frame
-// is 150 MB and seconds of work). The run with thumbnails costs about what the run without does,
-// in processor time.
+// A grey baseline JPEG of side x side pixels with a fine random texture: every 8 x 8 block holds
+// 62 coefficients, so decoding it costs what decoding a photo of that size does (the blocks of a
+// flat picture end at once and cost next to nothing).
+std::string TexturedGreyJpeg(uint16_t side) {
+  auto segment = [](uint8_t marker, const std::string& body) {
+    const size_t size = body.size() + 2;
+    return std::string{'\xFF', static_cast<char>(marker), static_cast<char>(size >> 8),
+                       static_cast<char>(size & 0xFF)} +
+           body;
+  };
+  auto bytes = [](std::initializer_list<int> values) {
+    std::string out;
+    for (const int v : values) out.push_back(static_cast<char>(v));
+    return out;
+  };
+  const std::string quantization = segment(0xDB, std::string(1, '\0') + std::string(64, '\1'));
+  const std::string frame = segment(0xC0, bytes({8, side >> 8, side & 0xFF, side >> 8, side & 0xFF, 1, 1, 0x11, 0}));
+  // The usual luminance tables: a DC difference of category 0 is "00", an AC coefficient of size 1
+  // after no zeros is "00", the end of a block "1010".
+  const std::string tables = segment(
+      0xC4, bytes({0x00, 0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11,
+                   0x10, 0, 2, 1, 3, 3, 2, 4, 3, 5, 5, 4, 4, 0, 0, 1, 0x7D}) +
+                bytes({0x01, 0x02, 0x03, 0x00, 0x04, 0x11, 0x05, 0x12, 0x21, 0x31, 0x41, 0x06, 0x13, 0x51, 0x61,
+                       0x07, 0x22, 0x71, 0x14, 0x32, 0x81, 0x91, 0xa1, 0x08, 0x23, 0x42, 0xb1, 0xc1, 0x15, 0x52,
+                       0xd1, 0xf0, 0x24, 0x33, 0x62, 0x72, 0x82, 0x09, 0x0a, 0x16, 0x17, 0x18, 0x19, 0x1a, 0x25,
+                       0x26, 0x27, 0x28, 0x29, 0x2a, 0x34, 0x35, 0x36, 0x37, 0x38, 0x39, 0x3a, 0x43, 0x44, 0x45,
+                       0x46, 0x47, 0x48, 0x49, 0x4a, 0x53, 0x54, 0x55, 0x56, 0x57, 0x58, 0x59, 0x5a, 0x63, 0x64,
+                       0x65, 0x66, 0x67, 0x68, 0x69, 0x6a, 0x73, 0x74, 0x75, 0x76, 0x77, 0x78, 0x79, 0x7a, 0x83,
+                       0x84, 0x85, 0x86, 0x87, 0x88, 0x89, 0x8a, 0x92, 0x93, 0x94, 0x95, 0x96, 0x97, 0x98, 0x99,
+                       0x9a, 0xa2, 0xa3, 0xa4, 0xa5, 0xa6, 0xa7, 0xa8, 0xa9, 0xaa, 0xb2, 0xb3, 0xb4, 0xb5, 0xb6,
+                       0xb7, 0xb8, 0xb9, 0xba, 0xc2, 0xc3, 0xc4, 0xc5, 0xc6, 0xc7, 0xc8, 0xc9, 0xca, 0xd2, 0xd3,
+                       0xd4, 0xd5, 0xd6, 0xd7, 0xd8, 0xd9, 0xda, 0xe1, 0xe2, 0xe3, 0xe4, 0xe5, 0xe6, 0xe7, 0xe8,
+                       0xe9, 0xea, 0xf1, 0xf2, 0xf3, 0xf4, 0xf5, 0xf6, 0xf7, 0xf8, 0xf9, 0xfa}));
+  const std::string scan = segment(0xDA, bytes({1, 1, 0x00, 0, 63, 0}));
+  // 64 kinds of block, each "00", then 62 times "00" and a sign, then "1010": 192 bits, 24 bytes.
+  std::mt19937 random(7);
+  std::vector<std::string> kinds;
+  for (int k = 0; k < 64; ++k) {
+    std::string bits = "00";
+    for (int i = 0; i < 62; ++i) bits += random() & 1 ? "001" : "000";
+    bits += "1010";
+    std::string block;
+    for (size_t i = 0; i < bits.size(); i += 8)
+      block.push_back(static_cast<char>(std::stoi(bits.substr(i, 8), nullptr, 2)));
+    kinds.push_back(block);
+  }
+  const size_t blocks = static_cast<size_t>((side + 7) / 8) * static_cast<size_t>((side + 7) / 8);
+  std::string jpeg = "\xFF\xD8" + quantization + frame + tables + scan;
+  jpeg.reserve(jpeg.size() + blocks * 25);
+  for (size_t b = 0; b < blocks; ++b)
+    for (const char ch : kinds[random() % kinds.size()]) {
+      jpeg.push_back(ch);
+      if (ch == '\xFF') jpeg.push_back('\0');  // a 0xFF in the scan is followed by a zero byte
+    }
+  return jpeg + "\xFF\xD9";
+}
+
+// The pixels of page 1's thumbnail that are not white, -1 without one.
+long ThumbnailInk(const std::string& pdf) {
+  std::string json;
+  EXPECT_EQ(RunCommand("qpdf --json " + Quoted(pdf), json), 0);
+  std::smatch thumb;
+  if (!std::regex_search(json, thumb, std::regex("\"/Thumb\": \"(\\d+) 0 R\""))) return -1;
+  std::string rgb;
+  EXPECT_EQ(RunCommand("qpdf --show-object=" + thumb[1].str() + " --filtered-stream-data " + Quoted(pdf), rgb), 0);
+  long ink = 0;
+  for (size_t i = 0; i + 2 < rgb.size(); i += 3)
+    ink += static_cast<uint8_t>(rgb[i]) < 250 || static_cast<uint8_t>(rgb[i + 1]) < 250 ||
+           static_cast<uint8_t>(rgb[i + 2]) < 250;
+  return ink;
+}
+
+// Page thumbnails draw each picture at their own small size, and decode it once however often the
+// page draws it. JPEGs whose frames say 7000 x 7000 are decoded once for the page and only at a
+// reduced size for its thumbnail, where decoding them again in full tripled the run; JPEGs whose
+// frames are past the decoding limit, which the page carries undecoded, are not decoded for the
+// thumbnail at all (even at 1/8 a 56000 x 56000 frame is 150 MB and seconds of work); a 6000 x
+// 6000 photo drawn 50 times at 40 x 40 px is decoded at 1/8 once, where decoding it for every use
+// cost four times the run without thumbnails. The run with thumbnails costs about what the run
+// without does, in processor time, and its thumbnail still shows what the page draws.
 TEST(BenchInput, ThumbnailsDecodeNoPictureAgainAtFullSize) {
   TempDir dir;
   WriteFile(dir.file("huge-jpeg-frames.rtf"), HugeJpegFrames(20));
-  for (const std::string& file : {FixturePath("rtf-large-frame-jpegs.rtf"), dir.file("huge-jpeg-frames.rtf")}) {
-    SCOPED_TRACE(file);
-    const std::string pdf = std::filesystem::path(file).stem().string() + ".PDF";
+  WriteFile(dir.file("photo.jpg"), TexturedGreyJpeg(6000));
+  std::string uses;
+  for (int i = 0; i < 50; ++i) uses += "<img src=\"photo.jpg\" width=\"40\" height=\"40\"> ";
+  WriteFile(dir.file("one-photo-many-uses.html"), "<p>ALPHA</p><p>" + uses + "</p><p>BRAVO</p>");
+  const struct {
+    std::string file;
+    double most;    // the run with thumbnails at most this many times the run without
+    long leastInk;  // the least thumbnail pixels the page's pictures and words cover
+  } rows[] = {
+      {FixturePath("rtf-large-frame-jpegs.rtf"), 2, 0},
+      {dir.file("huge-jpeg-frames.rtf"), 2, 0},
+      // 50 pictures of about 4 x 4 thumbnail pixels each.
+      {dir.file("one-photo-many-uses.html"), 1.5, 50 * 8},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.file);
+    const std::string pdf = std::filesystem::path(row.file).stem().string() + ".PDF";
     TempDir plain, thumbnails;
     double seconds[2] = {};
     int index = 0;
     for (const auto& [out, option] : {std::pair{&plain, ""}, std::pair{&thumbnails, " --thumbnails"}}) {
       std::string output;
       const double before = ChildCpuSeconds();
-      ASSERT_EQ(RunCommand(Bench() + option + " --out " + Quoted(out->path().string()) + " " + Quoted(file), output), 0)
-          << output;
+      const std::string command = Bench() + option + " --out " + Quoted(out->path().string()) + " " + Quoted(row.file);
+      ASSERT_EQ(RunCommand(command, output), 0) << output;
       seconds[index++] = ChildCpuSeconds() - before;
       EXPECT_NE(PdfText(out->file(pdf)).find("BRAVO"), std::string::npos);
     }
     ASSERT_GT(seconds[0], 0);
-    EXPECT_LT(seconds[1], 2 * seconds[0]) << seconds[0] << " s without thumbnails, " << seconds[1] << " s with";
-    std::string json;
-    EXPECT_EQ(RunCommand("qpdf --json " + Quoted(thumbnails.file(pdf)), json), 0);
-    EXPECT_NE(json.find("\"/Thumb\""), std::string::npos);
+    EXPECT_LT(seconds[1], row.most * seconds[0]) << seconds[0] << " s without thumbnails, " << seconds[1] << " s with";
+    const long ink = ThumbnailInk(thumbnails.file(pdf));
+    EXPECT_GE(ink, row.leastInk);
+    EXPECT_GE(ink, 1) << "a page without its thumbnail";
   }
 }
 

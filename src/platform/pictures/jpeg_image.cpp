@@ -305,19 +305,27 @@ bool DecodeJpeg(std::string_view data, TBitmap& out, std::string& error, TJPEGIn
   return DecodeOpened(s, 1, out, error, info, maxPixels);
 }
 
-bool DecodeJpegReduced(std::string_view data, int32_t minWidth, int32_t minHeight, TBitmap& out, std::string& error) {
-  Session s;
-  if (!OpenJpeg(s, data, error)) return false;
-  const int64_t width = s.cinfo.image_width, height = s.cinfo.image_height;
-  if (JpegFrameTooLarge(InfoOf(s.cinfo))) {
-    error = "JPEG frame " + std::to_string(width) + " x " + std::to_string(height) + " is too large to decode";
+int JpegScaleStep(int64_t width, int64_t height, int32_t minWidth, int32_t minHeight) {
+  int step = 1;
+  while (step < 8 && (width + 2 * step - 1) / (2 * step) >= std::max(1, minWidth) &&
+         (height + 2 * step - 1) / (2 * step) >= std::max(1, minHeight))
+    step *= 2;
+  return step;
+}
+
+bool DecodeJpegScaled(std::string_view data, int step, TBitmap& out, std::string& error) {
+  if (step != 1 && step != 2 && step != 4 && step != 8) {
+    error = "JPEG data decodes at 1/1, 1/2, 1/4 or 1/8 only";
     return false;
   }
-  int denominator = 1;
-  while (denominator < 8 && (width + 2 * denominator - 1) / (2 * denominator) >= std::max(1, minWidth) &&
-         (height + 2 * denominator - 1) / (2 * denominator) >= std::max(1, minHeight))
-    denominator *= 2;
-  return DecodeOpened(s, denominator, out, error, nullptr, kMaxPicturePixels);
+  Session s;
+  if (!OpenJpeg(s, data, error)) return false;
+  if (JpegFrameTooLarge(InfoOf(s.cinfo))) {
+    error = "JPEG frame " + std::to_string(s.cinfo.image_width) + " x " + std::to_string(s.cinfo.image_height) +
+            " is too large to decode";
+    return false;
+  }
+  return DecodeOpened(s, step, out, error, nullptr, kMaxPicturePixels);
 }
 
 void TJPEGImage::LoadFromStream(TStream& stream) { LoadFromBytes(stream.ReadRest()); }

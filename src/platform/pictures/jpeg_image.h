@@ -46,12 +46,16 @@ bool EncodeJpeg(int32_t width, int32_t height, const uint8_t* rgb, int quality, 
 bool DecodeJpeg(std::string_view data, TBitmap& out, std::string& error, TJPEGInfo* info = nullptr,
                 int64_t maxPixels = kMaxPicturePixels);
 
-// Decodes JPEG data at the smallest of the decoder's reduced sizes (1/2, 1/4, 1/8) that still
-// has at least minWidth x minHeight pixels, or at full size: a small copy for a small drawing
-// costs a fraction of the whole decode. Data whose frame is too large (JpegFrameTooLarge) is not
-// decoded at any size: a reduced decode still reads every block of the frame. Errors as
-// DecodeJpeg's.
-bool DecodeJpegReduced(std::string_view data, int32_t minWidth, int32_t minHeight, TBitmap& out, std::string& error);
+// The decoder's reduced sizes are 1/1, 1/2, 1/4 and 1/8 of the frame, each side rounded up. The
+// largest of those steps (1, 2, 4 or 8) at which a width x height frame still has at least
+// minWidth x minHeight pixels: a small copy for a small drawing costs a fraction of the whole
+// decode.
+int JpegScaleStep(int64_t width, int64_t height, int32_t minWidth, int32_t minHeight);
+
+// Decodes JPEG data at 1/step of its size (step 1, 2, 4 or 8). Data whose frame is too large
+// (JpegFrameTooLarge) is not decoded at any step: a reduced decode still reads every block of
+// the frame. Errors as DecodeJpeg's.
+bool DecodeJpegScaled(std::string_view data, int step, TBitmap& out, std::string& error);
 
 // A JPEG picture: its bytes, its header and the decoded bitmap. A picture beyond the decoding
 // limits (JpegFrameTooLarge) whose data a PDF can carry unchanged is kept undecoded: it has its
