@@ -95,7 +95,7 @@ TLinkLoad LoadPictureFile(TWPLinkedObject& obj, const std::string& path, const s
   const std::string key = obj.SharingKind();
   if (!key.empty()) {
     if (const TFileCache::TDecoded decoded = files.Decoded(path, key); decoded.LeftOut) {
-      files.LeaveOut();
+      files.LeaveOut(decoded.LeftOutWhy);
       obj.TakeHeaderSize(decoded.NaturalWidthTW, decoded.NaturalHeightTW);
       return TLinkLoad::LeftOut;
     } else if (decoded.Graphic) {
@@ -103,21 +103,24 @@ TLinkLoad LoadPictureFile(TWPLinkedObject& obj, const std::string& path, const s
       return TLinkLoad::Loaded;
     }
   }
-  // Past the budget: as a picture that did not fit, for this link and every later one.
+  // Past the budget, or data too short for its picture: left out, for this link and every later one.
   const TPictureHeader& header = *picture.Header;
-  const auto leaveOut = [&] {
-    files.LeaveOut();
+  const auto leaveOut = [&](TLeftOutReason why) {
+    files.LeaveOut(why);
     obj.TakeHeaderSize(header.WidthTW, header.HeightTW);
     if (!key.empty()) {
       TFileCache::TDecoded leftOut;
       leftOut.LeftOut = true;
+      leftOut.LeftOutWhy = why;
       leftOut.NaturalWidthTW = header.WidthTW;
       leftOut.NaturalHeightTW = header.HeightTW;
       files.KeepDecoded(path, key, std::move(leftOut));
     }
     return TLinkLoad::LeftOut;
   };
-  if (!files.Fits(header.HeldBytes + (files.HasRead(path) ? 0 : picture.FileSize))) return leaveOut();
+  if (header.TooShortForFrame) return leaveOut(TLeftOutReason::JpegData);
+  if (!files.Fits(header.HeldBytes + (files.HasRead(path) ? 0 : picture.FileSize)))
+    return leaveOut(TLeftOutReason::Budget);
   std::shared_ptr<const std::string> bytes = files.Read(path);
   if (!bytes) return TLinkLoad::Failed;  // unreadable, or changed since its header was read
   try {
@@ -130,7 +133,7 @@ TLinkLoad LoadPictureFile(TWPLinkedObject& obj, const std::string& path, const s
   }
   if (!files.Charge(obj.LoadedBytes())) {
     obj.DropLoadedData();
-    return leaveOut();
+    return leaveOut(TLeftOutReason::Budget);
   }
   if (!key.empty())
     if (TFileCache::TDecoded loaded = obj.LoadedPicture(); loaded.Graphic) files.KeepDecoded(path, key, std::move(loaded));

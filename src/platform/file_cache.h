@@ -45,7 +45,8 @@ class TFileCache {
     std::string DataType;  // the format the objects record with it
     std::shared_ptr<const std::string> Bytes;  // data an object keeps beside its picture (JPEG)
     int32_t WidthTW = 0, HeightTW = 0;  // the size the load gave its object
-    bool LeftOut = false;  // the picture did not fit in the budget: the objects stay empty
+    bool LeftOut = false;  // the picture was left out: the objects stay empty
+    TLeftOutReason LeftOutWhy = TLeftOutReason::Budget;  // left out: why, counted again for each use
     int32_t NaturalWidthTW = 0, NaturalHeightTW = 0;  // left out: the size its header gives
   };
   // The picture kept for path and kind; nullptr (in Graphic) when none.

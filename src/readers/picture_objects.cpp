@@ -207,20 +207,21 @@ void TWPOImage::ReadRTFPicture(TStream& stream, const TRTFPictureState& given) {
       if (shared.LeftOut) {
         if (shared.NaturalWidthTW > 0 || shared.NaturalHeightTW > 0)
           SetHeaderSize(shared.NaturalWidthTW, shared.NaturalHeightTW);
-        budget->LeaveOut();
+        budget->LeaveOut(shared.LeftOutWhy);
       }
       SetWidthTW(shared.WidthTW);
       SetHeightTW(shared.HeightTW);
       return;
     }
   }
-  // What the picture will hold is charged before it is decoded: one that cannot fit is left out
-  // at the size its header gives, without the cost of decoding it.
+  // What the picture will hold is charged before it is decoded: one that cannot fit, or whose
+  // data cannot hold it, is left out at the size its header gives, without the cost of decoding it.
   const std::optional<TPictureHeader> header = budget ? RTFPictureHeader(stream, state) : std::nullopt;
-  const auto keepLeftOut = [&] {
-    budget->LeaveOut();
+  const auto keepLeftOut = [&](TLeftOutReason why) {
+    budget->LeaveOut(why);
     TFileCache::TDecoded leftOut;
     leftOut.LeftOut = true;
+    leftOut.LeftOutWhy = why;
     if (header) {
       SetHeaderSize(header->WidthTW, header->HeightTW);
       leftOut.NaturalWidthTW = header->WidthTW;
@@ -229,8 +230,8 @@ void TWPOImage::ReadRTFPicture(TStream& stream, const TRTFPictureState& given) {
     return leftOut;
   };
   TFileCache::TDecoded decoded;
-  if (header && !budget->Fits(header->HeldBytes)) {
-    decoded = keepLeftOut();
+  if (header && (header->TooShortForFrame || !budget->Fits(header->HeldBytes))) {
+    decoded = keepLeftOut(header->TooShortForFrame ? TLeftOutReason::JpegData : TLeftOutReason::Budget);
     TakeRTFPictureSize(state);
   } else {
     DecodeRTFPicture(stream, state);
@@ -238,7 +239,7 @@ void TWPOImage::ReadRTFPicture(TStream& stream, const TRTFPictureState& given) {
     decoded = SharedPicture();
     if (!budget->Charge(HeldBytes())) {
       DropPicture();
-      decoded = keepLeftOut();
+      decoded = keepLeftOut(TLeftOutReason::Budget);
     }
   }
   decoded.WidthTW = WidthTW();
@@ -475,7 +476,7 @@ void TWPOJpgImage::LoadFromStream(TStream& stream) {
     jpeg->LoadFromShared(jpegData_, true);
     picture_.SetGraphic(std::move(jpeg));
   };
-  if (passesThrough && JpegFrameTooLarge(info)) {
+  if (passesThrough && JpegFrameTooLarge(info) && !JpegTooShortForFrame(info, jpegData_->size())) {
     keepBytes();  // too large to decode
     return;
   }

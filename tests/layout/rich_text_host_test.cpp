@@ -16,8 +16,10 @@
 #include "model/wp_object.h"
 #include "platform/exceptions.h"
 #include "platform/file_cache.h"
+#include "platform/jpeg_fixtures.h"
 #include "platform/streams.h"
 #include "platform/win_math.h"
+#include "readers/picture_objects.h"
 #include "readers/reader_classes.h"
 #include "test_support.h"
 
@@ -492,6 +494,46 @@ TEST(LinkedFiles, PicturesPastTheBudgetAreLeftOutFromTheirHeadersAtTheirSize) {
     EXPECT_EQ(files.PicturesLeftOut(), c.leftOut) << c.name;
   }
   EXPECT_EQ(files.BytesRead(), 0u);  // no file read whole
+}
+
+// A linked JPEG whose frame is past the decoding limit and whose data cannot hold it is left out
+// from its header, without its file being read whole: its object keeps the size the header
+// gives, and each link counts with its own reason. A whole JPEG past the limit loads as its bytes.
+TEST(LinkedFiles, JpegDataTooShortForItsFrameIsLeftOutAtItsSize) {
+  StartReaderUnits();
+  TempDir dir;
+  const std::string small = test::EncodeJpeg(16, 16, 3, JCS_RGB, JCS_YCbCr, std::string(16 * 16 * 3, '\x80'));
+  WriteFile(dir.file("claims.jpg"), test::WithFrameSize(small, 56000, 56000));
+  const std::string whole = test::EncodeFlatGrayJpegTwoBitsABlock(7100, 7100);
+  WriteFile(dir.file("whole.jpg"), whole);
+  TFileCache files(64'000'000);
+  TWPObjectLink link;
+  const struct {
+    const char* name;
+    int32_t width, height;  // 0: none given
+    int32_t expectedWidth, expectedHeight;
+    bool loaded;
+  } cases[] = {
+      {"claims.jpg", 0, 0, 56000 * 15, 56000 * 15, false},
+      {"claims.jpg", 1500, 0, 1500, 1500, false},  // the natural aspect beside the given width
+      {"whole.jpg", 0, 0, 7100 * 15, 7100 * 15, true},
+  };
+  for (const auto& c : cases) {
+    std::shared_ptr<TWPObject> obj = CreateObjectByClassName("TWPOImage");
+    obj->StreamName = c.name;
+    obj->SetWidthTW(c.width);
+    obj->SetHeightTW(c.height);
+    EXPECT_EQ(LoadLinkedObject(obj, link, "", dir.path().string() + "/", files), c.loaded) << c.name;
+    EXPECT_EQ(obj->WidthTW(), c.expectedWidth) << c.name;
+    EXPECT_EQ(obj->HeightTW(), c.expectedHeight) << c.name;
+    const auto* jpeg = dynamic_cast<const TWPOJpgImage*>(obj.get());
+    ASSERT_NE(jpeg, nullptr) << c.name;
+    EXPECT_EQ(jpeg->JPEGData(), c.loaded ? whole : "") << c.name;
+  }
+  EXPECT_EQ(files.PicturesLeftOut(TLeftOutReason::JpegData), 2);
+  EXPECT_EQ(files.PicturesLeftOut(TLeftOutReason::Budget), 0);
+  EXPECT_FALSE(files.HasRead(dir.file("claims.jpg")));  // told from its first bytes, never read whole
+  EXPECT_TRUE(files.HasRead(dir.file("whole.jpg")));
 }
 
 TEST(LinkedFiles, HostLoadsEachFileOncePerLoadFromTheLoadedDocumentsFolder) {

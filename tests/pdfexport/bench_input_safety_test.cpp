@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -16,7 +17,10 @@
 #include <vector>
 
 #include "fake_engine_support.h"
+#include "pdf_reading.h"
 #include "platform/jpeg_fixtures.h"
+#include "platform/pictures/graphic.h"
+#include "platform/pictures/jpeg_image.h"
 
 namespace kelvra::test {
 namespace {
@@ -247,8 +251,8 @@ TEST(BenchInput, ManyLinksToOneLargePictureStayBounded) {
 }
 
 // An RTF document of n different JPEGs of a few hundred bytes whose frames say 56000 x 56000
-// pixels, past the decoding limit (the page carries them as their bytes), each shown at
-// 100 x 100 pt between ALPHA and BRAVO.
+// pixels, past the decoding limit and far more than their bytes can hold (they are left out),
+// each shown at 100 x 100 pt between ALPHA and BRAVO.
 std::string HugeJpegFrames(int n) {
   const std::string small = EncodeJpeg(16, 16, 3, JCS_RGB, JCS_YCbCr, std::string(16 * 16 * 3, '\x80'));
   static const char* hex = "0123456789abcdef";
@@ -378,6 +382,121 @@ TEST(BenchInput, ThumbnailsDecodeNoPictureAgainAtFullSize) {
     const long ink = ThumbnailInk(thumbnails.file(pdf));
     EXPECT_GE(ink, row.leastInk);
     EXPECT_GE(ink, 1) << "a page without its thumbnail";
+  }
+}
+
+// The data of each JPEG an RTF document embeds, in its order.
+std::vector<std::string> RtfJpegs(const std::string& rtf) {
+  std::vector<std::string> jpegs;
+  for (size_t at = rtf.find("\\jpegblip"); at != std::string::npos; at = rtf.find("\\jpegblip", at)) {
+    at = rtf.find_first_of(" \r\n", at);  // past the group's control words
+    const size_t end = rtf.find('}', at);
+    std::string hex;
+    for (const char c : rtf.substr(at, end - at))
+      if (std::isxdigit(static_cast<unsigned char>(c))) hex += c;
+    std::string& bytes = jpegs.emplace_back();
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    at = end;
+  }
+  return jpegs;
+}
+
+// JPEGs of a few hundred bytes whose frames say 56000 x 56000 pixels, embedded or linked, are
+// left out at their places and counted in the warning line: no reader of the PDF is handed a
+// frame past the pixel limit that its bytes cannot fill (qpdf --check, and every renderer, once
+// spent minutes on one). What the readers then read is bounded by the PDF: no image in it is past
+// the limit but a whole photo, and it is a few kilobytes beside the bytes of the pictures it
+// keeps. A whole photo past the limit (8000 x 7000 in two bits a block, the fewest a whole file
+// takes) and JPEGs of large frames within it keep their bytes.
+TEST(BenchInput, JpegDataTooShortForItsFrameIsLeftOut) {
+  TempDir dir, out;
+  WriteFile(dir.file("huge-jpeg-frame.rtf"), HugeJpegFrames(1));
+  WriteFile(dir.file("huge-jpeg-frames.rtf"), HugeJpegFrames(20));
+  const std::string small = EncodeJpeg(16, 16, 3, JCS_RGB, JCS_YCbCr, std::string(16 * 16 * 3, '\x80'));
+  WriteFile(dir.file("jpeg-frame-claims-56000.jpg"), WithFrameSize(small, 56000, 56000));
+  const std::string photo = EncodeFlatGrayJpegTwoBitsABlock(8000, 7000);
+  WriteFile(dir.file("photo-grey-8000x7000.jpg"), photo);
+  WriteFile(dir.file("huge-jpeg-frame-and-big-photo.html"),
+            "<html><body><p>ALPHA</p><p><img src=\"jpeg-frame-claims-56000.jpg\" width=\"100\" height=\"100\"></p>"
+            "<p>BRAVO</p><p><img src=\"photo-grey-8000x7000.jpg\" width=\"400\" height=\"350\"></p><p>CHARLIE</p>"
+            "</body></html>");
+  const std::string largeFrames = FixturePath("rtf-large-frame-jpegs.rtf");  // 7000 x 7000 frames
+  const struct {
+    std::string file;
+    int leftOut;
+    std::vector<std::string> kept;  // the JPEGs the PDF holds as they are, in their order
+    double place;                   // the height in points the first picture keeps below ALPHA
+    const char* words;
+  } cases[] = {
+      {dir.file("huge-jpeg-frame.rtf"), 1, {}, 100, "ALPHA BRAVO"},
+      {dir.file("huge-jpeg-frames.rtf"), 20, {}, 100, "ALPHA BRAVO"},
+      {dir.file("huge-jpeg-frame-and-big-photo.html"), 1, {photo}, 75, "ALPHA BRAVO CHARLIE"},
+      {largeFrames, 0, RtfJpegs(ReadFile(largeFrames)), 100, "ALPHA BRAVO"},
+  };
+  std::string command = Bench() + " --out " + Quoted(out.path().string());
+  for (const auto& c : cases) command += " " + Quoted(c.file);
+  std::string output;
+  ASSERT_EQ(RunCommand(command, output), 0) << output;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::string warning;
+    for (const std::string& line : Lines(output))
+      if (line.starts_with(c.file + "\twarning\t")) warning = line.substr(c.file.size() + 9);
+    if (c.leftOut == 0) {
+      EXPECT_EQ(warning, "");
+    } else {
+      EXPECT_EQ(warning.rfind(std::to_string(c.leftOut) + (c.leftOut == 1 ? " picture was" : " pictures were") +
+                                  " left out: their JPEG data is too short",
+                              0),
+                0u)
+          << warning;
+    }
+    const std::string pdf = out.file(std::filesystem::path(c.file).stem().string() + ".PDF");
+    std::string check;
+    EXPECT_EQ(RunCommand("qpdf --check " + Quoted(pdf), check), 0) << check;
+    EXPECT_EQ(Words(PdfText(pdf)), c.words);
+
+    // Every image past the pixel limit is a whole photo the PDF keeps byte for byte.
+    std::string list;
+    ASSERT_EQ(RunCommand("pdfimages -list " + Quoted(pdf), list), 0) << list;
+    size_t images = 0, pastTheLimit = 0, keptPastTheLimit = 0;
+    for (const std::string& line : Lines(list)) {
+      std::istringstream fields(line);
+      int page = 0, num = 0;
+      std::string type;
+      int64_t width = 0, height = 0;
+      if (!(fields >> page >> num >> type >> width >> height)) continue;
+      ++images;
+      pastTheLimit += width * height > kMaxPicturePixels;
+    }
+    for (const std::string& jpeg : c.kept) {
+      TJPEGInfo info;
+      std::string error;
+      ASSERT_TRUE(ReadJpegInfo(jpeg, info, error)) << error;
+      keptPastTheLimit += JpegFrameTooLarge(info);
+    }
+    EXPECT_EQ(images, c.kept.size()) << list;
+    EXPECT_EQ(pastTheLimit, keptPastTheLimit) << list;
+    TempDir extracted;
+    ASSERT_EQ(RunCommand("pdfimages -j " + Quoted(pdf) + " " + Quoted(extracted.file("image")), list), 0) << list;
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(extracted.path())) files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    ASSERT_EQ(files.size(), c.kept.size());
+    std::uintmax_t keptBytes = 0;
+    for (size_t i = 0; i < files.size(); ++i) {
+      EXPECT_TRUE(ReadFile(files[i]) == c.kept[i]) << files[i];
+      keptBytes += c.kept[i].size();
+    }
+    EXPECT_LT(std::filesystem::file_size(pdf), keptBytes + 16 * 1024);
+
+    // A picture left out keeps its place: BRAVO stands below it.
+    const std::vector<TWordBox> words = WordBoxes(pdf);
+    const auto word = [&words](const std::string& text) {
+      const auto it = std::find_if(words.begin(), words.end(), [&](const TWordBox& w) { return w.Text == text; });
+      return it == words.end() ? TWordBox{} : *it;
+    };
+    EXPECT_GE(word("BRAVO").YMin - word("ALPHA").YMax, c.place);
   }
 }
 

@@ -123,22 +123,36 @@ class HtmlPageLayout : public ::testing::Test {
     std::vector<std::string> files;
     for (const char* name : {"html-indented-source-lines", "html-align-attribute", "html-blocks-in-cell",
                              "html-caption", "html-table-border-zero", "html-tables-border-heading",
-                             "html-head-not-closed", "html-meta-content-outside-head", "html-text-outside-elements"})
+                             "html-head-not-closed", "html-meta-content-outside-head", "html-text-outside-elements",
+                             "html-end-tag-with-space", "html-bogus-comment"})
       files.push_back(FixturePath(std::string(name) + ".html"));
     files.push_back(dir_->file("html-ol-high-start.html"));
     files.push_back(dir_->file("html-without-tags.html"));
-    ConvertRun(files, dir_->path() / "run");
+    fs::create_directories(dir_->path() / "run");
+    output_ = new std::string;
+    ASSERT_EQ(RunCommand(BenchCommand(files, (dir_->path() / "run").string()), *output_), 0) << *output_;
   }
   static void TearDownTestSuite() {
     delete dir_;
     dir_ = nullptr;
+    delete output_;
+    output_ = nullptr;
   }
   static std::string Pdf(const std::string& name) { return (dir_->path() / "run" / (name + ".PDF")).string(); }
+  // The harness's warning line for the page, empty when it has none.
+  static std::string Warning(const std::string& name) {
+    std::istringstream lines(*output_);
+    for (std::string line; std::getline(lines, line);)
+      if (line.find("/" + name + ".html\twarning\t") != std::string::npos) return line;
+    return {};
+  }
 
   static TempDir* dir_;
+  static std::string* output_;  // what the harness printed
 };
 
 TempDir* HtmlPageLayout::dir_ = nullptr;
+std::string* HtmlPageLayout::output_ = nullptr;
 
 // The word boxes from the first that reads first on.
 std::vector<TWordBox> WordsFrom(const std::vector<TWordBox>& words, const std::string& first) {
@@ -258,6 +272,19 @@ TEST_F(HtmlPageLayout, EachPageReadsAsItsMarkupMeans) {
        [](const std::string& pdf) {
          EXPECT_EQ(LayoutLines(pdf),
                    (std::vector<std::string>{"ALPHA BRAVO CHARLIE", "DELTA", "ECHO", "FOXTROT", "HOTEL"}));
+       }},
+      {"html-end-tag-with-space", "a '</' before a blank or a digit shows nothing and adds no space",
+       [](const std::string& pdf) {
+         EXPECT_EQ(LayoutLines(pdf), (std::vector<std::string>{"ALPHABRAVO", "CHARLIEDELTA", "ECHO FOXTROT"}));
+         std::string text;
+         RunCommand("pdftotext '" + pdf + "' -", text);
+         EXPECT_EQ(text.find_first_of("</"), std::string::npos) << text;
+         EXPECT_EQ(Warning("html-end-tag-with-space"), "");
+       }},
+      {"html-bogus-comment", "a '<!' that begins no comment ends at its '>': the page's words after it stay",
+       [](const std::string& pdf) {
+         EXPECT_EQ(LayoutLines(pdf), (std::vector<std::string>{"ALPHA CHARLIE", "DELTA"}));
+         EXPECT_EQ(Warning("html-bogus-comment"), "");
        }},
       {"html-without-tags", "a page without tags prints its text",
        [](const std::string& pdf) {

@@ -1,8 +1,10 @@
 #pragma once
 // Small JPEGs made with libjpeg's own compressor, so the tests need no binary fixtures.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 extern "C" {
@@ -11,10 +13,11 @@ extern "C" {
 
 namespace kelvra::test {
 
-// Runs libjpeg's compressor over the rows row(y) gives (a pointer to width x components bytes).
+// Runs libjpeg's compressor over the rows row(y) gives (a pointer to width x components bytes);
+// tune, when given, sets the compressor up further just before it starts.
 template <class Row>
 std::string CompressJpeg(int width, int height, int components, J_COLOR_SPACE input, J_COLOR_SPACE stored, int quality,
-                         bool progressive, Row row) {
+                         bool progressive, Row row, void (*tune)(jpeg_compress_struct&) = nullptr) {
   jpeg_compress_struct cinfo;
   jpeg_error_mgr err;
   cinfo.err = jpeg_std_error(&err);
@@ -30,6 +33,7 @@ std::string CompressJpeg(int width, int height, int components, J_COLOR_SPACE in
   jpeg_set_colorspace(&cinfo, stored);
   jpeg_set_quality(&cinfo, quality, TRUE);
   if (progressive) jpeg_simple_progression(&cinfo);
+  if (tune) tune(cinfo);
   jpeg_start_compress(&cinfo, TRUE);
   while (cinfo.next_scanline < cinfo.image_height) {
     JSAMPROW rowPointer = row(static_cast<int>(cinfo.next_scanline));
@@ -58,6 +62,23 @@ inline std::string EncodeFlatGrayJpeg(int width, int height, unsigned char level
   std::string row(static_cast<size_t>(width), static_cast<char>(level));
   return CompressJpeg(width, height, 1, JCS_GRAYSCALE, JCS_GRAYSCALE, 50, false,
                       [&](int) { return reinterpret_cast<JSAMPROW>(row.data()); });
+}
+
+// A whole flat mid-grey JPEG of any size in the fewest bytes a baseline file holds it in: its
+// Huffman tables hold one code of one bit each (the difference 0, the end of block), as tables
+// made for a flat picture do, so every 8 x 8 block takes two bits. Made one reused row at a time.
+inline std::string EncodeFlatGrayJpegTwoBitsABlock(int width, int height) {
+  std::string row(static_cast<size_t>(width), '\x80');
+  return CompressJpeg(
+      width, height, 1, JCS_GRAYSCALE, JCS_GRAYSCALE, 50, false,
+      [&](int) { return reinterpret_cast<JSAMPROW>(row.data()); },
+      [](jpeg_compress_struct& cinfo) {
+        for (JHUFF_TBL* table : {cinfo.dc_huff_tbl_ptrs[0], cinfo.ac_huff_tbl_ptrs[0]}) {
+          std::fill(std::begin(table->bits), std::end(table->bits), UINT8{0});
+          table->bits[1] = 1;     // one code, one bit long ...
+          table->huffval[0] = 0;  // ... for the DC difference 0, and for the end of block
+        }
+      });
 }
 
 // The JPEG data with its frame saying width x height pixels over the scan of the small picture

@@ -189,6 +189,48 @@ TEST(Jpeg, AboveThePixelLimitKeptUndecodedForThePdf) {
   EXPECT_EQ(small.Bitmap().Width(), 16);
 }
 
+// Past the decoding limit a frame is never decoded, so its bytes alone tell whether they can hold
+// it: at least one bit for each 8 x 8 block of each component, after its subsampling. A whole
+// file in the fewest bytes a baseline scan takes (two bits a block) is kept as its bytes; data
+// cut short, or a small picture whose header claims a huge frame, is refused.
+TEST(Jpeg, DataTooShortForAFramePastTheLimitIsRefused) {
+  const std::string whole = test::EncodeFlatGrayJpegTwoBitsABlock(8000, 7000);
+  std::string error;
+  TJPEGInfo info;
+  ASSERT_TRUE(ReadJpegInfo(whole, info, error)) << error;
+  EXPECT_EQ(info.Blocks, 1000 * 875);
+  // The scan's two bits a block, and the markers before it.
+  EXPECT_GE(whole.size(), 875'000u / 4);
+  EXPECT_LT(whole.size(), 875'000u / 4 + 2000);
+  EXPECT_FALSE(JpegTooShortForFrame(info, whole.size()));
+  EXPECT_FALSE(JpegTooShortForFrame(info, 875'000 / 8));
+  EXPECT_TRUE(JpegTooShortForFrame(info, 875'000 / 8 - 1));
+  TJPEGImage kept;
+  ASSERT_NO_THROW(kept.LoadFromBytes(whole));
+  EXPECT_EQ(kept.Data(), whole);
+  EXPECT_EQ(kept.Width(), 8000);
+
+  // A colour frame counts its chroma blocks at their subsampled size: 56000 x 56000 in 4:2:0
+  // is 49 million luma and twice 12.25 million chroma blocks.
+  const std::string small = EncodeJpeg(16, 16, 3, JCS_RGB, JCS_YCbCr, std::string(16 * 16 * 3, '\x80'));
+  const std::string claims = test::WithFrameSize(small, 56000, 56000);
+  ASSERT_TRUE(ReadJpegInfo(claims, info, error)) << error;
+  EXPECT_EQ(info.Blocks, 7000 * 7000 + 2 * 3500 * 3500);
+  EXPECT_TRUE(JpegTooShortForFrame(info, claims.size()));
+  EXPECT_TRUE(JpegTooShortForFrame(info, 9'187'499));
+  EXPECT_FALSE(JpegTooShortForFrame(info, 9'187'500));
+  for (const std::string& refused : {claims, whole.substr(0, 875'000 / 8 - 1)}) {
+    TJPEGImage image;
+    EXPECT_THROW(image.LoadFromBytes(refused), EInvalidGraphic);
+    EXPECT_TRUE(image.Empty());
+  }
+
+  // Within the limit the frame is decoded, which tells what the data holds: no bytes are asked.
+  const std::string within = test::WithFrameSize(small, 7000, 7000);
+  ASSERT_TRUE(ReadJpegInfo(within, info, error)) << error;
+  EXPECT_FALSE(JpegTooShortForFrame(info, within.size()));
+}
+
 TEST(Jpeg, WhatAPdfCarriesUnchanged) {
   TJPEGInfo base;
   base.Width = 10;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/text_objects.h"
+#include "platform/jpeg_fixtures.h"
 #include "platform/streams.h"
 #include "readers/picture_objects.h"
 #include "readers/reader_classes.h"
@@ -121,6 +122,44 @@ TEST(EmbeddedPictureBudget, PicturesThatCannotFitAreLeftOutFromTheirHeaders) {
     EXPECT_EQ(engine.LinkedFiles.PicturesLeftOut(), 2) << c.group;
     EXPECT_EQ(engine.LinkedFiles.BytesRead(), 0u) << c.group;
   }
+}
+
+// A JPEG whose frame is past the decoding limit and whose data is too short to hold it is left out
+// at its size, counted with its own reason, each time the document embeds it; a whole JPEG past
+// the limit keeps its bytes for the PDF.
+TEST(EmbeddedPictureBudget, JpegDataTooShortForItsFrameIsLeftOut) {
+  StartReaderUnits();
+  const std::string small = test::EncodeJpeg(16, 16, 3, JCS_RGB, JCS_YCbCr, std::string(16 * 16 * 3, '\x80'));
+  const std::string claims = test::WithFrameSize(small, 56000, 56000, "one");
+  const std::string other = test::WithFrameSize(small, 56000, 56000, "other");
+  const std::string whole = test::EncodeFlatGrayJpegTwoBitsABlock(7100, 7100);
+  const auto group = [](const std::string& goal, const std::string& jpeg) {
+    return "{\\pict\\jpegblip" + goal + " " + Hex(jpeg) + "}";
+  };
+  TWPRTFTextIo engine;
+  engine.LinkedFiles = TFileCache(64'000'000);
+  engine.TextLoadFormat = "RTF";
+  TMemoryStream stream("{\\rtf1\\ansi A" + group("\\picwgoal2000\\pichgoal1000", claims) + group("", claims) +
+                       group("", other) + group("", whole) + " B\\par}");
+  engine.LoadFromStream(stream);
+  const std::vector<TWPOImage*> pictures = PicturesOf(engine);
+  ASSERT_EQ(pictures.size(), 4u);
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(pictures[i]->GetPicture()->Empty());
+    EXPECT_EQ(pictures[i]->GetNaturalWidth(), 56000 * 15);  // the header's, at 96 pixels an inch
+  }
+  EXPECT_EQ(pictures[0]->WidthTW(), 2000);
+  EXPECT_EQ(pictures[0]->HeightTW(), 1000);
+  EXPECT_EQ(pictures[1]->WidthTW(), pictures[0]->GetNaturalWidth());
+  const auto* jpeg = dynamic_cast<const TWPOJpgImage*>(pictures[3]);
+  ASSERT_NE(jpeg, nullptr);
+  EXPECT_FALSE(pictures[3]->GetPicture()->Empty());
+  EXPECT_EQ(jpeg->JPEGData(), whole);
+  EXPECT_EQ(engine.LinkedFiles.PicturesLeftOut(TLeftOutReason::JpegData), 3);
+  EXPECT_EQ(engine.LinkedFiles.PicturesLeftOut(TLeftOutReason::Budget), 0);
+  EXPECT_EQ(engine.LinkedFiles.LeftOutWarning().rfind("3 pictures were left out: their JPEG data is too short", 0), 0u)
+      << engine.LinkedFiles.LeftOutWarning();
 }
 
 }  // namespace

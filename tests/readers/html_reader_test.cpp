@@ -813,6 +813,14 @@ TEST(HtmlReader, TextOutsideEveryElement) {
       {"a page of text with '<' in it", "a <- b\r\nx < y\r\n1<2 < p> and <", {"a <- b x < y 1<2 < p> and <"}},
       {"'<' inside elements", "<p>if x < y then 1<2</p><ul><li>a <- b</li></ul><pre>c\n  <- d <</pre>",
        {"if x < y then 1<2", "a <- b", "c\n  <- d <"}},
+      // "</" and "<!" always open markup: before anything that makes no end tag and no comment
+      // they open a bogus comment up to the next '>', which shows nothing and adds no space.
+      {"'</' before a blank or a digit",
+       "<html><body><p>ALPHA</ p>BRAVO</p><p>CHARLIE</ br>DELTA</p><p>ECHO </ 3>FOXTROT</p></body></html>",
+       {"ALPHABRAVO", "CHARLIEDELTA", "ECHO FOXTROT"}},
+      {"'</' at the page's end", "<p>ALPHA</p>BRAVO </", {"ALPHA", "BRAVO"}},
+      {"'<!' that begins no comment", "<p>ALPHA <! BRAVO > CHARLIE</p><p>DELTA</p><p>a<!-x>b<![CDATA[c>d]]></p>",
+       {"ALPHA CHARLIE", "DELTA", "abd]]>"}},
   });
 }
 

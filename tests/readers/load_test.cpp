@@ -175,6 +175,10 @@ TEST(Load, StopReasonOfAPartialDocument) {
       {"HTML", "<p>a</p><script>x\n<p>b</p>", "the page ends inside an unclosed <script>", {"a"}},
       {"HTML", "<p>a</p><textarea>x", "the page ends inside an unclosed <textarea>", {"a", "x"}},
       {"HTML", "<p>a</p><!-- x\n<p>b</p>", "the page ends inside an unclosed comment", {"a"}},
+      // A bogus comment ends at its '>', or with the page and no warning.
+      {"HTML", "<p>ALPHA <! BRAVO > CHARLIE</p><p>DELTA</p>", "", {"ALPHA CHARLIE", "DELTA"}},
+      {"HTML", "<p>a</p><p>b<! c", "", {"a", "b"}},
+      {"HTML", "<p>a</p><p>b</ c", "", {"a", "b"}},
       {"HTML", "<p>a</p><style>p{}</style><script>x</script>", "", {"a"}},
       {"HTML", "<p>a</p><style>p{}", "the page ends inside an unclosed <style>", {"a"}},
       // Zero bytes are no characters of a page: dropped, and the page read on.

@@ -107,9 +107,13 @@ TEST(MarkupTree, MarkupToTree) {
       // Comments wait for the next element; they end at a '>' after '-'.
       {"<!-- a > b --><p>x</p>", "p(!a > b)'x'", {}},
       {"<!-- a --><!-- b --><p>x</p>", "p(!a -->\r\n <!-- b)'x'", {}},
-      {"<![CDATA[<b>x</b>]]>tail--><p>y</p>", "p(![CDATA[<b>x</b>]]>tail)'y'", {}},
+      // A "<!" that begins no "<!--" comment is a comment that ends at its '>', as a browser
+      // reads it: a CDATA section, which HTML has none of outside foreign content, ends at the
+      // first '>' in it and the rest is text (once, up to "->", it took all of this with it).
+      {"<![CDATA[<b>x</b>]]>tail--><p>y</p>", "'x]]>tail-->' p(![CDATA[<b)'y'", {1}},
       {"<p>a<!-- c -->b</p>", "p'ab'", {}},
       {"<!---><p>y</p>", "p'y'", {}},
+      {"<!--><p>y</p>", "p'y'", {}},
       {"<!DOCTYPE html><p>x</p>", "!DOCTYPE[html=]/ p'x'", {}},
       // Any white space ends a start tag's name and parts its attributes, quoted or not.
       {"<p\r\nclass=\"x\">t</p>", "p[class=x]'t'", {}},
@@ -139,10 +143,28 @@ TEST(MarkupTree, MarkupToTree) {
       {"the end <", "'the end <'", {}},
       {"< p>x</>", "'< p>x'", {}},
       {"<p>x < y, 1<2 &lt; 3</p><p>a <- b <</p>", "p'x < y, 1<2 < 3' p'a <- b <'", {}},
-      {"<p>a </ b> <Ã© <3 <<b>c</b> <=</p>", "p'a </ b> <Ã© <3 <'{b'c' #' <='}", {}},
+      // "</" opens markup whatever follows: before a blank it is a bogus comment that shows
+      // nothing, as in a browser, where it once stayed text.
+      {"<p>a </ b> <Ã© <3 <<b>c</b> <=</p>", "p'a  <Ã© <3 <'{b'c' #' <='}", {}},
       {"1<2<!-- c -->3<b>4</b>5</>6<?x y=1?>7<!DOCTYPE html>", "'1<23' b(!c)'4' #'5' #'6' ?x[y=1?]'7'{!DOCTYPE[html=]/}",
        {2}},
       {"<?php echo 1 ?>x", "?php[echo=|1=|?=]'x'", {2}},
+      // A "</" before anything but a letter or '>' is a bogus comment up to the next '>', or the
+      // page's end: no end tag, no text, no comment handed on, no error; "</>" still closes every
+      // open element.
+      {"<html><body><p>ALPHA</ p>BRAVO</p><p>CHARLIE</ br>DELTA</p><p>ECHO </ 3>FOXTROT</p></body></html>",
+       "html{body{p'ALPHABRAVO' p'CHARLIEDELTA' p'ECHO FOXTROT'}}", {}},
+      {"a</3>b</ >c</\n>d</<i>e</-->f<p>g</p>", "'abcdef' p'g'", {}},
+      {"<b><i>x</>y", "b{i'x'} #'y'", {0, 0}},
+      {"the end </", "'the end '", {}},
+      {"<p>x</", "p'x'", {2}},
+      {"<p>x</ p", "p'x'", {2}},
+      // "<!" before anything but "--", DOCTYPE or a conditional marker: a comment that ends at the
+      // next '>', or at the page's end.
+      {"<p>ALPHA <! BRAVO > CHARLIE</p><p>DELTA</p>", "p'ALPHA  CHARLIE' p(!BRAVO)'DELTA'", {}},
+      {"<!-x><p>a<!-x>b</p>", "p(!-x)'ab'", {}},
+      {"<p><![CDATA[a>b]]></p>", "p'b]]>'", {}},
+      {"<p>a<!>b<! c", "p'ab'", {2}},
       // A zero byte is dropped: the page goes on after it.
       {std::string("<p>a</p>\0<p>b\0c</p>", 19), "p'a' p'bc'", {}},
       // Attributes: quotes group, empty values are lost, a bare word stays without a value.

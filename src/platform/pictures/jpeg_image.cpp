@@ -222,6 +222,9 @@ TJPEGInfo InfoOf(const jpeg_decompress_struct& cinfo) {
                        (info.ColorSpace == TJPEGColorSpace::CMYK || info.ColorSpace == TJPEGColorSpace::YCCK);
   info.BitsPerComponent = cinfo.data_precision;
   info.Arithmetic = cinfo.arith_code;
+  // The header's reading set each component's size in blocks from its sampling factors.
+  for (int c = 0; c < cinfo.num_components; ++c)
+    info.Blocks += int64_t{cinfo.comp_info[c].width_in_blocks} * cinfo.comp_info[c].height_in_blocks;
   return info;
 }
 
@@ -249,6 +252,13 @@ bool JpegPassesThrough(const TJPEGInfo& info) {
 }
 
 bool JpegFrameTooLarge(const TJPEGInfo& info) { return !IsPictureSize(info.Width, info.Height); }
+
+bool JpegTooShortForFrame(const TJPEGInfo& info, std::uintmax_t bytes) {
+  // One bit a block is the least any scan codes (a baseline one codes two: the DC difference
+  // and the end of block); real photos hold many times that, flat ones with tables made for
+  // them about twice.
+  return JpegFrameTooLarge(info) && bytes < static_cast<std::uintmax_t>(std::max<int64_t>(info.Blocks, 0)) / 8;
+}
 
 bool EncodeJpeg(int32_t width, int32_t height, const uint8_t* rgb, int quality, std::string& out, std::string& error) {
   if (width <= 0 || height <= 0 || !rgb) {
@@ -339,8 +349,10 @@ void TJPEGImage::LoadFromShared(std::shared_ptr<const std::string> data, bool ke
   std::string error;
   TJPEGInfo info;
   // The pixel limit guards the memory a decoded bitmap takes; a picture above it that needs no
-  // decoding to reach a PDF is kept as its bytes.
-  if (ReadJpegInfo(*data, info, error) && JpegPassesThrough(info) && (keepUndecoded || JpegFrameTooLarge(info))) {
+  // decoding to reach a PDF is kept as its bytes, when they can hold it (one too short for its
+  // frame is refused as too large to decode).
+  if (ReadJpegInfo(*data, info, error) && JpegPassesThrough(info) && (keepUndecoded || JpegFrameTooLarge(info)) &&
+      !JpegTooShortForFrame(info, data->size())) {
     bitmap_.Clear();
     data_ = std::move(data);
     info_ = info;

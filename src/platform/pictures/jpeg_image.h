@@ -1,6 +1,7 @@
 #pragma once
 // JPEG pictures through libjpeg. The compressed bytes are kept exactly as read (the PDF embeds
 // them unchanged); the decoded image is an RGB bitmap for layout and painting.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,6 +23,7 @@ struct TJPEGInfo {
   int Warnings = 0;            // recoverable flaws in the data, kept off the terminal
   int BitsPerComponent = 8;
   bool Arithmetic = false;     // arithmetic coding
+  int64_t Blocks = 0;          // the 8 x 8 blocks of all components, each after its subsampling
 };
 
 // The header of JPEG data, without decoding the pixels.
@@ -35,6 +37,13 @@ bool JpegPassesThrough(const TJPEGInfo& info);
 // pixels): its pixels are never decoded, not for the page nor at a reduced size for a small copy.
 // A PDF may still carry such data unchanged (JpegPassesThrough).
 bool JpegFrameTooLarge(const TJPEGInfo& info);
+
+// True when data of that many bytes cannot hold the frame its header gives, past the decoding
+// limit: a scan codes every block in at least one bit, so data under an eighth of a byte a block
+// is cut short or lies about its size. Such data is never decoded, and no PDF carries it either:
+// every reader of the PDF would spend minutes decoding a frame of missing data. A frame within
+// the limit is decoded, which tells what it holds.
+bool JpegTooShortForFrame(const TJPEGInfo& info, std::uintmax_t bytes);
 
 // Compresses width x height RGB triples (top row first) at quality 1-100 (baseline, 4:2:0).
 bool EncodeJpeg(int32_t width, int32_t height, const uint8_t* rgb, int quality, std::string& out,
@@ -58,8 +67,9 @@ int JpegScaleStep(int64_t width, int64_t height, int32_t minWidth, int32_t minHe
 bool DecodeJpegScaled(std::string_view data, int step, TBitmap& out, std::string& error);
 
 // A JPEG picture: its bytes, its header and the decoded bitmap. A picture beyond the decoding
-// limits (JpegFrameTooLarge) whose data a PDF can carry unchanged is kept undecoded: it has its
-// bytes and its size but an empty bitmap. The bytes are shared between copies.
+// limits (JpegFrameTooLarge) whose data a PDF can carry unchanged is kept undecoded, unless its
+// data is too short for its frame (JpegTooShortForFrame): it has its bytes and its size but an
+// empty bitmap. The bytes are shared between copies.
 class TJPEGImage final : public TGraphic {
  public:
   bool Empty() const override { return !data_ || data_->empty(); }
@@ -70,7 +80,7 @@ class TJPEGImage final : public TGraphic {
   void SetHeight(int32_t) override {}
   // Reads and decodes the rest of the stream; raises EInvalidGraphic with the decoder's message
   // when the data cannot be decoded (the image is then empty). Data too large to decode that a
-  // PDF can carry unchanged is kept undecoded.
+  // PDF can carry unchanged, and whose bytes can hold its frame, is kept undecoded.
   void LoadFromStream(TStream& stream) override;
   void LoadFromBytes(std::string data);
   // The same for bytes someone else holds too. keepUndecoded: data a PDF can carry unchanged is

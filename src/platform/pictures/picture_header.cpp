@@ -71,6 +71,7 @@ std::optional<TPictureHeader> JpegHeader(std::string_view head, std::uintmax_t s
   // holds its pixels beside them (none when it is too large to decode, as it is then refused).
   if (JpegPassesThrough(info)) header.HeldBytes = size;
   else if (header.HeldBytes > 0) header.HeldBytes += size;
+  header.TooShortForFrame = JpegTooShortForFrame(info, size);
   return header;
 }
 

@@ -19,6 +19,9 @@ struct TPictureHeader {
   // that a PDF takes unchanged by its bytes (one decoded as well adds its pixels); 0 for a
   // picture beyond the decoding limits, which is never decoded.
   std::uintmax_t HeldBytes = 0;
+  // The data is too short to hold the picture its header gives (JpegTooShortForFrame): the
+  // picture is left out, neither decoded nor carried into a PDF.
+  bool TooShortForFrame = false;
 };
 
 // A BMP file: its file header and the DIB header after it.

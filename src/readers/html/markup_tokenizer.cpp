@@ -26,15 +26,25 @@ bool IsBlank(unsigned char c) { return c <= 32; }
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-// Whether the '<' at p opens markup: a start tag (a letter), an end tag ("/" and a letter, or
-// the bare "</>" that closes everything), a comment or declaration ("!") or a processing
-// instruction ("?"). Any other '<' ("a <- b", "x < y", "1<2", one at the page's end) is text,
-// as a browser shows it: read as a tag it would take the words up to the next '>' with it.
-// Looks at most two bytes on, which the zero bytes ending the buffer always hold.
+// Whether the '<' at p opens markup: a start tag (a letter), an end tag or a bogus comment
+// ("/"), a comment or declaration ("!") or a processing instruction ("?"). Any other '<'
+// ("a <- b", "x < y", "1<2", one at the page's end) is text, as a browser shows it: read as a
+// tag it would take the words up to the next '>' with it.
 bool OpensMarkup(const char* p) {
   const char next = p[1];
-  if (IsAsciiLetter(next) || next == '!' || next == '?') return true;
-  return next == '/' && (IsAsciiLetter(p[2]) || p[2] == '>');
+  return IsAsciiLetter(next) || next == '/' || next == '!' || next == '?';
+}
+
+// Whether the "</" at p starts an end tag: a letter follows it, or the '>' of the bare "</>"
+// that closes everything. Any other "</" ("</ p>", "</3>", one at the page's end) starts a bogus
+// comment. Looks two bytes on, which the zero bytes ending the buffer always hold.
+bool StartsEndTag(const char* p) { return IsAsciiLetter(p[2]) || p[2] == '>'; }
+
+// The position of the '>' that ends a bogus comment whose text starts at buf[i], or of the zero
+// byte that ends the page when none follows.
+size_t BogusCommentEnd(const char* buf, size_t i) {
+  while (buf[i] != 0 && buf[i] != '>') ++i;
+  return i;
 }
 
 // The white space that ends a tag's name and parts its attributes, as a page's author writes it
@@ -146,23 +156,33 @@ void TWPCustomXMLInterface::Parse() {
     const char c = buf[i];
     if (c == '<' && state == TokenKind::Text && OpensMarkup(buf + i)) {
       Flush(state, start, i - start);
+      const bool bogusEndTag = buf[i + 1] == '/' && !StartsEndTag(buf + i);
       ++i;
-      if (buf[i] == '!') {
-        state = TokenKind::Comment;
+      if (bogusEndTag) {
+        // "</ p>", "</3>": no end tag, and nothing of it shows. It is no comment the author
+        // wrote either, so the element that follows gets none.
+        i = BogusCommentEnd(buf, i);
+        if (buf[i] == '>') ++i;
+      } else if (buf[i] == '!') {
         ++i;
-        last = buf[i];
         if ((buf[i] == 'd' || buf[i] == 'D') && StartsWithText(buf + i, "DOCTYPE")) {
           --i;  // the declaration is read as a tag named "!DOCTYPE"
           state = TokenKind::Tag;
           last = 0;
         } else if (const size_t close = ConditionalMarkerEnd(buf, i); close != 0) {
-          // "<![if ...]>" and "<![endif]>" bracket what older browsers show; read as a comment
-          // they would run to the next "->" and swallow the rest of a page.
-          state = TokenKind::Text;
+          // "<![if ...]>" and "<![endif]>" bracket what older browsers show: markers, not
+          // comments, so nothing of them is handed on.
           i = close + 1;
-        } else {
+        } else if (buf[i] == '-' && buf[i + 1] == '-') {
+          state = TokenKind::Comment;
           while (buf[i] == '-') ++i;
           last = '-';
+        } else {
+          // "<! x >", "<!-x>", "<![CDATA[": a comment that ends at its '>', as a browser ends
+          // it; ended only by "->" it would swallow the rest of a page.
+          const size_t end = BogusCommentEnd(buf, i);
+          Flush(TokenKind::Comment, i, end - i);
+          i = buf[end] == '>' ? end + 1 : end;
         }
       } else {
         state = TokenKind::Tag;
