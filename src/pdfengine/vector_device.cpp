@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "pdfengine/pdf_syntax.h"
+#include "platform/pictures/metafile_player.h"
 
 namespace kelvra::pdf {
 namespace {
@@ -13,9 +14,6 @@ namespace {
 constexpr double kKappa = 0.5522847498;
 // Point lists from a caller are bounded by what the player hands on; this guards a direct call.
 constexpr int32_t kMaxPoints = 1 << 22;
-// Clip groups nest one level each; past this many the innermost takes further outlines itself,
-// so the nesting stays well inside what readers allow.
-constexpr size_t kMaxClipGroups = 8;
 
 }  // namespace
 
@@ -54,58 +52,67 @@ void TPdfVectorDevice::WriteClipRect(const TRect& r) {
 }
 
 std::optional<TRect> TPdfVectorDevice::FitClipGroups() {
-  const std::optional<TRect>& rect = DeviceClip();
   const auto& paths = DeviceClipPaths();
-  // A group stands while its outlines are the first of the device's (the same ones, saved and
-  // restored with the device's state) and the device's rectangle lies within its own: all it
-  // clips away the device's clip clips away too.
+  // A group stands while its outlines are the first of the device's: the same ones, saved and
+  // restored with the device's state.
   const auto stands = [&](const ClipGroup& g) {
-    const auto end = clipPaths_.begin() + static_cast<ptrdiff_t>(g.Paths);
-    return g.Paths <= paths.size() && std::equal(clipPaths_.begin(), end, paths.begin()) &&
-           (!g.Rect || (rect && rect->Left >= g.Rect->Left && rect->Top >= g.Rect->Top &&
-                        rect->Right <= g.Rect->Right && rect->Bottom <= g.Rect->Bottom));
+    return g.Paths <= paths.size() &&
+           std::equal(clipPaths_.begin(), clipPaths_.begin() + static_cast<ptrdiff_t>(g.Paths), paths.begin());
   };
-  const auto close = [&] {
+  while (!clipGroups_.empty() && !stands(clipGroups_.back())) {
     out_ += "Q\n";
     clipGroups_.pop_back();
-  };
-  while (!clipGroups_.empty() && !stands(clipGroups_.back())) close();
-  const size_t written = clipGroups_.empty() ? 0 : clipGroups_.back().Paths;
-  clipPaths_.resize(written);
-  if (paths.size() > written) {
-    // New outlines: a group of their own inside the ones that stand, after the rectangle; as
-    // deep as groups may go, the innermost narrows further instead.
-    const bool narrower = rect && (clipGroups_.empty() || clipGroups_.back().Rect != rect);
+  }
+  clipPaths_.resize(clipGroups_.empty() ? 0 : clipGroups_.back().Paths);
+  // Each new outline opens a group of its own, so that lifting it closes that group only and
+  // the outlines it lies inside stay written; as deep as groups may go, the innermost takes the
+  // rest.
+  for (size_t i = clipPaths_.size(); i < paths.size(); ++i) {
+    std::optional<TRect> outer;
+    if (!clipGroups_.empty()) outer = clipGroups_.back().Box;
     if (clipGroups_.size() < kMaxClipGroups) {
       out_ += "q\n";
       clipGroups_.emplace_back();
     }
-    if (narrower) WriteClipRect(*rect);
-    for (size_t i = written; i < paths.size(); ++i) {
-      const TClipPath& path = *paths[i];
-      const TPoint* p = path.Points.data();
-      for (int32_t count : path.Counts) {
-        for (int32_t k = 0; k < count; ++k, ++p) {
-          Pt(geometry_.X(p->X), geometry_.Y(p->Y));
-          out_ += k == 0 ? "m\n" : "l\n";
-        }
-        if (count > 0) out_ += "h\n";
-      }
-      out_ += path.Winding ? "W n\n" : "W* n\n";
-      clipPaths_.push_back(paths[i]);
+    const TClipPath& path = *paths[i];
+    // The outline's own box first: it clips nothing the outline keeps, and readers take a
+    // rectangle before any outline as a plain bound of what they draw.
+    TRect box;
+    for (size_t k = 0; k < path.Points.size(); ++k) {
+      const TPoint& q = path.Points[k];
+      box = k == 0 ? TRect{q.X, q.Y, q.X, q.Y}
+                   : TRect{std::min(box.Left, q.X), std::min(box.Top, q.Y), std::max(box.Right, q.X),
+                           std::max(box.Bottom, q.Y)};
     }
-    clipGroups_.back() = {rect, paths.size()};
+    if (outer)
+      box = {std::max(box.Left, outer->Left), std::max(box.Top, outer->Top), std::min(box.Right, outer->Right),
+             std::min(box.Bottom, outer->Bottom)};
+    if (box.IsEmpty()) box = {};  // outlines apart: nothing inside, not a box turned inside out
+    if (box != outer) WriteClipRect(box);
+    const TPoint* p = path.Points.data();
+    for (int32_t count : path.Counts) {
+      for (int32_t k = 0; k < count; ++k, ++p) {
+        Pt(geometry_.X(p->X), geometry_.Y(p->Y));
+        out_ += k == 0 ? "m\n" : "l\n";
+      }
+      if (count > 0) out_ += "h\n";
+    }
+    out_ += path.Winding ? "W n\n" : "W* n\n";
+    clipPaths_.push_back(paths[i]);
+    clipGroups_.back() = {clipPaths_.size(), box};
   }
-  return clipGroups_.empty() ? std::nullopt : clipGroups_.back().Rect;
+  if (clipGroups_.empty()) return std::nullopt;
+  return clipGroups_.back().Box;
 }
 
 bool TPdfVectorDevice::Begin() {
   const auto& clip = DeviceClip();
   if (clip && clip->IsEmpty()) return false;
-  const std::optional<TRect> inForce = FitClipGroups();
+  const std::optional<TRect> outlines = FitClipGroups();
   out_ += "q\n";
-  // A rectangle narrower than the groups' (or the only clip) goes with the drawing.
-  if (clip && clip != inForce) WriteClipRect(*clip);
+  // The groups hold outlines only: the device's rectangle, which single drawings narrow and
+  // restored states widen again, goes with each drawing, unless it is the outlines' own box.
+  if (clip && clip != outlines) WriteClipRect(*clip);
   return true;
 }
 

@@ -6,8 +6,8 @@
 //
 // Every drawing call writes one self-contained group (q ... Q): its colours, line style and
 // clip rectangle never leak into the next call, and the text writer's own tracked state stays
-// true. Clip outlines (a region of many rectangles, a clip path) can be long: they are written
-// once, in a group that stays open around every drawing made while they stand.
+// true. Clip outlines (a region of many rectangles, a clip path) can be long: each is written
+// once, in a group of its own that stays open around every drawing made while it stands.
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,7 +58,7 @@ class TPdfVectorDevice final : public TMeasuringDevice, public TPolyFillDevice {
   bool Begin();
   void End() { out_ += "Q\n"; }
   // Makes the open clip groups clip by the device's outlines, keeping those whose outlines still
-  // stand. Returns the clip rectangle in force inside them.
+  // stand. Returns the box the outlines in force lie in; none without outlines.
   std::optional<TRect> FitClipGroups();
   // Clips to a rectangle in device units.
   void WriteClipRect(const TRect& r);
@@ -78,12 +78,12 @@ class TPdfVectorDevice final : public TMeasuringDevice, public TPolyFillDevice {
   std::string out_;
   // What the last Paint chose.
   bool fill_ = false, stroke_ = false;
-  // The clip groups open, outermost first. Each adds outlines to those of the group around it
-  // (after the rectangle it narrows to): it holds the rectangle in force inside it and how many
-  // of clipPaths_ are written up to it.
+  // The clip groups open, outermost first (kMaxClipGroups deep at most). Each holds outlines
+  // only, after those of the groups around it: how many of clipPaths_ are written up to it, and
+  // the box all of them lie in.
   struct ClipGroup {
-    std::optional<TRect> Rect;
     size_t Paths = 0;
+    TRect Box;
   };
   std::vector<ClipGroup> clipGroups_;
   // The outlines the open groups wrote, held so that an outline is known by its identity.

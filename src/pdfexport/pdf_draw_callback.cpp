@@ -8,6 +8,7 @@
 #include "platform/pictures/metafile.h"
 #include "platform/pictures/metafile_player.h"
 #include "platform/text.h"
+#include "readers/picture_objects.h"
 
 namespace kelvra {
 
@@ -180,7 +181,12 @@ bool TWPPDFExport::ObjectItem(TWPRTFTextPaint& engine, TPaintItem& item, const T
   const auto* metafile = dynamic_cast<const TMetafile*>(static_cast<const TGraphic*>(item.Graphic));
   if (!metafile || ConvertMetafileToBitmaps) return false;
   TCanvas& canvas = GetMetafileCanvas();
-  if (TDeviceContext* dc = canvas.Handle()) PlayMetafile(*dc, *metafile, rect);
+  TDeviceContext* dc = canvas.Handle();
+  if (!dc || !PlayMetafile(*dc, *metafile, rect).Stopped) return true;
+  // Drawn in part: the user is told, once for the picture however many pages draw it.
+  auto* obj = static_cast<PTTextObj>(item.TextObject);
+  if (auto* image = obj ? dynamic_cast<TWPOImage*>(obj->Obj.get()) : nullptr) image->PlaybackStopped();
+  else engine.LinkedFiles.LeaveOut(TLeftOutReason::PlaybackStopped);
   return true;
 }
 

@@ -175,10 +175,16 @@ void TWPOImage::Draw() {
     if (TDeviceContext* dc = canvas.Handle()) {
       const int saved = dc->SaveDC();
       dc->SetTextAlign(TA_LEFT);
-      PlayMetafile(*dc, picture_.Metafile(), PaintRect);
+      if (PlayMetafile(*dc, picture_.Metafile(), PaintRect).Stopped) PlaybackStopped();
       dc->RestoreDC(saved);
     }
   }
+}
+
+void TWPOImage::PlaybackStopped() {
+  if (playbackStopped_) return;
+  playbackStopped_ = true;
+  if (TFileCache* budget = PictureBudgetOf(Engine)) budget->LeaveOut(TLeftOutReason::PlaybackStopped);
 }
 
 void TWPOImage::ReadRTFPictureData(TStream* stream) {

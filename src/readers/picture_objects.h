@@ -70,6 +70,9 @@ class TWPOImage : public TWPOImageObject {
   // Empties the picture and what the object keeps beside it (the load did not fit in the
   // document's picture budget).
   virtual void DropPicture();
+  // Counts the picture in the document's warning as drawn in part (its metafile's playback
+  // stopped at a limit): once for the object, however often and wherever it is drawn.
+  void PlaybackStopped();
 
   std::string URL;
   TColor TransparentColor = clNone;
@@ -83,6 +86,8 @@ class TWPOImage : public TWPOImageObject {
   // The size a decode gives the object, for a picture left out undecoded: the size its header
   // gave stands in for the picture's.
   void TakeRTFPictureSize(const TRTFPictureState& state);
+
+  bool playbackStopped_ = false;
 };
 
 class TWPOJpgImage : public TWPOImage {

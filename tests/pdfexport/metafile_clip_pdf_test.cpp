@@ -201,6 +201,8 @@ class TEmfRecords {
       for (int64_t v : {q.l, q.t, q.r, q.b}) Put32(data, v);
     Add(75, {static_cast<int64_t>(data.size()), mode}, data);
   }
+  // EMR_EXTSELECTCLIPRGN copying no region: the clip lifted.
+  void ResetClip() { Add(75, {0, 5}); }
   // EMR_BEGINPATH, a rectangle for each, EMR_ENDPATH, EMR_SELECTCLIPPATH by mode.
   void PathClip(const std::vector<TUnitRect>& rects, int mode) {
     Add(59, {});
@@ -381,6 +383,230 @@ TEST(MetafileClipPdf, ManyRectangleClipsAreWrittenOnceAndDrawnExactly) {
       EXPECT_EQ(wrong, 0) << first;
     }
   }
+}
+
+// --- a standing clip narrowed or lifted for single drawings ---------------------------------
+
+// How each cycle narrows (or lifts) the clip the picture set, inside a saved state it restores
+// after drawing the frame.
+enum class TNarrowing {
+  MovingRect,  // the clip a copy of the region; narrowed to a band further right each cycle
+  Rect,        // the clip the exclusive or; narrowed by EMR_INTERSECTCLIPRECT
+  RegionAnd,   // by a one-rectangle region in mode 1
+  Exclude,     // by EMR_EXCLUDECLIPRECT of a small square
+  PathAnd,     // by a one-rectangle path in mode 1
+  Reset,       // lifted (a copy of no region); after the restore the frame is drawn again
+};
+
+// Cycle i's rectangle, in units: what it narrows to, or the square it excludes.
+TUnitRect CycleRect(TNarrowing narrowing, int i) {
+  const int32_t x = i % 150, y = (i * 7) % 60;
+  switch (narrowing) {
+    case TNarrowing::MovingRect: return {x, 0, x + 50, 100};
+    case TNarrowing::Exclude: return {x, y, x + 5, y + 5};
+    default: return {x, y, x + 50, y + 40};
+  }
+}
+
+// An RTF picture group of an enhanced metafile at a size in twips.
+std::string PictGroup(const std::string& emf, int widthTw, int heightTw) {
+  static const char* digits = "0123456789abcdef";
+  std::string rtf = "{\\pict\\emfblip\\picw5291\\pich2645\\picwgoal" + std::to_string(widthTw) + "\\pichgoal" +
+                    std::to_string(heightTw) + " ";
+  for (unsigned char c : emf) rtf += {digits[c >> 4], digits[c & 15]};
+  return rtf + "}";
+}
+
+// A picture like ManyRectClipRtf's that sets a clip of the rectangles (a copy of their region
+// for MovingRect, else the exclusive or), then draws `cycles` cycles of a saved state, the
+// narrowing, the frame and the restoring. `reference` draws the same another way: no saved
+// states, the clip set again in each cycle before its narrowing, so that every cycle writes it.
+std::string NarrowedClipEmf(const std::vector<TUnitRect>& rects, int cycles, TNarrowing narrowing, bool reference) {
+  TEmfRecords emf;
+  emf.Add(39, {1, 0, 0, 0});  // EMR_CREATEBRUSHINDIRECT: black
+  emf.Add(37, {1});           // EMR_SELECTOBJECT
+  const auto standing = [&] { emf.Region(rects, narrowing == TNarrowing::MovingRect ? 5 : 3); };
+  const auto frame = [&] { emf.Add(43, {0, 0, 200, 100}); };  // EMR_RECTANGLE
+  standing();
+  for (int i = 0; i < cycles; ++i) {
+    const TUnitRect r = CycleRect(narrowing, i);
+    if (reference) {
+      emf.ResetClip();
+      standing();
+    } else {
+      emf.Add(33, {});  // EMR_SAVEDC
+    }
+    switch (narrowing) {
+      case TNarrowing::MovingRect: case TNarrowing::Rect: emf.Add(30, {r.l, r.t, r.r, r.b}); break;
+      case TNarrowing::RegionAnd: emf.Region({r}, 1); break;
+      case TNarrowing::Exclude: emf.Add(29, {r.l, r.t, r.r, r.b}); break;
+      case TNarrowing::PathAnd: emf.PathClip({r}, 1); break;
+      case TNarrowing::Reset: emf.ResetClip(); break;
+    }
+    frame();
+    if (!reference) emf.Add(34, {-1});  // EMR_RESTOREDC
+    else if (narrowing == TNarrowing::Reset) standing();
+    if (narrowing == TNarrowing::Reset) frame();
+  }
+  return emf.Picture();
+}
+
+// The picture between two words, 150 x 75 points as ManyRectClipRtf's.
+std::string NarrowedClipRtf(const std::vector<TUnitRect>& rects, int cycles, TNarrowing narrowing, bool reference) {
+  return "{\\rtf1\\ansi ALPHA\\par" + PictGroup(NarrowedClipEmf(rects, cycles, narrowing, reference), 3000, 1500) +
+         "\\par BRAVO\\par}";
+}
+
+// Whether a unit square of NarrowedClipRtf's picture is inked after the cycles.
+bool NarrowedInked(TNarrowing narrowing, const std::vector<TUnitRect>& rects, int cycles, int x, int y) {
+  if (narrowing == TNarrowing::Reset) return cycles > 0;  // the frame drawn with no clip
+  bool inRegion = false;
+  for (const TUnitRect& q : rects) inRegion |= q.Holds(x, y);
+  if (narrowing == TNarrowing::MovingRect ? !inRegion : inRegion) return false;
+  for (int i = 0; i < cycles; ++i)
+    if (CycleRect(narrowing, i).Holds(x, y) != (narrowing == TNarrowing::Exclude)) return true;
+  return false;
+}
+
+// Converts the files with uncompressed streams, so that a PDF's size is what its content writes.
+std::unique_ptr<TBenchRun> RunBenchUncompressed(const std::vector<std::string>& files) {
+  auto run = std::make_unique<TBenchRun>();
+  std::string command = "'" + BinPath("kelvra-bench") + "' --compress none --out '" + run->Dir.path().string() + "'";
+  for (const std::string& f : files) command += " '" + f + "'";
+  run->Status = RunCommand(command + " 2>&1", run->Output);
+  return run;
+}
+
+// The warning lines the harness printed for a file, each ended by a line break.
+std::string WarningsOf(const std::string& output, const std::string& file) {
+  const std::string head = file + "\twarning\t";
+  std::string found;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind(head, 0) == 0) found += line.substr(head.size()) + "\n";
+  return found;
+}
+
+// Where a reader puts the unit squares of the frame of a picture that inks its whole frame:
+// the top left corner of square 0,0, at 288 dpi (3 pixels a unit).
+std::pair<double, double> FrameOrigin(const std::string& pdf, bool poppler, const TempDir& dir) {
+  const TGrey frame = RenderGrey(pdf, 1, poppler, 288, dir);
+  int left = frame.Width, right = -1, top = -1, bottom = -1;
+  for (int y = 0; y < frame.Height; ++y)
+    for (int x = 0, start = -1; x <= frame.Width; ++x) {
+      if (frame.Dark(x, y) && start < 0) start = x;
+      if (!frame.Dark(x, y) && start >= 0) {
+        if (x - start >= 200) {
+          left = std::min(left, start), right = std::max(right, x);
+          if (top < 0) top = y;
+          bottom = y + 1;
+        }
+        start = -1;
+      }
+    }
+  EXPECT_NEAR(right - left, 600, 4);
+  EXPECT_NEAR(bottom - top, 300, 4);
+  return {(left + right) / 2.0 - 300, (top + bottom) / 2.0 - 150};
+}
+
+// A clip the picture set stands while each drawing narrows it (or lifts it) inside a saved
+// state: 300 rectangles and 1,000 cycles give a PDF under 2 MB uncompressed, the clip written
+// once (or, lifted and brought back, again only up to the cap on that); the words round the
+// picture stay; a picture the playback stopped gets a warning line. Five cycles over 20
+// rectangles ink every unit square as the clip lets them, in both readers, and pixel for pixel
+// as poppler draws the same picture made without saved states (its clip written every cycle).
+TEST(MetafileClipPdf, NarrowedClipsAreWrittenOncePerChangeOfTheStandingClip) {
+  const struct {
+    const char* name;
+    TNarrowing narrowing;
+    bool stops;  // at 300 rectangles and 1,000 cycles
+  } cases[] = {
+      // The union of the rectangles has few points: 1,000 drawings through it stay in the budget.
+      {"narrowed-moving", TNarrowing::MovingRect, false},
+      // The exclusive or has thousands, which every drawing through it costs the budget of
+      // points again: it ends the picture after some 900 cycles.
+      {"save-restore-rect", TNarrowing::Rect, true},
+      {"save-restore-and", TNarrowing::RegionAnd, true},
+      {"save-restore-exclude", TNarrowing::Exclude, true},
+      {"save-restore-pathand", TNarrowing::PathAnd, true},
+      // Lifted and brought back, the clip is written again each cycle until the cap stops it.
+      {"save-restore-reset", TNarrowing::Reset, true},
+  };
+  const std::vector<TUnitRect> manyRects = ScatteredRects(300), fewRects = ScatteredRects(20);
+  constexpr int kFewCycles = 5;
+  TempDir in;
+  std::vector<std::string> files;
+  const auto add = [&](const std::string& name, const std::string& rtf) {
+    files.push_back(in.file(name + ".rtf"));
+    WriteFile(files.back(), rtf);
+  };
+  for (const auto& c : cases) {
+    add(c.name, NarrowedClipRtf(manyRects, 1000, c.narrowing, false));
+    add(std::string(c.name) + "-few", NarrowedClipRtf(fewRects, kFewCycles, c.narrowing, false));
+    add(std::string(c.name) + "-few-reference", NarrowedClipRtf(fewRects, kFewCycles, c.narrowing, true));
+  }
+  const std::unique_ptr<TBenchRun> run = RunBenchUncompressed(files);
+  ASSERT_EQ(run->Status, 0) << run->Output;
+  TempDir dir;
+  const std::pair<double, double> origin[] = {FrameOrigin(run->Pdf("save-restore-reset-few"), false, dir),
+                                              FrameOrigin(run->Pdf("save-restore-reset-few"), true, dir)};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string few = std::string(c.name) + "-few";
+    ASSERT_EQ(run->FirstRejected(std::vector<std::string>{c.name, few, few + "-reference"}), "");
+    EXPECT_LT(std::filesystem::file_size(run->Pdf(c.name)), 2u << 20);
+    const std::string text = run->Run("pdftotext", c.name);
+    EXPECT_NE(text.find("ALPHA"), std::string::npos) << text;
+    EXPECT_NE(text.find("BRAVO"), std::string::npos) << text;
+    EXPECT_EQ(WarningsOf(run->Output, in.file(std::string(c.name) + ".rtf")),
+              c.stops ? "1 picture was drawn in part: their drawing passes what one picture may take\n" : "");
+    EXPECT_EQ(WarningsOf(run->Output, in.file(few + ".rtf")), "");
+
+    const TGrey page = RenderGrey(run->Pdf(few), 1, true, 144, dir);
+    const TGrey reference = RenderGrey(run->Pdf(few + "-reference"), 1, true, 144, dir);
+    ASSERT_GT(page.Width, 0);
+    EXPECT_TRUE(page.Width == reference.Width && page.Height == reference.Height && page.Pixels == reference.Pixels);
+    for (const bool poppler : {true, false}) {
+      SCOPED_TRACE(poppler ? "poppler" : "MuPDF");
+      const TGrey grey = RenderGrey(run->Pdf(few), 1, poppler, 288, dir);
+      const auto [x0, y0] = origin[poppler];
+      // The pixel at the middle of each unit square; the squares along the frame left out.
+      int wrong = 0;
+      std::string first;
+      for (int y = 1; y < 99; ++y)
+        for (int x = 1; x < 199; ++x) {
+          const bool dark = grey.Dark(static_cast<int>(x0 + 3 * x + 1.5), static_cast<int>(y0 + 3 * y + 1.5));
+          if (dark == NarrowedInked(c.narrowing, fewRects, kFewCycles, x, y)) continue;
+          if (wrong++ == 0) first = "unit " + std::to_string(x) + "," + std::to_string(y) + (dark ? " inked" : " blank");
+        }
+      EXPECT_EQ(wrong, 0) << first;
+    }
+  }
+}
+
+// A picture the playback stopped is counted once, however many pages draw it: a header's
+// picture on three pages and one more in the text are two pictures drawn in part.
+TEST(MetafileClipPdf, StoppedPicturesAreCountedOncePerPicture) {
+  // Lifted and brought back 100 times: written again past the cap.
+  const std::string stopped = NarrowedClipEmf(ScatteredRects(300), 100, TNarrowing::Reset, false);
+  TempDir in;
+  const std::string file = in.file("stopped.rtf");
+  WriteFile(file, "{\\rtf1\\ansi{\\header\\pard HEAD " + PictGroup(stopped, 1200, 600) +
+                      "\\par}\\pard ALPHA\\page BRAVO\\page CHARLIE\\par" + PictGroup(stopped, 3000, 1500) + "\\par}");
+  const std::unique_ptr<TBenchRun> run = RunBench({file});
+  ASSERT_EQ(run->Status, 0) << run->Output;
+  ASSERT_EQ(run->FirstRejected(std::vector<std::string>{"stopped"}), "");
+  std::string info;
+  RunCommand("pdfinfo '" + run->Pdf("stopped") + "' 2>&1", info);
+  std::istringstream fields(info.substr(std::min(info.size(), info.find("Pages:") + 6)));
+  int pages = 0;
+  fields >> pages;
+  EXPECT_EQ(pages, 3) << info;
+  const std::string text = run->Run("pdftotext", "stopped");
+  size_t heads = 0;
+  for (size_t at = text.find("HEAD"); at != std::string::npos; at = text.find("HEAD", at + 1)) ++heads;
+  EXPECT_EQ(heads, 3u) << text;
+  EXPECT_EQ(WarningsOf(run->Output, file), "2 pictures were drawn in part: their drawing passes what one picture may take\n");
 }
 
 }  // namespace

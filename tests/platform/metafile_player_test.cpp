@@ -83,7 +83,9 @@ TEST(WmfPlayer, BrokenRecordsStopQuietly) {
   cut[22 + 18] = static_cast<char>(0x7F);
   cut[22 + 18 + 3] = static_cast<char>(0x7F);
   TRecordingDevice dc2(Screen());
-  EXPECT_FALSE(PlayMetafile(dc2, *Load(cut), TRect{0, 0, 200, 100}));
+  const TMetafilePlayResult broken = PlayMetafile(dc2, *Load(cut), TRect{0, 0, 200, 100});
+  EXPECT_FALSE(broken);
+  EXPECT_FALSE(broken.Stopped);  // broken data is no limit the user is told of
   EXPECT_EQ(dc2.SaveDC(), 1);
 }
 
@@ -95,7 +97,7 @@ TEST(WmfPlayer, LimitsBoundTheWork) {
   limits.MaxRecords = 20;
   limits.MaxSavedStates = 5;
   TRecordingDevice dc(Screen());
-  EXPECT_FALSE(PlayMetafile(dc, *Load(w.Placeable(100, 100, 1440, 0)), TRect{0, 0, 10, 10}, limits));
+  EXPECT_TRUE(PlayMetafile(dc, *Load(w.Placeable(100, 100, 1440, 0)), TRect{0, 0, 10, 10}, limits).Stopped);
   EXPECT_EQ(dc.Count("SaveDC"), 1u + 5u);  // the player's own, then the five allowed
   EXPECT_EQ(dc.Count("Ellipse"), 0u);
   EXPECT_EQ(dc.SaveDC(), 1);
@@ -114,7 +116,7 @@ TEST(WmfPlayer, ClipOutlinesCountAgainstThePointBudget) {
   limits.MaxPoints = 5000;
   TRecordingDevice plain(Screen()), clipped(Screen());
   EXPECT_TRUE(PlayMetafile(plain, *Load(build(false)), TRect{0, 0, 100, 100}, limits));
-  EXPECT_FALSE(PlayMetafile(clipped, *Load(build(true)), TRect{0, 0, 100, 100}, limits));
+  EXPECT_TRUE(PlayMetafile(clipped, *Load(build(true)), TRect{0, 0, 100, 100}, limits).Stopped);
   EXPECT_LT(clipped.Count("FillRect"), 1000u);
 }
 

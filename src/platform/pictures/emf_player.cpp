@@ -383,9 +383,10 @@ void EmfPlayback::Play(const ByteReader& r, uint32_t type) {
 
 }  // namespace
 
-bool PlayEmf(TDeviceContext& dc, const TMetafile& metafile, const TRect& dest, const TMetafilePlayLimits& limits) {
+TMetafilePlayResult PlayEmf(TDeviceContext& dc, const TMetafile& metafile, const TRect& dest,
+                            const TMetafilePlayLimits& limits) {
   const ByteReader r(metafile.Records());
-  if (!r.Has(0, 88)) return false;
+  if (!r.Has(0, 88)) return kBrokenOff;
   // Frame in 0.01 mm; the reference device's size in pixels and in millimetres.
   const double fl = r.S32(24), ft = r.S32(28), fr = r.S32(32), fb = r.S32(36);
   const double devW = r.S32(72), devH = r.S32(76), mmW = r.S32(80), mmH = r.S32(84);
@@ -400,15 +401,15 @@ bool PlayEmf(TDeviceContext& dc, const TMetafile& metafile, const TRect& dest, c
   pb.MappingChanged();
   size_t pos = 0;
   while (r.Has(pos, 8)) {
-    if (!pb.CountRecord()) return false;
+    if (!pb.CountRecord()) return kStoppedAtLimit;
     const uint32_t type = r.U32(pos), size = r.U32(pos + 4);
-    if (size < 8 || size % 4 != 0 || !r.Has(pos, size)) return false;
-    if (type == EMR_EOF) return true;
+    if (size < 8 || size % 4 != 0 || !r.Has(pos, size)) return kBrokenOff;
+    if (type == EMR_EOF) return kPlayedWhole;
     if (type != EMR_HEADER) pb.Play(ByteReader(r.Sub(pos, size)), type);
-    if (pb.stopped) return false;
+    if (pb.stopped) return kStoppedAtLimit;
     pos += size;
   }
-  return true;
+  return kPlayedWhole;
 }
 
 }  // namespace kelvra::pictures

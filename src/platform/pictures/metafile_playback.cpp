@@ -122,11 +122,36 @@ bool Playback::CountRecord() {
 }
 
 bool Playback::Spend(size_t points) {
-  // A raster device applies the clip outlines again for each thing drawn, and a PDF writes them
-  // again where a restored state brings back outlines another clip had replaced: they count
-  // every time.
-  points_ += static_cast<int64_t>(points) + st.clipPoints;
+  // A raster device applies the clip outlines again for each thing drawn: they count every
+  // time. (What a PDF writes of them again counts apart, in ThroughClip.)
+  points_ += static_cast<int64_t>(points) + (st.outline ? st.outline->total : 0);
   if (points_ > limits_.MaxPoints) stopped = true;
+  return !stopped;
+}
+
+bool Playback::ThroughClip() {
+  if (stopped) return false;
+  // A drawing the clip leaves nothing of is not written, and the outlines stay as they were.
+  TRect box;
+  dc_.GetClipBox(box);
+  if (box.IsEmpty()) return true;
+  // The outlines open for the last drawing that are still in force stay open: those the two
+  // drawings have in common. Where an innermost state that holds several closes, all of them go.
+  const auto depth = [](const ClipOutline* o) { return o ? o->depth : size_t{0}; };
+  ClipOutline* kept = open_.get();
+  const ClipOutline* now = st.outline.get();
+  while (depth(kept) > depth(now)) kept = kept->outer.get();
+  while (depth(now) > depth(kept)) now = now->outer.get();
+  while (kept != now) kept = kept->outer.get(), now = now->outer.get();
+  if (kept != open_.get())
+    while (depth(kept) >= kMaxClipGroups) kept = kept->outer.get();
+  // The others are written for this drawing: again, where a drawing went through them before.
+  for (ClipOutline* o = st.outline.get(); o != kept; o = o->outer.get()) {
+    if (o->written) rewritten_ += o->points;
+    o->written = true;
+  }
+  open_ = st.outline;
+  if (rewritten_ > limits_.MaxClipPointsRewritten) stopped = true;
   return !stopped;
 }
 
@@ -218,6 +243,7 @@ void Playback::Output(const std::vector<PointD>& logical, bool closed, bool fill
     AddToPath(logical, closed, false);
     return;
   }
+  if (!ThroughClip()) return;
   std::vector<TPoint> pts;
   pts.reserve(logical.size());
   for (const PointD& p : logical) pts.push_back(ToDevice(p));
@@ -258,6 +284,7 @@ void Playback::LineTo(PointD p) {
     st.pos = p;
     return;
   }
+  if (!ThroughClip()) return;
   Realize(true, false, false, false);
   const TPoint from = ToDevice(st.pos), to = ToDevice(p);
   dc_.MoveToEx(from.X, from.Y, nullptr);
@@ -300,7 +327,7 @@ void Playback::PolyPoly(const std::vector<std::vector<PointD>>& polys, bool clos
     for (const PointD& q : p) pts.push_back(ToDevice(q));
     counts.push_back(static_cast<int32_t>(p.size()));
   }
-  if (counts.empty()) return;
+  if (counts.empty() || !ThroughClip()) return;
   Realize(true, true, true, true);
   PolyPolygonOn(dc_, pts.data(), counts.data(), static_cast<int32_t>(counts.size()));
 }
@@ -336,7 +363,7 @@ void Playback::Rect(double l, double t, double r, double b) {
     Output({{l, t}, {r, t}, {r, b}, {l, b}}, true, true);
     return;
   }
-  if (!Spend(4)) return;
+  if (!Spend(4) || !ThroughClip()) return;
   TPoint a = ToDevice({l, t}), c = ToDevice({r, b});
   Realize(true, true, true, true);
   dc_.Rectangle(std::min(a.X, c.X), std::min(a.Y, c.Y), std::max(a.X, c.X), std::max(a.Y, c.Y));
@@ -347,7 +374,7 @@ void Playback::RoundRect(double l, double t, double r, double b, double w, doubl
     Rect(l, t, r, b);
     return;
   }
-  if (!Spend(4)) return;
+  if (!Spend(4) || !ThroughClip()) return;
   TPoint a = ToDevice({l, t}), c = ToDevice({r, b});
   Realize(true, true, true, true);
   dc_.RoundRect(std::min(a.X, c.X), std::min(a.Y, c.Y), std::max(a.X, c.X), std::max(a.Y, c.Y),
@@ -376,7 +403,7 @@ void Playback::Ellipse(double l, double t, double r, double b) {
     Output(pts, true, true);
     return;
   }
-  if (!Spend(4)) return;
+  if (!Spend(4) || !ThroughClip()) return;
   TPoint a = ToDevice({l, t}), c = ToDevice({r, b});
   Realize(true, true, true, true);
   dc_.Ellipse(std::min(a.X, c.X), std::min(a.Y, c.Y), std::max(a.X, c.X), std::max(a.Y, c.Y));
@@ -421,14 +448,14 @@ void Playback::AngleArc(PointD center, double radius, double startDeg, double sw
 }
 
 void Playback::SetPixel(PointD p, TColor color) {
-  if (inPath_ || !Spend(1)) return;
+  if (inPath_ || !Spend(1) || !ThroughClip()) return;
   const TPoint d = ToDevice(p);
   dc_.FillRect(TRect{d.X, d.Y, d.X + 1, d.Y + 1}, TLogBrush{TBrushStyle::bsSolid, color});
 }
 
 void Playback::Text(PointD ref, uint32_t options, const double* rect, const std::string& text,
                     const std::vector<double>& dx) {
-  if (inPath_ || !Spend(text.size() + 1)) return;
+  if (inPath_ || !Spend(text.size() + 1) || !ThroughClip()) return;
   Realize(true, true, true, true);
   const TPoint p = ToDevice(ref);
   TRect r;
@@ -494,7 +521,7 @@ void Playback::Bitmap(double x, double y, double w, double h, int32_t sx, int32_
   if (mirrorY) y0 = ih - (y0 + sh64);
   const auto clampTo = [](int64_t v, int64_t hi) { return static_cast<int32_t>(std::clamp<int64_t>(v, 0, hi)); };
   const TRect source{clampTo(x0, iw), clampTo(y0, ih), clampTo(x0 + sw64, iw), clampTo(y0 + sh64, ih)};
-  if (source.IsEmpty()) return;
+  if (source.IsEmpty() || !ThroughClip()) return;
   const TRect dest{ToInt(std::min(a.x, c.x)), ToInt(std::min(a.y, c.y)), ToInt(std::max(a.x, c.x)),
                    ToInt(std::max(a.y, c.y))};
   dc_.StretchBitmap(dest, source, bmp, rop);
@@ -506,7 +533,7 @@ void Playback::PatBlt(double x, double y, double w, double h, uint32_t rop) {
   if (rop == BLACKNESS) brush = {TBrushStyle::bsSolid, clBlack};
   else if (rop == WHITENESS) brush = {TBrushStyle::bsSolid, clWhite};
   else if (rop != PATCOPY) return;  // inverting operations have no meaning on paper
-  if (brush.Style == TBrushStyle::bsClear) return;
+  if (brush.Style == TBrushStyle::bsClear || !ThroughClip()) return;
   const PointD a = total_.Apply({x, y}), c = total_.Apply({x + w, y + h});
   dc_.FillRect(TRect{ToInt(std::min(a.x, c.x)), ToInt(std::min(a.y, c.y)), ToInt(std::max(a.x, c.x)),
                      ToInt(std::max(a.y, c.y))},
@@ -615,8 +642,7 @@ void Playback::SetClipRects(std::vector<ClipRect> rects) {
     pts.insert(pts.end(), {{l, t}, {r, t}, {r, b}, {l, b}});
     counts.push_back(4);
   }
-  dc_.IntersectClipPolygons(pts.data(), counts.data(), static_cast<int32_t>(counts.size()), WINDING);
-  st.clipPoints = static_cast<int64_t>(pts.size());
+  AddClipOutline(pts, counts, WINDING);
 }
 
 void Playback::ClipFigures(const std::vector<std::vector<PointD>>& figures, int mode, bool winding) {
@@ -653,14 +679,25 @@ void Playback::ClipFigures(const std::vector<std::vector<PointD>>& figures, int 
     dc_.IntersectClipRect(0, 0, 0, 0);
     return;
   }
-  dc_.IntersectClipPolygons(pts.data(), counts.data(), static_cast<int32_t>(counts.size()),
-                            winding ? WINDING : ALTERNATE);
-  st.clipPoints += static_cast<int64_t>(pts.size());
+  AddClipOutline(pts, counts, winding ? WINDING : ALTERNATE);
+}
+
+void Playback::AddClipOutline(const std::vector<TPoint>& points, const std::vector<int32_t>& counts, int fillMode) {
+  dc_.IntersectClipPolygons(points.data(), counts.data(), static_cast<int32_t>(counts.size()), fillMode);
+  auto outline = std::make_shared<ClipOutline>();
+  outline->points = static_cast<int64_t>(points.size());
+  if (st.outline) {
+    outline->total = st.outline->total;
+    outline->depth = st.outline->depth + 1;
+  }
+  outline->total += outline->points;
+  outline->outer = std::move(st.outline);
+  st.outline = std::move(outline);
 }
 
 void Playback::ResetClip() {
   dc_.SelectClipRect(hadClip_ ? &initialClip_ : nullptr);
-  st.clipPoints = 0;
+  st.outline.reset();
   st.clipKind = DcState::ClipKind::None;
   st.clipRects.clear();
 }
@@ -692,7 +729,7 @@ void Playback::DrawPath(bool stroke, bool fill) {
       for (const PointD& p : f.points) pts.push_back({ToInt(p.x), ToInt(p.y)});
       counts.push_back(static_cast<int32_t>(f.points.size()));
     }
-    if (!counts.empty()) {
+    if (!counts.empty() && ThroughClip()) {
       Realize(true, true, true, true);
       PolyPolygonOn(dc_, pts.data(), counts.data(), static_cast<int32_t>(counts.size()));
     }
@@ -701,7 +738,7 @@ void Playback::DrawPath(bool stroke, bool fill) {
     return;
   }
   for (const Figure& f : path_) {
-    if (f.points.size() < 2) continue;
+    if (f.points.size() < 2 || !ThroughClip()) continue;
     std::vector<TPoint> pts;
     pts.reserve(f.points.size() + 1);
     for (const PointD& p : f.points) pts.push_back({ToInt(p.x), ToInt(p.y)});

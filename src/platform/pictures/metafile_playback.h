@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,28 @@ struct XForm {
 };
 
 enum class ObjectKind { None, Pen, Brush, Font, Region, Other };
+
+// How a playback ends: every record played, the data broken off, or stopped at a limit.
+constexpr TMetafilePlayResult kPlayedWhole{}, kBrokenOff{false, false}, kStoppedAtLimit{false, true};
+
+// A clip outline the records set, inside the outlines in force when it was set: saved states
+// share these, so saving a state costs nothing however many outlines it holds.
+struct ClipOutline {
+  ClipOutline() = default;
+  ClipOutline(const ClipOutline&) = delete;
+  ClipOutline& operator=(const ClipOutline&) = delete;
+  // A long chain goes one link at a time, not by recursion.
+  ~ClipOutline() {
+    for (std::shared_ptr<ClipOutline> next = std::move(outer); next && next.use_count() == 1;)
+      next = std::move(next->outer);
+  }
+  std::shared_ptr<ClipOutline> outer;
+  int64_t points = 0;  // its own
+  int64_t total = 0;   // its own and those it lies inside
+  size_t depth = 1;    // 1 for an outline inside none
+  bool written = false;  // a drawing went through it: writing it again costs again
+};
+
 // A rectangle of a region: left, top, right, bottom.
 using RegionRect = std::array<double, 4>;
 struct GdiObject {
@@ -66,7 +89,8 @@ struct DcState {
   uint32_t textAlign = 0;
   bool clockwise = false;
   PointD pos;  // current position, logical
-  int64_t clipPoints = 0;  // points of the clip outlines in force: every drawing call costs them again
+  // The innermost clip outline in force; every drawing call costs the points of all of them again.
+  std::shared_ptr<ClipOutline> outline;
   // The clip the records made, in destination units, inside the picture's own: none, known
   // exactly as rectangles (what union and exclusive or combine with), or an outline that is
   // not (turned by the world transform, or a path with slanted or curved sides).
@@ -160,6 +184,11 @@ class Playback {
   void SetClipRects(std::vector<ClipRect> rects);
   std::vector<PointD> Corners(double l, double t, double r, double b, const XForm& map) const;
   bool Spend(size_t points);
+  // Before a drawing reaches the device: what a PDF writer writes again of the clip outlines it
+  // draws through (kMaxClipGroups) counts against the cap; false once the cap is passed.
+  bool ThroughClip();
+  // Clips the device by closed polygons (destination units) and adds them as an outline.
+  void AddClipOutline(const std::vector<TPoint>& points, const std::vector<int32_t>& counts, int fillMode);
   void Realize(bool pen, bool brush, bool font, bool text);
   void Output(const std::vector<PointD>& logical, bool closed, bool fill);
   void AddToPath(const std::vector<PointD>& logical, bool closed, bool continueFigure);
@@ -170,6 +199,10 @@ class Playback {
   TMetafilePlayLimits limits_;
   XForm total_;
   int64_t records_ = 0, points_ = 0, pixels_ = 0;
+  // The innermost clip outline a PDF writer holds open for the last drawing, and the outline
+  // points it wrote again.
+  std::shared_ptr<ClipOutline> open_;
+  int64_t rewritten_ = 0;
   std::vector<DcState> saved_;
   int deviceSaves_ = 0;
   int baseSave_ = 0;
@@ -188,8 +221,10 @@ class Playback {
   std::vector<Figure> path_;
 };
 
-bool PlayWmf(TDeviceContext& dc, const TMetafile& metafile, const TRect& dest, const TMetafilePlayLimits& limits);
-bool PlayEmf(TDeviceContext& dc, const TMetafile& metafile, const TRect& dest, const TMetafilePlayLimits& limits);
+TMetafilePlayResult PlayWmf(TDeviceContext& dc, const TMetafile& metafile, const TRect& dest,
+                            const TMetafilePlayLimits& limits);
+TMetafilePlayResult PlayEmf(TDeviceContext& dc, const TMetafile& metafile, const TRect& dest,
+                            const TMetafilePlayLimits& limits);
 
 // Stock objects of EMF selection (index with the high bit set).
 GdiObject StockObject(uint32_t index);

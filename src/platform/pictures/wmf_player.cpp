@@ -347,11 +347,12 @@ void WmfPlayback::Play(const Params& p, uint16_t function) {
 
 }  // namespace
 
-bool PlayWmf(TDeviceContext& dc, const TMetafile& metafile, const TRect& dest, const TMetafilePlayLimits& limits) {
+TMetafilePlayResult PlayWmf(TDeviceContext& dc, const TMetafile& metafile, const TRect& dest,
+                            const TMetafilePlayLimits& limits) {
   const std::string_view records = metafile.Records();
   const ByteReader r(records);
   const size_t headerBytes = size_t{r.U16(2)} * 2;
-  if (headerBytes < 18 || !r.Has(0, headerBytes)) return false;
+  if (headerBytes < 18 || !r.Has(0, headerBytes)) return kBrokenOff;
   WmfPlayback pb(dc, limits, r.U16(10), dest);
   // The placeable box is the window until the records set their own.
   if (metafile.Kind() == TMetafileKind::PlaceableWMF) {
@@ -364,16 +365,16 @@ bool PlayWmf(TDeviceContext& dc, const TMetafile& metafile, const TRect& dest, c
   pb.MappingChanged();
   size_t pos = headerBytes;
   while (r.Has(pos, 6)) {
-    if (!pb.CountRecord()) return false;
+    if (!pb.CountRecord()) return kStoppedAtLimit;
     const uint64_t size = uint64_t{r.U32(pos)} * 2;
     const uint16_t function = r.U16(pos + 4);
-    if (size < 6 || size > r.Size() - pos) return function == META_EOF;
-    if (function == META_EOF) return true;
+    if (size < 6 || size > r.Size() - pos) return function == META_EOF ? kPlayedWhole : kBrokenOff;
+    if (function == META_EOF) return kPlayedWhole;
     pb.Play(Params(r.Sub(pos + 6, static_cast<size_t>(size) - 6)), function);
-    if (pb.stopped) return false;
+    if (pb.stopped) return kStoppedAtLimit;
     pos += static_cast<size_t>(size);
   }
-  return true;  // no end record: the data simply ends
+  return kPlayedWhole;  // no end record: the data simply ends
 }
 
 }  // namespace kelvra::pictures
