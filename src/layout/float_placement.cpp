@@ -49,7 +49,9 @@ void TFloatLayout::Clear() {
   lowest_.clear();
   queue_.clear();
   state_.clear();
-  waitingOf_.clear();
+  owners_.clear();
+  firstAdded_ = 0;
+  addedTops_.clear();
   log_.clear();
   open_.clear();
   openPage_ = -1;
@@ -59,7 +61,7 @@ std::vector<TFloatBox>& TFloatLayout::Page(int32_t page) {
   const size_t k = static_cast<size_t>(std::max(page, 0));
   if (k >= pages_.size()) {
     pages_.resize(k + 1);
-    lowest_.resize(k + 1, INT64_MIN);
+    lowest_.resize(k + 1);
   }
   return pages_[k];
 }
@@ -67,13 +69,22 @@ std::vector<TFloatBox>& TFloatLayout::Page(int32_t page) {
 void TFloatLayout::Queue(TTextObj* obj, TFloatSize size, uint8_t side, PTParagraph owner) {
   if (!obj || size.Width <= 0 || size.Height <= 0 || state_.contains(obj)) return;
   state_[obj] = TState{size, side, owner};
-  ++waitingOf_[owner];
+  TOwner& o = owners_[owner];
+  ++o.Waiting;
+  if (!o.First) o.First = obj;
   queue_.push_back(obj);
 }
 
 bool TFloatLayout::Waits(PTParagraph owner) const {
-  const auto it = waitingOf_.find(owner);
-  return it != waitingOf_.end() && it->second > 0;
+  const auto it = owners_.find(owner);
+  return it != owners_.end() && it->second.Waiting > 0;
+}
+
+bool TFloatLayout::FirstWaits(PTParagraph owner) const {
+  const auto it = owners_.find(owner);
+  if (it == owners_.end() || !it->second.First) return false;
+  const auto first = state_.find(it->second.First);
+  return first != state_.end() && first->second.Page < 0;
 }
 
 void TFloatLayout::OpenFloats(int32_t page, int64_t from) {
@@ -135,10 +146,11 @@ bool TFloatLayout::PlaceWaiting(const TFloatFrame& frame, int64_t y, int64_t roo
     w.Page = frame.Page;
     w.Index = list.size();
     list.push_back(box);
-    lowest_[static_cast<size_t>(frame.Page)] = std::max(lowest_[static_cast<size_t>(frame.Page)], box.Bottom);
+    std::vector<int64_t>& lowest = lowest_[static_cast<size_t>(frame.Page)];
+    lowest.push_back(lowest.empty() ? box.Bottom : std::max(lowest.back(), box.Bottom));
     open_.push_back(list.size() - 1);
     log_.push_back(obj);
-    if (auto it = waitingOf_.find(w.Owner); it != waitingOf_.end() && it->second > 0) --it->second;
+    if (auto it = owners_.find(w.Owner); it != owners_.end() && it->second.Waiting > 0) --it->second.Waiting;
     queue_.pop_front();
   }
   return true;
@@ -155,12 +167,10 @@ void TFloatLayout::TakeBack(PTParagraph par, int32_t at) {
     const TFloatBox& box = list.back();
     if (box.By != par || box.At < at) break;
     queue_.push_front(obj);
-    ++waitingOf_[s.Owner];
+    ++owners_[s.Owner].Waiting;
     if (openPage_ == s.Page) openPage_ = -1;
     list.pop_back();
-    int64_t& lowest = lowest_[static_cast<size_t>(s.Page)];
-    lowest = INT64_MIN;
-    for (const TFloatBox& f : list) lowest = std::max(lowest, f.Bottom);
+    lowest_[static_cast<size_t>(s.Page)].pop_back();
     s.Page = -1;
     log_.pop_back();
   }
@@ -172,8 +182,23 @@ std::span<const TFloatBox> TFloatLayout::OnPage(int32_t page) const {
 }
 
 int64_t TFloatLayout::LowestBottom(int32_t page) const {
-  if (page < 0 || static_cast<size_t>(page) >= lowest_.size()) return INT64_MIN;
-  return lowest_[static_cast<size_t>(page)];
+  if (page < 0 || static_cast<size_t>(page) >= lowest_.size() || lowest_[static_cast<size_t>(page)].empty())
+    return INT64_MIN;
+  return lowest_[static_cast<size_t>(page)].back();
+}
+
+void TFloatLayout::AddPage(int32_t page, int64_t top) {
+  // Added pages follow each other after the text's last page.
+  if (addedTops_.empty()) firstAdded_ = page;
+  if (page != firstAdded_ + AddedPages()) return;
+  addedTops_.push_back(top);
+}
+
+bool TFloatLayout::AddedPageTop(int32_t page, int64_t& top) const {
+  const int64_t i = int64_t{page} - firstAdded_;
+  if (i < 0 || i >= static_cast<int64_t>(addedTops_.size())) return false;
+  top = addedTops_[static_cast<size_t>(i)];
+  return true;
 }
 
 const TFloatBox* TFloatLayout::Placed(const TTextObj* obj) const {

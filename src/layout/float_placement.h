@@ -56,9 +56,20 @@ class TFloatLayout {
   bool PlaceWaiting(const TFloatFrame& frame, int64_t y, int64_t room, int32_t resY, PTParagraph by, int32_t at);
   // True when a float of owner is among the waiting ones.
   bool Waits(PTParagraph owner) const;
+  // True when owner's first float waits, and with it all of owner's floats.
+  bool FirstWaits(PTParagraph owner) const;
   // Takes back the floats par's lines placed from character at on (all of them on the page last
   // placed on): they wait again, in front, in their order, for par's lines to place them anew.
+  // Each costs what placing it did.
   void TakeBack(PTParagraph par, int32_t at);
+  // A page added after the text's last one for floats still waiting when the text ended, its
+  // body starting at y top (layout units, in the strip): the floats placed on it stand on a page
+  // that holds no line.
+  void AddPage(int32_t page, int64_t top);
+  // The pages added for floats.
+  int32_t AddedPages() const { return static_cast<int32_t>(addedTops_.size()); }
+  // The top of an added page's body; false for a page of the text's lines.
+  bool AddedPageTop(int32_t page, int64_t& top) const;
   // The floats standing on a page, in the order they were placed (tops never decrease).
   std::span<const TFloatBox> OnPage(int32_t page) const;
   // The lowest bottom of the floats on a page (layout units); INT64_MIN without any.
@@ -70,8 +81,6 @@ class TFloatLayout {
   // True when obj is a float this pagination queued or placed: the page printer paints it by its
   // page, not by its paragraph.
   bool Owns(const TTextObj* obj) const { return state_.contains(obj); }
-  // The floats still waiting when the body ends: no page is left to show them.
-  size_t LeftOut() const { return queue_.size(); }
 
  private:
   // What the store knows of a float it queued: its box, its side, the paragraph it belongs to
@@ -83,15 +92,24 @@ class TFloatLayout {
     int32_t Page = -1;  // -1 while it waits
     size_t Index = 0;   // its place in the page's list
   };
+  // What the store knows of a paragraph whose floats it queued.
+  struct TOwner {
+    size_t Waiting = 0;             // its floats waiting
+    const TTextObj* First = nullptr;  // its first float
+  };
   std::vector<TFloatBox>& Page(int32_t page);
   // Narrows open_ to the floats of page that end below from.
   void OpenFloats(int32_t page, int64_t from);
 
   std::vector<std::vector<TFloatBox>> pages_;
-  std::vector<int64_t> lowest_;  // by page: the lowest bottom
+  // By page, for each float of its list: the lowest bottom of it and the floats before it, so
+  // that taking back the last float leaves the page's lowest bottom at hand.
+  std::vector<std::vector<int64_t>> lowest_;
   std::deque<TTextObj*> queue_;  // the waiting floats, in order
   std::unordered_map<const TTextObj*, TState> state_;
-  std::unordered_map<const TParagraph*, size_t> waitingOf_;  // waiting floats by owner
+  std::unordered_map<const TParagraph*, TOwner> owners_;
+  int32_t firstAdded_ = 0;             // the first page added for floats
+  std::vector<int64_t> addedTops_;     // the tops of the added pages' bodies, from that page on
   std::vector<TTextObj*> log_;  // the placed floats in the order they were placed
   // The floats of one page that may still stand beside a new one (indexes into its list).
   std::vector<size_t> open_;

@@ -797,13 +797,14 @@ class EngineIntrusion final : public TFitIntrusion {
     Keep(lineIndex, left, margin_ - limit);
     return left + std::max(0, right_ - limit);
   }
-  // The floats that wait take their places before the first line; ownWaits tells whether one of
-  // the paragraph's own could not. A paragraph whose own float went lower than its top starts
-  // beside that float, so that its first words stand with its picture.
+  // The floats that wait take their places before the first line; ownWaits tells whether the
+  // paragraph's first float could not (its later ones then wait too). A paragraph whose own float
+  // went lower than its top starts beside that float, so that its first words stand with its
+  // picture.
   void Start(TFloatLayout& floats, bool& ownWaits) {
     floats_ = &floats;
     Place(0);
-    ownWaits = parFirst_ && floats.Waits(par_);
+    ownWaits = parFirst_ && floats.FirstWaits(par_);
     if (!parFirst_ || !frame_) return;
     if (const TFloatBox* own = floats.FirstOwnOn(frame_->Page, par_); own && own->Top > top_) {
       shift_ = static_cast<int32_t>(std::min<int64_t>(own->Top - top_, 0xFFFF));

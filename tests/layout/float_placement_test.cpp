@@ -62,6 +62,7 @@ TEST(FloatPlacement, AFloatPastTheBodyWaitsForTheNextPage) {
   EXPECT_EQ(f.layout.Placed(&f.objects[1]), nullptr);
   EXPECT_EQ(f.layout.Placed(&f.objects[2]), nullptr);
   EXPECT_TRUE(f.layout.Waits(&f.pars[0]));
+  EXPECT_FALSE(f.layout.FirstWaits(&f.pars[0])) << "its first float stands: its line may stay";
   // The next page: both stand at its top, in their order.
   ASSERT_TRUE(f.Place(1, 3000, 5000, true));
   EXPECT_EQ(f.Box(1).Top, 3000);
@@ -91,10 +92,54 @@ TEST(FloatPlacement, TakenBackFloatsWaitAgainInTheirOrder) {
   f.layout.TakeBack(&f.pars[1], 0);
   EXPECT_EQ(f.layout.OnPage(0).size(), 1u);
   EXPECT_TRUE(f.layout.Waits(&f.pars[1]));
+  EXPECT_TRUE(f.layout.FirstWaits(&f.pars[1]));
+  EXPECT_FALSE(f.layout.FirstWaits(&f.pars[0]));
+  EXPECT_EQ(f.layout.LowestBottom(0), 500) << "the page's lowest bottom is its remaining float's";
   ASSERT_TRUE(f.Place(1, 11000, 20000, true, 1, 0));
   EXPECT_EQ(f.Box(1).Left, 0);
   EXPECT_EQ(f.Box(2).Left, 2000 + kFloatGap);
-  EXPECT_EQ(f.layout.LeftOut(), 0u);
+  EXPECT_FALSE(f.layout.Waiting());
+}
+
+// Taking floats back leaves each page's lowest bottom that of the floats still on it, whichever
+// of them reaches lowest, and takes back only the floats of the lines broken again.
+TEST(FloatPlacement, TakingBackKeepsTheLowestBottomOfWhatStays) {
+  Floats f;
+  f.Queue(0, 2000, 3000, 1, 0);  // tall, placed first
+  ASSERT_TRUE(f.Place(0, 0, 20000, false, 0, 0));
+  f.Queue(1, 2000, 500, 1, 1);
+  f.Queue(2, 2000, 4000, 1, 1);
+  f.Queue(3, 2000, 500, 1, 1);
+  ASSERT_TRUE(f.Place(0, 100, 20000, false, 1, 0));
+  const int64_t lowest = f.Box(2).Bottom;
+  EXPECT_EQ(f.layout.LowestBottom(0), lowest);
+  f.layout.TakeBack(&f.pars[1], 5);  // placed before character 5: they stay
+  EXPECT_EQ(f.layout.OnPage(0).size(), 4u);
+  f.layout.TakeBack(&f.pars[1], 0);
+  EXPECT_EQ(f.layout.OnPage(0).size(), 1u);
+  EXPECT_EQ(f.layout.LowestBottom(0), 3000);
+  EXPECT_TRUE(f.layout.Waiting());
+  f.layout.TakeBack(&f.pars[0], 0);
+  EXPECT_EQ(f.layout.LowestBottom(0), INT64_MIN) << "no float left on the page";
+}
+
+// Pages added after the text's last one for floats still waiting: each answers the top of its
+// body; pages of the text answer none.
+TEST(FloatPlacement, PagesAddedForFloatsKeepTheirTops) {
+  Floats f;
+  int64_t top = 0;
+  EXPECT_EQ(f.layout.AddedPages(), 0);
+  EXPECT_FALSE(f.layout.AddedPageTop(0, top));
+  f.layout.AddPage(3, 40000);
+  f.layout.AddPage(4, 52000);
+  EXPECT_EQ(f.layout.AddedPages(), 2);
+  EXPECT_FALSE(f.layout.AddedPageTop(2, top));
+  ASSERT_TRUE(f.layout.AddedPageTop(4, top));
+  EXPECT_EQ(top, 52000);
+  EXPECT_FALSE(f.layout.AddedPageTop(5, top));
+  f.layout.Clear();
+  EXPECT_EQ(f.layout.AddedPages(), 0);
+  EXPECT_FALSE(f.layout.AddedPageTop(3, top));
 }
 
 TEST(FloatPlacement, FreeFloatXTable) {
