@@ -28,11 +28,15 @@ int64_t FreeFloatX(std::vector<TFloatSpan>& taken, int64_t w, int64_t room, uint
       }
     }
     int64_t x = left ? inner : inner - w;
-    std::sort(taken.begin(), taken.end(), [left](const TFloatSpan& a, const TFloatSpan& b) {
-      return left ? a.Left < b.Left : a.Right > b.Right;
-    });
-    for (const TFloatSpan& t : taken)
-      if (t.Side != 1 && t.Side != 2 && clashes(t, x)) x = left ? t.Right + kFloatGap : t.Left - kFloatGap - w;
+    // Centred floats in the way are passed from the side in, so they are met in that order (a
+    // row of side floats alone needs no sorting).
+    if (std::any_of(taken.begin(), taken.end(), [](const TFloatSpan& t) { return t.Side != 1 && t.Side != 2; })) {
+      std::sort(taken.begin(), taken.end(), [left](const TFloatSpan& a, const TFloatSpan& b) {
+        return left ? a.Left < b.Left : a.Right > b.Right;
+      });
+      for (const TFloatSpan& t : taken)
+        if (t.Side != 1 && t.Side != 2 && clashes(t, x)) x = left ? t.Right + kFloatGap : t.Left - kFloatGap - w;
+    }
     // The text beside it keeps some room, unless the float is about as wide as the whole room.
     const int64_t text = left ? outer - (x + w) : x - outer;
     if (text < std::min(kFloatTextRoom, room - w)) return -1;
@@ -179,6 +183,19 @@ void TFloatLayout::TakeBack(PTParagraph par, int32_t at) {
 std::span<const TFloatBox> TFloatLayout::OnPage(int32_t page) const {
   if (page < 0 || static_cast<size_t>(page) >= pages_.size()) return {};
   return pages_[static_cast<size_t>(page)];
+}
+
+std::span<const TFloatBox> TFloatLayout::Near(int32_t page, int64_t top, int64_t bottom) const {
+  const std::span<const TFloatBox> list = OnPage(page);
+  if (list.empty()) return list;
+  // Tops never decrease along the list, nor do the lowest bottoms so far.
+  const std::vector<int64_t>& lowest = lowest_[static_cast<size_t>(page)];
+  const size_t from = static_cast<size_t>(
+      std::partition_point(lowest.begin(), lowest.end(), [top](int64_t b) { return b <= top; }) - lowest.begin());
+  const size_t to = static_cast<size_t>(
+      std::partition_point(list.begin(), list.end(), [bottom](const TFloatBox& f) { return f.Top < bottom; }) -
+      list.begin());
+  return from < to ? list.subspan(from, to - from) : std::span<const TFloatBox>{};
 }
 
 int64_t TFloatLayout::LowestBottom(int32_t page) const {

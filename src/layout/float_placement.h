@@ -72,6 +72,9 @@ class TFloatLayout {
   bool AddedPageTop(int32_t page, int64_t& top) const;
   // The floats standing on a page, in the order they were placed (tops never decrease).
   std::span<const TFloatBox> OnPage(int32_t page) const;
+  // The run of a page's floats that holds every one reaching into the band from y top to y
+  // bottom (layout units): none before it ends below top, none after it starts above bottom.
+  std::span<const TFloatBox> Near(int32_t page, int64_t top, int64_t bottom) const;
   // The lowest bottom of the floats on a page (layout units); INT64_MIN without any.
   int64_t LowestBottom(int32_t page) const;
   // The box of a placed float, nullptr when it is not placed (or no float of this store).

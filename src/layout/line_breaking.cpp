@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "layout/borders.h"
@@ -652,7 +653,7 @@ bool TWPRTFTextPaint::GetObjectIntrusion(PTParagraph par, int32_t y, int32_t& ri
   });
   if (!cell && floatPage_ >= 0) {
     // A float ending where the line starts (or starting where it ends) leaves it alone.
-    for (const TFloatBox& f : BodyFloats.OnPage(floatPage_))
+    for (const TFloatBox& f : BodyFloats.Near(floatPage_, lineTop, lineBottom))
       if (lineBottom > f.Top && lineTop < f.Bottom) meet(f.Left, f.Right, f.PushesLeft, f.Bottom);
   }
   if (clearance && nearestBottom > lineTop)
@@ -674,7 +675,7 @@ TRowRoom TWPRTFTextPaint::RowRoomBesideObjects(PTParagraph firstCell, int32_t y,
   ForEachPlacedNear(firstCell, false, top, bottom, [&](const TPlacedEntry& e, int64_t, int64_t entryBottom) {
     meet(e.Box.Left, int64_t{e.Box.Left} + e.Box.Width, e.PushesLeft, entryBottom);
   });
-  for (const TFloatBox& f : BodyFloats.OnPage(page))
+  for (const TFloatBox& f : BodyFloats.Near(page, top, bottom))
     if (bottom > f.Top && top < f.Bottom) meet(f.Left, f.Right, f.PushesLeft, f.Bottom);
   return room;
 }
@@ -1425,8 +1426,10 @@ PTLine TWPRTFTextPaint::BreakBesideFloats(PTParagraph par, PTLine from, int32_t 
 }
 
 void TWPRTFTextPaint::ListPageFloats(int32_t page) {
+  // A page of many floats asks for each whether it is listed: no walk of the list.
+  std::unordered_set<const TTextObj*> listed(ObjectWindows.begin(), ObjectWindows.end());
   for (const TFloatBox& f : BodyFloats.OnPage(page))
-    if (std::find(ObjectWindows.begin(), ObjectWindows.end(), f.Obj) == ObjectWindows.end()) ObjectWindows.push_back(f.Obj);
+    if (listed.insert(f.Obj).second) ObjectWindows.push_back(f.Obj);
 }
 
 // ---------------------------------------------------------------------------------------------

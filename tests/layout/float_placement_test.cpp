@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "model/text_objects.h"
@@ -121,6 +124,37 @@ TEST(FloatPlacement, TakingBackKeepsTheLowestBottomOfWhatStays) {
   EXPECT_TRUE(f.layout.Waiting());
   f.layout.TakeBack(&f.pars[0], 0);
   EXPECT_EQ(f.layout.LowestBottom(0), INT64_MIN) << "no float left on the page";
+}
+
+// The run of floats near a band holds every float reaching into it, and leaves out the rows of
+// floats wholly above or below it, however many they are.
+TEST(FloatPlacement, FloatsNearABandAreFoundWithoutTheRestOfThePage) {
+  Floats f;
+  for (int i = 0; i < 12; ++i) f.Queue(i, 2500, 1000, 1);  // rows of three: tops 0, 1000, 2000, 3000
+  f.Queue(12, 2500, 5000, 2);                              // a tall right float in the last row
+  ASSERT_TRUE(f.Place(0, 0, 20000));
+  const auto near = [&](int64_t top, int64_t bottom) {
+    std::vector<int> found;
+    for (const TFloatBox& b : f.layout.Near(0, top, bottom))
+      for (int i = 0; i < 13; ++i)
+        if (b.Obj == &f.objects[static_cast<size_t>(i)]) found.push_back(i);
+    return found;
+  };
+  const auto reaching = [&](int64_t top, int64_t bottom) {
+    std::vector<int> found;
+    for (int i = 0; i < 13; ++i)
+      if (f.Box(i).Top < bottom && f.Box(i).Bottom > top) found.push_back(i);
+    return found;
+  };
+  for (const auto& [top, bottom] : std::vector<std::pair<int64_t, int64_t>>{
+           {0, 500}, {1000, 2000}, {1500, 2500}, {3500, 4000}, {6000, 7000}, {9000, 9500}, {-100, 0}}) {
+    SCOPED_TRACE(std::to_string(top) + ".." + std::to_string(bottom));
+    const std::vector<int> found = near(top, bottom), wanted = reaching(top, bottom);
+    for (int i : wanted) EXPECT_NE(std::find(found.begin(), found.end(), i), found.end()) << i;
+    EXPECT_LE(found.size(), wanted.size() + 3) << "no more than a row besides";
+  }
+  EXPECT_EQ(near(1000, 2000), (std::vector<int>{3, 4, 5})) << "the rows above and below are left out";
+  EXPECT_TRUE(f.layout.Near(1, 0, 100000).empty()) << "a page without floats";
 }
 
 // Pages added after the text's last one for floats still waiting: each answers the top of its
