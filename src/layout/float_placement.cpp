@@ -53,7 +53,7 @@ void TFloatLayout::Clear() {
   lowest_.clear();
   queue_.clear();
   state_.clear();
-  owners_.clear();
+  firstOf_.clear();
   firstAdded_ = 0;
   addedTops_.clear();
   log_.clear();
@@ -73,21 +73,14 @@ std::vector<TFloatBox>& TFloatLayout::Page(int32_t page) {
 void TFloatLayout::Queue(TTextObj* obj, TFloatSize size, uint8_t side, PTParagraph owner) {
   if (!obj || size.Width <= 0 || size.Height <= 0 || state_.contains(obj)) return;
   state_[obj] = TState{size, side, owner};
-  TOwner& o = owners_[owner];
-  ++o.Waiting;
-  if (!o.First) o.First = obj;
+  firstOf_.try_emplace(owner, obj);
   queue_.push_back(obj);
 }
 
-bool TFloatLayout::Waits(PTParagraph owner) const {
-  const auto it = owners_.find(owner);
-  return it != owners_.end() && it->second.Waiting > 0;
-}
-
 bool TFloatLayout::FirstWaits(PTParagraph owner) const {
-  const auto it = owners_.find(owner);
-  if (it == owners_.end() || !it->second.First) return false;
-  const auto first = state_.find(it->second.First);
+  const auto it = firstOf_.find(owner);
+  if (it == firstOf_.end()) return false;
+  const auto first = state_.find(it->second);
   return first != state_.end() && first->second.Page < 0;
 }
 
@@ -154,7 +147,6 @@ bool TFloatLayout::PlaceWaiting(const TFloatFrame& frame, int64_t y, int64_t roo
     lowest.push_back(lowest.empty() ? box.Bottom : std::max(lowest.back(), box.Bottom));
     open_.push_back(list.size() - 1);
     log_.push_back(obj);
-    if (auto it = owners_.find(w.Owner); it != owners_.end() && it->second.Waiting > 0) --it->second.Waiting;
     queue_.pop_front();
   }
   return true;
@@ -171,7 +163,6 @@ void TFloatLayout::TakeBack(PTParagraph par, int32_t at) {
     const TFloatBox& box = list.back();
     if (box.By != par || box.At < at) break;
     queue_.push_front(obj);
-    ++owners_[s.Owner].Waiting;
     if (openPage_ == s.Page) openPage_ = -1;
     list.pop_back();
     lowest_[static_cast<size_t>(s.Page)].pop_back();

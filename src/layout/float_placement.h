@@ -54,8 +54,6 @@ class TFloatLayout {
   // y, within a text width of room twips: false when one of them has no room on the page (it and
   // the ones behind it keep waiting). resY converts heights.
   bool PlaceWaiting(const TFloatFrame& frame, int64_t y, int64_t room, int32_t resY, PTParagraph by, int32_t at);
-  // True when a float of owner is among the waiting ones.
-  bool Waits(PTParagraph owner) const;
   // True when owner's first float waits, and with it all of owner's floats.
   bool FirstWaits(PTParagraph owner) const;
   // Takes back the floats par's lines placed from character at on (all of them on the page last
@@ -95,11 +93,6 @@ class TFloatLayout {
     int32_t Page = -1;  // -1 while it waits
     size_t Index = 0;   // its place in the page's list
   };
-  // What the store knows of a paragraph whose floats it queued.
-  struct TOwner {
-    size_t Waiting = 0;             // its floats waiting
-    const TTextObj* First = nullptr;  // its first float
-  };
   std::vector<TFloatBox>& Page(int32_t page);
   // Narrows open_ to the floats of page that end below from.
   void OpenFloats(int32_t page, int64_t from);
@@ -110,7 +103,7 @@ class TFloatLayout {
   std::vector<std::vector<int64_t>> lowest_;
   std::deque<TTextObj*> queue_;  // the waiting floats, in order
   std::unordered_map<const TTextObj*, TState> state_;
-  std::unordered_map<const TParagraph*, TOwner> owners_;
+  std::unordered_map<const TParagraph*, const TTextObj*> firstOf_;  // each owner's first float
   int32_t firstAdded_ = 0;             // the first page added for floats
   std::vector<int64_t> addedTops_;     // the tops of the added pages' bodies, from that page on
   std::vector<TTextObj*> log_;  // the placed floats in the order they were placed

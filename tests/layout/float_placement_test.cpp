@@ -64,7 +64,6 @@ TEST(FloatPlacement, AFloatPastTheBodyWaitsForTheNextPage) {
   EXPECT_NE(f.layout.Placed(&f.objects[0]), nullptr);
   EXPECT_EQ(f.layout.Placed(&f.objects[1]), nullptr);
   EXPECT_EQ(f.layout.Placed(&f.objects[2]), nullptr);
-  EXPECT_TRUE(f.layout.Waits(&f.pars[0]));
   EXPECT_FALSE(f.layout.FirstWaits(&f.pars[0])) << "its first float stands: its line may stay";
   // The next page: both stand at its top, in their order.
   ASSERT_TRUE(f.Place(1, 3000, 5000, true));
@@ -72,7 +71,7 @@ TEST(FloatPlacement, AFloatPastTheBodyWaitsForTheNextPage) {
   EXPECT_EQ(f.Box(2).Top, 3000);
   EXPECT_EQ(f.layout.OnPage(1).size(), 2u);
   EXPECT_EQ(f.layout.LowestBottom(1), 4500);
-  EXPECT_FALSE(f.layout.Waits(&f.pars[0]));
+  EXPECT_FALSE(f.layout.Waiting());
 }
 
 TEST(FloatPlacement, AFloatTallerThanAnEmptyPageStandsAtItsTop) {
@@ -94,7 +93,6 @@ TEST(FloatPlacement, TakenBackFloatsWaitAgainInTheirOrder) {
   // Paragraph 1 is broken again on the next page: its floats go with it, paragraph 0's stays.
   f.layout.TakeBack(&f.pars[1], 0);
   EXPECT_EQ(f.layout.OnPage(0).size(), 1u);
-  EXPECT_TRUE(f.layout.Waits(&f.pars[1]));
   EXPECT_TRUE(f.layout.FirstWaits(&f.pars[1]));
   EXPECT_FALSE(f.layout.FirstWaits(&f.pars[0]));
   EXPECT_EQ(f.layout.LowestBottom(0), 500) << "the page's lowest bottom is its remaining float's";
