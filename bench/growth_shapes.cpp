@@ -194,6 +194,15 @@ std::string OneParagraphFloatsHtml(int pictures) {
   return html + "LAST</p></body></html>\n";
 }
 
+// One paragraph of as many 1 x 1 pictures floated left, between two words: they stand side by side
+// in rows beside the text, and the paragraph is broken again, its floats taken back and placed
+// anew, wherever pagination places it.
+std::string OneParagraphTinyFloatsHtml(int pictures) {
+  std::string html = "<html><body><p>ALPHA ";
+  for (int i = 0; i < pictures; ++i) html += "<img src=\"red.bmp\" align=\"left\" width=\"1\" height=\"1\">";
+  return html + " BRAVO</p></body></html>\n";
+}
+
 // As many paragraphs, each a picture floated left or right (every third on the right) with a
 // short caption beside it: the floats stack beside each other and run over many pages.
 std::string CaptionedFloatsHtml(int paragraphs) {
@@ -325,6 +334,7 @@ const std::vector<TGrowthShape>& GrowthShapes() {
       {"onepar-floats", ".rtf", "pictures", 500, OneParagraphFloatsRtf},
       {"onepar-floats-html", ".html", "pictures", 500, OneParagraphFloatsHtml},
       {"captioned-floats-html", ".html", "paragraphs", 500, CaptionedFloatsHtml},
+      {"tiny-floats-html", ".html", "pictures", 4000, OneParagraphTinyFloatsHtml},
   };
   return shapes;
 }

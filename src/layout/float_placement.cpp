@@ -28,11 +28,15 @@ int64_t FreeFloatX(std::vector<TFloatSpan>& taken, int64_t w, int64_t room, uint
       }
     }
     int64_t x = left ? inner : inner - w;
-    std::sort(taken.begin(), taken.end(), [left](const TFloatSpan& a, const TFloatSpan& b) {
-      return left ? a.Left < b.Left : a.Right > b.Right;
-    });
-    for (const TFloatSpan& t : taken)
-      if (t.Side != 1 && t.Side != 2 && clashes(t, x)) x = left ? t.Right + kFloatGap : t.Left - kFloatGap - w;
+    // Centred floats in the way are passed from the side in, so they are met in that order (a
+    // row of side floats alone needs no sorting).
+    if (std::any_of(taken.begin(), taken.end(), [](const TFloatSpan& t) { return t.Side != 1 && t.Side != 2; })) {
+      std::sort(taken.begin(), taken.end(), [left](const TFloatSpan& a, const TFloatSpan& b) {
+        return left ? a.Left < b.Left : a.Right > b.Right;
+      });
+      for (const TFloatSpan& t : taken)
+        if (t.Side != 1 && t.Side != 2 && clashes(t, x)) x = left ? t.Right + kFloatGap : t.Left - kFloatGap - w;
+    }
     // The text beside it keeps some room, unless the float is about as wide as the whole room.
     const int64_t text = left ? outer - (x + w) : x - outer;
     if (text < std::min(kFloatTextRoom, room - w)) return -1;
@@ -49,7 +53,9 @@ void TFloatLayout::Clear() {
   lowest_.clear();
   queue_.clear();
   state_.clear();
-  waitingOf_.clear();
+  firstOf_.clear();
+  firstAdded_ = 0;
+  addedTops_.clear();
   log_.clear();
   open_.clear();
   openPage_ = -1;
@@ -59,7 +65,7 @@ std::vector<TFloatBox>& TFloatLayout::Page(int32_t page) {
   const size_t k = static_cast<size_t>(std::max(page, 0));
   if (k >= pages_.size()) {
     pages_.resize(k + 1);
-    lowest_.resize(k + 1, INT64_MIN);
+    lowest_.resize(k + 1);
   }
   return pages_[k];
 }
@@ -67,13 +73,15 @@ std::vector<TFloatBox>& TFloatLayout::Page(int32_t page) {
 void TFloatLayout::Queue(TTextObj* obj, TFloatSize size, uint8_t side, PTParagraph owner) {
   if (!obj || size.Width <= 0 || size.Height <= 0 || state_.contains(obj)) return;
   state_[obj] = TState{size, side, owner};
-  ++waitingOf_[owner];
+  firstOf_.try_emplace(owner, obj);
   queue_.push_back(obj);
 }
 
-bool TFloatLayout::Waits(PTParagraph owner) const {
-  const auto it = waitingOf_.find(owner);
-  return it != waitingOf_.end() && it->second > 0;
+bool TFloatLayout::FirstWaits(PTParagraph owner) const {
+  const auto it = firstOf_.find(owner);
+  if (it == firstOf_.end()) return false;
+  const auto first = state_.find(it->second);
+  return first != state_.end() && first->second.Page < 0;
 }
 
 void TFloatLayout::OpenFloats(int32_t page, int64_t from) {
@@ -135,10 +143,10 @@ bool TFloatLayout::PlaceWaiting(const TFloatFrame& frame, int64_t y, int64_t roo
     w.Page = frame.Page;
     w.Index = list.size();
     list.push_back(box);
-    lowest_[static_cast<size_t>(frame.Page)] = std::max(lowest_[static_cast<size_t>(frame.Page)], box.Bottom);
+    std::vector<int64_t>& lowest = lowest_[static_cast<size_t>(frame.Page)];
+    lowest.push_back(lowest.empty() ? box.Bottom : std::max(lowest.back(), box.Bottom));
     open_.push_back(list.size() - 1);
     log_.push_back(obj);
-    if (auto it = waitingOf_.find(w.Owner); it != waitingOf_.end() && it->second > 0) --it->second;
     queue_.pop_front();
   }
   return true;
@@ -155,12 +163,9 @@ void TFloatLayout::TakeBack(PTParagraph par, int32_t at) {
     const TFloatBox& box = list.back();
     if (box.By != par || box.At < at) break;
     queue_.push_front(obj);
-    ++waitingOf_[s.Owner];
     if (openPage_ == s.Page) openPage_ = -1;
     list.pop_back();
-    int64_t& lowest = lowest_[static_cast<size_t>(s.Page)];
-    lowest = INT64_MIN;
-    for (const TFloatBox& f : list) lowest = std::max(lowest, f.Bottom);
+    lowest_[static_cast<size_t>(s.Page)].pop_back();
     s.Page = -1;
     log_.pop_back();
   }
@@ -171,9 +176,37 @@ std::span<const TFloatBox> TFloatLayout::OnPage(int32_t page) const {
   return pages_[static_cast<size_t>(page)];
 }
 
+std::span<const TFloatBox> TFloatLayout::Near(int32_t page, int64_t top, int64_t bottom) const {
+  const std::span<const TFloatBox> list = OnPage(page);
+  if (list.empty()) return list;
+  // Tops never decrease along the list, nor do the lowest bottoms so far.
+  const std::vector<int64_t>& lowest = lowest_[static_cast<size_t>(page)];
+  const size_t from = static_cast<size_t>(
+      std::partition_point(lowest.begin(), lowest.end(), [top](int64_t b) { return b <= top; }) - lowest.begin());
+  const size_t to = static_cast<size_t>(
+      std::partition_point(list.begin(), list.end(), [bottom](const TFloatBox& f) { return f.Top < bottom; }) -
+      list.begin());
+  return from < to ? list.subspan(from, to - from) : std::span<const TFloatBox>{};
+}
+
 int64_t TFloatLayout::LowestBottom(int32_t page) const {
-  if (page < 0 || static_cast<size_t>(page) >= lowest_.size()) return INT64_MIN;
-  return lowest_[static_cast<size_t>(page)];
+  if (page < 0 || static_cast<size_t>(page) >= lowest_.size() || lowest_[static_cast<size_t>(page)].empty())
+    return INT64_MIN;
+  return lowest_[static_cast<size_t>(page)].back();
+}
+
+void TFloatLayout::AddPage(int32_t page, int64_t top) {
+  // Added pages follow each other after the text's last page.
+  if (addedTops_.empty()) firstAdded_ = page;
+  if (page != firstAdded_ + AddedPages()) return;
+  addedTops_.push_back(top);
+}
+
+bool TFloatLayout::AddedPageTop(int32_t page, int64_t& top) const {
+  const int64_t i = int64_t{page} - firstAdded_;
+  if (i < 0 || i >= static_cast<int64_t>(addedTops_.size())) return false;
+  top = addedTops_[static_cast<size_t>(i)];
+  return true;
 }
 
 const TFloatBox* TFloatLayout::Placed(const TTextObj* obj) const {

@@ -54,13 +54,25 @@ class TFloatLayout {
   // y, within a text width of room twips: false when one of them has no room on the page (it and
   // the ones behind it keep waiting). resY converts heights.
   bool PlaceWaiting(const TFloatFrame& frame, int64_t y, int64_t room, int32_t resY, PTParagraph by, int32_t at);
-  // True when a float of owner is among the waiting ones.
-  bool Waits(PTParagraph owner) const;
+  // True when owner's first float waits, and with it all of owner's floats.
+  bool FirstWaits(PTParagraph owner) const;
   // Takes back the floats par's lines placed from character at on (all of them on the page last
   // placed on): they wait again, in front, in their order, for par's lines to place them anew.
+  // Each costs what placing it did.
   void TakeBack(PTParagraph par, int32_t at);
+  // A page added after the text's last one for floats still waiting when the text ended, its
+  // body starting at y top (layout units, in the strip): the floats placed on it stand on a page
+  // that holds no line.
+  void AddPage(int32_t page, int64_t top);
+  // The pages added for floats.
+  int32_t AddedPages() const { return static_cast<int32_t>(addedTops_.size()); }
+  // The top of an added page's body; false for a page of the text's lines.
+  bool AddedPageTop(int32_t page, int64_t& top) const;
   // The floats standing on a page, in the order they were placed (tops never decrease).
   std::span<const TFloatBox> OnPage(int32_t page) const;
+  // The run of a page's floats that holds every one reaching into the band from y top to y
+  // bottom (layout units): none before it ends below top, none after it starts above bottom.
+  std::span<const TFloatBox> Near(int32_t page, int64_t top, int64_t bottom) const;
   // The lowest bottom of the floats on a page (layout units); INT64_MIN without any.
   int64_t LowestBottom(int32_t page) const;
   // The box of a placed float, nullptr when it is not placed (or no float of this store).
@@ -70,8 +82,6 @@ class TFloatLayout {
   // True when obj is a float this pagination queued or placed: the page printer paints it by its
   // page, not by its paragraph.
   bool Owns(const TTextObj* obj) const { return state_.contains(obj); }
-  // The floats still waiting when the body ends: no page is left to show them.
-  size_t LeftOut() const { return queue_.size(); }
 
  private:
   // What the store knows of a float it queued: its box, its side, the paragraph it belongs to
@@ -88,10 +98,14 @@ class TFloatLayout {
   void OpenFloats(int32_t page, int64_t from);
 
   std::vector<std::vector<TFloatBox>> pages_;
-  std::vector<int64_t> lowest_;  // by page: the lowest bottom
+  // By page, for each float of its list: the lowest bottom of it and the floats before it, so
+  // that taking back the last float leaves the page's lowest bottom at hand.
+  std::vector<std::vector<int64_t>> lowest_;
   std::deque<TTextObj*> queue_;  // the waiting floats, in order
   std::unordered_map<const TTextObj*, TState> state_;
-  std::unordered_map<const TParagraph*, size_t> waitingOf_;  // waiting floats by owner
+  std::unordered_map<const TParagraph*, const TTextObj*> firstOf_;  // each owner's first float
+  int32_t firstAdded_ = 0;             // the first page added for floats
+  std::vector<int64_t> addedTops_;     // the tops of the added pages' bodies, from that page on
   std::vector<TTextObj*> log_;  // the placed floats in the order they were placed
   // The floats of one page that may still stand beside a new one (indexes into its list).
   std::vector<size_t> open_;

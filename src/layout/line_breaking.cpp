@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "layout/borders.h"
@@ -652,7 +653,7 @@ bool TWPRTFTextPaint::GetObjectIntrusion(PTParagraph par, int32_t y, int32_t& ri
   });
   if (!cell && floatPage_ >= 0) {
     // A float ending where the line starts (or starting where it ends) leaves it alone.
-    for (const TFloatBox& f : BodyFloats.OnPage(floatPage_))
+    for (const TFloatBox& f : BodyFloats.Near(floatPage_, lineTop, lineBottom))
       if (lineBottom > f.Top && lineTop < f.Bottom) meet(f.Left, f.Right, f.PushesLeft, f.Bottom);
   }
   if (clearance && nearestBottom > lineTop)
@@ -674,7 +675,7 @@ TRowRoom TWPRTFTextPaint::RowRoomBesideObjects(PTParagraph firstCell, int32_t y,
   ForEachPlacedNear(firstCell, false, top, bottom, [&](const TPlacedEntry& e, int64_t, int64_t entryBottom) {
     meet(e.Box.Left, int64_t{e.Box.Left} + e.Box.Width, e.PushesLeft, entryBottom);
   });
-  for (const TFloatBox& f : BodyFloats.OnPage(page))
+  for (const TFloatBox& f : BodyFloats.Near(page, top, bottom))
     if (bottom > f.Top && top < f.Bottom) meet(f.Left, f.Right, f.PushesLeft, f.Bottom);
   return room;
 }
@@ -797,13 +798,14 @@ class EngineIntrusion final : public TFitIntrusion {
     Keep(lineIndex, left, margin_ - limit);
     return left + std::max(0, right_ - limit);
   }
-  // The floats that wait take their places before the first line; ownWaits tells whether one of
-  // the paragraph's own could not. A paragraph whose own float went lower than its top starts
-  // beside that float, so that its first words stand with its picture.
+  // The floats that wait take their places before the first line; ownWaits tells whether the
+  // paragraph's first float could not (its later ones then wait too). A paragraph whose own float
+  // went lower than its top starts beside that float, so that its first words stand with its
+  // picture.
   void Start(TFloatLayout& floats, bool& ownWaits) {
     floats_ = &floats;
     Place(0);
-    ownWaits = parFirst_ && floats.Waits(par_);
+    ownWaits = parFirst_ && floats.FirstWaits(par_);
     if (!parFirst_ || !frame_) return;
     if (const TFloatBox* own = floats.FirstOwnOn(frame_->Page, par_); own && own->Top > top_) {
       shift_ = static_cast<int32_t>(std::min<int64_t>(own->Top - top_, 0xFFFF));
@@ -1424,8 +1426,10 @@ PTLine TWPRTFTextPaint::BreakBesideFloats(PTParagraph par, PTLine from, int32_t 
 }
 
 void TWPRTFTextPaint::ListPageFloats(int32_t page) {
+  // A page of many floats asks for each whether it is listed: no walk of the list.
+  std::unordered_set<const TTextObj*> listed(ObjectWindows.begin(), ObjectWindows.end());
   for (const TFloatBox& f : BodyFloats.OnPage(page))
-    if (std::find(ObjectWindows.begin(), ObjectWindows.end(), f.Obj) == ObjectWindows.end()) ObjectWindows.push_back(f.Obj);
+    if (listed.insert(f.Obj).second) ObjectWindows.push_back(f.Obj);
 }
 
 // ---------------------------------------------------------------------------------------------

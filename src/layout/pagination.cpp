@@ -81,11 +81,16 @@ class Paginator {
     return fill_ > headerReserve_ && fill_ + height + footerReserve_ > pageTextHeight_;
   }
   void PageArea(int32_t page);
+  // The space the page views show above a page's first line and below its last.
+  int64_t TopGap() const;
+  int64_t BottomGap() const;
   void OpenPage(PTLine line);
   void CloseLine(PTLine line);
   void ClosePage();
   void FreezeCheck();
   void StartNewPage(PTLine line, int32_t page);
+  // Floats still waiting when the text ends stand on pages added after its last one.
+  void AddFloatPages();
   void DropPageTopClearance(PTParagraph p, PTLine l);
   void Record() {
     if (!recording_ || !centring_) return;
@@ -147,14 +152,22 @@ void Paginator::PageArea(int32_t page) {
   areaPage_ = page;
 }
 
+int64_t Paginator::TopGap() const {
+  if ((e_.LayoutMode & 0x40) || e_.EditTarget != 0 || !(e_.LayoutMode & 0x1)) return 0;
+  return Clamp16(int64_t{e_.HalfPageGap} + e_.Header->DevTopMargin + headerReserve_);
+}
+
+int64_t Paginator::BottomGap() const {
+  if (e_.LayoutMode & 0x40) return Clamp16(fullGap_);
+  if (!(e_.LayoutMode & 0x2)) return 0;
+  // A line taller than the page leaves no room below it: the gap is 0, not a wrapped value.
+  return Clamp16(pageTextHeight_ - fill_ + e_.HalfPageGap + e_.Header->DevBottomMargin);
+}
+
 void Paginator::OpenPage(PTLine line) {
   if (hfPass_ || !line) return;
   if (GapsShown()) {
-    if ((e_.LayoutMode & 0x40) || e_.EditTarget != 0) {
-      line->PageTopGap = 0;
-    } else if (e_.LayoutMode & 0x1) {
-      line->PageTopGap = Clamp16(int64_t{e_.HalfPageGap} + e_.Header->DevTopMargin + headerReserve_);
-    }
+    if ((e_.LayoutMode & 0x41) || e_.EditTarget != 0) line->PageTopGap = Clamp16(TopGap());
     pageOffset_ += line->PageTopGap;
   }
   fill_ += headerReserve_;
@@ -163,12 +176,7 @@ void Paginator::OpenPage(PTLine line) {
 void Paginator::CloseLine(PTLine line) {
   if (!line || hfPass_) return;
   if (GapsShown()) {
-    if (e_.LayoutMode & 0x40) {
-      line->PageBottomGap = Clamp16(fullGap_);
-    } else if (e_.LayoutMode & 0x2) {
-      // A line taller than the page leaves no room below it: the gap is 0, not a wrapped value.
-      line->PageBottomGap = Clamp16(pageTextHeight_ - fill_ + e_.HalfPageGap + e_.Header->DevBottomMargin);
-    }
+    if (e_.LayoutMode & 0x42) line->PageBottomGap = Clamp16(BottomGap());
     pageOffset_ += line->PageBottomGap;
   }
   fill_ += footerReserve_;
@@ -204,6 +212,35 @@ void Paginator::StartNewPage(PTLine line, int32_t page) {
   k_ = page;
   PageArea(k_);
   OpenPage(line);
+}
+
+// Each page opens as one of the text's lines would open it, and its floats stand where they first
+// fit, as floats waiting at a page break do at the top of the next page; the page's body then
+// reaches down to its lowest float.
+void Paginator::AddFloatPages() {
+  TFloatLayout& floats = e_.BodyFloats;
+  int64_t left = 0, right = 0;
+  e_.ContainerSpanTwips(nullptr, left, right);
+  forced_ = false;
+  while (floats.Waiting()) {
+    StartNewPage(nullptr, k_ + 1);
+    if (GapsShown()) pageOffset_ += TopGap();
+    fill_ += headerReserve_;
+    TFloatFrame frame;
+    frame.Page = k_;
+    frame.BodyBottom = pageTop_ + pageOffset_ + (pageTextHeight_ - footerReserve_ - fill_);
+    frame.OpensPage = true;
+    const int64_t top = pageTop_ + pageOffset_;
+    floats.AddPage(k_, top);
+    floats.PlaceWaiting(frame, top, std::max<int64_t>(1, right - left), Res(), nullptr, 0);
+    const int64_t used = std::max<int64_t>(0, floats.LowestBottom(k_) - top);
+    fill_ += used;
+    pageOffset_ += used;
+    if (GapsShown()) pageOffset_ += BottomGap();
+    fill_ += footerReserve_;
+    // An empty page holds its first float whatever its size: never a page without one.
+    if (used == 0) break;
+  }
 }
 
 // A line that passed below a float of the page before opens its page at the top: the float
@@ -363,8 +400,9 @@ void Paginator::PlaceParagraph(PTParagraph p) {
       l->Flags |= lfSpaceAfterDropped;
     }
     const int64_t needs = l == p->FirstLine ? std::max<int64_t>(l->Height, reach) : l->Height;
-    // A float of the paragraph's own that finds no room on this page takes its first line to the
-    // next one, as a picture too tall for the rest of the page does.
+    // The paragraph's first float finding no room on this page takes its first line to the next
+    // one, as a picture too tall for the rest of the page does, so that a caption stays with its
+    // picture; when only later floats find none, they alone wait and the line stays.
     const bool floatWaits = floats && l == p->FirstLine && ownWaits && fill_ > headerReserve_;
     bool newPage = (!freeze && Overflows(needs)) || forced_ || keep || floatWaits ||
                    (freeze && (l->Flags & lfAutoPageBreak) && l != chain_->FirstLine);
@@ -716,9 +754,9 @@ int64_t Paginator::Run(bool& repeat) {
     CloseLine(lastLine_);
   }
   if (!hfPass_) {
+    AddFloatPages();
     e_.PageCount = k_ + 1;
-    // Floats still waiting when the text ends have no page to stand on.
-    e_.LinkedFiles.SetFloatsWithoutPage(static_cast<int>(std::min<size_t>(e_.BodyFloats.LeftOut(), INT_MAX)));
+    e_.FloatPagesAfterText = e_.BodyFloats.AddedPages();
   }
   repeat = repeat_;
   return pageTop_ + pageOffset_;
@@ -762,7 +800,10 @@ int32_t TWPRTFTextPaint::CalcTotalTextHeight(PTParagraph chain) {
         bool repeat = false;
         if (!chain) {
           // A chain without paragraphs: no height and, for the body, one page.
-          if (!hfPass) PageCount = 1;
+          if (!hfPass) {
+            PageCount = 1;
+            FloatPagesAfterText = 0;
+          }
           r = 0;
         } else {
           Paginator p(*this, chain, hfPass, centre ? &centring : nullptr, centre && pass == 0);

@@ -117,11 +117,16 @@ bool TPagePainter::PaintPageContents(int32_t pageIndex) {
   PTLine firstLine = nullptr;
   int32_t position = 0;
   const int32_t lineNumber = e_.GetPageStart(pageIndex, first, firstLine, position);
-  if (!first || !firstLine) return false;
+  // A page added after the text's last one for the floats still waiting there holds no line: its
+  // body starts where pagination opened it.
+  int64_t floatPageTop = 0;
+  const bool floatsOnly = !firstLine && e_.BodyFloats.AddedPageTop(pageIndex, floatPageTop);
+  if (!floatsOnly && (!first || !firstLine)) return false;
 
-  // The page is the last one unless a later line starts a page.
-  bool lastPage = true;
-  {
+  // The page is the last one unless a later line starts a page or pages of floats follow the text.
+  const bool isLast = e_.IsLastPage(pageIndex);
+  bool lastPage = floatsOnly ? isLast : e_.FloatPagesAfterText <= 0;
+  if (!floatsOnly) {
     TPageStartScanner scanner = TPageStartScanner::At(first);
     PTParagraph par = first;
     PTLine line = firstLine->Next;
@@ -137,7 +142,6 @@ bool TPagePainter::PaintPageContents(int32_t pageIndex) {
       line = line->Next;
     }
   }
-  const bool isLast = e_.IsLastPage(pageIndex);
   const bool events = (job_.Mode & pmEvents) && !(job_.Mode & pmExport);
   TCanvas* canvas = job_.Canvas;
 
@@ -161,8 +165,10 @@ bool TPagePainter::PaintPageContents(int32_t pageIndex) {
 
   // Header: the body moves down by the part of it that does not fit above the top margin.
   int32_t shift = 0;
-  // The header and footer choice goes by the page index pagination wrote into the first line.
-  TWPSpecialTextProperty* header = e_.GetHeaderFooterForPage(first, firstLine, firstLine->Page, 0, isLast);
+  // The header and footer choice goes by the page index pagination wrote into the first line (by
+  // the page's own on a page of floats).
+  TWPSpecialTextProperty* header =
+      e_.GetHeaderFooterForPage(first, firstLine, floatsOnly ? pageIndex : firstLine->Page, 0, isLast);
   if (PaintsItem(header, pageIndex, lastPage, wprHeader)) {
     TRestore<uint8_t> kind(e_.HeaderFooterKind, 1);
     // Formatted under this page's numbering: its page fields take their widths as printed here.
@@ -186,8 +192,9 @@ bool TPagePainter::PaintPageContents(int32_t pageIndex) {
     PaintChain(header->Paragraphs, INT_MIN, static_cast<int32_t>(std::min<int64_t>(int64_t{above} + reach, INT_MAX)));
   }
 
-  // Body: the first line lands shift below the top margin.
-  e_.VertScrollOffset = firstLine->Y - shift;
+  // Body: the first line (or the top of a page of floats) lands shift below the top margin.
+  e_.VertScrollOffset = static_cast<int32_t>(
+      std::clamp<int64_t>((floatsOnly ? floatPageTop : int64_t{firstLine->Y}) - shift, INT_MIN, INT_MAX));
   PTParagraph par = first;
   PTParagraph lastPar = first;
   PTLine lastLine = firstLine;

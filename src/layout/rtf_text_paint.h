@@ -377,7 +377,7 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
   // places it, beside the floats of frame's page, placing the floats that wait as their lines
   // come: the lines up to the first whose top passes the body's bottom. Answers the first line
   // left as it was (to be broken again when pagination reaches it), or nullptr; ownWaits tells
-  // whether a float of par's own could not be placed before its first line.
+  // whether par's first float could not be placed before its first line.
   PTLine BreakBesideFloats(PTParagraph par, PTLine from, int32_t fromChar, const TFloatFrame& frame, bool& ownWaits);
   // Lists the body floats placed on a page among the objects the page printer paints.
   void ListPageFloats(int32_t page);

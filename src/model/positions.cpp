@@ -88,7 +88,7 @@ int32_t TWPRTFText::GetPageCount() const {
     for (PTLine l = p->FirstLine; l; l = l->Next)
       if (scanner.IsPageStart(l)) ++pages;
   }
-  return pages;
+  return pages + std::max(FloatPagesAfterText, 0);
 }
 
 bool TWPRTFText::IsLastPage(int32_t pageIndex) {

@@ -284,8 +284,9 @@ void TWPRTFText::Clear() {
 }
 
 void TWPRTFText::FreeAllParagraphs(bool startNew) {
-  // The next document of a batch must not see this one's last page.
+  // The next document of a batch must not see this one's last page, nor its pages of floats.
   ForgetLastPage();
+  FloatPagesAfterText = 0;
   FreeParagraphChain(FirstPar);
   FirstPar = nullptr;
   if (startNew) {

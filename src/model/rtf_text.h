@@ -314,7 +314,8 @@ class TWPRTFText : public TPersistent {
   int32_t GetCursorOffset() const;
   void SetCursorOffset(int32_t offset);
   int32_t GetParagraphCount() const;
-  // Pages of the current pagination; 0 for a new or empty document (which still prints one page).
+  // Pages of the current pagination, those holding only floats after the text's last line
+  // included; 0 for a new or empty document (which still prints one page).
   int32_t GetPageCount() const;
   // The last page index is remembered until the next clear, load or pagination.
   bool IsLastPage(int32_t pageIndex);
@@ -458,6 +459,9 @@ class TWPRTFText : public TPersistent {
   // the same (line breaking moves codes between the lines of their paragraph, never out of it).
   uint32_t TextGeneration = 0;
   int32_t LastPageIndex = 0;
+  // Pages the last pagination added after the page of the text's last line for floats still
+  // waiting when the text ended: they hold only floats, and count as pages like any other.
+  int32_t FloatPagesAfterText = 0;
   // Set by the painting level when it painted an embedded object; Clear resets it.
   uint8_t ObjectPainted = 0;
 

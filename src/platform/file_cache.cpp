@@ -86,9 +86,6 @@ std::string TFileCache::LeftOutWarning() const {
   };
   for (const auto& [why, words] : reasons)
     if (const int n = PicturesLeftOut(why); n > 0) add(count(n, " picture was ", " pictures were ") + words);
-  if (floatsWithoutPage_ > 0)
-    add(count(floatsWithoutPage_, " picture was ", " pictures were ") +
-        "left out: the floats found no room beside the text's last lines");
   if (headerFooterLinesCut_ > 0)
     add(count(headerFooterLinesCut_, " header or footer line was ", " header or footer lines were ") +
         "cut: they pass the room it may take");
@@ -100,7 +97,6 @@ void TFileCache::Clear() {
   decoded_.clear();
   used_ = 0;
   leftOut_ = {};
-  floatsWithoutPage_ = 0;
   headerFooterLinesCut_ = 0;
 }
 

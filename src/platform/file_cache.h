@@ -61,9 +61,6 @@ class TFileCache {
   // item may take, each cut line of an item once (the last layout's count).
   void SetHeaderFooterLinesCut(int count) { headerFooterLinesCut_ = count; }
   int HeaderFooterLinesCut() const { return headerFooterLinesCut_; }
-  // How many floats found no room on the pages of the text's lines (the last layout's count).
-  void SetFloatsWithoutPage(int count) { floatsWithoutPage_ = count; }
-  int FloatsWithoutPage() const { return floatsWithoutPage_; }
   // What the user is told when pictures were left out; empty when none was.
   std::string LeftOutWarning() const;
   // Forgets every file and picture and restores the whole budget.
@@ -76,7 +73,6 @@ class TFileCache {
   std::uintmax_t budget_;
   std::uintmax_t used_ = 0;
   std::array<int, 4> leftOut_{};  // by TLeftOutReason
-  int floatsWithoutPage_ = 0;
   int headerFooterLinesCut_ = 0;
   std::unordered_map<std::string, std::shared_ptr<const std::string>> files_;  // by resolved path
   std::unordered_map<std::string, TDecoded> decoded_;  // by path and kind

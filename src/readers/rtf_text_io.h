@@ -73,7 +73,9 @@ class TWPRTFTextIo : public TWPRTFText {
   // They read back what pagination left in the lines (Page, Y, the page-start marks) and change
   // nothing, except the two that place the cursor.
   // The first paragraph and line of page n, the offset of that line's start; returns the number
-  // of lines before it. line is nil when the document has fewer pages.
+  // of lines before it. line (and par) is nil when the page holds no line of the text: a page of
+  // floats pagination added after the text's last line starts at the text's end, every line
+  // before it; so does a page past the document's last.
   int32_t GetPageStart(int32_t n, PTParagraph& par, PTLine& line, int32_t& position) const;
   // The line of page n after line (par follows it); with par nil the first line of page n.
   PTLine GetNextLineOfPage(PTParagraph& par, PTLine line, int32_t n) const;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "model/text_objects.h"
@@ -61,14 +64,14 @@ TEST(FloatPlacement, AFloatPastTheBodyWaitsForTheNextPage) {
   EXPECT_NE(f.layout.Placed(&f.objects[0]), nullptr);
   EXPECT_EQ(f.layout.Placed(&f.objects[1]), nullptr);
   EXPECT_EQ(f.layout.Placed(&f.objects[2]), nullptr);
-  EXPECT_TRUE(f.layout.Waits(&f.pars[0]));
+  EXPECT_FALSE(f.layout.FirstWaits(&f.pars[0])) << "its first float stands: its line may stay";
   // The next page: both stand at its top, in their order.
   ASSERT_TRUE(f.Place(1, 3000, 5000, true));
   EXPECT_EQ(f.Box(1).Top, 3000);
   EXPECT_EQ(f.Box(2).Top, 3000);
   EXPECT_EQ(f.layout.OnPage(1).size(), 2u);
   EXPECT_EQ(f.layout.LowestBottom(1), 4500);
-  EXPECT_FALSE(f.layout.Waits(&f.pars[0]));
+  EXPECT_FALSE(f.layout.Waiting());
 }
 
 TEST(FloatPlacement, AFloatTallerThanAnEmptyPageStandsAtItsTop) {
@@ -90,11 +93,85 @@ TEST(FloatPlacement, TakenBackFloatsWaitAgainInTheirOrder) {
   // Paragraph 1 is broken again on the next page: its floats go with it, paragraph 0's stays.
   f.layout.TakeBack(&f.pars[1], 0);
   EXPECT_EQ(f.layout.OnPage(0).size(), 1u);
-  EXPECT_TRUE(f.layout.Waits(&f.pars[1]));
+  EXPECT_TRUE(f.layout.FirstWaits(&f.pars[1]));
+  EXPECT_FALSE(f.layout.FirstWaits(&f.pars[0]));
+  EXPECT_EQ(f.layout.LowestBottom(0), 500) << "the page's lowest bottom is its remaining float's";
   ASSERT_TRUE(f.Place(1, 11000, 20000, true, 1, 0));
   EXPECT_EQ(f.Box(1).Left, 0);
   EXPECT_EQ(f.Box(2).Left, 2000 + kFloatGap);
-  EXPECT_EQ(f.layout.LeftOut(), 0u);
+  EXPECT_FALSE(f.layout.Waiting());
+}
+
+// Taking floats back leaves each page's lowest bottom that of the floats still on it, whichever
+// of them reaches lowest, and takes back only the floats of the lines broken again.
+TEST(FloatPlacement, TakingBackKeepsTheLowestBottomOfWhatStays) {
+  Floats f;
+  f.Queue(0, 2000, 3000, 1, 0);  // tall, placed first
+  ASSERT_TRUE(f.Place(0, 0, 20000, false, 0, 0));
+  f.Queue(1, 2000, 500, 1, 1);
+  f.Queue(2, 2000, 4000, 1, 1);
+  f.Queue(3, 2000, 500, 1, 1);
+  ASSERT_TRUE(f.Place(0, 100, 20000, false, 1, 0));
+  const int64_t lowest = f.Box(2).Bottom;
+  EXPECT_EQ(f.layout.LowestBottom(0), lowest);
+  f.layout.TakeBack(&f.pars[1], 5);  // placed before character 5: they stay
+  EXPECT_EQ(f.layout.OnPage(0).size(), 4u);
+  f.layout.TakeBack(&f.pars[1], 0);
+  EXPECT_EQ(f.layout.OnPage(0).size(), 1u);
+  EXPECT_EQ(f.layout.LowestBottom(0), 3000);
+  EXPECT_TRUE(f.layout.Waiting());
+  f.layout.TakeBack(&f.pars[0], 0);
+  EXPECT_EQ(f.layout.LowestBottom(0), INT64_MIN) << "no float left on the page";
+}
+
+// The run of floats near a band holds every float reaching into it, and leaves out the rows of
+// floats wholly above or below it, however many they are.
+TEST(FloatPlacement, FloatsNearABandAreFoundWithoutTheRestOfThePage) {
+  Floats f;
+  for (int i = 0; i < 12; ++i) f.Queue(i, 2500, 1000, 1);  // rows of three: tops 0, 1000, 2000, 3000
+  f.Queue(12, 2500, 5000, 2);                              // a tall right float in the last row
+  ASSERT_TRUE(f.Place(0, 0, 20000));
+  const auto near = [&](int64_t top, int64_t bottom) {
+    std::vector<int> found;
+    for (const TFloatBox& b : f.layout.Near(0, top, bottom))
+      for (int i = 0; i < 13; ++i)
+        if (b.Obj == &f.objects[static_cast<size_t>(i)]) found.push_back(i);
+    return found;
+  };
+  const auto reaching = [&](int64_t top, int64_t bottom) {
+    std::vector<int> found;
+    for (int i = 0; i < 13; ++i)
+      if (f.Box(i).Top < bottom && f.Box(i).Bottom > top) found.push_back(i);
+    return found;
+  };
+  for (const auto& [top, bottom] : std::vector<std::pair<int64_t, int64_t>>{
+           {0, 500}, {1000, 2000}, {1500, 2500}, {3500, 4000}, {6000, 7000}, {9000, 9500}, {-100, 0}}) {
+    SCOPED_TRACE(std::to_string(top) + ".." + std::to_string(bottom));
+    const std::vector<int> found = near(top, bottom), wanted = reaching(top, bottom);
+    for (int i : wanted) EXPECT_NE(std::find(found.begin(), found.end(), i), found.end()) << i;
+    EXPECT_LE(found.size(), wanted.size() + 3) << "no more than a row besides";
+  }
+  EXPECT_EQ(near(1000, 2000), (std::vector<int>{3, 4, 5})) << "the rows above and below are left out";
+  EXPECT_TRUE(f.layout.Near(1, 0, 100000).empty()) << "a page without floats";
+}
+
+// Pages added after the text's last one for floats still waiting: each answers the top of its
+// body; pages of the text answer none.
+TEST(FloatPlacement, PagesAddedForFloatsKeepTheirTops) {
+  Floats f;
+  int64_t top = 0;
+  EXPECT_EQ(f.layout.AddedPages(), 0);
+  EXPECT_FALSE(f.layout.AddedPageTop(0, top));
+  f.layout.AddPage(3, 40000);
+  f.layout.AddPage(4, 52000);
+  EXPECT_EQ(f.layout.AddedPages(), 2);
+  EXPECT_FALSE(f.layout.AddedPageTop(2, top));
+  ASSERT_TRUE(f.layout.AddedPageTop(4, top));
+  EXPECT_EQ(top, 52000);
+  EXPECT_FALSE(f.layout.AddedPageTop(5, top));
+  f.layout.Clear();
+  EXPECT_EQ(f.layout.AddedPages(), 0);
+  EXPECT_FALSE(f.layout.AddedPageTop(3, top));
 }
 
 TEST(FloatPlacement, FreeFloatXTable) {

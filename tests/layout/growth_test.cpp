@@ -108,6 +108,12 @@ TEST_F(Growth, PicturesPlacedAtEveryParagraph) {
   EXPECT_LT(GrowthOf("captioned-floats-html", 300, 3), 15.0);
 }
 
+// One paragraph of many tiny floats: each time the paragraph is broken again its floats are taken
+// back and placed anew, and taking one back costs what placing it did.
+TEST_F(Growth, TinyFloatsOfOneParagraph) {
+  EXPECT_LT(GrowthOf("tiny-floats-html", 2000, 3), 15.0);
+}
+
 // List overrides that each replace all nine levels of their list: storing a level keeps the
 // reader's index of list levels current instead of rebuilding it over every numbering style.
 TEST_F(Growth, ListOverridesReplacingEveryLevel) {

@@ -63,6 +63,8 @@ struct TContainerCase {
   const char* Sizes = nullptr;
   // A part of the file's warning line; nullptr: the harness prints no warning for the file.
   const char* Warning = nullptr;
+  // The pictures drawn on each page, pages apart by ','; nullptr: any.
+  const char* PagePictures = nullptr;
 };
 
 constexpr const char* kTableWords =
@@ -107,6 +109,14 @@ const TContainerCase kCases[] = {
     {"lay-floats-right-twelve.html", nullptr, 12, 0, 0, nullptr, false, ""},
     {"lay-floats-left-right-thirty.html", nullptr, 30, 0, 0, nullptr, false, "|", true},
     {"lay-floats-near-body-bottom.html", nullptr, 5, 0, 0, nullptr, false, "|"},
+    // Floats that find no room on their page wait for the next, in the order of the text; those
+    // still waiting when the text ends stand on pages added after its last one. The floats of a
+    // paragraph that fit on its page stand there, beside its first line: the gallery's first page
+    // holds the heading and as many floats as fit below it.
+    {"floats-two-in-last-paragraph.html", nullptr, 2, 0, 0, nullptr, false, "|", false, "375x375", nullptr, "1,1"},
+    {"floats-three-in-last-paragraph.html", nullptr, 3, 0, 0, nullptr, false, "|", false, "300x225", nullptr, "2,1"},
+    {"floats-gallery-twenty-four.html", nullptr, 24, 0, 0, nullptr, false, "||", false, "150x112.5", nullptr,
+     "10,10,4"},
     // A first-page, left or right header or footer takes its own room from the body of its page;
     // the pictures of a header or footer give way to its lines.
     {"lay-first-page-header-picture.rtf", kBody70.c_str(), 1, 0, 0, nullptr, false, "FIRSTHEAD | PLAINHEAD FOOTERLINE"},
@@ -278,6 +288,12 @@ TEST_F(FloatContainers, NoWordOrRuleUnderAPictureAndEveryPictureInItsPlace) {
       }
     }
     EXPECT_EQ(static_cast<int>(pictures.size()), c.Images);
+    if (c.PagePictures) {
+      std::string drawn;
+      for (int page = 1; page <= pages; ++page)
+        drawn += (page > 1 ? "," : "") + std::to_string(std::count(picturePages.begin(), picturePages.end(), page));
+      EXPECT_EQ(drawn, c.PagePictures) << "pictures drawn on each page";
+    }
     const std::vector<TSizeRule> sizes = SizeRules(c.Sizes);
     if (!sizes.empty())
       for (size_t i = 0; i < pictures.size(); ++i) ExpectDrawnSize(pictures[i], sizes[std::min(i, sizes.size() - 1)]);
@@ -385,8 +401,9 @@ TEST_F(FloatContainers, EveryPageKeepsItsBodyBetweenHeaderAndFooter) {
 }
 
 // Floats that find no room on their page wait for the next one: where the text goes on they
-// stand there, and where it ends first they are left out and the warning counts them.
-TEST(FloatsWaitingForRoom, StandOnTheNextPageOrAreCounted) {
+// stand there, and where it ends first they stand on pages added after its last one, each at its
+// own size, with no warning.
+TEST(FloatsWaitingForRoom, StandOnTheNextPageOrOnPagesAddedAfterTheText) {
   const auto page = [](int lines) {
     std::string html = "<html><body><p>";
     for (int i = 0; i < 3; ++i) html += "<img src=\"" + FixturePath("red.bmp") + "\" align=\"left\" width=\"400\" height=\"700\">";
@@ -400,11 +417,21 @@ TEST(FloatsWaitingForRoom, StandOnTheNextPageOrAreCounted) {
   const std::unique_ptr<TBenchRun> run = RunBench({in.file("ends.html"), in.file("goes-on.html")});
   ASSERT_EQ(run->Status, 0) << run->Output;
   EXPECT_EQ(ListedImages(run->Pdf("goes-on")), 3);
-  EXPECT_EQ(run->Output.find("goes-on.html\twarning"), std::string::npos) << run->Output;
-  EXPECT_EQ(ListedImages(run->Pdf("ends")), 1);
-  EXPECT_NE(run->Output.find("2 pictures were left out: the floats found no room beside the text's last lines"),
-            std::string::npos)
-      << run->Output;
+  EXPECT_EQ(run->Output.find("warning"), std::string::npos) << run->Output;
+  // One float a page: ALPHA beside the first, the other two on pages of their own.
+  const std::string ends = run->Pdf("ends");
+  ASSERT_EQ(PageCount(ends), 3);
+  const std::vector<TPageWord> words = PageWords(ends);
+  ASSERT_EQ(words.size(), 1u);
+  EXPECT_EQ(words[0].Page, 1);
+  for (int n = 1; n <= 3; ++n) {
+    SCOPED_TRACE("page " + std::to_string(n));
+    const std::vector<TTracedImage> images = TracePage(ends, n).Images;
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_NEAR(std::abs(images[0].XMax - images[0].XMin), 300, kTolerance);
+    EXPECT_NEAR(std::abs(images[0].YMax - images[0].YMin), 525, kTolerance);
+    EXPECT_NEAR(std::min(images[0].XMin, images[0].XMax), kTextLeft, kTolerance);
+  }
 }
 
 }  // namespace

@@ -23,7 +23,9 @@ struct TPageWord {
 
 inline std::vector<TPageWord> PageWords(const std::string& pdf) {
   std::string out;
-  EXPECT_EQ(RunCommand("pdftotext -bbox '" + pdf + "' -", out), 0) << out;
+  // A page without words makes pdftotext say so on its error output, which must not land in the
+  // middle of the words.
+  EXPECT_EQ(RunCommand("(pdftotext -bbox '" + pdf + "' - 2>/dev/null)", out), 0) << out;
   std::vector<TPageWord> words;
   std::istringstream lines(out);
   int page = 0;
