@@ -244,13 +244,10 @@ int32_t TWPRTFTextPaint::BodyHeightTwips(int32_t page) const {
   const int64_t body = int64_t{h.PageHeight()} - h.TopMargin() - h.BottomMargin();
   int64_t room;
   if (HeaderFooterFormatting || PaintingHeaderFooter) {
-    // A header or footer may reserve at most this much of the body; the part of it that stands
-    // in the page's margin reserves nothing.
+    // The room the page printer shows of a header's or footer's text, whatever the page.
     const bool footer = HeaderFooterKind == 2;
-    const int64_t distance = footer ? h.MarginFooter() : h.MarginHeader();
-    const int64_t margin = footer ? h.BottomMargin() : h.TopMargin();
-    room = MaxHeaderFooterReserve(std::max<int64_t>(body, 0)) +
-           (h.PrintHeaderFooterInPageMargins ? std::max<int64_t>(0, margin - distance) : -distance);
+    room = HeaderFooterTextRoom(body, footer ? h.BottomMargin() : h.TopMargin(),
+                                footer ? h.MarginFooter() : h.MarginHeader());
   } else {
     // What pagination leaves of this page's body, in the units it reckons in.
     const int32_t res = h.ResY > 0 ? h.ResY : 96;
@@ -390,28 +387,34 @@ void TWPRTFTextPaint::FitPlacedObject(TTextObj& obj, PTParagraph par) {
 }
 
 void TWPRTFTextPaint::ShrinkPlacedObject(TTextObj& obj, PTParagraph par, int32_t height) {
-  if (obj.Kind != 1 || obj.LeftOut || obj.Width <= 0 || obj.Height <= 0) return;
-  if (height <= 0) {
-    obj.LeftOut = 1;
-    LinkedFiles.LeaveOut(TLeftOutReason::HeaderFooterRoom);
-    return;
-  }
-  if (height >= obj.Height) return;
+  if (obj.Kind > 1 || obj.LeftOut || obj.Width <= 0 || obj.Height <= 0 || height <= 0 || height >= obj.Height) return;
   const int32_t width = static_cast<int32_t>(std::max<int64_t>(1, int64_t{obj.Width} * height / obj.Height));
-  int64_t left = 0, right = 0;
-  ContainerSpanTwips(par, left, right);
-  const int64_t room = std::clamp<int64_t>(right - left, 1, kMaxObjectTwips);
-  // One at the left stays there, also when it filled the whole width.
-  if (obj.RelX > 0)
+  if (obj.Kind == 1 && obj.RelX > 0) {
+    // One at the left stays there, also when it filled the whole width.
+    int64_t left = 0, right = 0;
+    ContainerSpanTwips(par, left, right);
+    const int64_t room = std::clamp<int64_t>(right - left, 1, kMaxObjectTwips);
     obj.RelX = static_cast<int32_t>(std::clamp<int64_t>(KeepSide(obj.RelX, obj.Width, width, room), 0, room));
+  }
   obj.Width = width;
   obj.Height = height;
+}
+
+void TWPRTFTextPaint::LeaveOutHeaderFooterPicture(TTextObj& obj) {
+  if (obj.LeftOut) return;
+  obj.LeftOut = 1;
+  LinkedFiles.LeaveOut(TLeftOutReason::HeaderFooterRoom);
 }
 
 void TWPRTFTextPaint::FitPictureToPage(PTParagraph par, PTLine line, const TTextObj& obj, int32_t& width,
                                        int32_t& height, int32_t& ascent) {
   if (!par || obj.Kind != 0 || (PaintFlags & kUnlimitedWidth)) return;
   if (!dynamic_cast<const TWPOImageObject*>(obj.Obj.get())) return;
+  if (obj.LeftOut) {
+    // Its header or footer had no room for it.
+    width = height = ascent = 0;
+    return;
+  }
   if (height <= 0) return;
   if (width <= 0) {
     // No width of its own: the one that keeps the picture's aspect. A picture whose size cannot

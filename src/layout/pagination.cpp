@@ -4,9 +4,12 @@
 // its y in the strip of all pages and the gaps the page views show between pages.
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <unordered_set>
 #include <vector>
 
 #include "layout/rtf_text_paint.h"
+#include "model/field_objects.h"
 #include "model/header_footers.h"
 #include "model/text_objects.h"
 #include "model/text_header.h"
@@ -21,8 +24,8 @@ constexpr uint32_t kHiddenPar = pfHidden | pfOutlineHidden;
 constexpr int64_t kEndlessPage = INT_MAX;
 constexpr size_t kMaxRowCells = 255;
 constexpr uint16_t kFillerHeight = 16;
-// Rounds of shrinking a header's or footer's pictures to its room; the last leaves out what is
-// still too tall.
+// Rounds of each way a header's or footer's pictures shrink to its room: the lowest one by what
+// is too much, then all of them by one factor.
 constexpr int kMaxPictureRounds = 6;
 
 uint16_t Clamp16(int64_t v) { return static_cast<uint16_t>(std::clamp<int64_t>(v, 0, 0xFFFF)); }
@@ -969,14 +972,22 @@ void TWPRTFTextPaint::ReformatWithProgress(uint8_t measure) {
   finish();
 }
 
+int64_t TWPRTFTextPaint::HeaderFooterTextRoom(int64_t body, int64_t margin, int64_t distance) const {
+  // The part of the page's margin the item prints in is room it takes from no body.
+  const int64_t inMargin = Header->PrintHeaderFooterInPageMargins ? margin - distance : -distance;
+  return std::max<int64_t>(0, MaxHeaderFooterReserve(std::max<int64_t>(body, 0)) + inMargin);
+}
+
 int64_t TWPRTFTextPaint::HeaderFooterRoom(const TWPSpecialTextProperty* item, int64_t bodyHeight) const {
   if (!item || item->IsEmpty()) return 0;
   const TTextHeader& h = *Header;
   const bool footer = item->Kind == wpIsFooter;
-  int64_t v = int64_t{footer ? h.DevMarginFooter : h.DevMarginHeader} + item->TextHeight;
-  if (h.PrintHeaderFooterInPageMargins) v = std::max<int64_t>(0, v - (footer ? h.DevBottomMargin : h.DevTopMargin));
-  // However tall it is, a header or footer leaves the body room for its text (the page printer
-  // clips what does not fit of it).
+  const int64_t margin = footer ? h.DevBottomMargin : h.DevTopMargin;
+  const int64_t distance = footer ? h.DevMarginFooter : h.DevMarginHeader;
+  // However tall it is, a header or footer leaves the body room for its text: the page printer
+  // cuts what passes the room its text may take.
+  int64_t v = distance + std::min<int64_t>(item->TextHeight, HeaderFooterTextRoom(bodyHeight, margin, distance));
+  if (h.PrintHeaderFooterInPageMargins) v = std::max<int64_t>(0, v - margin);
   return std::min(v, MaxHeaderFooterReserve(std::max<int64_t>(bodyHeight, 0)));
 }
 
@@ -1012,70 +1023,199 @@ void TWPRTFTextPaint::FormatHeaderFooters() {
   }
 }
 
-void TWPRTFTextPaint::FormatHeaderFooterItem(TWPSpecialTextProperty& item) {
-  FormatHeaderFooter(item.Paragraphs);
-  item.UpdateTextHeight();
-  if (Loading || !item.Paragraphs || !Objects || item.PlacedHeight <= 0) return;
-  // Pictures placed in the text give way to its lines. While the text reaches past the room it
-  // may take, its lowest picture shrinks, keeping its aspect, by what is too much, and the text
-  // is laid out again: lines beside a picture take nothing from it. A picture that would shrink
-  // to nothing (the lines alone fill the room) is left out. The sizes stay in the objects'
-  // entries, so every later layout of the text (each printed page makes one) starts from them.
-  const int32_t res = Header->ResY > 0 ? Header->ResY : 96;
-  const int64_t room = [&] {
-    TRestore<uint8_t> formatting(HeaderFooterFormatting, 1);
-    return MulDiv(BodyHeightTwips(0), res, 1440);
-  }();
-  for (int round = 0; item.TextHeight > room; ++round) {
-    std::vector<std::pair<TTextObj*, PTParagraph>> pictures;
-    TTextObj* lowest = nullptr;
-    PTParagraph lowestPar = nullptr;
-    int64_t lowestBottom = -1;
-    // How far the lines reach without the room they keep below pictures.
-    int64_t lines = ChainBottom(item.Paragraphs);
-    for (PTParagraph p = item.Paragraphs; p; p = p->Next) {
-      for (PTLine l = p->FirstLine; l; l = l->Next) {
-        if (!(l->Flags & lfClearanceDropped)) lines -= l->ObjectClearance;
-        if (!(p->Flags & pfHasAnchor) || !l->Attrs || !l->Text) continue;
-        for (int32_t i = 0; i < l->Len; ++i) {
-          if (l->Text[i] != TextCodeObject || !(l->Attrs[i].Flags & Bit(afsIsObject))) continue;
-          TTextObj* obj = Objects->FindObjectById(static_cast<int32_t>(l->Attrs[i].Id));
-          if (!obj || obj->Kind != 1 || obj->LeftOut || !obj->Obj || obj->Width <= 0 || obj->Height <= 0) continue;
-          pictures.emplace_back(obj, p);
-          const int64_t bottom =
-              int64_t{p->FirstLine->Y} + MulDiv(std::max(obj->RelY, 0), res, 1440) + MulDiv(obj->Height, res, 1440);
-          if (bottom > lowestBottom) {
-            lowest = obj;
-            lowestPar = p;
-            lowestBottom = bottom;
-          }
-        }
+namespace {
+
+// A picture of a header's or footer's text as its item was last laid out: placed at its
+// paragraph, or standing in a line (a picture, not a field).
+struct THeaderFooterPicture {
+  TTextObj* Obj = nullptr;
+  PTParagraph Par = nullptr;
+  int64_t Bottom = 0;  // layout units, in the item's own y
+  int64_t Height = 0;  // layout units, as drawn
+  TTextObj::TBox Drawn;  // twips
+};
+
+// Calls visit(object, paragraph, line, index) for each code of the chain that stands for a
+// picture which may give way to its lines, left out or not.
+template <typename Visit>
+void ForEachHeaderFooterPicture(TWPObjReferenceList& objects, PTParagraph chain, Visit visit) {
+  for (PTParagraph p = chain; p; p = p->Next)
+    for (PTLine l = p->FirstLine; l; l = l->Next) {
+      if (!l->Attrs || !l->Text) continue;
+      for (int32_t i = 0; i < l->Len; ++i) {
+        if (l->Text[i] != TextCodeObject || !(l->Attrs[i].Flags & Bit(afsIsObject))) continue;
+        TTextObj* obj = objects.FindObjectById(static_cast<int32_t>(l->Attrs[i].Id));
+        if (!obj || !obj->Obj) continue;
+        if (obj->Kind == 1 || (obj->Kind == 0 && dynamic_cast<const TWPOImageObject*>(obj->Obj.get())))
+          visit(*obj, p, l, i);
       }
     }
-    if (!lowest) break;
-    if (lines < room && round + 1 < kMaxPictureRounds) {
-      const int64_t excess = (int64_t{item.TextHeight} - room) * 1440 / res + 1;
-      ShrinkPlacedObject(*lowest, lowestPar, Clamp32(std::max<int64_t>(0, lowest->Height - excess)));
+}
+
+// The pictures of the chain that give way to its lines, each once, as the chain is laid out
+// (layout units of resX and resY).
+std::vector<THeaderFooterPicture> ListHeaderFooterPictures(TWPObjReferenceList& objects, PTParagraph chain,
+                                                           int32_t resX, int32_t resY) {
+  std::vector<THeaderFooterPicture> list;
+  std::unordered_set<const TTextObj*> met;
+  ForEachHeaderFooterPicture(objects, chain, [&](TTextObj& obj, PTParagraph p, PTLine l, int32_t i) {
+    if (obj.LeftOut || !met.insert(&obj).second) return;
+    THeaderFooterPicture picture{&obj, p, 0, 0, {obj.Width, obj.Height, obj.RelX, obj.RelY}};
+    if (obj.Kind == 1) {
+      if (obj.Width <= 0 || obj.Height <= 0) return;
+      picture.Height = MulDiv(obj.Height, resY, 1440);
+      picture.Bottom = int64_t{p->FirstLine->Y} + MulDiv(std::max(obj.RelY, 0), resY, 1440) + picture.Height;
     } else {
-      // The lines alone fill the room, or the pictures still do not fit after these rounds:
-      // they are left out, all at once.
-      for (auto& [obj, par] : pictures) ShrinkPlacedObject(*obj, par, 0);
+      // Its size as its line measured it (fitted to the line's room).
+      const TAttr& a = l->Attrs[i];
+      if (a.Width == 0 || a.Height == 0) return;
+      picture.Height = a.Height;
+      picture.Bottom = int64_t{l->Y} + l->Height;
+      picture.Drawn.Width = std::max(1, MulDiv(a.Width, 1440, resX));
+      picture.Drawn.Height = std::max(1, MulDiv(a.Height, 1440, resY));
     }
+    list.push_back(picture);
+  });
+  return list;
+}
+
+// The picture's entry back as it was drawn in the layout it was listed from.
+void PutBack(const THeaderFooterPicture& p) {
+  p.Obj->Width = p.Drawn.Width;
+  p.Obj->Height = p.Drawn.Height;
+  p.Obj->RelX = p.Drawn.RelX;
+  p.Obj->RelY = p.Drawn.RelY;
+}
+
+}  // namespace
+
+void TWPRTFTextPaint::FormatHeaderFooterItem(TWPSpecialTextProperty& item) {
+  // Every layout starts from the size each picture was given: one made smaller for a page (its
+  // page number wider, say) does not stay so on the next.
+  if (Objects)
+    ForEachHeaderFooterPicture(*Objects, item.Paragraphs, [](TTextObj& obj, PTParagraph, PTLine, int32_t) {
+      if (!obj.HeaderFooterGiven) {
+        obj.HeaderFooterGiven = TTextObj::TBox{obj.Width, obj.Height, obj.RelX, obj.RelY};
+        return;
+      }
+      obj.Width = obj.HeaderFooterGiven->Width;
+      obj.Height = obj.HeaderFooterGiven->Height;
+      obj.RelX = obj.HeaderFooterGiven->RelX;
+      obj.RelY = obj.HeaderFooterGiven->RelY;
+    });
+  const auto layOut = [&] {
     FormatHeaderFooter(item.Paragraphs);
     item.UpdateTextHeight();
+  };
+  layOut();
+  if (Loading || !item.Paragraphs || !Objects) return;
+  // The room the page printer shows of the item's text: what passes it is cut.
+  const TTextHeader& h = *Header;
+  const int32_t res = h.ResY > 0 ? h.ResY : 96, resX = h.ResX > 0 ? h.ResX : 96;
+  const bool footer = item.Kind == wpIsFooter;
+  const int64_t room = HeaderFooterTextRoom(MulDiv(h.PageHeight() - h.TopMargin() - h.BottomMargin(), res, 1440),
+                                            footer ? h.DevBottomMargin : h.DevTopMargin,
+                                            footer ? h.DevMarginFooter : h.DevMarginHeader);
+  if (item.TextHeight <= room) return;
+
+  // Too tall: its pictures give way to its lines, as they stand in this layout.
+  const auto pictures = [&] { return ListHeaderFooterPictures(*Objects, item.Paragraphs, resX, res); };
+  std::vector<THeaderFooterPicture> shown = pictures();
+  if (shown.empty()) return;  // the lines alone pass the room: the page printer cuts them
+  // Made height twips tall from its size in that layout, keeping its aspect (and a placed one
+  // its side of the text).
+  const auto shrink = [&](const THeaderFooterPicture& p, int32_t height) {
+    PutBack(p);
+    ShrinkPlacedObject(*p.Obj, p.Par, std::max(1, height));
+  };
+  const auto excessTwips = [&] { return (int64_t{item.TextHeight} - room) * 1440 / res + 1; };
+  int64_t excess = item.TextHeight - room;
+  int64_t excessTw = excessTwips();
+
+  // When the lines alone fill the room, no picture is kept.
+  for (const THeaderFooterPicture& p : shown) p.Obj->LeftOut = 1;
+  layOut();
+  const bool linesFill = item.TextHeight >= room;
+  for (const THeaderFooterPicture& p : shown) {
+    p.Obj->LeftOut = 0;
+    PutBack(p);  // a layout without it placed it nowhere
   }
+  if (linesFill) {
+    for (const THeaderFooterPicture& p : shown) LeaveOutHeaderFooterPicture(*p.Obj);
+    return;
+  }
+
+  // The lowest picture taller than what is too much shrinks by that much, as the item's bottom
+  // then rises by as much; the layout decides again, for the pictures as they now stand.
+  for (int round = 0; round < kMaxPictureRounds; ++round) {
+    const THeaderFooterPicture* lowest = nullptr;
+    for (const THeaderFooterPicture& p : shown)
+      if (p.Height > excess && (!lowest || p.Bottom > lowest->Bottom)) lowest = &p;
+    if (!lowest) break;
+    shrink(*lowest, Clamp32(lowest->Drawn.Height - excessTw));
+    layOut();
+    if (item.TextHeight <= room) return;
+    shown = pictures();
+    excess = item.TextHeight - room;
+    excessTw = excessTwips();
+  }
+
+  // What stands in the way is no single picture: all of them shrink by one factor, the largest
+  // that lets the item fit found by halving (the lines alone fit, so a small enough one does).
+  // None found in these rounds leaves them out.
+  const auto scaleAll = [&](double factor) {
+    for (const THeaderFooterPicture& p : shown)
+      shrink(p, static_cast<int32_t>(std::max(1.0, std::floor(p.Drawn.Height * factor))));
+    layOut();
+  };
+  double fits = 0, tooTall = 1;
+  for (int round = 0; round < kMaxPictureRounds; ++round) {
+    const double factor = (fits + tooTall) / 2;
+    scaleAll(factor);
+    (item.TextHeight <= room ? fits : tooTall) = factor;
+  }
+  if (fits > 0) {
+    scaleAll(fits);
+    return;
+  }
+  for (const THeaderFooterPicture& p : shown) LeaveOutHeaderFooterPicture(*p.Obj);
+  layOut();
 }
 
 int32_t TWPRTFTextPaint::FormatHeaderFooter(PTParagraph chain) {
   if (Loading || !chain) return 0;
   TRestore<uint8_t> formatting(HeaderFooterFormatting, 1);
+  // Each paragraph is broken at the top the paragraphs before it give it, as pagination then
+  // places it: a picture placed at an earlier paragraph meets its lines where they stand. The
+  // cells of a row start at the row's top, and the row is as tall as its tallest cell.
+  int64_t top = 0, row = -1;  // row: the tallest cell so far while in a row
   for (PTParagraph p = chain; p; p = p->Next) {
+    if (p->FirstLine) p->FirstLine->Y = Clamp32(top);
     MeasureParagraph(p);
     uint8_t result = 0;
     FormatParagraph(p, false, result);
+    const int64_t height = (p->Flags & kHiddenPar) ? 0 : ParHeight(p);
+    if ((p->Flags & pfTableCell) && (row >= 0 || (p->Flags & pfCellHasNext))) {
+      row = std::max(row, height);
+      if (!(p->Flags & pfCellHasNext)) {
+        top += row;
+        row = -1;
+      }
+    } else {
+      top += height;
+    }
   }
   CalcTotalTextHeight(chain);
   return ChainBottom(chain);
+}
+
+void TWPRTFTextPaint::NoteHeaderFooterLinesCut(TWPSpecialTextProperty& item, int lines) {
+  if (lines <= item.LinesCut || !HeaderFooters) return;
+  // Each cut line of an item counts once, however many pages print it.
+  item.LinesCut = lines;
+  int64_t total = 0;
+  for (int i = 0; i < HeaderFooters->Count(); ++i) total += HeaderFooters->Items(i)->LinesCut;
+  LinkedFiles.SetHeaderFooterLinesCut(static_cast<int>(std::min<int64_t>(total, INT_MAX)));
 }
 
 void TWPRTFTextPaint::PaginateAll() {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 
 #include "model/header_footers.h"
 #include "model/page_starts.h"
@@ -50,8 +51,11 @@ class TPagePainter {
 
  private:
   bool PaintsItem(TWPSpecialTextProperty* item, int32_t pageIndex, bool lastPage, uint8_t lastPageBit) const;
-  // Paints the chain's lines that lie within [from, to) of its own y (clipped header or footer).
-  void PaintChain(PTParagraph chain, int32_t from = INT_MIN, int32_t to = INT_MAX);
+  // Formats a header or footer item for this page, as pagination formatted it.
+  void FormatItem(TWPSpecialTextProperty& item);
+  // Paints the chain's lines that lie within [from, to) of its own y (clipped header or footer);
+  // the lines with text left outside are counted for the file's warning.
+  void PaintChain(TWPSpecialTextProperty& item, int64_t from, int64_t to);
 
   TWPPrinterEngine& p_;
   TWPRTFTextPaint& e_;
@@ -64,13 +68,25 @@ bool TPagePainter::PaintsItem(TWPSpecialTextProperty* item, int32_t pageIndex, b
          (!lastPage || (p_.PrintHeaderFooterOnLastPage & lastPageBit));
 }
 
-void TPagePainter::PaintChain(PTParagraph chain, int32_t from, int32_t to) {
+void TPagePainter::FormatItem(TWPSpecialTextProperty& item) {
+  // Formatted under this page's numbering: its page fields take their widths as printed here.
+  // Its lines are broken from the text area's own left, as pagination broke them, not from where
+  // the page is painted: the pictures placed in it stand apart from that origin.
+  TRestore<int32_t> origin(e_.PaintOriginX, 0);
+  e_.FormatHeaderFooterItem(item);
+}
+
+void TPagePainter::PaintChain(TWPSpecialTextProperty& item, int64_t from, int64_t to) {
   // The objects placed in a header or footer stand in it: they are painted with its offset,
   // before the body's lines list their own.
   e_.ObjectWindows.clear();
-  for (PTParagraph par = chain; par; par = par->Next)
+  int cut = 0;
+  for (PTParagraph par = item.Paragraphs; par; par = par->Next)
     for (PTLine line = par->FirstLine; line; line = line->Next) {
-      if (line->Y < from || int64_t{line->Y} + line->Height > to) continue;
+      if (line->Y < from || int64_t{line->Y} + line->Height > to) {
+        if (line->Len > 0 && !(line->Flags & lfCellFiller)) ++cut;
+        continue;
+      }
       e_.PaintingHeaderFooter = 1;
       try {
         e_.PaintLine(par, line);
@@ -82,6 +98,7 @@ void TPagePainter::PaintChain(PTParagraph chain, int32_t from, int32_t to) {
     }
   e_.PaintPositionedObjects(nullptr, true);
   e_.ObjectWindows.clear();
+  e_.NoteHeaderFooterLinesCut(item, cut);
 }
 
 bool TPagePainter::PaintPageContents(int32_t pageIndex) {
@@ -171,8 +188,7 @@ bool TPagePainter::PaintPageContents(int32_t pageIndex) {
       e_.GetHeaderFooterForPage(first, firstLine, floatsOnly ? pageIndex : firstLine->Page, 0, isLast);
   if (PaintsItem(header, pageIndex, lastPage, wprHeader)) {
     TRestore<uint8_t> kind(e_.HeaderFooterKind, 1);
-    // Formatted under this page's numbering: its page fields take their widths as printed here.
-    e_.FormatHeaderFooterItem(*header);
+    FormatItem(*header);
     const int32_t hb = ItemBottom(*header);
     const int32_t room = MulDiv(h.TopMargin() - h.MarginHeader(), zoomedYRes, 1440);
     e_.VertScrollOffset = h.PrintHeaderFooterInPageMargins ? std::min(room, hb) : 0;
@@ -181,7 +197,6 @@ bool TPagePainter::PaintPageContents(int32_t pageIndex) {
                                                           : -MulDiv(h.MarginHeader(), zoomedYRes, 1440);
     int32_t reach = h.PrintHeaderFooterInPageMargins ? std::max(0, hb - above)
                                                      : MulDiv(h.MarginHeader(), zoomedYRes, 1440) + hb;
-    // The part of a header taller than it may be is clipped.
     const int32_t zoomedBody =
         std::max(0, MulDiv(job_.PageHeight - job_.TopMargin - job_.BottomMargin, zoomedYRes, 1440));
     reach = static_cast<int32_t>(std::min<int64_t>(reach, MaxHeaderFooterReserve(zoomedBody)));
@@ -189,7 +204,10 @@ bool TPagePainter::PaintPageContents(int32_t pageIndex) {
     int64_t headerRoom = 0, footerRoom = 0;
     e_.HeaderFooterReserves(pageIndex, zoomedBody, headerRoom, footerRoom);
     shift = static_cast<int32_t>(std::min<int64_t>(reach, headerRoom));
-    PaintChain(header->Paragraphs, INT_MIN, static_cast<int32_t>(std::min<int64_t>(int64_t{above} + reach, INT_MAX)));
+    // The lines of a header taller than it may be that pass its room are cut.
+    PaintChain(*header, INT64_MIN,
+               e_.HeaderFooterTextRoom(zoomedBody, MulDiv(job_.TopMargin, zoomedYRes, 1440),
+                                       MulDiv(h.MarginHeader(), zoomedYRes, 1440)));
   }
 
   // Body: the first line (or the top of a page of floats) lands shift below the top margin.
@@ -214,7 +232,7 @@ bool TPagePainter::PaintPageContents(int32_t pageIndex) {
   TWPSpecialTextProperty* footer = e_.GetHeaderFooterForPage(lastPar, lastLine, pageIndex, 1, isLast);
   if (PaintsItem(footer, pageIndex, lastPage, wprFooter)) {
     TRestore<uint8_t> kind(e_.HeaderFooterKind, 2);
-    e_.FormatHeaderFooterItem(*footer);
+    FormatItem(*footer);
     const int32_t fb = ItemBottom(*footer);
     int32_t r = fb;
     if (h.PrintHeaderFooterInPageMargins) {
@@ -222,9 +240,11 @@ bool TPagePainter::PaintPageContents(int32_t pageIndex) {
       r = (fb > gap ? fb : footer->TextHeight) - gap;
     }
     e_.VertScrollOffset = r - bodyHeight;
-    // What does not fit of the footer above its room is clipped, as for the header.
-    const int32_t most = static_cast<int32_t>(MaxHeaderFooterReserve(std::max(0, bodyHeight)));
-    PaintChain(footer->Paragraphs, r > most ? r - most : INT_MIN, INT_MAX);
+    // A footer's lines above its room are cut, as a header's below it.
+    PaintChain(*footer,
+               int64_t{fb} - e_.HeaderFooterTextRoom(bodyHeight, MulDiv(job_.BottomMargin, yRes, 1440),
+                                                     MulDiv(h.MarginFooter(), yRes, 1440)),
+               INT64_MAX);
   }
 
   if (events && p_.PrintFooter && canvas) {

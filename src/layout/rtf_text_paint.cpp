@@ -242,8 +242,12 @@ void TWPRTFTextPaint::Clear() {
   CurrentAttr = TAttr{};
   ObjectWindows.clear();
   placedObjectsPainted_ = false;
-  // The floats of the text that goes: none of its objects is painted again.
+  // What layout kept of the text that goes: none of its objects is painted again, and no entry
+  // keyed by one of its objects or paragraphs answers for the next text's.
   BodyFloats.Clear();
+  pictureFits_.clear();
+  placedLists_.clear();
+  rowSpanMemo_ = {};
   for (auto& entry : Header->ColorTable) entry.Used = false;
   TWPRTFTextIo::Clear();
   UpdateObjectControls();

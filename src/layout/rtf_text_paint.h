@@ -357,9 +357,12 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
   TPlacedBox PlacedObjectBox(const TTextObj& obj, PTParagraph par = nullptr) const;
   // Writes that box into the object's entry, which painting and the bands then read.
   void FitPlacedObject(TTextObj& obj, PTParagraph par = nullptr);
-  // A placed picture of par made height twips tall, keeping its aspect and its side of the text;
-  // a height of 0 or less leaves it out (counted for the picture warning).
+  // A picture of par, placed at it or standing in its text, made height twips tall (when that is
+  // smaller), keeping its aspect; a placed one keeps its side of the text.
   void ShrinkPlacedObject(TTextObj& obj, PTParagraph par, int32_t height);
+  // A picture its header or footer has no room for is neither laid out nor painted; counted once
+  // for the picture warning.
+  void LeaveOutHeaderFooterPicture(TTextObj& obj);
   // The left and right of the text objects placed at par stand within, in twips from the text
   // area's left: a cell's text (its row's shift included), else the text area. Without inner, a
   // cell's own edges (no cell gap, no padding).
@@ -417,13 +420,24 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
   void ReformatWithProgress(uint8_t measure);
   void FormatHeaderFooters();
   int32_t FormatHeaderFooter(PTParagraph chain);
-  // Formats the item's text and measures it (UpdateTextHeight); its placed pictures give way to
-  // its lines within the room it may take.
+  // Formats the item's text and measures it (UpdateTextHeight). Its pictures, placed or in its
+  // lines, keep the size they were given when the item fits the room its text may take; else
+  // they give way to its lines, shrinking by just what is too much, and are left out (counted
+  // for the warning) when the lines alone fill the room.
   void FormatHeaderFooterItem(TWPSpecialTextProperty& item);
+  // The height a header's or footer's text may take on a page whose body is body high: at most
+  // MaxHeaderFooterReserve of the body, plus the part of the page's margin (top for a header,
+  // bottom for a footer) that the item, at distance from the sheet's edge, prints in; all in one
+  // unit. The page printer cuts the lines that pass it; layout, pagination and the item's
+  // pictures all measure by it.
+  int64_t HeaderFooterTextRoom(int64_t body, int64_t margin, int64_t distance) const;
   // The room one header or footer item takes from a body of that height (layout units): its
-  // height and its distance from the sheet's edge, less the part that stands in the page's
-  // margin when it prints there, at most MaxHeaderFooterReserve. 0 for nil or an empty item.
+  // height, at most HeaderFooterTextRoom, and its distance from the sheet's edge, less the part
+  // that stands in the page's margin when it prints there. 0 for nil or an empty item.
   int64_t HeaderFooterRoom(const TWPSpecialTextProperty* item, int64_t bodyHeight) const;
+  // The page printer cut lines of the item's text (they pass its room): the file's warning counts
+  // each of them once.
+  void NoteHeaderFooterLinesCut(TWPSpecialTextProperty& item, int lines);
   // The room the header and the footer the page printer paints on page index page take from a
   // body of that height (layout units), each bounded by MaxHeaderFooterReserve. Whether a page
   // is the last one is known only once all are placed: where a last-page item exists, each page

@@ -94,6 +94,7 @@ class TWPSpecialTextProperty : public TPersistent {
   uint8_t Locked = 0;
   int32_t TextHeight = 0;  // layout units, valid after UpdateTextHeight
   int32_t PlacedHeight = 0;  // layout units below the text's top; 0 without placed pictures
+  int32_t LinesCut = 0;      // lines of the text the page printer cut, the most on one page
   uint32_t SerialId;
   std::string Name;
   TWPPagePropertyKind Kind = wpIsHeader;

@@ -41,8 +41,15 @@ struct TTextObj {
   // the object stands at the offsets the document gives it.
   uint8_t FloatSide = 0;
   uint8_t PaintSeen = 0;
-  // A placed picture its header or footer had no room for: neither placed nor painted.
+  // A picture its header or footer had no room for: neither placed nor painted.
   uint8_t LeftOut = 0;
+  // A size and offsets, in twips.
+  struct TBox {
+    int32_t Width = 0, Height = 0, RelX = 0, RelY = 0;
+  };
+  // A picture of a header or footer: its box before its item's lines first made it give way.
+  // Each layout of the item starts from it.
+  std::optional<TBox> HeaderFooterGiven;
   PTParagraph Par = nullptr;
   PTLine Line = nullptr;
   int32_t CharIndex = 0;

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "fake_engine_support.h"
+#include "pdf_pages.h"
+#include "pdf_reading.h"
 #include "test_support.h"
 
 namespace kelvra::test {
@@ -23,11 +25,24 @@ void Convert(const std::vector<std::string>& files, const std::string& out) {
   ASSERT_EQ(RunCommand(command, output), 0) << output;
 }
 
-// Text, word boxes and page sizes of a PDF.
+// Text, word boxes and page sizes of a PDF, and where each page draws its pictures.
 std::string Boxes(const std::string& pdf) {
   std::string output;
   EXPECT_EQ(RunCommand("pdftotext -bbox " + Quoted(pdf) + " -", output), 0) << output;
+  const int pages = PageCount(pdf);
+  for (int page = 1; page <= pages; ++page)
+    for (const TTracedImage& image : TracePage(pdf, page).Images)
+      output += "picture on page " + std::to_string(page) + " at " + std::to_string(image.XMin) + "," +
+                std::to_string(image.YMin) + ".." + std::to_string(image.XMax) + "," +
+                std::to_string(image.YMax) + "\n";
   return output;
+}
+
+// A picture of 2 x 2 pixels drawn at the given goal size (twips), standing in the text.
+std::string TallPicture(int width, int height) {
+  return "{\\pict\\picwgoal" + std::to_string(width) + "\\pichgoal" + std::to_string(height) +
+         "\\dibitmap0\\picw2\\pich2 280000000200000002000000010018000000000010000000130b0000130b0000000000000000000000"
+         "00ff0000ff00000000ff0000ff0000}";
 }
 
 // More tab positions than the tab table has entries, one per paragraph, and a header tab.
@@ -67,6 +82,10 @@ const std::vector<TFirstFile>& FirstFiles() {
       {"a paper size", "a4.rtf",
        "{\\rtf1\\ansi\\paperw11906\\paperh16838\\margl567\\margr567\\margt567\\margb567{\\fonttbl{\\f0 "
        "Arial;}}\\f0 A4\\tab page\\par}"},
+      // Pictures fitted to the body of the page they land on, which a first-page header makes
+      // smaller: the layout keeps where each was fitted, by object.
+      {"a tall body picture under a first-page header", "lay-tall-body-picture-first-page-header.rtf",
+       ReadFile(FixturePath("lay-tall-body-picture-first-page-header.rtf"))},
   };
   return files;
 }
@@ -81,6 +100,10 @@ const std::vector<TFirstFile>& SecondFiles() {
        "{\\headerf FIRSTB\\par}{\\footer\\pard\\tqr\\tx8460 F\\tab\\chpgn\\par}\\f0"
        "\\pard\\tx1000\\tqc\\tx5102\\tqr\\tx7000\\tqdec\\tx8000 a\\tab centred text\\tab right\\tab 12.50\\par"
        "\\pard Body B\\tab default\\tab tabs\\page Body B2\\par}"},
+      {"tall picture", "tallpicture.rtf",
+       "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\titlepg{\\headerf\\pard FIRSTB\\par}{\\header\\pard RUNB\\par}\\f0"
+       "\\pard Before\\par\\pard " + TallPicture(5000, 16000) + "\\par\\pard " + TallPicture(4000, 15000) +
+           " After\\par}"},
   };
   return files;
 }

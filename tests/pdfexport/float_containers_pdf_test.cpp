@@ -84,6 +84,19 @@ const std::string kBody4 = NumberedLines("BODY", 4), kBody10 = NumberedLines("BO
                   kBody60 = NumberedLines("BODY", 60), kBody70 = NumberedLines("BODY", 70),
                   kBodyAndMore70 = kBody70 + NumberedLines("MORE", 70);
 
+// A letterhead's body of 70 lines, then its address as each of its two pages prints it.
+const std::string kBanner70 = kBody70 + " ACME Trading Ltd 1 Market Square Tel 01234 567890"
+                                        " ACME Trading Ltd 1 Market Square Tel 01234 567890",
+                  kBannerOwnParagraph70 = kBody70 + " ACME Trading Ltd 1 Market Square, Springfield Tel 01234 567890"
+                                                    " ACME Trading Ltd 1 Market Square, Springfield Tel 01234 567890";
+
+// HEADLINE00 ... HEADLINE23: the lines of a 40-line header that its room shows.
+const std::string kFortyLinesShown = [] {
+  std::string words;
+  for (int i = 0; i < 24; ++i) words += std::string("HEADLINE") + (i < 10 ? "0" : "") + std::to_string(i) + " ";
+  return words;
+}();
+
 const TContainerCase kCases[] = {
     {"lay-float-then-table.html", kTableWords, 1, 0, 0, "OSCAR", false},
     {"lay-float-then-table-placed.rtf", kTableWords, 1, 0, 0, "OSCAR", false},
@@ -133,6 +146,26 @@ const TContainerCase kCases[] = {
      "FOOT0 FOOT1 FOOT2 FOOT3 FOOT4 FOOT5 FOOT6 FOOT7 FOOTPIC | "
      "FOOT0 FOOT1 FOOT2 FOOT3 FOOT4 FOOT5 FOOT6 FOOT7 FOOTPIC"},
     {"lay-header-wide-picture-line-below.rtf", kBody4.c_str(), 1, 0, 0, nullptr, false, "HEADERTEXT"},
+    // A header's or footer's pictures keep their size when the item, laid out as printed, fits its
+    // room; else they shrink by what is too much, placed or in a line, in a cell too, and no
+    // line of the item is lost for them. Lines that alone pass the room are cut and counted.
+    // (The letterheads' pages have margins of their own: their words are listed with the body's.)
+    {"hf-header-banner-three-lines.rtf", kBanner70.c_str(), 2, 0, 0, nullptr, false, nullptr, false, "468x108"},
+    {"hf-footer-banner-three-lines.rtf", kBanner70.c_str(), 2, 0, 0, nullptr, false, nullptr, false, "468x72"},
+    {"hf-header-banner-own-paragraph.rtf", kBannerOwnParagraph70.c_str(), 2, 0, 0, nullptr, false, nullptr, false,
+     "468x108"},
+    {"hf-header-picture-shrinks-two-lines.rtf", kBody70.c_str(), 2, 0, 0, nullptr, false,
+     "PICLINE EXTRA0 | PICLINE EXTRA0", false, "<450x285"},
+    {"hf-header-inline-tall-picture.rtf", kBody60.c_str(), 2, 0, 0, nullptr, false,
+     "HEAD0 HEAD1 HEAD2 HEADAFTER | HEAD0 HEAD1 HEAD2 HEADAFTER", false, "<150x300"},
+    {"hf-header-cell-tall-picture.rtf", kBody60.c_str(), 2, 0, 0, nullptr, false,
+     "HEAD0 CELLTWO HEAD1 HEADAFTER | HEAD0 CELLTWO HEAD1 HEADAFTER", false, "<150x300"},
+    {"hf-footer-inline-tall-picture.rtf", kBody60.c_str(), 2, 0, 0, nullptr, false,
+     "FOOT0 FOOT1 FOOT2 FOOT3 FOOT4 FOOT5 FOOT6 FOOT7 FOOTPIC | "
+     "FOOT0 FOOT1 FOOT2 FOOT3 FOOT4 FOOT5 FOOT6 FOOT7 FOOTPIC",
+     false, "<150x300"},
+    {"hf-header-forty-lines.rtf", kBody10.c_str(), 0, 0, 0, nullptr, false, kFortyLinesShown.c_str(), false, nullptr,
+     "16 header or footer lines were cut: they pass the room it may take"},
 };
 
 // The words of a markup fixture's text: what lies between its tags.

@@ -282,6 +282,41 @@ TEST(HeaderPictureWithoutRoom, IsLeftOutAndCounted) {
       << run->Output;
 }
 
+// A header whose lines alone pass its room, on every page of a long body: each page prints the
+// same lines of it, both its pictures (placed, and in a line) are left out, and the warning counts
+// the pictures and the cut lines once, however many pages print the header.
+TEST(HeaderLinesPastTheRoom, AreCutOnEveryPageAndCountedOnce) {
+  std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}{\\header " + HeaderPicture("PLACED") +
+                    "\\pard {\\pict\\picwgoal3000\\pichgoal3000\\dibitmap0\\picw2\\pich2 " + kDib + "}INLINE\\par ";
+  constexpr int kHeaderLines = 42;  // PLACED, INLINE and forty more
+  for (int i = 0; i < kHeaderLines - 2; ++i) rtf += "\\pard HL" + std::to_string(i) + "\\par ";
+  rtf += "}";
+  for (int i = 0; i < 150; ++i) rtf += "\\pard BODY" + std::to_string(i) + "\\par ";
+  TempDir in;
+  WriteFile(in.file("long.rtf"), rtf + "}");
+  const std::unique_ptr<TBenchRun> run = RunBench({in.file("long.rtf")});
+  ASSERT_EQ(run->Status, 0) << run->Output;
+  const std::string pdf = run->Pdf("long");
+  EXPECT_EQ(ListedImages(pdf), 0);
+  const int pages = PageCount(pdf);
+  ASSERT_GE(pages, 3);
+  std::vector<std::vector<std::string>> header(static_cast<size_t>(pages));
+  for (const TPageWord& w : PageWords(pdf))
+    if (w.Box.Text.rfind("BODY", 0) != 0) header[static_cast<size_t>(w.Page - 1)].push_back(w.Box.Text);
+  const size_t shown = header[0].size();
+  ASSERT_GT(shown, 2u);
+  ASSERT_LT(shown, static_cast<size_t>(kHeaderLines));
+  EXPECT_EQ(header[0][0], "PLACED");
+  EXPECT_EQ(header[0][1], "INLINE");
+  for (int page = 1; page < pages; ++page) EXPECT_EQ(header[static_cast<size_t>(page)], header[0]) << page + 1;
+  EXPECT_NE(run->Output.find("long.rtf\twarning\t2 pictures were left out: the lines of their header or footer fill "
+                             "the room it may take; " +
+                             std::to_string(kHeaderLines - shown) +
+                             " header or footer lines were cut: they pass the room it may take\n"),
+            std::string::npos)
+      << run->Output;
+}
+
 // A picture taller than any page's body, after ten lines, measured first for the first page's
 // body, whose body differs from the next page's. Below a first-page header it goes to the next
 // page and grows to that page's larger body. Fitted to the first page's larger body it would go
