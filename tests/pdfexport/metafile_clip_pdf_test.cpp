@@ -307,6 +307,28 @@ bool Inked(TClipForm form, const std::vector<TUnitRect>& rects, int x, int y) {
   return false;
 }
 
+// Where a reader puts the unit squares of the frame of a picture that inks its whole frame:
+// the top left corner of square 0,0, at 288 dpi (3 pixels a unit).
+std::pair<double, double> FrameOrigin(const std::string& pdf, bool poppler, const TempDir& dir) {
+  const TGrey frame = RenderGrey(pdf, 1, poppler, 288, dir);
+  int left = frame.Width, right = -1, top = -1, bottom = -1;
+  for (int y = 0; y < frame.Height; ++y)
+    for (int x = 0, start = -1; x <= frame.Width; ++x) {
+      if (frame.Dark(x, y) && start < 0) start = x;
+      if (!frame.Dark(x, y) && start >= 0) {
+        if (x - start >= 200) {
+          left = std::min(left, start), right = std::max(right, x);
+          if (top < 0) top = y;
+          bottom = y + 1;
+        }
+        start = -1;
+      }
+    }
+  EXPECT_NEAR(right - left, 600, 4);
+  EXPECT_NEAR(bottom - top, 300, 4);
+  return {(left + right) / 2.0 - 300, (top + bottom) / 2.0 - 150};
+}
+
 // 300 rectangles as the clip, then 1,000 drawings through it (fewer rounds of the narrowing
 // forms, within the picture's budget of points): each clip, and each narrowing, is written when
 // it is set, not again for each drawing nor after a narrower one ends, so the PDF stays small; the words round the picture stay; and every unit square of
@@ -339,27 +361,8 @@ TEST(MetafileClipPdf, ManyRectangleClipsAreWrittenOnceAndDrawnExactly) {
   ASSERT_EQ(run->FirstRejected(names), "");
   TempDir dir;
   for (const bool poppler : {true, false}) {
-    // The frame: where the unclipped picture inks, its rows the ones with a long dark run (the
-    // words make none); 288 dpi gives 3 pixels a unit. Its centre places the others' frames.
-    const TGrey reference = RenderGrey(run->Pdf("none"), 1, poppler, 288, dir);
-    int left = reference.Width, right = -1, top = -1, bottom = -1;
-    for (int y = 0; y < reference.Height; ++y) {
-      int run_start = -1;
-      for (int x = 0; x <= reference.Width; ++x) {
-        if (reference.Dark(x, y) && run_start < 0) run_start = x;
-        if (!reference.Dark(x, y) && run_start >= 0) {
-          if (x - run_start >= 200) {
-            left = std::min(left, run_start), right = std::max(right, x);
-            if (top < 0) top = y;
-            bottom = y + 1;
-          }
-          run_start = -1;
-        }
-      }
-    }
-    ASSERT_NEAR(right - left, 600, 4);
-    ASSERT_NEAR(bottom - top, 300, 4);
-    const double x0 = (left + right) / 2.0 - 300, y0 = (top + bottom) / 2.0 - 150;
+    // The frame: where the unclipped picture inks. Its centre places the others' frames.
+    const auto [x0, y0] = FrameOrigin(run->Pdf("none"), poppler, dir);
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (poppler ? " (poppler)" : " (MuPDF)"));
       const std::string pdf = run->Pdf(c.name);
@@ -485,28 +488,6 @@ std::string WarningsOf(const std::string& output, const std::string& file) {
   for (std::string line; std::getline(lines, line);)
     if (line.rfind(head, 0) == 0) found += line.substr(head.size()) + "\n";
   return found;
-}
-
-// Where a reader puts the unit squares of the frame of a picture that inks its whole frame:
-// the top left corner of square 0,0, at 288 dpi (3 pixels a unit).
-std::pair<double, double> FrameOrigin(const std::string& pdf, bool poppler, const TempDir& dir) {
-  const TGrey frame = RenderGrey(pdf, 1, poppler, 288, dir);
-  int left = frame.Width, right = -1, top = -1, bottom = -1;
-  for (int y = 0; y < frame.Height; ++y)
-    for (int x = 0, start = -1; x <= frame.Width; ++x) {
-      if (frame.Dark(x, y) && start < 0) start = x;
-      if (!frame.Dark(x, y) && start >= 0) {
-        if (x - start >= 200) {
-          left = std::min(left, start), right = std::max(right, x);
-          if (top < 0) top = y;
-          bottom = y + 1;
-        }
-        start = -1;
-      }
-    }
-  EXPECT_NEAR(right - left, 600, 4);
-  EXPECT_NEAR(bottom - top, 300, 4);
-  return {(left + right) / 2.0 - 300, (top + bottom) / 2.0 - 150};
 }
 
 // A clip the picture set stands while each drawing narrows it (or lifts it) inside a saved
