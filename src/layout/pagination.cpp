@@ -1060,7 +1060,7 @@ std::vector<THeaderFooterPicture> ListHeaderFooterPictures(TWPObjReferenceList& 
   std::unordered_set<const TTextObj*> met;
   ForEachHeaderFooterPicture(objects, chain, [&](TTextObj& obj, PTParagraph p, PTLine l, int32_t i) {
     if (obj.LeftOut || !met.insert(&obj).second) return;
-    THeaderFooterPicture picture{&obj, p, 0, 0, {obj.Width, obj.Height, obj.RelX, obj.RelY}};
+    THeaderFooterPicture picture{&obj, p, 0, 0, obj.Box()};
     if (obj.Kind == 1) {
       if (obj.Width <= 0 || obj.Height <= 0) return;
       picture.Height = MulDiv(obj.Height, resY, 1440);
@@ -1080,12 +1080,7 @@ std::vector<THeaderFooterPicture> ListHeaderFooterPictures(TWPObjReferenceList& 
 }
 
 // The picture's entry back as it was drawn in the layout it was listed from.
-void PutBack(const THeaderFooterPicture& p) {
-  p.Obj->Width = p.Drawn.Width;
-  p.Obj->Height = p.Drawn.Height;
-  p.Obj->RelX = p.Drawn.RelX;
-  p.Obj->RelY = p.Drawn.RelY;
-}
+void PutBack(const THeaderFooterPicture& p) { p.Obj->SetBox(p.Drawn); }
 
 }  // namespace
 
@@ -1094,14 +1089,8 @@ void TWPRTFTextPaint::FormatHeaderFooterItem(TWPSpecialTextProperty& item) {
   // page number wider, say) does not stay so on the next.
   if (Objects)
     ForEachHeaderFooterPicture(*Objects, item.Paragraphs, [](TTextObj& obj, PTParagraph, PTLine, int32_t) {
-      if (!obj.HeaderFooterGiven) {
-        obj.HeaderFooterGiven = TTextObj::TBox{obj.Width, obj.Height, obj.RelX, obj.RelY};
-        return;
-      }
-      obj.Width = obj.HeaderFooterGiven->Width;
-      obj.Height = obj.HeaderFooterGiven->Height;
-      obj.RelX = obj.HeaderFooterGiven->RelX;
-      obj.RelY = obj.HeaderFooterGiven->RelY;
+      if (obj.HeaderFooterGiven) obj.SetBox(*obj.HeaderFooterGiven);
+      else obj.HeaderFooterGiven = obj.Box();
     });
   const auto layOut = [&] {
     FormatHeaderFooter(item.Paragraphs);

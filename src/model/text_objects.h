@@ -50,6 +50,13 @@ struct TTextObj {
   // A picture of a header or footer: its box before its item's lines first made it give way.
   // Each layout of the item starts from it.
   std::optional<TBox> HeaderFooterGiven;
+  TBox Box() const { return {Width, Height, RelX, RelY}; }
+  void SetBox(const TBox& box) {
+    Width = box.Width;
+    Height = box.Height;
+    RelX = box.RelX;
+    RelY = box.RelY;
+  }
   PTParagraph Par = nullptr;
   PTLine Line = nullptr;
   int32_t CharIndex = 0;

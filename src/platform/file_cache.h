@@ -5,6 +5,7 @@
 // large pictures, then costs one read and one decode of each and never more memory than the
 // budget; the pictures that did not fit are counted, so that the user can be told.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,6 +23,7 @@ enum class TLeftOutReason {
   JpegData,          // its JPEG data is too short to hold the frame its header claims
   PlaybackStopped,   // its metafile passed a playback limit and was drawn only in part
 };
+constexpr size_t kLeftOutReasons = static_cast<size_t>(TLeftOutReason::PlaybackStopped) + 1;
 
 class TFileCache {
  public:
@@ -72,7 +74,7 @@ class TFileCache {
  private:
   std::uintmax_t budget_;
   std::uintmax_t used_ = 0;
-  std::array<int, 4> leftOut_{};  // by TLeftOutReason
+  std::array<int, kLeftOutReasons> leftOut_{};  // by TLeftOutReason
   int headerFooterLinesCut_ = 0;
   std::unordered_map<std::string, std::shared_ptr<const std::string>> files_;  // by resolved path
   std::unordered_map<std::string, TDecoded> decoded_;  // by path and kind
