@@ -1,6 +1,7 @@
 #include "platform/file_cache.h"
 
 #include <cstdlib>
+#include <iterator>
 #include <utility>
 
 #include "platform/pictures/graphic.h"
@@ -68,27 +69,39 @@ void TFileCache::KeepDecoded(const std::string& path, const std::string& kind, T
 }
 
 std::string TFileCache::LeftOutWarning() const {
-  const auto count = [](int n, const char* one, const char* many) {
-    return std::to_string(n) + (n == 1 ? one : many);
+  // Each part reads right for one thing and for many: {words after "1 picture was ", words after
+  // "N pictures were "}.
+  struct TWords {
+    TLeftOutReason Why;
+    std::string One, Many;
   };
   const std::string budgetWhy = "left out: the document's pictures need more than the " +
                                 std::to_string(budget_ / (1024 * 1024)) + " MB of memory they may take together";
-  const std::pair<TLeftOutReason, std::string> reasons[] = {
-      {TLeftOutReason::Budget, budgetWhy},
-      {TLeftOutReason::HeaderFooterRoom, "left out: the lines of their header or footer fill the room it may take"},
-      {TLeftOutReason::JpegData, "left out: their JPEG data is too short to hold the frame its header gives"},
-      {TLeftOutReason::PlaybackStopped, "drawn in part: their drawing passes what one picture may take"},
+  const TWords reasons[] = {
+      {TLeftOutReason::Budget, budgetWhy, budgetWhy},
+      {TLeftOutReason::HeaderFooterRoom, "left out: the lines of its header or footer fill the room the item may take",
+       "left out: the lines of their header or footer fill the room the item may take"},
+      {TLeftOutReason::JpegData, "left out: its JPEG data is too short to hold the frame its header gives",
+       "left out: their JPEG data is too short to hold the frames their headers give"},
+      {TLeftOutReason::PlaybackStopped, "drawn in part: its drawing passes what one picture may take",
+       "drawn in part: their drawing passes what one picture may take"},
+      {TLeftOutReason::JpegFrame, "left out: its JPEG frame is past the pixel limit and could not be decoded smaller",
+       "left out: their JPEG frames are past the pixel limit and could not be decoded smaller"},
+      {TLeftOutReason::OffSheet, "left out: it is placed wholly off the sheet",
+       "left out: they are placed wholly off the sheet"},
   };
+  static_assert(std::size(reasons) == kLeftOutReasons, "every reason has its words");
   std::string warning;
-  const auto add = [&](const std::string& part) {
+  const auto add = [&](int n, const char* one, const char* many, const std::string& oneWords,
+                       const std::string& manyWords) {
     if (!warning.empty()) warning += "; ";
-    warning += part;
+    warning += std::to_string(n) + (n == 1 ? one + oneWords : many + manyWords);
   };
-  for (const auto& [why, words] : reasons)
-    if (const int n = PicturesLeftOut(why); n > 0) add(count(n, " picture was ", " pictures were ") + words);
+  for (const TWords& r : reasons)
+    if (const int n = PicturesLeftOut(r.Why); n > 0) add(n, " picture was ", " pictures were ", r.One, r.Many);
   if (headerFooterLinesCut_ > 0)
-    add(count(headerFooterLinesCut_, " header or footer line was ", " header or footer lines were ") +
-        "cut: they pass the room it may take");
+    add(headerFooterLinesCut_, " header or footer line was ", " header or footer lines were ",
+        "cut: it passes the room the item may take", "cut: they pass the room the item may take");
   return warning;
 }
 

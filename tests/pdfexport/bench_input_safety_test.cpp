@@ -445,8 +445,9 @@ TEST(BenchInput, JpegDataTooShortForItsFrameIsLeftOut) {
     if (c.leftOut == 0) {
       EXPECT_EQ(warning, "");
     } else {
-      EXPECT_EQ(warning.rfind(std::to_string(c.leftOut) + (c.leftOut == 1 ? " picture was" : " pictures were") +
-                                  " left out: their JPEG data is too short",
+      EXPECT_EQ(warning.rfind(std::to_string(c.leftOut) +
+                                  (c.leftOut == 1 ? " picture was left out: its" : " pictures were left out: their") +
+                                  " JPEG data is too short",
                               0),
                 0u)
           << warning;

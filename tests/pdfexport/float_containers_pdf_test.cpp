@@ -165,7 +165,7 @@ const TContainerCase kCases[] = {
      "FOOT0 FOOT1 FOOT2 FOOT3 FOOT4 FOOT5 FOOT6 FOOT7 FOOTPIC",
      false, "<150x300"},
     {"hf-header-forty-lines.rtf", kBody10.c_str(), 0, 0, 0, nullptr, false, kFortyLinesShown.c_str(), false, nullptr,
-     "16 header or footer lines were cut: they pass the room it may take"},
+     "16 header or footer lines were cut: they pass the room the item may take"},
 };
 
 // The words of a markup fixture's text: what lies between its tags.

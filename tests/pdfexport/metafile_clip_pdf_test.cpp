@@ -540,7 +540,7 @@ TEST(MetafileClipPdf, NarrowedClipsAreWrittenOncePerChangeOfTheStandingClip) {
     EXPECT_NE(text.find("ALPHA"), std::string::npos) << text;
     EXPECT_NE(text.find("BRAVO"), std::string::npos) << text;
     EXPECT_EQ(WarningsOf(run->Output, in.file(std::string(c.name) + ".rtf")),
-              c.stops ? "1 picture was drawn in part: their drawing passes what one picture may take\n" : "");
+              c.stops ? "1 picture was drawn in part: its drawing passes what one picture may take\n" : "");
     EXPECT_EQ(WarningsOf(run->Output, in.file(few + ".rtf")), "");
 
     const TGrey page = RenderGrey(run->Pdf(few), 1, true, 144, dir);

@@ -251,7 +251,7 @@ std::string HeaderPicture(const std::string& word) {
          kDib + "}" + word + "\\par";
 }
 
-// A header whose lines alone fill the room it may take leaves its picture out: the page is the
+// A header whose lines alone fill the room the item may take leaves its picture out: the page is the
 // one the same header without the picture gives, and the warning counts the picture.
 TEST(HeaderPictureWithoutRoom, IsLeftOutAndCounted) {
   const auto header = [](bool picture) {
@@ -277,7 +277,7 @@ TEST(HeaderPictureWithoutRoom, IsLeftOutAndCounted) {
   EXPECT_EQ(with, boxes(run->Pdf("without")));
   EXPECT_TRUE(std::any_of(with.begin(), with.end(),
                           [](const std::string& w) { return w.find(" ALPHA ") != std::string::npos; }));
-  EXPECT_NE(run->Output.find("1 picture was left out: the lines of their header or footer fill the room"),
+  EXPECT_NE(run->Output.find("1 picture was left out: the lines of its header or footer fill the room"),
             std::string::npos)
       << run->Output;
 }
@@ -310,9 +310,9 @@ TEST(HeaderLinesPastTheRoom, AreCutOnEveryPageAndCountedOnce) {
   EXPECT_EQ(header[0][1], "INLINE");
   for (int page = 1; page < pages; ++page) EXPECT_EQ(header[static_cast<size_t>(page)], header[0]) << page + 1;
   EXPECT_NE(run->Output.find("long.rtf\twarning\t2 pictures were left out: the lines of their header or footer fill "
-                             "the room it may take; " +
+                             "the room the item may take; " +
                              std::to_string(kHeaderLines - shown) +
-                             " header or footer lines were cut: they pass the room it may take\n"),
+                             " header or footer lines were cut: they pass the room the item may take\n"),
             std::string::npos)
       << run->Output;
 }
