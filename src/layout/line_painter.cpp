@@ -280,7 +280,8 @@ void TLinePainter::CollectPlacedObjects() {
   // A paragraph of many placed objects asks for each whether it was met: no walk of the list.
   std::unordered_set<const TTextObj*> listed(met.begin(), met.end());
   const int32_t left = ContainerLeft();
-  // Those placed on the page the page printer painted before the header, behind the text.
+  // Objects placed on the page are not listed: the page printer painted them before the
+  // header, behind the text.
   ForEachPlacedCode(engine_, par_, [&](TTextObj& obj) {
     // The body's floats are painted on the page pagination placed them on.
     if (obj.Kind != 1 || engine_.BodyFloats.Owns(&obj)) return;
