@@ -211,10 +211,12 @@ bool NaturalSize(const TTextObj& obj, int64_t& width, int64_t& height) {
 bool GoalGiven(int64_t v) { return v > 0 && v <= kMaxObjectTwips; }
 
 // Where an object placed at x of a room stands once it shrank from width given to fitted: one
-// that reached the room's right end, or stood centred in it, keeps doing so.
+// at the room's left stays there, one that reached its right end or stood centred in it keeps
+// doing so. One at the left that is as wide as the room meets all three: it keeps the left.
 int64_t KeepSide(int64_t x, int64_t given, int64_t fitted, int64_t room) {
+  if (x <= 0) return x;
   if (x + given >= room) return room - fitted;
-  if (x > 0 && std::abs(2 * x + given - room) <= 2) return (room - fitted) / 2;
+  if (std::abs(2 * x + given - room) <= 2) return (room - fitted) / 2;
   return x;
 }
 
@@ -341,6 +343,15 @@ TPlacedBox TWPRTFTextPaint::PlacedObjectBox(const TTextObj& obj, PTParagraph par
   int64_t width = obj.Width, height = obj.Height;
   CompleteSize(obj, width, height);
   if (width == 0) return box;
+  if (obj.Kind == 2) {
+    // On the sheet: where and as large as the document says, fitted to neither text nor body;
+    // the sheet cuts what passes its edges.
+    box.Left = static_cast<int32_t>(std::clamp<int64_t>(obj.RelX, -kMaxObjectTwips, kMaxObjectTwips));
+    box.Top = static_cast<int32_t>(std::clamp<int64_t>(obj.RelY, -kMaxObjectTwips, kMaxObjectTwips));
+    box.Width = static_cast<int32_t>(width);
+    box.Height = static_cast<int32_t>(height);
+    return box;
+  }
   int64_t containerLeft = 0, containerRight = 0;
   ContainerSpanTwips(par, containerLeft, containerRight);
   const int64_t room = std::clamp<int64_t>(containerRight - containerLeft, 1, kMaxObjectTwips);
@@ -389,8 +400,7 @@ void TWPRTFTextPaint::FitPlacedObject(TTextObj& obj, PTParagraph par) {
 void TWPRTFTextPaint::ShrinkPlacedObject(TTextObj& obj, PTParagraph par, int32_t height) {
   if (obj.Kind > 1 || obj.LeftOut || obj.Width <= 0 || obj.Height <= 0 || height <= 0 || height >= obj.Height) return;
   const int32_t width = static_cast<int32_t>(std::max<int64_t>(1, int64_t{obj.Width} * height / obj.Height));
-  if (obj.Kind == 1 && obj.RelX > 0) {
-    // One at the left stays there, also when it filled the whole width.
+  if (obj.Kind == 1) {
     int64_t left = 0, right = 0;
     ContainerSpanTwips(par, left, right);
     const int64_t room = std::clamp<int64_t>(right - left, 1, kMaxObjectTwips);

@@ -280,18 +280,15 @@ void TLinePainter::CollectPlacedObjects() {
   // A paragraph of many placed objects asks for each whether it was met: no walk of the list.
   std::unordered_set<const TTextObj*> listed(met.begin(), met.end());
   const int32_t left = ContainerLeft();
-  for (PTLine l = par_->FirstLine; l; l = l->Next) {
-    if (!l->Attrs || !l->Text) continue;
-    for (int32_t i = 0; i < l->Len; ++i) {
-      if (!Has(l->Attrs[i].Flags, afsIsObject) || l->Text[i] != TextCodeObject) continue;
-      TTextObj* obj = engine_.Objects->FindObjectById(static_cast<int32_t>(l->Attrs[i].Id));
-      // The body's floats are painted on the page pagination placed them on.
-      if (!obj || (obj->Kind != 1 && obj->Kind != 2) || engine_.BodyFloats.Owns(obj)) continue;
-      obj->ParTop = line_->Y;
-      obj->ParLeft = left;
-      if (obj->Kind == 1 && listed.insert(obj).second) met.push_back(obj);
-    }
-  }
+  // Objects placed on the page are not listed: the page printer painted them before the
+  // header, behind the text.
+  ForEachPlacedCode(engine_, par_, [&](TTextObj& obj) {
+    // The body's floats are painted on the page pagination placed them on.
+    if (obj.Kind != 1 || engine_.BodyFloats.Owns(&obj)) return;
+    obj.ParTop = line_->Y;
+    obj.ParLeft = left;
+    if (listed.insert(&obj).second) met.push_back(&obj);
+  });
 }
 
 void TLinePainter::PaintLabel() {

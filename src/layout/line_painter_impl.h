@@ -5,8 +5,24 @@
 
 #include "layout/line_painter.h"
 #include "layout/rtf_text_paint.h"
+#include "model/text_objects.h"
 
 namespace kelvra {
+
+// Calls visit(entry) for each code of par's lines that stands for an object placed at the
+// paragraph or on the page, in the order of the text.
+template <typename Visit>
+void ForEachPlacedCode(TWPRTFTextPaint& engine, PTParagraph par, Visit visit) {
+  if (!engine.Objects || !par) return;
+  for (PTLine l = par->FirstLine; l; l = l->Next) {
+    if (!l->Attrs || !l->Text) continue;
+    for (int32_t i = 0; i < l->Len; ++i) {
+      if (l->Text[i] != TextCodeObject || !(l->Attrs[i].Flags & Bit(afsIsObject))) continue;
+      TTextObj* obj = engine.Objects->FindObjectById(static_cast<int32_t>(l->Attrs[i].Id));
+      if (obj && (obj->Kind == 1 || obj->Kind == 2)) visit(*obj);
+    }
+  }
+}
 
 // The horizontal geometry of a line, read once per painted line from line breaking's queries.
 struct TLineEdges {

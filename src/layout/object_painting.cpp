@@ -1,5 +1,6 @@
 // What the line painter does not paint itself: the objects placed at their paragraph, which
-// float over the text and are painted once the lines of a page are done; the drawing of one
+// float over the text and are painted once the lines of a page are done; those placed on the
+// page, painted behind everything the page shows before its header; the drawing of one
 // embedded object into a canvas rectangle; the background behind text and objects; and the
 // hooks that tell an embedded object where it appears.
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include "model/text_header.h"
 #include "model/text_objects.h"
 #include "model/wp_object.h"
+#include "platform/file_cache.h"
 #include "platform/form_controls.h"
 #include "platform/scoped_value.h"
 #include "platform/win_math.h"
@@ -121,26 +123,69 @@ void TWPRTFTextPaint::PaintPositionedObjects(TWPPaintRegion* region, bool all) {
     r.Top = originY + obj->PaintRect[1] - VertScrollOffset;
     r.Right = r.Left + obj->PaintRect[2];
     r.Bottom = r.Top + obj->PaintRect[3];
-    if (obj->Obj) obj->Obj->ScreenRect = r;
-
-    // A printed page shows every object of its lines; a window only what reaches into it.
-    if (!printing && !(r.Bottom > 0 && r.Top < WindowHeight)) continue;
-
-    if (DrawCallback) {
-      PassPositionedItem(*this, *obj, r);
-      continue;
-    }
-    if (region) {
-      if (!transparent) {
-        region->CutOut.push_back(TRect{LayoutToScreen(r.Left), LayoutToScreen(r.Top), LayoutToScreen(r.Right),
-                                       LayoutToScreen(r.Bottom)});
-        if (DrawObjectsFirst) PaintPositionedObject(*obj, r);
-      }
-    } else {
-      PaintPositionedObject(*obj, r);
-    }
+    ShowPlacedObject(*obj, r, region);
   }
   ObjectsPainted = true;
+}
+
+void TWPRTFTextPaint::ShowPlacedObject(TTextObj& obj, const TRect& r, TWPPaintRegion* region) {
+  if (obj.Obj) obj.Obj->ScreenRect = r;
+  // A printed page shows every object of its lines; a window only what reaches into it.
+  if (!(PaintFlags & pfPrinting) && !(r.Bottom > 0 && r.Top < WindowHeight)) return;
+  if (DrawCallback) {
+    PassPositionedItem(*this, obj, r);
+    return;
+  }
+  if (!region) {
+    PaintPositionedObject(obj, r);
+  } else if (!FloatsTransparent(*this, obj)) {
+    region->CutOut.push_back(TRect{LayoutToScreen(r.Left), LayoutToScreen(r.Top), LayoutToScreen(r.Right),
+                                   LayoutToScreen(r.Bottom)});
+    if (DrawObjectsFirst) PaintPositionedObject(obj, r);
+  }
+}
+
+void TWPRTFTextPaint::CollectPageObjects(PTParagraph par, std::vector<PTTextObj>& list) {
+  // Measuring marks every paragraph that holds a placed object: the others are not read.
+  if (!par || !(par->Flags & pfHasAnchor)) return;
+  ForEachPlacedCode(*this, par, [&](TTextObj& obj) {
+    if (obj.Kind == 2) list.push_back(&obj);
+  });
+}
+
+void TWPRTFTextPaint::PaintPageObjects(const std::vector<PTTextObj>& objects, int32_t sheetLeft, int32_t sheetTop) {
+  const bool printing = PaintFlags & pfPrinting;
+  if (objects.empty() || Loading || (PaintFlags & pfOff) || UpdateLockByte || (NoPainting && !printing) ||
+      PaintSuspended)
+    return;
+  const TTextHeader& h = *Header;
+  const int32_t resX = ResX(*this), resY = ResY(*this);
+  const int32_t originX = ScreenToLayout(PaintOriginX), originY = ScreenToLayout(PaintOriginY);
+  for (PTTextObj obj : objects) {
+    const TPlacedBox box = PlacedObjectBox(*obj);
+    if (box.Width <= 0) continue;  // left out before, or nothing to draw
+    if (box.Left >= h.PageWidth() || int64_t{box.Left} + box.Width <= 0 || box.Top >= h.PageHeight() ||
+        int64_t{box.Top} + box.Height <= 0) {
+      // Nothing of it would show. The user is told, once for the picture however many pages
+      // would print it.
+      obj->LeftOut = 1;
+      LinkedFiles.LeaveOut(TLeftOutReason::OffSheet);
+      continue;
+    }
+    TRect r;
+    r.Left = sheetLeft + MulDiv(box.Left, resX, 1440);
+    r.Top = sheetTop + MulDiv(box.Top, resY, 1440);
+    r.Right = r.Left + MulDiv(box.Width, resX, 1440);
+    r.Bottom = r.Top + MulDiv(box.Height, resY, 1440);
+    obj->Painted = 1;
+    // As the objects placed at a paragraph keep it: the rectangle without the paint origin and
+    // offsets, which the window hooks add back.
+    obj->PaintRect[0] = r.Left - originX - HorzScrollOffset;
+    obj->PaintRect[1] = r.Top - originY + VertScrollOffset;
+    obj->PaintRect[2] = r.Width();
+    obj->PaintRect[3] = r.Height();
+    ShowPlacedObject(*obj, r, nullptr);
+  }
 }
 
 void TWPRTFTextPaint::PaintPositionedObject(TTextObj& obj, const TRect& r) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <vector>
 
 #include "model/header_footers.h"
 #include "model/page_starts.h"
@@ -40,6 +41,12 @@ int32_t ItemBottom(TWPSpecialTextProperty& item) {
   return std::max(ChainBottom(item.Paragraphs), item.PlacedHeight);
 }
 
+// A line of the body and its paragraph.
+struct TPageLine {
+  PTParagraph Par;
+  PTLine Line;
+};
+
 }  // namespace
 
 class TPagePainter {
@@ -53,6 +60,10 @@ class TPagePainter {
   bool PaintsItem(TWPSpecialTextProperty* item, int32_t pageIndex, bool lastPage, uint8_t lastPageBit) const;
   // Formats a header or footer item for this page, as pagination formatted it.
   void FormatItem(TWPSpecialTextProperty& item);
+  // Paints the pictures placed on the page that the header and footer printed here (nullptr:
+  // none) and the paragraphs starting among the page's lines hold, behind all the page shows.
+  void PaintPageObjects(TWPSpecialTextProperty* header, const std::vector<TPageLine>& lines,
+                        TWPSpecialTextProperty* footer);
   // Paints the chain's lines that lie within [from, to) of its own y (clipped header or footer);
   // the lines with text left outside are counted for the file's warning.
   void PaintChain(TWPSpecialTextProperty& item, int64_t from, int64_t to);
@@ -99,6 +110,30 @@ void TPagePainter::PaintChain(TWPSpecialTextProperty& item, int64_t from, int64_
   e_.PaintPositionedObjects(nullptr, true);
   e_.ObjectWindows.clear();
   e_.NoteHeaderFooterLinesCut(item, cut);
+}
+
+void TPagePainter::PaintPageObjects(TWPSpecialTextProperty* header, const std::vector<TPageLine>& lines,
+                                    TWPSpecialTextProperty* footer) {
+  std::vector<TTextObj*> objects;
+  const auto ofItem = [&](TWPSpecialTextProperty* item) {
+    if (item)
+      for (PTParagraph par = item->Paragraphs; par; par = par->Next) e_.CollectPageObjects(par, objects);
+  };
+  ofItem(header);
+  // A picture of the body stands on the page that holds its paragraph's first line.
+  for (const TPageLine& l : lines)
+    if (l.Line == l.Par->FirstLine) e_.CollectPageObjects(l.Par, objects);
+  ofItem(footer);
+  if (objects.empty()) return;
+  // The sheet's top-left corner: the paint origin stands at the margins from it; a rectangle of
+  // the whole sheet starts at the printer's offsets into it.
+  const int32_t ppiZoom = (e_.ScreenPPI > 0 ? e_.ScreenPPI : 96) * job_.Zoom;
+  const auto pixels = [ppiZoom](int32_t twips) { return MulDiv(twips, ppiZoom, 1440) / 100; };
+  const bool wholeSheet = job_.Mode & (pmExport | pmWholeSheet);
+  const int32_t left = wholeSheet ? job_.Rect.Left - pixels(p_.PhysicalOffsetX)
+                                  : e_.PaintOriginX - pixels(e_.Header->LeftMargin());
+  const int32_t top = wholeSheet ? job_.Rect.Top - pixels(p_.PhysicalOffsetY) : e_.PaintOriginY - pixels(job_.TopMargin);
+  e_.PaintPageObjects(objects, e_.ScreenToLayout(left), e_.ScreenToLayout(top));
 }
 
 bool TPagePainter::PaintPageContents(int32_t pageIndex) {
@@ -186,6 +221,22 @@ bool TPagePainter::PaintPageContents(int32_t pageIndex) {
   // the page's own on a page of floats).
   TWPSpecialTextProperty* header =
       e_.GetHeaderFooterForPage(first, firstLine, floatsOnly ? pageIndex : firstLine->Page, 0, isLast);
+  // The lines pagination gave this page, the first one too: a page that pagination left without
+  // lines of its own paints none of the next page's.
+  std::vector<TPageLine> lines;
+  if (!floatsOnly) {
+    PTParagraph par = first;
+    const int32_t pageMark = std::min<int32_t>(pageIndex, 0xFFFF);  // the 16-bit mark the lines keep
+    for (PTLine line = firstLine; line; line = e_.GetNextLineOfPage(par, line, pageIndex))
+      if (line->Page == pageMark) lines.push_back({par, line});
+  }
+  const PTParagraph lastPar = lines.empty() ? first : lines.back().Par;
+  const PTLine lastLine = lines.empty() ? firstLine : lines.back().Line;
+  TWPSpecialTextProperty* footer = e_.GetHeaderFooterForPage(lastPar, lastLine, pageIndex, 1, isLast);
+  // Pictures placed on the page stand behind its header, body and footer, as its background.
+  PaintPageObjects(PaintsItem(header, pageIndex, lastPage, wprHeader) ? header : nullptr, lines,
+                   PaintsItem(footer, pageIndex, lastPage, wprFooter) ? footer : nullptr);
+
   if (PaintsItem(header, pageIndex, lastPage, wprHeader)) {
     TRestore<uint8_t> kind(e_.HeaderFooterKind, 1);
     FormatItem(*header);
@@ -213,23 +264,11 @@ bool TPagePainter::PaintPageContents(int32_t pageIndex) {
   // Body: the first line (or the top of a page of floats) lands shift below the top margin.
   e_.VertScrollOffset = static_cast<int32_t>(
       std::clamp<int64_t>((floatsOnly ? floatPageTop : int64_t{firstLine->Y}) - shift, INT_MIN, INT_MAX));
-  PTParagraph par = first;
-  PTParagraph lastPar = first;
-  PTLine lastLine = firstLine;
-  // Every line is painted on the page pagination gave it, the first one too: a page that
-  // pagination left without lines of its own paints none of the next page's.
-  const int32_t pageMark = std::min<int32_t>(pageIndex, 0xFFFF);  // the 16-bit mark the lines keep
-  for (PTLine line = firstLine; line; line = e_.GetNextLineOfPage(par, line, pageIndex)) {
-    if (line->Page != pageMark) continue;
-    e_.PaintLine(par, line);
-    lastPar = par;
-    lastLine = line;
-  }
+  for (const TPageLine& l : lines) e_.PaintLine(l.Par, l.Line);
   // Objects placed at their paragraph float over the lines, so they come after them.
   e_.ListPageFloats(pageIndex);
   e_.PaintPositionedObjects(nullptr, true);
 
-  TWPSpecialTextProperty* footer = e_.GetHeaderFooterForPage(lastPar, lastLine, pageIndex, 1, isLast);
   if (PaintsItem(footer, pageIndex, lastPage, wprFooter)) {
     TRestore<uint8_t> kind(e_.HeaderFooterKind, 2);
     FormatItem(*footer);

@@ -76,7 +76,8 @@ struct TWPPageBackgroundBuffer {
 constexpr int64_t MaxHeaderFooterReserve(int64_t bodyHeight) { return bodyHeight * 3 / 8; }
 
 // An object placed at its paragraph as it stands: twips from the text area's left and from its
-// paragraph's top. A zero width: nothing to place.
+// paragraph's top (one placed on the page: from the sheet's top-left corner). A zero width:
+// nothing to place.
 struct TPlacedBox {
   int32_t Left = 0, Top = 0, Width = 0, Height = 0;
 };
@@ -286,6 +287,13 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
   // (no region, all); an on-screen painter before the lines with its region and after them
   // again, then with all only when it used no region (only transparent objects are redrawn).
   void PaintPositionedObjects(TWPPaintRegion* region, bool all);
+  // Appends the objects placed on the page whose codes par holds, in the order of its text.
+  void CollectPageObjects(PTParagraph par, std::vector<TTextObj*>& list);
+  // Paints objects placed on the page at their offsets from the sheet's top-left corner, which
+  // stands at (sheetLeft, sheetTop) in layout units of the canvas; the page printer calls it
+  // before the header, so that they stand behind the page's text. One wholly off the sheet is
+  // left out and counted once for the picture warning.
+  void PaintPageObjects(const std::vector<TTextObj*>& objects, int32_t sheetLeft, int32_t sheetTop);
   // Draws one embedded object into objectRect (cut to width x height) on canvas; clip is the
   // box whose rest around the object an opaque object fills. An object that throws while it
   // draws is taken out of its text object and painting goes on.
@@ -353,7 +361,8 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
   // Where an object placed at its paragraph stands: its goals bounded (0 or less, or past 100
   // inches, count as not given), fitted into the text width and the body height keeping its
   // aspect, and placed inside the text area.
-  // In a table cell the box is fitted into and placed within the cell's text.
+  // In a table cell the box is fitted into and placed within the cell's text. An object placed
+  // on the page keeps its bounded goals and offsets, twips from the sheet's top-left corner.
   TPlacedBox PlacedObjectBox(const TTextObj& obj, PTParagraph par = nullptr) const;
   // Writes that box into the object's entry, which painting and the bands then read.
   void FitPlacedObject(TTextObj& obj, PTParagraph par = nullptr);
@@ -514,6 +523,9 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
 
   // One placed object drawn on the canvas, over its background unless it lets the text show.
   void PaintPositionedObject(TTextObj& obj, const TRect& r);
+  // One placed object at r (layout units of the canvas): an item for the draw callback, else
+  // cut out of the region (drawn first when so asked) or drawn.
+  void ShowPlacedObject(TTextObj& obj, const TRect& r, TWPPaintRegion* region);
   void FillWidthTable(TCharWidthTable& table, const TAttr& attr);
   void MarkDoubleByte(PTLine line, int32_t index, int32_t charset);
   // The face each width table was measured for, beside the tables: the font index alone does

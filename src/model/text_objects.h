@@ -41,7 +41,8 @@ struct TTextObj {
   // the object stands at the offsets the document gives it.
   uint8_t FloatSide = 0;
   uint8_t PaintSeen = 0;
-  // A picture its header or footer had no room for: neither placed nor painted.
+  // A picture its header or footer had no room for, or one placed wholly off the sheet: neither
+  // placed nor painted.
   uint8_t LeftOut = 0;
   // A size and offsets, in twips.
   struct TBox {

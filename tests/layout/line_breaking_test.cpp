@@ -383,6 +383,38 @@ TEST_F(LineBreaking, RuleCutsItsLineShortWithoutSpreadingIt) {
   EXPECT_GT(lines[2]->JustifyExtra, 0);  // the lines after the rule stretch again
 }
 
+// A placed picture too tall for its room shrinks to half its size and keeps its side of the
+// text: at the left (one as wide as the text too), at the right end, centred, or where it stood.
+// Fitted into the body and shrunk for a header's lines alike.
+TEST_F(LineBreaking, PlacedPictureThatShrinksKeepsItsSide) {
+  engine.TextWidthTwips = 3000;  // the body is 1500 twips high
+  struct TCase {
+    const char* What;
+    int32_t RelX, Width;
+    int32_t Left;  // twips, once half as wide
+  } const cases[] = {
+      {"at the left, as wide as the text", 0, 3000, 0},
+      {"at the left, wider than the text", 0, 6000, 0},
+      {"reaching the right end", 1000, 2000, 2000},
+      {"centred", 500, 2000, 1000},
+      {"between", 200, 2000, 200},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TTextObj& obj = *engine.Objects->AddObject(std::make_shared<TWPObject>());
+    obj.Kind = 1;
+    obj.RelX = c.RelX;
+    obj.Width = c.Width;
+    obj.Height = 3000;
+    const TPlacedBox box = engine.PlacedObjectBox(obj);
+    EXPECT_EQ(box.Left, c.Left);
+    EXPECT_EQ(box.Height, 1500);
+    engine.ShrinkPlacedObject(obj, nullptr, 1500);
+    EXPECT_EQ(obj.RelX, c.Left);
+    EXPECT_EQ(obj.Height, 1500);
+  }
+}
+
 TEST_F(LineBreaking, ShadeColor) {
   engine.Header->ColorTable[3] = {100, 200, 0, true};
   EXPECT_EQ(engine.ShadeColor(3, 100), static_cast<TColor>(100 | (200 << 8)));

@@ -3,7 +3,10 @@
 // the background painter and the object window hooks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include "model/text_objects.h"
 #include "model/wp_object.h"
 #include "platform/exceptions.h"
+#include "platform/file_cache.h"
 #include "platform/handle_table.h"
 #include "platform/pictures/bitmap.h"
 #include "platform/recording_device.h"
@@ -260,6 +264,218 @@ TEST_F(PositionedObjects, WithoutCallbackThePrintedPageDrawsThePicture) {
     }
   EXPECT_TRUE(found);
   EXPECT_EQ(PlacedEntries().at(0)->PaintSeen, 1);
+}
+
+// ---- Pictures placed relative to the page ----
+
+// A picture placed on the page, goals and offsets in twips from the sheet's top-left corner: a
+// 4 x 4 bitmap (a goal of 0 is none).
+std::string PagePicture(int64_t x, int64_t y, int64_t width, int64_t height) {
+  return "{\\pict\\ppag\\relx" + std::to_string(x) + "\\rely" + std::to_string(y) + "\\picwrap0\\picwgoal" +
+         std::to_string(width) + "\\pichgoal" + std::to_string(height) + "\\dibitmap0\\picw4\\pich4 " +
+         DibHex(4, 4) + "}";
+}
+
+// A letter sheet of 1-inch margins, whose pages the export paints into 816 x 1056 units: the
+// header's and footer's text, then the body's paragraphs, pages apart by "\\page".
+std::string LetterDocument(const std::string& header, const std::string& footer, const std::string& body) {
+  return "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\paperw12240\\paperh15840\\margl1440\\margr1440"
+         "\\margt1440\\margb1440\\headery720\\footery720{\\header\\pard " +
+         header + "\\par}{\\footer\\pard " + footer + "\\par}" + body + "}";
+}
+
+// The page-placed pictures' items of the page as painted: their rectangles, in the order drawn.
+std::vector<TRect> PageItemRects(const std::vector<Seen>& seen) {
+  std::vector<TRect> rects;
+  for (const Seen& s : seen)
+    if (s.Kind == pikObject && s.Positioned == 1) rects.push_back(s.Rect);
+  return rects;
+}
+
+TEST_F(PositionedObjects, PagePicturesAreItemsAtTheirSheetPlaceBeforeAnythingElseOfThePage) {
+  // At 96 units an inch a twip is 1/15 unit.
+  LoadText(LetterDocument(PagePicture(360, 7200, 720, 720) + "HEAD", PagePicture(10800, 15000, 720, 360) + "FOOT",
+                          "\\pard " + PagePicture(9360, 360, 1440, 720) + "BODYA anchors a picture.\\par" +
+                              "\\pard More text.\\par\\page\\pard Second page.\\par\\pard " +
+                              PagePicture(1440, 14760, 2880, 720) + "BODYB anchors another.\\par"));
+  ASSERT_EQ(engine().GetPageCount(), 2);
+  const TRect header{24, 480, 72, 528}, footer{720, 1000, 768, 1024};
+  const std::vector<std::vector<TRect>> expected = {{header, {624, 24, 720, 72}, footer},
+                                                    {header, {96, 984, 288, 1032}, footer}};
+  std::vector<void*> headerObjects;
+  for (int32_t page : {0, 1}) {
+    SCOPED_TRACE(page);
+    ASSERT_TRUE(Export(page));
+    EXPECT_EQ(PageItemRects(seen), expected[static_cast<size_t>(page)]);
+    // Behind everything: the page's first items, before its header's first line.
+    ASSERT_GE(seen.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(seen[i].Kind, pikObject);
+      EXPECT_EQ(seen[i].Positioned, 1);
+      EXPECT_TRUE(seen[i].NoParagraph);
+      EXPECT_TRUE(seen[i].BitmapLive);
+    }
+    headerObjects.push_back(seen[0].TextObject);
+  }
+  // The header's picture is one object, printed on every page its header prints on.
+  EXPECT_EQ(headerObjects[0], headerObjects[1]);
+  EXPECT_EQ(engine().LinkedFiles.LeftOutWarning(), "");
+}
+
+TEST_F(PositionedObjects, PagePicturesOfTableCellsAreItemsToo) {
+  const std::string row = "\\trowd\\cellx4000\\cellx8000\\pard\\intbl ";
+  LoadText(LetterDocument(row + "HCELL1 " + PagePicture(720, 720, 720, 720) + "\\cell\\pard\\intbl HCELL2\\cell\\row\\pard",
+                          "", "\\pard First line.\\par" + row + "CELLA\\cell\\pard\\intbl CELLB " +
+                                  PagePicture(6000, 6000, 1440, 1440) +
+                                  "\\cell\\row\\pard After the table.\\par\\page\\pard Second page.\\par"));
+  ASSERT_EQ(engine().GetPageCount(), 2);
+  const TRect header{48, 48, 96, 96};
+  ASSERT_TRUE(Export(0));
+  EXPECT_EQ(PageItemRects(seen), (std::vector<TRect>{header, {400, 400, 496, 496}}));
+  ASSERT_TRUE(Export(1));
+  EXPECT_EQ(PageItemRects(seen), (std::vector<TRect>{header}));
+}
+
+TEST_F(PositionedObjects, PagePictureKeepsItsGivenSizeWhateverTheText) {
+  // The bitmap is 4 x 4 pixels: without goals it keeps that size, and a goal that is no length
+  // (below 0, past 100 inches) leaves its side to keep the bitmap's aspect.
+  struct TCase {
+    const char* What;
+    int64_t Width, Height;
+    int32_t DrawnWidth, DrawnHeight;  // units
+  } const cases[] = {
+      {"both sides given", 1440, 720, 96, 48},
+      {"wider than the text and the sheet", 28800, 720, 1920, 48},
+      {"taller than the body", 720, 21600, 48, 1440},
+      {"no goals", 0, 0, 4, 4},
+      {"a height below 0", 1440, -720, 96, 96},
+      {"a width past 100 inches", 2147483647, 720, 48, 48},
+  };
+  std::string body;
+  for (const TCase& c : cases) body += "\\pard " + PagePicture(0, 1440, c.Width, c.Height) + c.What + "\\par";
+  LoadText(LetterDocument("", "", body));
+  ASSERT_TRUE(Export(0));
+  const std::vector<TRect> rects = PageItemRects(seen);
+  ASSERT_EQ(rects.size(), std::size(cases));
+  for (size_t i = 0; i < rects.size(); ++i) {
+    SCOPED_TRACE(cases[i].What);
+    EXPECT_EQ(rects[i], (TRect{0, 96, cases[i].DrawnWidth, 96 + cases[i].DrawnHeight}));
+  }
+  // The text stands as it does without the pictures: at the top margin, one line after another.
+  rich.Clear();
+  LoadText(LetterDocument("", "", std::regex_replace(body, std::regex("\\{\\\\pict[^}]*\\}"), "")));
+  std::vector<int32_t> plain;
+  for (PTParagraph p = engine().FirstPar; p; p = p->Next) plain.push_back(p->FirstLine->Y);
+  rich.Clear();
+  LoadText(LetterDocument("", "", body));
+  std::vector<int32_t> placed;
+  for (PTParagraph p = engine().FirstPar; p; p = p->Next) placed.push_back(p->FirstLine->Y);
+  EXPECT_EQ(placed, plain);
+}
+
+TEST_F(PositionedObjects, PagePictureWhollyOffTheSheetIsLeftOutAndCountedOnce) {
+  // Pictures of half an inch (48 units) in the header, so that every page prints them.
+  struct TCase {
+    const char* What;
+    int64_t X, Y;
+    bool Drawn;
+    TRect At;
+  } const cases[] = {
+      {"wholly right", 12240, 2000, false, {}},
+      {"wholly left", -720, 2000, false, {}},
+      {"wholly above", 2000, -720, false, {}},
+      {"wholly below", 2000, 15840, false, {}},
+      {"partly right", 11880, 4000, true, {792, 267, 840, 315}},
+      {"partly left", -360, 4000, true, {-24, 267, 24, 315}},
+      {"partly above", 2000, -360, true, {133, -24, 181, 24}},
+      {"partly below", 2000, 15480, true, {133, 1032, 181, 1080}},
+  };
+  std::string header;
+  for (const TCase& c : cases) header += PagePicture(c.X, c.Y, 720, 720) + c.What + "\\par\\pard ";
+  LoadText(LetterDocument(header, "", "\\pard First page.\\par\\page\\pard Second page.\\par"));
+  ASSERT_EQ(engine().GetPageCount(), 2);
+  std::vector<TRect> drawn;
+  for (const TCase& c : cases)
+    if (c.Drawn) drawn.push_back(c.At);
+  for (int32_t page : {0, 1, 0}) {
+    SCOPED_TRACE(page);
+    ASSERT_TRUE(Export(page));
+    EXPECT_EQ(PageItemRects(seen), drawn);
+  }
+  EXPECT_EQ(engine().LinkedFiles.PicturesLeftOut(TLeftOutReason::OffSheet), 4);
+  EXPECT_EQ(engine().LinkedFiles.LeftOutWarning(), "4 pictures were left out: they are placed wholly off the sheet");
+
+  // One covering the whole sheet is drawn whole.
+  rich.Clear();
+  LoadText(LetterDocument("", "", "\\pard " + PagePicture(0, 0, 12240, 15840) + "Over the sheet.\\par"));
+  ASSERT_TRUE(Export(0));
+  EXPECT_EQ(PageItemRects(seen), (std::vector<TRect>{{0, 0, 816, 1056}}));
+  EXPECT_EQ(engine().LinkedFiles.LeftOutWarning(), "");
+}
+
+TEST_F(PositionedObjects, PagePicturesOfHostileOffsetsAndGoalsAreBoundedOrLeftOut) {
+  const int64_t offsets[] = {-2147483648LL, -1, 6000, 2147483647};
+  const int64_t goals[] = {-2147483648LL, 0, 11000, 2147483647};
+  std::vector<std::string> pictures;
+  for (const int64_t x : offsets)
+    for (const int64_t y : offsets)
+      for (const int64_t w : goals) {
+        pictures.push_back(PagePicture(x, y, w, 720));
+        pictures.push_back(PagePicture(x, y, 720, w));
+      }
+  // Every picture is drawn, within 100 inches of the sheet and partly on it, on every page that
+  // prints it, or left out and counted once: in the body, and in a header over several pages.
+  for (const bool inHeader : {false, true}) {
+    SCOPED_TRACE(inHeader ? "header" : "body");
+    std::string header, body;
+    for (const std::string& picture : pictures) {
+      if (inHeader) header += picture;
+      else body += "\\pard " + picture + "Word\\par";
+    }
+    if (inHeader) body = "\\pard First.\\par\\page\\pard Second.\\par\\page\\pard Third.\\par";
+    rich.Clear();
+    LoadText(LetterDocument(header + "HEAD", "", body));
+    const int32_t pages = engine().GetPageCount();
+    if (inHeader) {
+      ASSERT_EQ(pages, 3);
+    }
+    size_t drawn = 0;
+    for (int32_t page = 0; page < pages; ++page) {
+      ASSERT_TRUE(Export(page));
+      for (const TRect& r : PageItemRects(seen)) {
+        EXPECT_GT(r.Right, 0);
+        EXPECT_GT(r.Bottom, 0);
+        EXPECT_LT(r.Left, 816);
+        EXPECT_LT(r.Top, 1056);
+        EXPECT_GE(r.Left, -9600);
+        EXPECT_GE(r.Top, -9600);
+        EXPECT_LE(r.Width(), 9600);
+        EXPECT_LE(r.Height(), 9600);
+      }
+      drawn += PageItemRects(seen).size();
+    }
+    const auto leftOut = static_cast<size_t>(engine().LinkedFiles.PicturesLeftOut(TLeftOutReason::OffSheet));
+    EXPECT_GT(leftOut, 0u);
+    EXPECT_GT(drawn, 0u);
+    EXPECT_EQ(drawn, (pictures.size() - leftOut) * (inHeader ? static_cast<size_t>(pages) : 1));
+  }
+}
+
+TEST_F(PositionedObjects, WithoutCallbackThePrintedPageDrawsPagePicturesBeforeItsText) {
+  LoadText(LetterDocument("HEAD", "", "\\pard Some text " + PagePicture(1440, 720, 1440, 1440) + "here.\\par"));
+  TRecordingDevice device{HostDeviceSpec()};
+  TCanvas canvas{&device};
+  ASSERT_TRUE(rich.PrintParameter().PaintPageToCanvas(&canvas, TRect{0, 0, 816, 1056}, 0, pmWholeSheet, 100));
+  // The 4 x 4 bitmap stretched into its inch square at (1, 0.5) inch, before any text.
+  const auto picture = std::find_if(device.Log.begin(), device.Log.end(), [](const std::string& call) {
+    return call.rfind("StretchBitmap", 0) == 0 && call.find(" of 4,4 ") != std::string::npos;
+  });
+  ASSERT_NE(picture, device.Log.end());
+  EXPECT_NE(picture->find("StretchBitmap 96,48,192,144 "), std::string::npos) << *picture;
+  const auto text = std::find_if(device.Log.begin(), device.Log.end(),
+                                 [](const std::string& call) { return call.rfind("ExtTextOut", 0) == 0; });
+  ASSERT_NE(text, device.Log.end());
+  EXPECT_LT(picture, text);
 }
 
 // ---- DrawObject, PaintBackground and the window hooks on a bare engine ----

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -65,6 +66,13 @@ struct TContainerCase {
   const char* Warning = nullptr;
   // The pictures drawn on each page, pages apart by ','; nullptr: any.
   const char* PagePictures = nullptr;
+  // The top-left corner of each picture drawn (points from the sheet's top-left), in the order
+  // drawn: "X,Y" items apart by ' ', pages apart by '|'. nullptr: anywhere on the sheet; a row
+  // that says where its pictures stand may place them partly off the sheet, which cuts them.
+  const char* Places = nullptr;
+  // Words and the page they stand on, with the top of their box when given: "WORD@PAGE" or
+  // "WORD@PAGE:Y", apart by ' '.
+  const char* WordsAt = nullptr;
 };
 
 constexpr const char* kTableWords =
@@ -95,6 +103,26 @@ const std::string kFortyLinesShown = [] {
   std::string words;
   for (int i = 0; i < 24; ++i) words += std::string("HEADLINE") + (i < 10 ? "0" : "") + std::to_string(i) + " ";
   return words;
+}();
+
+// The body of the page-placed pictures' report, its paragraphs numbered from BODY00, then the
+// header line each of its two pages prints.
+const std::string kReportWords = [] {
+  std::string words;
+  for (int i = 0; i < 80; ++i)
+    words += std::string(i < 10 ? "BODY0" : "BODY") + std::to_string(i) +
+             (i == 3    ? " this paragraph anchors the corner logo. "
+              : i == 60 ? " this paragraph anchors the foot stamp. "
+                        : " ordinary line of the report. ");
+  return words + "HEADLINE running header HEADLINE running header";
+}();
+
+// A letter of 70 numbered lines under a header of two lines beside a banner, on two pages.
+const std::string kLetterWords = [] {
+  std::string words;
+  for (int i = 0; i < 70; ++i)
+    words += std::string(i < 10 ? "BODY0" : "BODY") + std::to_string(i) + " ordinary line of the letter. ";
+  return words + "HEADLINE ACME Ltd HEADADDR Harbour Road 12 HEADLINE ACME Ltd HEADADDR Harbour Road 12";
 }();
 
 const TContainerCase kCases[] = {
@@ -166,6 +194,22 @@ const TContainerCase kCases[] = {
      false, "<150x300"},
     {"hf-header-forty-lines.rtf", kBody10.c_str(), 0, 0, 0, nullptr, false, kFortyLinesShown.c_str(), false, nullptr,
      "16 header or footer lines were cut: they pass the room the item may take"},
+    // Pictures placed relative to the page stand at their offsets from the sheet's corner on the
+    // page that holds their paragraph's first line (a header's on every page), behind the text,
+    // which stays where it is; those wholly off the sheet are left out and counted, one partly
+    // off it is cut by the sheet. A placed picture at the left that shrinks stays at the left, in
+    // the body and in a header.
+    {"rtf-pictures-placed-on-page.rtf", kReportWords.c_str(), 4, 0, 0, nullptr, false, nullptr, false,
+     "36x36,72x36,36x36,144x36", nullptr, "2,2", "18,360 468,18|18,360 72,738",
+     "BODY03@1:107.6 BODY56@1 BODY57@2 BODY79@2"},
+    {"rtf-pictures-placed-off-sheet.rtf",
+     "RIGHTOFF wholly right of the sheet ABOVEOFF wholly above the sheet PARTLY partly off the right edge END", 1, 0, 0,
+     nullptr, false, nullptr, false, "36x36", "2 pictures were left out: they are placed wholly off the sheet", "1",
+     "594,200"},
+    {"rtf-body-picture-too-tall-at-left.rtf", "BODYPIC1 text of the first BODYPIC2 text of the second", 2, 0, 0,
+     nullptr, false, nullptr, false, "303x648,388.5x648", nullptr, "1,1", "72,72|72,72"},
+    {"hf-header-banner-too-tall-at-left.rtf", kLetterWords.c_str(), 2, 0, 0, nullptr, false, nullptr, false, nullptr,
+     nullptr, "1,1", "72,36|72,36", "HEADLINE@1 HEADADDR@1 HEADLINE@2 HEADADDR@2"},
 };
 
 // The words of a markup fixture's text: what lies between its tags.
@@ -287,10 +331,12 @@ TEST_F(FloatContainers, NoWordOrRuleUnderAPictureAndEveryPictureInItsPlace) {
       for (const TTracedImage& image : trace.Images) {
         const TBox p{std::min(image.XMin, image.XMax), std::min(image.YMin, image.YMax),
                      std::max(image.XMin, image.XMax), std::max(image.YMin, image.YMax)};
-        EXPECT_GE(p.Left, -kTolerance);
-        EXPECT_LE(p.Right, kPageWidth + kTolerance);
-        EXPECT_GE(p.Top, -kTolerance);
-        EXPECT_LE(p.Bottom, kPageHeight + kTolerance);
+        if (!c.Places) {
+          EXPECT_GE(p.Left, -kTolerance);
+          EXPECT_LE(p.Right, kPageWidth + kTolerance);
+          EXPECT_GE(p.Top, -kTolerance);
+          EXPECT_LE(p.Bottom, kPageHeight + kTolerance);
+        }
         for (const TPageWord& w : words) {
           if (w.Page != page) continue;
           EXPECT_FALSE(Overlap({w.Box.XMin, w.Box.YMin, w.Box.XMax, w.Box.YMax}, p))
@@ -358,6 +404,45 @@ TEST_F(FloatContainers, NoWordOrRuleUnderAPictureAndEveryPictureInItsPlace) {
       const auto first = std::find_if(words.begin(), words.end(), [](const TPageWord& w) { return w.Box.Text == "CHARLIE"; });
       ASSERT_NE(first, words.end());
       EXPECT_LT(first->Box.YMin, pictures.front().Bottom) << "the row stands below the picture, not beside it";
+    }
+  }
+}
+
+// For the rows that say where their pictures and some of their words stand: each picture's
+// top-left corner on its page, in the order drawn, and each named word on its page and height.
+TEST_F(FloatContainers, PicturesAndWordsStandWhereTheRowSays) {
+  for (const TContainerCase& c : kCases) {
+    if (!c.Places && !c.WordsAt) continue;
+    SCOPED_TRACE(c.File);
+    const std::string pdf = Pdf(c.File);
+    ASSERT_TRUE(fs::exists(pdf));
+    if (c.Places) {
+      std::string drawn;
+      for (int page = 1; page <= PageCount(pdf); ++page) {
+        std::string corners;
+        for (const TBox& p : PicturesOfPage(pdf, page)) {
+          // Rounded to the nearest point: the layout places in units of three quarters of one.
+          char corner[64];
+          std::snprintf(corner, sizeof corner, "%s%.0f,%.0f", corners.empty() ? "" : " ", p.Left, p.Top);
+          corners += corner;
+        }
+        drawn += (page > 1 ? "|" : "") + corners;
+      }
+      EXPECT_EQ(drawn, c.Places) << "the pictures' corners, page by page";
+    }
+    const std::vector<TPageWord> words = PageWords(pdf);
+    static const std::regex item("([^@ ]+)@([0-9]+)(:([0-9.]+))?");
+    const std::string wordsAt = c.WordsAt ? c.WordsAt : "";
+    for (auto it = std::sregex_iterator(wordsAt.begin(), wordsAt.end(), item); it != std::sregex_iterator(); ++it) {
+      const std::string text = (*it)[1];
+      const int page = std::stoi((*it)[2]);
+      const bool atHeight = (*it)[4].length() > 0;
+      const auto found = std::find_if(words.begin(), words.end(), [&](const TPageWord& w) {
+        return w.Box.Text == text && w.Page == page &&
+               (!atHeight || std::abs(w.Box.YMin - std::stod((*it)[4])) <= kTolerance);
+      });
+      EXPECT_NE(found, words.end()) << "\"" << text << "\" is not on page " << page
+                                    << (atHeight ? " at y " + (*it)[4].str() : std::string());
     }
   }
 }
