@@ -137,6 +137,20 @@ int32_t HyphenationPoint(const TFitText& text, int32_t start, const LineState& s
   return best;
 }
 
+// Whether the word that starts at index from takes at least room: no line holds it whole, since
+// a character is taken only while the width stays below the room. The scan ends at the word's
+// end or where it fills the room, so it reads no more than fitting one line does.
+bool WordFillsLine(const TFitText& text, int32_t from, int64_t room, const TFitRules& rules) {
+  int64_t w = 0;
+  for (int32_t i = from; i < text.Count && i - from < kMaxLineChars; ++i) {
+    const uint8_t c = text.Codes[i];
+    if (c == 0 || c == kSpace || c == TextCodeTab || c == TextCodeLineBreak) return false;
+    if (!(FlagsAt(text, i) & rules.HiddenMask)) w += text.Widths[i];
+    if (w >= room) return true;
+  }
+  return false;
+}
+
 // Sums a finished line's characters: the width without trailing spaces and tabs, and the spaces
 // since the last tab that lie before its last other character (those that can stretch).
 struct LineSums {
@@ -376,18 +390,22 @@ std::vector<TLineFit> FitParagraph(TFitText& text, const TFitLineGeometry& first
     }
     fit.Clearance = clearance;
 
+    // The text of a right or decimal stop breaks like any other where a line can take its word
+    // whole; the word after a one-letter first word, or one wider than a whole line, is cut
+    // where it overflows.
+    const bool cutAtOverflow =
+        ended == kOverflow && tab.RightPending &&
+        (st.breakAt <= 1 || WordFillsLine(text, start + st.breakAt + 1, rest.Available + allowance, rules));
     // At least one character (both halves of a double-byte pair).
     if (st.n == 0 && start < text.Count && ended == kOverflow) {
       st.n = 1;
       if (rules.DBCS && (FlagsAt(text, start) & Bit(afsDBCSOne)) && start + 1 < text.Count) st.n = 2;
-    } else if (ended == kOverflow && start + st.n < text.Count) {
+    } else if (ended == kOverflow && start + st.n < text.Count && !cutAtOverflow) {
       // A space right after a picture is a break point however short the line before it.
       bool broken = true;
       if (st.breakAt > 1 || (st.breakAt > 0 && st.breakAt == st.pictureBreak)) {
         st.n = st.breakAt + 1;
-      } else if (st.afterTab > 1 && !tab.RightPending) {
-        // A tab after a one-letter first word keeps one character of the word after it on its
-        // line; the text of a right or decimal stop keeps what fits there instead.
+      } else if (st.afterTab > 1) {
         st.n = std::min(st.afterTab + 1, st.n);
       } else {
         broken = false;

@@ -29,8 +29,8 @@ struct TFitTabs {
   int32_t Hanging = -1;            // the hanging stop of a first line with a negative first indent
   int32_t RightLimit = 0x3FFFFFFF; // right edge minus the right indent
   // How far the page's right margin lies beyond the right edge (the text width keeps two screen
-  // pixels off the margin): a stop up to the margin still counts, and text a right or decimal
-  // stop aligns there does not wrap.
+  // pixels off the margin, and rounds to whole units): a stop up to the margin still counts, and
+  // text a right, centre or decimal stop aligns there does not wrap.
   int32_t MarginSlack = 0;
   // How far the page's edge lies beyond the margin (the right margin and the right indent): a
   // right, centre or decimal stop between the margin and the page's edge, set for a wider text
