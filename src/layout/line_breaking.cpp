@@ -768,9 +768,9 @@ int32_t TWPRTFTextPaint::GetNextTabStop(PTParagraph par, PTLine line, int32_t x,
   LineView v = ViewOf(*this, line);
   bool tabBefore = false;
   for (int32_t i = 0; i < index && i < v.text.Count; ++i) tabBefore |= v.text.Codes[i] == TextCodeTab;
-  bool pending = false;
-  const int32_t stop = NextTabStop(v.text, tabs, x, index, !tabBefore, line && (line->Flags & lfPastRightEdge), pending);
-  RightTabPending = pending;
+  TTabFound found;
+  const int32_t stop = NextTabStop(v.text, tabs, x, index, !tabBefore, line && (line->Flags & lfPastRightEdge), found);
+  RightTabPending = found.RightPending;
   return stop;
 }
 
@@ -1614,8 +1614,8 @@ void TWPRTFTextPaint::JustifyLines(PTParagraph par, PTLine only) {
       if ((par->Flags & pfNoWordWrap) && sum > avail) a.Width = 0;
       if (c == TextCodeTab && !centredOrRight) {
         const int32_t x = start - leftEdge + static_cast<int32_t>(std::min<int64_t>(sum, INT_MAX / 2));
-        bool pending = false;
-        const int32_t stop = NextTabStop(v.text, tabs, x, i, !tabSeen, line->Flags & lfPastRightEdge, pending);
+        TTabFound found;
+        const int32_t stop = NextTabStop(v.text, tabs, x, i, !tabSeen, line->Flags & lfPastRightEdge, found);
         a.Width = Clamp16(TabWidth(stop, x, a.Height));
         v.widths[static_cast<size_t>(i)] = a.Width;
         tabSeen = true;

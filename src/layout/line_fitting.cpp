@@ -45,9 +45,9 @@ int32_t PositiveMod(int64_t a, int32_t d) {
 }
 
 int32_t TabStopPosition(const TFitText& text, const TFitTabs& tabs, const TFitTabStop& stop, int32_t x,
-                        int32_t index, bool pastRightEdge, bool& rightPending) {
+                        int32_t index, bool pastRightEdge, TTabFound& found) {
   int32_t s = stop.Position;
-  const int64_t margin = int64_t{tabs.RightLimit} + tabs.MarginSlack;
+  const int64_t margin = tabs.Margin();
   if (!pastRightEdge && s > margin) {
     const bool aligning = stop.Kind == tkRight || stop.Kind == tkDecimal || stop.Kind == tkCenter;
     if (!aligning || s > margin + tabs.BeyondMargin) return tabs.DontIgnoreTabsInRightMargin ? kNoTabResult : x;
@@ -56,7 +56,7 @@ int32_t TabStopPosition(const TFitText& text, const TFitTabs& tabs, const TFitTa
   switch (stop.Kind) {
     case tkRight:
     case tkDecimal: {
-      rightPending = true;
+      found.RightPending = true;
       int64_t sum = 0;
       const int64_t room = static_cast<int64_t>(s) - x;
       for (int32_t j = index + 1; j < text.Count; ++j) {
@@ -67,15 +67,20 @@ int32_t TabStopPosition(const TFitText& text, const TFitTabs& tabs, const TFitTa
         // Text wider than the room to the stop: the tab takes no room at all.
         if (sum > room) return 2;
       }
+      found.Aligns = true;
       return static_cast<int32_t>(s - sum);
     }
     case tkCenter: {
       int64_t sum = 0;
       const int64_t room = 2 * (static_cast<int64_t>(s) - x);
+      found.Aligns = true;
       for (int32_t j = index + 1; j < text.Count; ++j) {
         const uint8_t c = text.Codes[j];
         if (c == 0 || c == TextCodeTab) break;
-        if (sum + text.Widths[j] >= room) break;
+        if (sum + text.Widths[j] >= room) {
+          found.Aligns = false;  // only a part of the text stands centred
+          break;
+        }
         sum += text.Widths[j];
       }
       return static_cast<int32_t>(s - sum / 2);
@@ -130,6 +135,20 @@ int32_t HyphenationPoint(const TFitText& text, int32_t start, const LineState& s
     if (count < st.n && count > best) best = count;
   }
   return best;
+}
+
+// Whether the word that starts at index from takes at least room: no line holds it whole, since
+// a character is taken only while the width stays below the room. The scan ends at the word's
+// end or where it fills the room, so it reads no more than fitting one line does.
+bool WordFillsLine(const TFitText& text, int32_t from, int64_t room, const TFitRules& rules) {
+  int64_t w = 0;
+  for (int32_t i = from; i < text.Count && i - from < kMaxLineChars; ++i) {
+    const uint8_t c = text.Codes[i];
+    if (c == 0 || c == kSpace || c == TextCodeTab || c == TextCodeLineBreak) return false;
+    if (!(FlagsAt(text, i) & rules.HiddenMask)) w += text.Widths[i];
+    if (w >= room) return true;
+  }
+  return false;
 }
 
 // Sums a finished line's characters: the width without trailing spaces and tabs, and the spaces
@@ -199,13 +218,13 @@ TJustifySpread SpreadSpaces(int32_t spaces, int32_t spaceWidths, int32_t availab
 }
 
 int32_t NextTabStop(const TFitText& text, const TFitTabs& tabs, int32_t x, int32_t index, bool firstTabOnLine,
-                    bool pastRightEdge, bool& rightPending) {
-  rightPending = false;
+                    bool pastRightEdge, TTabFound& found) {
+  found = TTabFound{};
   const int32_t hanging = tabs.Hanging >= 0 && firstTabOnLine && tabs.Hanging > x ? tabs.Hanging : -1;
   for (const TFitTabStop& stop : tabs.Stops) {
     if (stop.Position == 0 || stop.Position <= x) continue;
     if (hanging >= 0 && stop.Position >= hanging) return hanging;
-    const int32_t candidate = TabStopPosition(text, tabs, stop, x, index, pastRightEdge, rightPending);
+    const int32_t candidate = TabStopPosition(text, tabs, stop, x, index, pastRightEdge, found);
     if (candidate == kNoTabResult) break;
     return candidate;
   }
@@ -236,7 +255,26 @@ std::vector<TLineFit> FitParagraph(TFitText& text, const TFitLineGeometry& first
     TLineFit fit;
     int32_t intruded = 0;
     LineState st;
-    bool rightPending = false;
+    TTabFound tab;  // what the line's last tab found
+    // The margin in line coordinates: text that a right, centre or decimal stop set against
+    // itself ends where the stop puts it, which may lie past the right edge up to the margin.
+    const int64_t marginRoom = tabs.Margin() - geo.TabOrigin + allowance;
+    // How far the line's text may reach: the right edge (or, for aligned text, the margin) less
+    // what objects beside the line take.
+    const auto room = [&] {
+      const int64_t limit = static_cast<int64_t>(geo.Available) + allowance - intruded;
+      return tab.Aligns ? std::max(limit, marginRoom - intruded) : limit;
+    };
+    // Whether a character of the given width, taken at width w, passes the room. A character is
+    // taken while the width stays below the edge; aligned text may end right on the margin, so a
+    // word set against a stop there stays whole however narrow its last letter. Text a right or
+    // decimal stop had no room to align may still run into the margin's slack, a character
+    // counting half its width.
+    const auto overflows = [&](int64_t w, int32_t width) {
+      if (tab.Aligns) return w + width > room();
+      if (tab.RightPending) return w + width / 2 >= room() + tabs.MarginSlack;
+      return w + width >= room();
+    };
     enum { kOverflow, kLineBreak, kTextEnd, kKept, kAlone } ended = kTextEnd;
     for (int32_t moves = 0;; ++moves) {
       fit = TLineFit{};
@@ -244,19 +282,18 @@ std::vector<TLineFit> FitParagraph(TFitText& text, const TFitLineGeometry& first
       fit.Tallest = 1;
       intruded = intrusion ? intrusion->Intrusion(lineIndex, 1) : 0;
       st = LineState{};
-      rightPending = false;
+      tab = TTabFound{};
       bool markerTab = false;  // the previous character was a host-sized marker before a tab
       ended = kTextEnd;
       for (;;) {
         const int32_t i = start + st.n;
         if (i >= text.Count) { ended = kTextEnd; break; }
-        const int64_t limit = static_cast<int64_t>(geo.Available) + allowance - intruded;
         if (st.n >= kMaxLineChars) { ended = kOverflow; break; }
         if (rules.KeepBreaks) {
           // The old last line may have grown; it keeps ten characters of slack.
           const bool lastOld = lineIndex + 1 >= static_cast<int32_t>(rules.OldLineLengths.size());
           if (oldLen >= 0 && st.n >= oldLen + (lastOld ? 10 : 0)) { ended = kKept; break; }
-        } else if (!rightEdgeOff && st.w > limit) {
+        } else if (!rightEdgeOff && st.w > room()) {
           ended = kOverflow;
           break;
         }
@@ -277,7 +314,7 @@ std::vector<TLineFit> FitParagraph(TFitText& text, const TFitLineGeometry& first
         int32_t width = hidden ? 0 : text.Widths[i];
         if (eff == TextCodeTab && !tabAsSpace) {
           const int32_t x = geo.TabOrigin + static_cast<int32_t>(std::min<int64_t>(st.w, INT_MAX / 2));
-          const int32_t stop = NextTabStop(text, tabs, x, i, !st.tabSeen, rightEdgeOff, rightPending);
+          const int32_t stop = NextTabStop(text, tabs, x, i, !st.tabSeen, rightEdgeOff, tab);
           if (code != TextCodeTab) {
             width = stop > x ? stop - x - 1 : 0;  // the marker takes one unit less
           } else {
@@ -292,8 +329,7 @@ std::vector<TLineFit> FitParagraph(TFitText& text, const TFitLineGeometry& first
         markerTab = code != TextCodeTab && eff == TextCodeTab;
 
         if (!rightEdgeOff && !rules.KeepBreaks && !alone) {
-          const int64_t counted = rightPending ? width / 2 : width;
-          if (st.w + counted >= (rightPending ? limit + tabs.MarginSlack : limit)) {
+          if (overflows(st.w, width)) {
             const bool spaceLike = eff == kSpace || eff == TextCodeTab;
             if (!spaceLike || rules.NoWordWrapAtSpace) {
               if (rules.UseHyphenation) {
@@ -342,7 +378,7 @@ std::vector<TLineFit> FitParagraph(TFitText& text, const TFitLineGeometry& first
       }
       // No word is broken because of an object: where its band leaves no room for the next
       // word, the line passes below it, as it does when the band leaves no room at all.
-      const bool cutsWord = ended == kOverflow && !rightPending && start + st.n < text.Count && st.breakAt <= 1 &&
+      const bool cutsWord = ended == kOverflow && start + st.n < text.Count && st.breakAt <= 1 &&
                             st.afterTab <= 1 && st.pictureBreak == 0 && !(fit.Flags & lfHyphenated);
       if (cutsWord && intruded > 0 && intrusion && moves < kMaxClearanceMoves) {
         if (const int32_t down = intrusion->Clearance(lineIndex, fit.Tallest); down > 0) {
@@ -354,11 +390,17 @@ std::vector<TLineFit> FitParagraph(TFitText& text, const TFitLineGeometry& first
     }
     fit.Clearance = clearance;
 
+    // The text of a right or decimal stop breaks like any other where a line can take its word
+    // whole; the word after a one-letter first word, or one wider than a whole line, is cut
+    // where it overflows.
+    const bool cutAtOverflow =
+        ended == kOverflow && tab.RightPending &&
+        (st.breakAt <= 1 || WordFillsLine(text, start + st.breakAt + 1, rest.Available + allowance, rules));
     // At least one character (both halves of a double-byte pair).
     if (st.n == 0 && start < text.Count && ended == kOverflow) {
       st.n = 1;
       if (rules.DBCS && (FlagsAt(text, start) & Bit(afsDBCSOne)) && start + 1 < text.Count) st.n = 2;
-    } else if (ended == kOverflow && !rightPending && start + st.n < text.Count) {
+    } else if (ended == kOverflow && start + st.n < text.Count && !cutAtOverflow) {
       // A space right after a picture is a break point however short the line before it.
       bool broken = true;
       if (st.breakAt > 1 || (st.breakAt > 0 && st.breakAt == st.pictureBreak)) {

@@ -29,8 +29,8 @@ struct TFitTabs {
   int32_t Hanging = -1;            // the hanging stop of a first line with a negative first indent
   int32_t RightLimit = 0x3FFFFFFF; // right edge minus the right indent
   // How far the page's right margin lies beyond the right edge (the text width keeps two screen
-  // pixels off the margin): a stop up to the margin still counts, and text a right or decimal
-  // stop aligns there does not wrap.
+  // pixels off the margin, and rounds to whole units): a stop up to the margin still counts, and
+  // text a right, centre or decimal stop aligns there does not wrap.
   int32_t MarginSlack = 0;
   // How far the page's edge lies beyond the margin (the right margin and the right indent): a
   // right, centre or decimal stop between the margin and the page's edge, set for a wider text
@@ -39,6 +39,10 @@ struct TFitTabs {
   int32_t BeyondMargin = 0;
   bool DontIgnoreTabsInRightMargin = false;
   uint8_t DecimalChar = '.';
+
+  // The margin as tab stops reach it: a right, centre or decimal stop stands at most here, and
+  // the text it aligns may end anywhere up to here.
+  int64_t Margin() const { return int64_t{RightLimit} + MarginSlack; }
 };
 
 // The paragraph's characters; Widths of tabs are written by the breaker.
@@ -119,12 +123,20 @@ std::vector<TLineFit> FitParagraph(TFitText& text, const TFitLineGeometry& first
                                    const TFitRules& rules, const TFitTabs& firstTabs, const TFitTabs& restTabs,
                                    TFitIntrusion* intrusion = nullptr);
 
+// What the search for a tab's stop found besides the stop's x.
+struct TTabFound {
+  bool RightPending = false;  // a right or decimal stop (the engine's right-tab switch)
+  // A right, centre or decimal stop had room for the text after the tab and set it against
+  // itself: that text may end anywhere up to the margin (TFitTabs::Margin).
+  bool Aligns = false;
+};
+
 // The next tab stop right of x for the tab at index (the characters after it decide right,
-// decimal and centre stops); 0 when there is none. rightPending is set for right and decimal
-// stops. firstTabOnLine tells whether no tab precedes index on its line (the hanging stop serves
-// the first tab only); pastRightEdge is the line's flag 0x40.
+// decimal and centre stops); 0 when there is none. firstTabOnLine tells whether no tab precedes
+// index on its line (the hanging stop serves the first tab only); pastRightEdge is the line's
+// flag 0x40.
 int32_t NextTabStop(const TFitText& text, const TFitTabs& tabs, int32_t x, int32_t index, bool firstTabOnLine,
-                    bool pastRightEdge, bool& rightPending);
+                    bool pastRightEdge, TTabFound& found);
 
 // The width of a tab at x whose stop NextTabStop answered. A tab that finds no stop right of x
 // (none at all, or text too wide for a right stop) still keeps the text before it apart from the

@@ -276,6 +276,43 @@ TEST_F(LineBreaking, CellTabStopsAreMeasuredFromTheCellEdge) {
   }
 }
 
+// A word at a right stop on the text's right end stays whole on its line, its last letter (a
+// narrow one) ending at the stop: in the body, whose text width in whole units keeps off the
+// margin by up to three units, and in a cell, whose stops reach its edge past the room its text has.
+TEST_F(LineBreaking, WordAtARightStopOnTheTextsEndStaysWhole) {
+  struct Case {
+    const char* name;
+    bool cell;
+    int32_t textWidthTwips;  // the text width of 100 units as the page gives it
+    int32_t stopTwips;
+    int32_t stop;  // in units from the left edge
+  };
+  const Case cases[] = {{"body", false, 1545, 1545, 103}, {"cell", true, 1500, 1470, 98}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine.FreeAllParagraphs(false);
+    engine.TextWidthTwips = c.textWidthTwips;
+    engine.Header->NoTabRounding = true;  // as the reader keeps a stop at the text's end
+    const int32_t entry = engine.Header->AddTabStop(c.stopTwips, tkRight);
+    ASSERT_GE(entry, 0);
+    PTParagraph p = Append("ab\txy.");
+    p->FirstLine->Attrs[5].Width = 2;
+    p->Tabs[entry / 16] |= static_cast<uint16_t>(1u << (entry % 16));
+    if (c.cell) {
+      p->Flags |= pfTableCell;
+      TCellInfo& cell = engine.GetCellInfo(p);
+      cell.CellLeft = 0;
+      cell.CellWidth = 255;
+    }
+    uint8_t result = 0;
+    engine.FormatParagraph(p, false, result);
+    EXPECT_EQ(Texts(p), (std::vector<std::string>{"ab\txy."}));
+    int32_t end = 0;
+    for (int32_t i = 0; i < p->FirstLine->Len; ++i) end += p->FirstLine->Attrs[i].Width;
+    EXPECT_EQ(end, c.stop);
+  }
+}
+
 // An object placed at its paragraph narrows the lines beside it and no others: each line asks
 // for the band it will have. Words of 30 units: three fit the 100-unit width, two beside a
 // 33-unit intrusion (the object's 450 twips and 50 twips of gap).

@@ -185,6 +185,48 @@ TEST(LineFitting, TextAlignedAtTheMarginDoesNotWrap) {
   }
 }
 
+// Text after a right, centre or decimal stop (characters 10 units wide, '.' 2) on a line of 200
+// units: it stays whole on its line when it ends at or inside the margin, however far the margin
+// lies past the right edge (the text width rounds down; a cell's edge lies past its room) and
+// however narrow its last character; text that does not fit there moves to the next line whole;
+// only a word wider than the whole line is cut, on a line of its own. After a one-letter first
+// word the text is cut where it overflows.
+TEST(LineFitting, TextAfterAnAligningStopBreaksOnlyWhereAWordWould) {
+  struct Case {
+    const char* name;
+    std::string text;
+    TFitTabStop stop;
+    int32_t rightLimit;  // the right edge as the stops reach it
+    int32_t slack;       // the margin lies this far past it
+    std::vector<std::string> lines;
+  };
+  const std::string wide(25, 'w');
+  const std::vector<Case> cases = {
+      {"right stop at a margin past the edge", "ab\txy.", {203, tkRight}, 200, 3, {"ab\txy."}},
+      {"right stop at a cell's edge past its room", "ab\txy.", {210, tkRight}, 210, 0, {"ab\txy."}},
+      {"decimal stop at the margin", "ab\t1.", {201, tkDecimal}, 200, 3, {"ab\t1."}},
+      {"centre stop near the margin", "ab\txy", {192, tkCenter}, 200, 3, {"ab\txy"}},
+      {"right stop, the word does not fit", "abcdefghijklmn\tuvwxyzz.", {203, tkRight}, 200, 3,
+       {"abcdefghijklmn\t", "uvwxyzz."}},
+      {"decimal stop, the decimals pass the margin", "ab\t12.5", {203, tkDecimal}, 200, 3, {"ab\t", "12.5"}},
+      {"centre stop, the text passes the margin", "ab\txyz", {196, tkCenter}, 200, 3, {"ab\t", "xyz"}},
+      {"right stop, a word wider than the line", "ab\t" + wide, {203, tkRight}, 200, 3,
+       {"ab\t" + std::string(18, 'w'), std::string(7, 'w')}},
+      {"right stop after a one-letter first word", "a\t" + std::string(20, 'w'), {203, tkRight}, 200, 3,
+       {"a\t" + std::string(19, 'w'), "w"}},
+  };
+  for (const Case& c : cases) {
+    Text text(c.text);
+    for (size_t i = 0; i < c.text.size(); ++i)
+      if (c.text[i] == '.') text.widths[i] = 2;
+    TFitTabs tabs;
+    tabs.Stops = {c.stop};
+    tabs.RightLimit = c.rightLimit;
+    tabs.MarginSlack = c.slack;
+    EXPECT_EQ(Lines(text, Fit(text, 200, {}, tabs)), c.lines) << c.name;
+  }
+}
+
 TEST(LineFitting, HangingStopServesTheFirstTabOnly) {
   Text text("1.\tab\tc");
   TFitTabs first;
