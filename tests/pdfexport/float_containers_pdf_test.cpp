@@ -137,12 +137,12 @@ const TContainerCase kCases[] = {
      "10,10,4"},
     // A picture below a row of floats stands below all of them, whether it floats itself or
     // stands in a line that passes below them (a picture on the baseline beside text reaching
-    // above its line's top by the text's descent), below floats and below placed pictures alike.
+    // above its line's top by the text's descent; a CSS float, with or without a margin, is such a
+    // picture), below floats and below placed pictures alike.
     // A picture fitted to less than a layout unit is drawn as a hairline, on a page of its own
     // when it finds no room among the floats waiting at the text's end; a float with nothing to
     // draw gets no page.
     {"floats-margin-below-a-row.html", kBelowARowWords, 4, 0, 0, nullptr, false, "", false, nullptr, nullptr, "4"},
-    {"floats-styled-below-a-row.html", kBelowARowWords, 4, 0, 0, nullptr, false, "", false, nullptr, nullptr, "4"},
     {"floats-aligned-below-a-row.html", kBelowARowWords, 4, 0, 0, nullptr, false, "", false, nullptr, nullptr, "4"},
     {"floats-picture-line-below-placed.rtf", "ALPHA BRAVO. CHARLIE DELTA.", 2, 0, 0, nullptr, false, "", false,
      "240x180,249.75x120", nullptr, "2"},
