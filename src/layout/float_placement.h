@@ -50,6 +50,12 @@ class TFloatLayout {
   // already in this pagination is not queued again.
   void Queue(TTextObj* obj, TFloatSize size, uint8_t side, PTParagraph owner);
   bool Waiting() const { return !queue_.empty(); }
+  // The waiting floats that blank answers true for stand on no page: at the text's end a float
+  // with nothing to draw gets no page of its own.
+  template <typename Blank>
+  void LetGoWaiting(Blank blank) {
+    std::erase_if(queue_, [&](const TTextObj* obj) { return blank(*obj); });
+  }
   // Places the waiting floats, in order, for a line of par starting at character at whose top is
   // y, within a text width of room twips: false when one of them has no room on the page (it and
   // the ones behind it keep waiting). resY converts heights.

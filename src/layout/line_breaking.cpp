@@ -210,6 +210,15 @@ bool NaturalSize(const TTextObj& obj, int64_t& width, int64_t& height) {
 
 bool GoalGiven(int64_t v) { return v > 0 && v <= kMaxObjectTwips; }
 
+// A picture fitted to its room keeps at least one layout unit each way, so that a thin rule fitted
+// to the text's width is still drawn, as a hairline, rather than rounded away to nothing.
+constexpr int32_t kLeastPictureUnits = 1;
+// That least size in twips at res units per inch: rounded up, so that it paints a whole unit.
+int64_t LeastPictureTwips(int32_t res) {
+  res = std::max(res, 1);
+  return (int64_t{kLeastPictureUnits} * 1440 + res - 1) / res;
+}
+
 // Where an object placed at x of a room stands once it shrank from width given to fitted: one
 // at the room's left stays there, one that reached its right end or stood centred in it keeps
 // doing so. One at the left that is as wide as the room meets all three: it keeps the left.
@@ -359,11 +368,11 @@ TPlacedBox TWPRTFTextPaint::PlacedObjectBox(const TTextObj& obj, PTParagraph par
   // Scaled into the text width and the body height, keeping the aspect.
   int64_t fittedWidth = width, fittedHeight = height;
   if (fittedWidth > room) {
-    fittedHeight = std::max<int64_t>(1, fittedHeight * room / fittedWidth);
+    fittedHeight = std::max(LeastPictureTwips(ResY(*this)), fittedHeight * room / fittedWidth);
     fittedWidth = room;
   }
   if (fittedHeight > body) {
-    fittedWidth = std::max<int64_t>(1, fittedWidth * body / fittedHeight);
+    fittedWidth = std::max(LeastPictureTwips(ResX(*this)), fittedWidth * body / fittedHeight);
     fittedHeight = body;
   }
   // A picture that reached the right margin, or stood centred, keeps doing so when it shrinks.
@@ -398,8 +407,11 @@ void TWPRTFTextPaint::FitPlacedObject(TTextObj& obj, PTParagraph par) {
 }
 
 void TWPRTFTextPaint::ShrinkPlacedObject(TTextObj& obj, PTParagraph par, int32_t height) {
-  if (obj.Kind > 1 || obj.LeftOut || obj.Width <= 0 || obj.Height <= 0 || height <= 0 || height >= obj.Height) return;
-  const int32_t width = static_cast<int32_t>(std::max<int64_t>(1, int64_t{obj.Width} * height / obj.Height));
+  if (obj.Kind > 1 || obj.LeftOut || obj.Width <= 0 || obj.Height <= 0 || height <= 0) return;
+  height = static_cast<int32_t>(std::max<int64_t>(height, LeastPictureTwips(ResY(*this))));
+  if (height >= obj.Height) return;
+  const int32_t width = static_cast<int32_t>(
+      std::max(LeastPictureTwips(ResX(*this)), int64_t{obj.Width} * height / obj.Height));
   if (obj.Kind == 1) {
     int64_t left = 0, right = 0;
     ContainerSpanTwips(par, left, right);
@@ -466,8 +478,8 @@ void TWPRTFTextPaint::FitPictureToPage(PTParagraph par, PTLine line, const TText
     NotePictureFit(obj, page, differ && height * scale >= static_cast<double>(lineRoom(smallest)));
   }
   if (scale >= 1.0) return;
-  const int32_t scaledHeight = std::max(1, static_cast<int32_t>(std::lround(height * scale)));
-  width = std::max(1, static_cast<int32_t>(std::lround(width * scale)));
+  const int32_t scaledHeight = std::max(kLeastPictureUnits, static_cast<int32_t>(std::lround(height * scale)));
+  width = std::max(kLeastPictureUnits, static_cast<int32_t>(std::lround(width * scale)));
   ascent = static_cast<int32_t>(int64_t{ascent} * scaledHeight / height);
   height = scaledHeight;
 }
@@ -791,6 +803,35 @@ int32_t TWPRTFTextPaint::GetTabStopPastLabel(PTParagraph par, int32_t x) {
 
 namespace {
 
+// The heights of a line's characters as its height is taken from them: the line is as tall as its
+// tallest character, and its baseline lies its deepest descent (of the characters that show)
+// above its bottom.
+struct TLineExtent {
+  int32_t Height = 0;
+  int32_t Descent = 0;
+  int32_t Ascent = 0;  // the highest any character that shows reaches above the baseline
+  // How far the characters reach above the line's top: a picture standing on the baseline beside
+  // text reaches above it by the text's descent.
+  int32_t Overhang() const { return std::max(0, Ascent - (Height - Descent)); }
+};
+
+TLineExtent ExtentOf(const uint8_t* codes, const TAttr* attrs, int32_t count) {
+  TLineExtent x;
+  int32_t descent = -1;
+  for (int32_t i = 0; i < count; ++i) {
+    const TAttr& a = attrs[i];
+    x.Height = std::max<int32_t>(x.Height, a.Height);
+    if (codes[i] != kSpace && !(a.Flags & Bit(afsHidden))) {
+      descent = std::max<int32_t>(descent, a.Height - a.Ascent);
+      x.Ascent = std::max<int32_t>(x.Ascent, a.Ascent);
+    }
+  }
+  if (descent < 0)  // only spaces and hidden text: the tallest of them decides
+    for (int32_t i = 0; i < count; ++i) descent = std::max<int32_t>(descent, attrs[i].Height - attrs[i].Ascent);
+  x.Descent = std::max(descent, 0);
+  return x;
+}
+
 // Anchored objects beside the text, asked through the engine for the band of each line. The
 // bands follow the lines as the breaker ends them, so a line below an object gets its full width.
 // With a frame (pagination breaking the paragraph where it places it) the floats that wait take
@@ -798,11 +839,11 @@ namespace {
 class EngineIntrusion final : public TFitIntrusion {
  public:
   // from: the paragraph's character the first fitted line starts at; parFirst: that line is the
-  // paragraph's first; top: its y.
+  // paragraph's first; top: its y; codes and attrs: the characters fitted.
   EngineIntrusion(TWPRTFTextPaint& e, PTParagraph par, int32_t right, const TFloatFrame* frame, int32_t from,
-                  bool parFirst, int32_t top)
+                  bool parFirst, int32_t top, const std::vector<uint8_t>& codes, const std::vector<TAttr>& attrs)
       : e_(e), par_(par), right_(right), margin_(right + e.MarginSlack(par)), frame_(frame), from_(from),
-        parFirst_(parFirst), top_(top) {}
+        parFirst_(parFirst), top_(top), codes_(codes), attrs_(attrs) {}
   int32_t Intrusion(int32_t lineIndex, int32_t tallest) override {
     // Measured from the margin, as the painter's band is; the line's own right end lies two
     // pixels short of it.
@@ -827,7 +868,9 @@ class EngineIntrusion final : public TFitIntrusion {
   }
   // How far the first line moved down to stand beside its paragraph's own float.
   int32_t StartShift() const { return shift_; }
-  bool StopBefore(int32_t, int32_t start) override {
+  bool StopBefore(int32_t lineIndex, int32_t start) override {
+    PassedBelow(lineIndex - 1, lineStart_, start);
+    lineStart_ = start;
     if (!frame_) return false;
     // A line below the page's body is broken again on the page it goes to.
     if (top_ >= frame_->BodyBottom) return true;
@@ -842,11 +885,21 @@ class EngineIntrusion final : public TFitIntrusion {
     if (lineIndex == 0 && parFirst_) height += std::max(0, MulDiv(par_->SpaceBefore, ResY(e_), 1440));
     top_ += height;
   }
-  int32_t Clearance(int32_t, int32_t tallest) override {
+  int32_t Clearance(int32_t lineIndex, int32_t tallest) override {
     int32_t limit = right_, left = 0, down = 0;
     e_.GetObjectIntrusion(par_, top_, limit, left, tallest, &down);
     top_ += down;
+    if (down > 0) cleared_ = lineIndex;
     return down;
+  }
+  // Once the fitting is done: each line that passed below objects passes below them with all it
+  // draws (its clearance grows by what reaches above its top).
+  void Settle(std::vector<TLineFit>& fits) {
+    if (cleared_ >= 0 && static_cast<size_t>(cleared_) < fits.size()) {
+      const TLineFit& f = fits[static_cast<size_t>(cleared_)];
+      PassedBelow(cleared_, f.Start, f.Start + f.Count);
+    }
+    for (size_t k = 0; k < overhangs_.size() && k < fits.size(); ++k) fits[k].Clearance += overhangs_[k];
   }
   // The room the objects took from each fitted line: from its left, and from its right.
   struct TBand {
@@ -859,6 +912,21 @@ class EngineIntrusion final : public TFitIntrusion {
     const size_t i = static_cast<size_t>(lineIndex);
     if (bands_.size() <= i) bands_.resize(i + 1);
     bands_[i] = {std::max(0, left), std::max(0, right)};
+  }
+  // Line lineIndex, whose characters run from from to end, ended. When it passed below objects, a
+  // picture on its baseline beside text reaches above its top by the text's descent: the line
+  // moves down by that much more, and with it the band of the lines after it.
+  void PassedBelow(int32_t lineIndex, int32_t from, int32_t end) {
+    if (lineIndex != cleared_) return;
+    cleared_ = -1;
+    const int32_t count = static_cast<int32_t>(std::min(codes_.size(), attrs_.size()));
+    from = std::clamp(from, 0, count);
+    end = std::clamp(end, from, count);
+    const int32_t over = ExtentOf(codes_.data() + from, attrs_.data() + from, end - from).Overhang();
+    if (over <= 0) return;
+    top_ += over;
+    if (overhangs_.size() <= static_cast<size_t>(lineIndex)) overhangs_.resize(static_cast<size_t>(lineIndex) + 1);
+    overhangs_[static_cast<size_t>(lineIndex)] = over;
   }
   void Place(int32_t start) {
     if (!frame_ || !floats_ || !floats_->Waiting()) return;
@@ -877,9 +945,14 @@ class EngineIntrusion final : public TFitIntrusion {
   int32_t from_;
   bool parFirst_;
   int32_t top_;
+  const std::vector<uint8_t>& codes_;
+  const std::vector<TAttr>& attrs_;
   TFloatLayout* floats_ = nullptr;
   std::vector<TBand> bands_;
   int32_t shift_ = 0;
+  int32_t lineStart_ = 0;           // the first character of the line being fitted
+  int32_t cleared_ = -1;            // the line that passed below objects, while it is fitted
+  std::vector<int32_t> overhangs_;  // by line: how much further it moved down to pass below them
 };
 
 // An inline rule: it stands on a line of its own.
@@ -1248,8 +1321,11 @@ void TWPRTFTextPaint::FormatParagraph(PTParagraph par, bool compare, uint8_t& re
   if (keepBreaks) rules.OldLineLengths = oldLengths;
   TFitText text = chars.View();
   std::unique_ptr<EngineIntrusion> intrusion;
-  if (AnchorsNear(*this, par)) intrusion = std::make_unique<EngineIntrusion>(*this, par, g.Right, nullptr, 0, true, par->FirstLine->Y);
-  const std::vector<TLineFit> fits = FitParagraph(text, g.First, g.Rest, rules, g.FirstTabs, g.RestTabs, intrusion.get());
+  if (AnchorsNear(*this, par))
+    intrusion = std::make_unique<EngineIntrusion>(*this, par, g.Right, nullptr, 0, true, par->FirstLine->Y, chars.Codes,
+                                                  chars.AttrList);
+  std::vector<TLineFit> fits = FitParagraph(text, g.First, g.Rest, rules, g.FirstTabs, g.RestTabs, intrusion.get());
+  if (intrusion) intrusion->Settle(fits);
 
   // 9. Build the new lines.
   PTLine newFirst =
@@ -1357,12 +1433,13 @@ PTLine TWPRTFTextPaint::BreakBesideFloats(PTParagraph par, PTLine from, int32_t 
     }
     chars->Finish(*this);
     BodyFloats.TakeBack(par, fromChar);
-    EngineIntrusion intrusion(*this, par, g.Right, &frame, fromChar, parFirst, from->Y);
+    EngineIntrusion intrusion(*this, par, g.Right, &frame, fromChar, parFirst, from->Y, chars->Codes, chars->AttrList);
     TRestore<int32_t> page(floatPage_, frame.Page);
     intrusion.Start(BodyFloats, ownWaits);
     TFitText text = chars->View();
     fits = FitParagraph(text, parFirst ? g.First : g.Rest, g.Rest, rules, parFirst ? g.FirstTabs : g.RestTabs, g.RestTabs,
                         &intrusion);
+    intrusion.Settle(fits);
     bands = intrusion.Bands();
     fits.front().Clearance += intrusion.StartShift();
     taken = fits.back().Start + fits.back().Count;
@@ -1489,15 +1566,9 @@ bool TWPRTFTextPaint::CalcLineHeight(PTParagraph par, PTLine line) {
     height = ascent = MulDiv(283, resY, 1440);
   } else if (KeepsAttrs() && line->Attrs) {
     if (line->Len > 0) {
-      int32_t descent = -1;
-      for (int32_t i = 0; i < line->Len; ++i) {
-        const TAttr& a = line->Attrs[i];
-        height = std::max<int32_t>(height, a.Height);
-        if (line->Text[i] != kSpace && !(a.Flags & Bit(afsHidden))) descent = std::max<int32_t>(descent, a.Height - a.Ascent);
-      }
-      if (descent < 0)  // only spaces and hidden text: the tallest of them decides
-        for (int32_t i = 0; i < line->Len; ++i) descent = std::max<int32_t>(descent, line->Attrs[i].Height - line->Attrs[i].Ascent);
-      ascent = height - std::max(descent, 0);
+      const TLineExtent x = ExtentOf(line->Text, line->Attrs, line->Len);
+      height = x.Height;
+      ascent = height - x.Descent;
     } else if (par->EndAttr.Font == kEndAttrFontUnset || (par->EndAttr.Size == 0 && IsCell(par))) {
       if (IsCell(par)) {
         height = DefaultLineHeight < 0 ? 16 : DefaultLineHeight;

@@ -13,6 +13,7 @@
 #include "model/header_footers.h"
 #include "model/text_objects.h"
 #include "model/text_header.h"
+#include "platform/pictures/picture.h"
 #include "platform/scoped_value.h"
 #include "platform/win_math.h"
 
@@ -50,6 +51,14 @@ int32_t ChainBottom(PTParagraph chain) {
 int64_t PlacedObjectsReach(TWPRTFTextPaint& e, PTParagraph p, int32_t res) {
   if (!(p->Flags & pfHasAnchor)) return 0;
   return MulDiv(Clamp32(e.PlacedObjectsOf(p).ReachTwips), res, 1440);
+}
+
+// A picture with nothing to draw: its link led to no picture, or it was left out of the picture
+// memory.
+bool DrawsNothing(const TTextObj& obj) {
+  auto* image = dynamic_cast<TWPOImageObject*>(obj.Obj.get());
+  const TPicture* picture = image ? image->GetPicture() : nullptr;
+  return !picture || picture->Empty();
 }
 
 // One cell of the table row being placed.
@@ -219,9 +228,11 @@ void Paginator::StartNewPage(PTLine line, int32_t page) {
 
 // Each page opens as one of the text's lines would open it, and its floats stand where they first
 // fit, as floats waiting at a page break do at the top of the next page; the page's body then
-// reaches down to its lowest float.
+// reaches down to its lowest float. A float with nothing to draw (a link to no picture, or a
+// picture left out of the picture memory) gets no page: no page is added that shows nothing.
 void Paginator::AddFloatPages() {
   TFloatLayout& floats = e_.BodyFloats;
+  floats.LetGoWaiting(DrawsNothing);
   int64_t left = 0, right = 0;
   e_.ContainerSpanTwips(nullptr, left, right);
   forced_ = false;

@@ -155,6 +155,27 @@ TEST(FloatPlacement, FloatsNearABandAreFoundWithoutTheRestOfThePage) {
   EXPECT_TRUE(f.layout.Near(1, 0, 100000).empty()) << "a page without floats";
 }
 
+// Floats let go while they wait stand on no page; the floats around them keep their order and
+// stand as if those had never waited.
+TEST(FloatPlacement, FloatsLetGoStandNowhere) {
+  Floats f;
+  for (int i = 0; i < 5; ++i) f.Queue(i, 6000, 1500, 1);
+  const auto blank = [&](const TTextObj& obj) { return &obj == &f.objects[1] || &obj == &f.objects[3]; };
+  f.layout.LetGoWaiting(blank);
+  ASSERT_TRUE(f.Place(0, 0, 20000, true));
+  EXPECT_FALSE(f.layout.Waiting());
+  EXPECT_EQ(f.layout.OnPage(0).size(), 3u);
+  EXPECT_EQ(f.layout.Placed(&f.objects[1]), nullptr);
+  EXPECT_EQ(f.layout.Placed(&f.objects[3]), nullptr);
+  EXPECT_EQ(f.Box(2).Top, f.Box(0).Bottom) << "right below the float before it";
+  EXPECT_EQ(f.Box(4).Top, f.Box(2).Bottom);
+  // Only blanks waiting: nothing is left to place.
+  f.Queue(5, 1000, 100, 1);
+  f.layout.LetGoWaiting([](const TTextObj&) { return true; });
+  EXPECT_FALSE(f.layout.Waiting());
+  EXPECT_EQ(f.layout.Placed(&f.objects[5]), nullptr);
+}
+
 // Pages added after the text's last one for floats still waiting: each answers the top of its
 // body; pages of the text answer none.
 TEST(FloatPlacement, PagesAddedForFloatsKeepTheirTops) {

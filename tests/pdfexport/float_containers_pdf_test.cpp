@@ -4,8 +4,8 @@
 // word of the source whole, every picture drawn on the sheet, no word under a picture, no cell
 // rule across one, a picture in a cell inside its cell's column and row, no two floats over each
 // other, each caption beside its own float, every word inside the text area's margins and apart
-// from every other, and the body of every page between its header and its footer, above the
-// bottom margin.
+// from every other, the body of every page between its header and its footer, above the bottom
+// margin, and no page without a word or a picture.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -80,6 +80,11 @@ constexpr const char* kTableWords =
 constexpr const char* kSecondCellWords =
     "ALPHA BRAVO CHARLIE DELTA ECHO FOXTROT GOLF HOTEL INDIA JULIET KILO LIMA MIKE NOVEMBER OSCAR PAPA QUEBEC "
     "ROMEO SIERRA TANGO UNIFORM VICTOR.";
+
+// The text of a row of floats with a picture below it (its title is not printed).
+constexpr const char* kBelowARowWords =
+    "Day one CAPTION photos of the first day. Day two TEXTTWO we walked along the coast and saw the old "
+    "lighthouse before lunch. We walked along the coast and saw the old lighthouse before lunch.";
 
 // "BODY00 line BODY01 line ...": count numbered lines of a page fixture's body.
 std::string NumberedLines(const std::string& word, int count) {
@@ -158,6 +163,20 @@ const TContainerCase kCases[] = {
     {"floats-three-in-last-paragraph.html", nullptr, 3, 0, 0, nullptr, false, "|", false, "300x225", nullptr, "2,1"},
     {"floats-gallery-twenty-four.html", nullptr, 24, 0, 0, nullptr, false, "||", false, "150x112.5", nullptr,
      "10,10,4"},
+    // A picture below a row of floats stands below all of them, whether it floats itself or
+    // stands in a line that passes below them (a picture on the baseline beside text reaching
+    // above its line's top by the text's descent; a CSS float, with or without a margin, is such a
+    // picture), below floats and below placed pictures alike.
+    // A picture fitted to less than a layout unit is drawn as a hairline, on a page of its own
+    // when it finds no room among the floats waiting at the text's end; a float with nothing to
+    // draw gets no page.
+    {"floats-margin-below-a-row.html", kBelowARowWords, 4, 0, 0, nullptr, false, "", false, nullptr, nullptr, "4"},
+    {"floats-aligned-below-a-row.html", kBelowARowWords, 4, 0, 0, nullptr, false, "", false, nullptr, nullptr, "4"},
+    {"floats-picture-line-below-placed.rtf", "ALPHA BRAVO. CHARLIE DELTA.", 2, 0, 0, nullptr, false, "", false,
+     "240x180,249.75x120", nullptr, "2"},
+    {"floats-thin-picture-among-waiting.html", nullptr, 4, 0, 0, nullptr, false, "||||", false,
+     "39x648,423.75x0.75,216x648,216x648", nullptr, "0,1,1,1,1"},
+    {"floats-missing-pictures-at-end.html", nullptr, 1, 0, 0, nullptr, false, "|", false, "216x648", nullptr, "0,1"},
     // A first-page, left or right header or footer takes its own room from the body of its page;
     // the pictures of a header or footer give way to its lines.
     {"lay-first-page-header-picture.rtf", kBody70.c_str(), 1, 0, 0, nullptr, false, "FIRSTHEAD | PLAINHEAD FOOTERLINE"},
@@ -367,6 +386,12 @@ TEST_F(FloatContainers, NoWordOrRuleUnderAPictureAndEveryPictureInItsPlace) {
       }
     }
     EXPECT_EQ(static_cast<int>(pictures.size()), c.Images);
+    // No page is left with nothing on it.
+    for (int page = 1; page <= pages; ++page) {
+      const bool word = std::any_of(words.begin(), words.end(), [&](const TPageWord& w) { return w.Page == page; });
+      const bool picture = std::find(picturePages.begin(), picturePages.end(), page) != picturePages.end();
+      EXPECT_TRUE(word || picture) << "page " << page << " shows no word and no picture";
+    }
     if (c.PagePictures) {
       std::string drawn;
       for (int page = 1; page <= pages; ++page)

@@ -1,8 +1,8 @@
 // Pictures fitted to the page as pagination lays it out, converted by the benchmark harness and
 // judged by what pdftotext, mutool and pdfimages read: pictures as tall as the body below a tall
 // header, pictures placed in a header or a footer, a line that passed below a float opening the
-// next page, the sizes an <img> takes from its attributes and from its file, and the words next
-// to inline pictures.
+// next page, the sizes an <img> takes from its attributes and from its file, the words next to
+// inline pictures, and pictures fitted to less than a unit drawn as hairlines.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -359,6 +359,65 @@ TEST(TallPictureOnTheNextPage, FitsTheBodyOfThatPage) {
     EXPECT_LE(tall[0].Bottom, kBodyBottom + kTolerance);
     // As tall as that body lets it be, less the line's descent.
     EXPECT_GT(tall[0].Bottom - tall[0].Top, c.Body - 12);
+  }
+}
+
+// A picture fitted to a room that leaves it less than a layout unit one way keeps one unit: a rule
+// as wide as the text (or as tall as the body) is drawn as a hairline, in every form a picture is
+// fitted in: in a line of the body, of a cell or of a header, floated, and placed at its paragraph
+// in the body or in a header.
+TEST(ThinPictures, AreDrawnAsHairlinesInEveryForm) {
+  const std::string bmp = FixturePath("red.bmp");
+  // The picture stands at the '*' of the page's body.
+  const auto html = [&](const std::string& attributes, std::string body) {
+    body.replace(body.find('*'), 1, "<img src=\"" + bmp + "\" " + attributes + ">");
+    return "<html><body>" + body + "</body></html>";
+  };
+  const auto rtf = [](const std::string& header, const std::string& body) {
+    return "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}" + header + body + "}";
+  };
+  const auto pict = [](const std::string& place, const char* goals) {
+    return "{\\pict" + place + goals + "\\dibitmap0\\picw2\\pich2 " + kDib + "}";
+  };
+  const std::string placed = "\\ppar\\relx0\\rely0\\picwrap0";
+  constexpr const char* kWide = "\\picwgoal75000\\pichgoal15";
+  constexpr const char* kTall = "\\picwgoal15\\pichgoal75000";
+  struct TCase {
+    const char* Name;
+    std::string Text;
+    bool Wide;  // a rule across the text; else one down the body
+  };
+  const TCase cases[] = {
+      {"line", html("width=\"5000\" height=\"1\"", "<p>ALPHA * BRAVO</p>"), true},
+      {"line-tall", html("width=\"1\" height=\"5000\"", "<p>* ALPHA</p>"), false},
+      {"cell", html("width=\"5000\" height=\"1\"", "<table><tr><td>ALPHA * BRAVO</td><td>CHARLIE</td></tr></table>"),
+       true},
+      {"float-left", html("align=\"left\" width=\"5000\" height=\"1\"", "<p>*ALPHA BRAVO</p>"), true},
+      {"float-right", html("align=\"right\" width=\"1\" height=\"5000\"", "<p>*ALPHA BRAVO</p>"), false},
+      {"placed-wide", rtf("", "\\pard " + pict(placed, kWide) + "ALPHA\\par"), true},
+      {"placed-tall", rtf("", "\\pard " + pict(placed, kTall) + "ALPHA\\par"), false},
+      {"header-line", rtf("{\\header\\pard HEAD " + pict("", kWide) + " TWO\\par}", "\\pard ALPHA\\par"), true},
+      {"header-placed", rtf("{\\header\\pard " + pict(placed, kWide) + "HEAD\\par}", "\\pard ALPHA\\par"), true},
+  };
+  TempDir in;
+  std::vector<std::string> files;
+  for (const TCase& c : cases) {
+    files.push_back(in.file(std::string(c.Name) + (c.Text[0] == '<' ? ".html" : ".rtf")));
+    WriteFile(files.back(), c.Text);
+  }
+  const std::unique_ptr<TBenchRun> run = RunBench(files);
+  ASSERT_EQ(run->Status, 0) << run->Output;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::vector<TPagePicture> pictures = PagePictures(run->Pdf(c.Name));
+    EXPECT_EQ(pictures.size(), 1u);
+    if (pictures.empty()) continue;
+    const TPagePicture& p = pictures[0];
+    const double across = c.Wide ? p.Right - p.Left : p.Bottom - p.Top, thin = c.Wide ? p.Bottom - p.Top : p.Right - p.Left;
+    EXPECT_NEAR(thin, 0.75, 0.01) << "one layout unit";
+    EXPECT_GT(across, 200) << "fitted to its room";
+    EXPECT_GE(p.Left, kTextLeft - kTolerance);
+    EXPECT_LE(p.Right, kTextRight + kTolerance);
   }
 }
 
