@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/process_memory.h"
 #include "platform/streams.h"
 #include "platform/text.h"
 #include "readers/html/element_tree.h"
@@ -250,6 +251,9 @@ TEST(MarkupTree, ManyStrayQuotesCostLinearTime) {
       {"<i title=\"x<b>w\">", 1},  // closed only after a '<': stray
   };
   constexpr int kCopies = 100000;
+  // As the converter runs, so that a large page's memory costs no more page faults per byte than a
+  // small one's.
+  KeepFreedMemoryForNextDocuments();
   for (const auto& shape : shapes) {
     SCOPED_TRACE(shape.tag);
     const auto seconds = [&shape](const std::string& page, int copies) {
@@ -449,6 +453,10 @@ TEST(MarkupTree, CharsetLabelsAndDeclarations) {
     EXPECT_EQ(DeclaredCodePage(p.page), p.codePage) << p.page;
   }
   // Unclosed or nested meta tags are each read once: the search stays linear in the page.
+  // Memory is kept as the converter keeps it: otherwise each large run maps fresh pages of the
+  // system while a small one reuses what the last run freed, and on a busy machine the page
+  // faults alone make the large run look many times as dear.
+  KeepFreedMemoryForNextDocuments();
   std::string metas;
   for (int i = 0; i < 300000; ++i) metas += "<meta ";
   // Linear work makes eight times the page take about eight times as long, quadratic work 64
