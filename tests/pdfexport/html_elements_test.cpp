@@ -613,7 +613,7 @@ std::vector<TLinkArea> LinkAreas(const std::string& pdf, double pageHeight = 792
 }
 
 // Pages of the HTML reader: a closed head, a heading's style inside a cell, start tags
-// broken across lines, and pages and text whose encoding says one thing while their bytes say
+// broken across lines or holding '>' in quoted values, and pages and text whose encoding says one thing while their bytes say
 // another. Converted in one run, whose warning lines are kept.
 class HtmlHeadsCellsTagsPages : public ::testing::Test {
  protected:
@@ -628,7 +628,8 @@ class HtmlHeadsCellsTagsPages : public ::testing::Test {
     std::vector<std::string> files;
     for (const char* name : {"html-head-title-after-noscript", "html-head-title-after-object",
                              "html-head-title-after-stray-text", "html-heading-in-cell-style",
-                             "html-start-tag-line-break", "html-utf16-mark-then-8-bit", "html-utf16-start-then-8-bit"})
+                             "html-start-tag-line-break", "html-utf16-mark-then-8-bit", "html-utf16-start-then-8-bit",
+                             "html-quoted-greater-than"})
       files.push_back(FixturePath(std::string(name) + ".html"));
     files.push_back(dir_->file("html-attribute-after-line-break.html"));
     files.push_back(dir_->file("text-utf16-mark-then-8-bit.txt"));
@@ -721,6 +722,18 @@ TEST_F(HtmlHeadsCellsTagsPages, EachPageShowsWhatItsSourceMeans) {
          linkOver(pdf, "ECHO", "http://example.com/y");
          linkOver(pdf, "FOXTROT", "http://example.com/z");
        }},
+      {"html-quoted-greater-than", "a '>' in a quoted value stays in its tag; a stray quote opens nothing",
+       [](const std::string& pdf) {
+         EXPECT_EQ(LayoutLines(pdf), (std::vector<std::string>{"ALPHA BRAVO CHARLIE", "DELTA", "ECHO FOXTROT GOLF",
+                                                               "HOTEL INDIA", "JULIET", "KILO"}));
+         // Both pictures at the 120 x 90 pixels their tags give, the one whose alt text holds a '>' too.
+         const TTrace trace = TracePage(pdf);
+         ASSERT_EQ(trace.Images.size(), 2u);
+         for (const TTracedImage& image : trace.Images) {
+           EXPECT_NEAR(image.XMax - image.XMin, 90, 0.01);
+           EXPECT_NEAR(image.YMax - image.YMin, 67.5, 0.01);
+         }
+       }},
       {"html-utf16-mark-then-8-bit", "a UTF-16 mark before 8-bit text: a warning line, as the page's text is '?'",
        [&](const std::string& pdf) {
          // Read as UTF-16 the page holds no '<': all of it is text outside every element.
@@ -753,7 +766,8 @@ TEST_F(HtmlHeadsCellsTagsPages, EachPageShowsWhatItsSourceMeans) {
   }
   // The pages that read as they stand say nothing.
   for (const char* file : {"html-head-title-after-noscript.html", "html-heading-in-cell-style.html",
-                           "html-start-tag-line-break.html", "html-attribute-after-line-break.html"})
+                           "html-start-tag-line-break.html", "html-attribute-after-line-break.html",
+                           "html-quoted-greater-than.html"})
     EXPECT_TRUE(Warnings(file).empty()) << file;
   EXPECT_EQ(run_->FirstRejected(std::vector<std::string>{"html-heading-in-cell-style", "html-utf16-mark-then-8-bit",
                                                          "text-utf16-mark-then-8-bit"}),

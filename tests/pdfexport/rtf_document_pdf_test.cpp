@@ -11,6 +11,7 @@
 
 #include "bench_runs.h"
 #include "fake_engine_support.h"
+#include "pdf_pages.h"
 #include "test_support.h"
 
 namespace kelvra::test {
@@ -123,6 +124,47 @@ TEST_F(RtfDocumentPdf, ContinuousSectionsShareThePage) {
     if (first < 0) first = w.X;
     EXPECT_DOUBLE_EQ(w.X, first);
   }
+}
+
+TEST(RtfSectionAfterTablePdf, ContinuousSectionRightAfterARowSharesThePage) {
+  // The same document with every "sbknone" taken out: each section starts a page.
+  const std::string fixture = FixturePath("rtf-continuous-section-after-table.rtf");
+  std::string paged = ReadFile(fixture);
+  for (size_t at; (at = paged.find("\\sbknone")) != std::string::npos;) paged.erase(at, 8);
+  TempDir dir;
+  WriteFile(dir.file("rtf-page-section-after-table.rtf"), paged);
+  const std::unique_ptr<TBenchRun> run = RunBench({fixture, dir.file("rtf-page-section-after-table.rtf")});
+  ASSERT_EQ(run->Status, 0) << run->Output;
+  const struct {
+    const char* name;
+    std::vector<std::vector<std::string>> pages;  // the words of each page, in reading order
+  } cases[] = {
+      {"rtf-continuous-section-after-table",
+       {Split("ALPHA before the table CELLA CELLB BRAVO after the table, same page CHARLIE after text, same page")}},
+      {"rtf-page-section-after-table",
+       {Split("ALPHA before the table CELLA CELLB"), Split("BRAVO after the table, same page"),
+        Split("CHARLIE after text, same page")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string pdf = run->Pdf(c.name);
+    EXPECT_EQ(PageCount(pdf), static_cast<int>(c.pages.size()));
+    std::vector<std::vector<std::string>> pages(c.pages.size());
+    double bravoTop = -1, alphaTop = -1;
+    for (const TPageWord& w : PageWords(pdf)) {
+      ASSERT_GE(w.Page, 1);
+      ASSERT_LE(w.Page, static_cast<int>(pages.size())) << w.Box.Text;
+      pages[static_cast<size_t>(w.Page - 1)].push_back(w.Box.Text);
+      if (w.Box.Text == "ALPHA") alphaTop = w.Box.YMin;
+      if (w.Box.Text == "BRAVO") bravoTop = w.Box.YMin;
+    }
+    EXPECT_EQ(pages, c.pages);
+    // On a page of its own the paragraph after the table starts at the top of the text.
+    if (c.pages.size() > 1) {
+      EXPECT_NEAR(bravoTop, alphaTop, 0.5);
+    }
+  }
+  EXPECT_EQ(run->FirstRejected(std::vector<std::string>{cases[0].name, cases[1].name}), "");
 }
 
 TEST_F(RtfDocumentPdf, TitlePageWithoutItsOwnHeaderHasNone) {

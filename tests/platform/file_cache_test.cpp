@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <filesystem>
+#include <string>
+#include <utility>
 
 #include "test_support.h"
 
@@ -54,6 +57,62 @@ TEST(FileCache, FilesPastTheBudgetAndUnreadableFilesCountAsMissing) {
   EXPECT_FALSE(cache.Read(dir.path().string()));   // nor reads a folder
   EXPECT_FALSE(cache.Read(dir.file("missing.bin")));
   EXPECT_FALSE(cache.Read(""));
+}
+
+// The warning line reads right for one thing and for many, for every reason a picture is left out
+// and for the header and footer lines cut; reasons together are told one after the other.
+TEST(FileCache, WarningLinesSpeakOfOneOrOfMany) {
+  const std::string budget = "the document's pictures need more than the 384 MB of memory they may take together";
+  const struct {
+    TLeftOutReason why;
+    int count;
+    std::string line;
+  } cases[] = {
+      {TLeftOutReason::Budget, 1, "1 picture was left out: " + budget},
+      {TLeftOutReason::Budget, 2, "2 pictures were left out: " + budget},
+      {TLeftOutReason::HeaderFooterRoom, 1,
+       "1 picture was left out: the lines of its header or footer fill the room the item may take"},
+      {TLeftOutReason::HeaderFooterRoom, 2,
+       "2 pictures were left out: the lines of their header or footer fill the room the item may take"},
+      {TLeftOutReason::JpegData, 1, "1 picture was left out: its JPEG data is too short to hold the frame its header gives"},
+      {TLeftOutReason::JpegData, 2,
+       "2 pictures were left out: their JPEG data is too short to hold the frames their headers give"},
+      {TLeftOutReason::PlaybackStopped, 1, "1 picture was drawn in part: its drawing passes what one picture may take"},
+      {TLeftOutReason::PlaybackStopped, 2,
+       "2 pictures were drawn in part: their drawing passes what one picture may take"},
+      {TLeftOutReason::JpegFrame, 1,
+       "1 picture was left out: its JPEG frame is past the pixel limit and could not be decoded smaller"},
+      {TLeftOutReason::JpegFrame, 2,
+       "2 pictures were left out: their JPEG frames are past the pixel limit and could not be decoded smaller"},
+      {TLeftOutReason::OffSheet, 1, "1 picture was left out: it is placed wholly off the sheet"},
+      {TLeftOutReason::OffSheet, 2, "2 pictures were left out: they are placed wholly off the sheet"},
+  };
+  std::array<int, kLeftOutReasons> rows{};
+  for (const auto& c : cases) {
+    TFileCache cache(384u << 20);
+    for (int i = 0; i < c.count; ++i) cache.LeaveOut(c.why);
+    EXPECT_EQ(cache.LeftOutWarning(), c.line);
+    ++rows[static_cast<size_t>(c.why)];
+  }
+  for (size_t why = 0; why < kLeftOutReasons; ++why) EXPECT_EQ(rows[why], 2) << "reason " << why << " at 1 and at 2";
+
+  for (const auto& [count, line] : {std::pair{1, "1 header or footer line was cut: it passes the room the item may take"},
+                                    std::pair{2, "2 header or footer lines were cut: they pass the room the item may take"}}) {
+    TFileCache cache(384u << 20);
+    cache.SetHeaderFooterLinesCut(count);
+    EXPECT_EQ(cache.LeftOutWarning(), line);
+  }
+
+  TFileCache cache(384u << 20);
+  EXPECT_EQ(cache.LeftOutWarning(), "");
+  cache.LeaveOut(TLeftOutReason::OffSheet);
+  cache.LeaveOut(TLeftOutReason::JpegData);
+  cache.LeaveOut(TLeftOutReason::JpegData);
+  cache.SetHeaderFooterLinesCut(1);
+  EXPECT_EQ(cache.LeftOutWarning(),
+            "2 pictures were left out: their JPEG data is too short to hold the frames their headers give; "
+            "1 picture was left out: it is placed wholly off the sheet; "
+            "1 header or footer line was cut: it passes the room the item may take");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/process_memory.h"
 #include "platform/streams.h"
 #include "platform/text.h"
 #include "readers/html/element_tree.h"
@@ -177,6 +178,26 @@ TEST(MarkupTree, MarkupToTree) {
       {"<td a=\"\" b='' nowrap></td>", "td[nowrap=]", {}},
       {"<a href=\"x?a=1&amp;b=2\" title=\"&#65;\">l</a>", "a[href=x?a=1&b=2|title=A]'l'", {}},
       {"<a href=x/>", "a[href=x]/", {}},
+      // A '>' inside a quoted value stays in the tag when the closing quote comes before the
+      // next '<'; the value's first byte opens it, after the '=' and any blanks.
+      {"<p>ALPHA <a href=\"next.html\" title=\"Next page >\">BRAVO</a> CHARLIE</p>",
+       "p'ALPHA '{a[href=next.html|title=Next page >]'BRAVO' #' CHARLIE'}", {}},
+      {"<img src=\"red.bmp\" alt=\"Map -> harbour\" width=\"120\" height=\"90\">",
+       "img[src=red.bmp|alt=Map -> harbour|width=120|height=90]/", {}},
+      {"<span title='a > b'>FOXTROT</span>", "span[title=a > b]'FOXTROT'", {}},
+      {"<input value=\"&lt;&lt; Back\" onclick=\"if (a > b) go()\">GOLF",
+       "input[value=<< Back|onclick=if (a > b) go()]/ #'GOLF'", {}},
+      {"<a title=\"it's > that\" b='\">'>t</a>", "a[title=it's > that|b=\">]'t'", {}},
+      {"<td a=\"1>\"b=\"2>\"></td>", "td[a=1>|b=2>]", {}},
+      {"<a title= \"x > y\">t</a>", "a[\"x > y\"=]'t'", {}},
+      {"<script src=\"a>b.js\">if (a<b) x();</script><p>y</p>", "script[src=a>b.js]'if (a<b) x();' p'y'", {}},
+      // A quote that is no value's first byte, one without its closing quote before the next '<',
+      // and one closed only after a '<', open nothing: the tag ends at its first '>'.
+      {"<p class=a\"b>He said \"hi\" to LIMA</p>", "p[class=a\"b]'He said \"hi\" to LIMA'", {}},
+      {"<a href=x?a=\"b>c\">t</a>", "a[href=x?a=\"b]'c\">t'", {}},
+      {"<p title=\"stray>JULIET</p><p>KILO</p>", "p[title=stray]'JULIET' p'KILO'", {}},
+      {"<p title=\"a < b > c\">LIMA</p>", "p[title=a < b ]' c\">LIMA'", {}},
+      {"<p title='x > y", "p[title='x ]' y'", {2}},
       // Own text, text nodes and blanks between children (one soft space).
       {"<p>x <b>y</b> <i>z</i></p>", "p'x '{b'y' #'\x1F' i'z'}", {}},
       {"<p>x <b>y</b>&nbsp;<i>z</i></p>", "p'x '{b'y' #'\xC2\xA0' i'z'}", {}},
@@ -207,6 +228,55 @@ TEST(MarkupTree, MarkupToTree) {
     const Parsed parsed = ParseMarkup(c.markup, c.htmlMode, c.textNodes);
     EXPECT_EQ(parsed.tree, c.tree) << c.markup;
     EXPECT_EQ(parsed.errors, c.errors) << c.markup;
+  }
+}
+
+// Pages of many quotes that open no value, or open one that a later tag closes: each tag is read
+// once, and a page eight times as long costs about eight times as much, not 64.
+TEST(MarkupTree, ManyStrayQuotesCostLinearTime) {
+  const auto repeated = [](const std::string& tag, int count) {
+    std::string page;
+    page.reserve(tag.size() * static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) page += tag;
+    return page;
+  };
+  const struct {
+    const char* tag;
+    int tagsPerCopy;  // start tags each copy makes
+  } shapes[] = {
+      {"<p title=\"x>", 1},        // no closing quote before the next '<'
+      {"<p title='x>", 1},
+      {"<p a=\"x b='y <>", 1},     // both kinds stray in one tag, before a '<' inside it
+      {"<i a=\"x>\" b='y>'>", 1},  // closed values holding '>'
+      {"<i title=\"x<b>w\">", 1},  // closed only after a '<': stray
+  };
+  constexpr int kCopies = 100000;
+  // As the converter runs, so that a large page's memory costs no more page faults per byte than a
+  // small one's.
+  KeepFreedMemoryForNextDocuments();
+  for (const auto& shape : shapes) {
+    SCOPED_TRACE(shape.tag);
+    const auto seconds = [&shape](const std::string& page, int copies) {
+      TWPCustomXMLInterface parser;
+      parser.HTMLMode = true;
+      int starts = 0;
+      parser.OnStartElement = [&starts](TWPCustomXMLInterface&, const std::string&, TWPXMLAttributeList*, bool) {
+        ++starts;
+      };
+      TMemoryStream stream(page);
+      const double start = test::CpuSeconds();
+      parser.LoadFromStream(stream);
+      const double spent = test::CpuSeconds() - start;
+      EXPECT_EQ(starts, copies * shape.tagsPerCopy);
+      return spent;
+    };
+    const std::string large = repeated(shape.tag, kCopies), small = repeated(shape.tag, kCopies / 8);
+    double fewest = 1e9, most = 1e9;
+    for (int round = 0; round < 5; ++round) {
+      fewest = std::min(fewest, seconds(small, kCopies / 8));
+      most = std::min(most, seconds(large, kCopies));
+    }
+    EXPECT_LT(most, 24 * fewest) << fewest << " " << most;
   }
 }
 
@@ -383,6 +453,10 @@ TEST(MarkupTree, CharsetLabelsAndDeclarations) {
     EXPECT_EQ(DeclaredCodePage(p.page), p.codePage) << p.page;
   }
   // Unclosed or nested meta tags are each read once: the search stays linear in the page.
+  // Memory is kept as the converter keeps it: otherwise each large run maps fresh pages of the
+  // system while a small one reuses what the last run freed, and on a busy machine the page
+  // faults alone make the large run look many times as dear.
+  KeepFreedMemoryForNextDocuments();
   std::string metas;
   for (int i = 0; i < 300000; ++i) metas += "<meta ";
   // Linear work makes eight times the page take about eight times as long, quadratic work 64

@@ -72,6 +72,52 @@ size_t ConditionalMarkerEnd(const char* buf, size_t i) {
   return 0;
 }
 
+// Where a tag's scan stands among its attributes: a quote opens a value only as the value's first
+// byte, after the '=' and any blanks; one inside a name or an unquoted value ("class=a"b") is a
+// character of it.
+enum class TagPlace { Name, ValueStart, UnquotedValue };
+
+// The position of the quote that closes the value whose opening quote is at buf[i], or 0 when a
+// '<' or the page's end comes first: the quote is then a stray one and opens nothing, so that the
+// tag still ends at its '>' rather than swallowing the markup after it. A look-ahead that fails
+// stops at that '<', and no quote of its kind lies before it, so no later look-ahead for that
+// quote reads the same bytes again: a page of many stray quotes stays linear.
+size_t QuotedValueEnd(const char* buf, size_t i) {
+  const char quote = buf[i];
+  for (size_t j = i + 1; buf[j] != 0; ++j) {
+    if (buf[j] == quote) return j;
+    if (buf[j] == '<') return 0;
+  }
+  return 0;
+}
+
+// Steps over the byte at buf[i] inside a tag (one that does not end it) and returns where the
+// scan goes on: past the whole value when a quote opens one here, so that a '>' in a quoted
+// value ("title="Next page >"", "onclick="if (a > b) go()"") stays in the tag, as a browser
+// reads it; scripts and titles hold one often.
+size_t StepInTag(const char* buf, size_t i, TagPlace& place) {
+  const char c = buf[i];
+  switch (place) {
+    case TagPlace::Name:
+      if (c == '=') place = TagPlace::ValueStart;
+      break;
+    case TagPlace::ValueStart:
+      if (IsTagSpace(c)) break;
+      place = TagPlace::UnquotedValue;
+      if (c == '"' || c == '\'') {
+        if (const size_t close = QuotedValueEnd(buf, i); close != 0) {
+          place = TagPlace::Name;
+          return close + 1;
+        }
+      }
+      break;
+    case TagPlace::UnquotedValue:
+      if (IsTagSpace(c)) place = TagPlace::Name;
+      break;
+  }
+  return i + 1;
+}
+
 // The style sheet text of a style element: pages wrap it in "<!--" and "-->" so that browsers
 // without style support show none of it; the markers are no part of the sheet.
 std::string EmbeddedSheetText(std::string_view raw) {
@@ -150,6 +196,7 @@ void TWPCustomXMLInterface::Parse() {
   size_t start = 0;
   size_t i = 0;
   char last = 0;
+  TagPlace tagPlace = TagPlace::Name;
   std::string rawTextOpen;  // the raw-text element the input ended in
   UnclosedAtEnd.clear();
   while (buf[i] != 0) {
@@ -168,6 +215,7 @@ void TWPCustomXMLInterface::Parse() {
         if ((buf[i] == 'd' || buf[i] == 'D') && StartsWithText(buf + i, "DOCTYPE")) {
           --i;  // the declaration is read as a tag named "!DOCTYPE"
           state = TokenKind::Tag;
+          tagPlace = TagPlace::Name;
           last = 0;
         } else if (const size_t close = ConditionalMarkerEnd(buf, i); close != 0) {
           // "<![if ...]>" and "<![endif]>" bracket what older browsers show: markers, not
@@ -186,6 +234,7 @@ void TWPCustomXMLInterface::Parse() {
         }
       } else {
         state = TokenKind::Tag;
+        tagPlace = TagPlace::Name;
         last = 0;
       }
       start = i;
@@ -231,7 +280,7 @@ void TWPCustomXMLInterface::Parse() {
       continue;
     }
     last = c;
-    ++i;
+    i = state == TokenKind::Tag ? StepInTag(buf, i, tagPlace) : i + 1;
   }
   // The zero bytes appended to the input end it: what is pending is handed over as it stands.
   Flush(state, start, i - start);

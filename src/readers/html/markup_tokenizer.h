@@ -5,13 +5,15 @@
 //
 // This is deliberately not an HTML5 parser: a comment ends at the first "->", a single quote
 // inside a word opens no value, and so on. Documents are laid out by these rules, so they are
-// kept. A '<' that opens no markup (not followed by a letter, '/', '!' or '?') is text. A "</"
-// not followed by a letter or '>', and a "<!" that begins no "<!--" comment, no DOCTYPE and no
-// conditional marker, is a bogus comment that ends at the next '>' (or the page's end, without
-// a warning) and shows nothing; only the second is handed on as a comment. The page
-// is read as UTF-8 text (converted from the character set it declares first), and the text of a
-// script or style element is taken as it stands, up to its end tag: a style element's text,
-// without the comment markers that may wrap it, is an embedded style sheet.
+// kept. A '>' inside a quoted attribute value stays in its tag when the value's closing quote
+// comes before the next '<'; a stray quote opens nothing. A '<' that opens no markup (not
+// followed by a letter, '/', '!' or '?') is text. A "</" not followed by a letter or '>', and a
+// "<!" that begins no "<!--" comment, no DOCTYPE and no conditional marker, is a bogus comment
+// that ends at the next '>' (or the page's end, without a warning) and shows nothing; only the
+// second is handed on as a comment. The page is read as UTF-8 text (converted from the character
+// set it declares first), and the text of a script or style element is taken as it stands, up to
+// its end tag: a style element's text, without the comment markers that may wrap it, is an
+// embedded style sheet.
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -84,7 +84,12 @@ uint8_t TWPRtfReader::ApplyProperty(std::string_view word, int32_t id, int32_t p
   const bool hadPageBreak = CurrentPar && (CurrentPar->Flags & pfPageBreakBefore);
   const PTParagraph beforeBreak = CurrentPar;
   const uint8_t result = TRtfScanner::ApplyProperty(word, id, parameter);
-  if (sectionBreak && CurrentPar && !FInTable && EndsParagraphs(FState)) {
+  // The section starts at the paragraph its break marked: the current one outside a table, and
+  // between rows too (a row's end leaves the table's state set until "pard"), where the break
+  // marks the paragraph after the row. Inside a row the mark goes to the row's first cell, and
+  // the next section's kind must not take a page break out of a row or put one into it.
+  const bool betweenRows = FInTable && !FInCellText && FCellIndex == 0;
+  if (sectionBreak && CurrentPar && (!FInTable || betweenRows) && EndsParagraphs(FState)) {
     FSectionStartId = CurrentPar->UniqueId;
     FSectionStartKeepsBreak = CurrentPar == beforeBreak && hadPageBreak;
   }

@@ -66,6 +66,19 @@ TEST(RtfSections, OnlyContinuousBreaksRunOn) {
       {R"(a\par\page\sect\sectd\sbknone b\par)", {false, true, false}},
       // The kind belongs to the section it starts: one after text changes nothing.
       {R"(a\sect\sectd b\sbknone c\par)", {false, true, false}},
+      // A break right after a row starts its section at the paragraph after the row, never at a
+      // cell of the row.
+      {R"(a\par\trowd\cellx1000\cellx2000\pard\intbl c\cell d\cell\row\sect\sectd\sbknone\pard b\par)",
+       {false, false, false, false, false}},
+      {R"(a\par\trowd\cellx1000\cellx2000\pard\intbl c\cell d\cell\row\sect\sectd\pard b\par)",
+       {false, false, false, true, false}},
+      {R"(a\par\trowd\cellx1000\pard\intbl c\cell\row\sect\sectd\sbkpage\pard b\par)",
+       {false, false, true, false}},
+      {R"(a\par\trowd\cellx1000\pard\intbl c\cell\row\pard\sect\sectd\sbknone\pard b\par)",
+       {false, false, false, false}},
+      // A break inside a row starts the row on a page, whatever kind the next section has.
+      {R"(a\par\trowd\cellx1000\cellx2000\pard\intbl c\cell\sect\sectd\sbknone d\cell\row\pard b\par)",
+       {false, true, false, false, false}},
   };
   for (const auto& c : cases) {
     auto e = LoadRtf(std::string(R"({\rtf1\sectd\sbknone )") + c.body + "}");
