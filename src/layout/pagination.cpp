@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "layout/field_texts.h"
 #include "layout/rtf_text_paint.h"
 #include "model/field_objects.h"
 #include "model/header_footers.h"
@@ -779,6 +780,8 @@ int32_t TWPRTFTextPaint::CalcTotalTextHeight(PTParagraph chain) {
     // (once per painted page) and leaves both alone.
     ForgetLastPage();
     ++StoreGeneration;
+    // The body's pages, and what its headers and footers show of them, are made anew.
+    headerFooterPageLayouts_.clear();
   }
   if (Loading || PaginationHold || (PaintFlags & pfOff) || UpdateLockByte) return 0;
   int32_t h;
@@ -1011,6 +1014,8 @@ void TWPRTFTextPaint::HeaderFooterReserves(int32_t page, int64_t bodyHeight, int
 }
 
 void TWPRTFTextPaint::FormatHeaderFooters() {
+  // Laid out for no printed page: the page printer lays each item out again for its page.
+  headerFooterPageLayouts_.clear();
   if (!HeaderFooters) return;
   struct KindReset {
     uint8_t& kind;
@@ -1171,8 +1176,41 @@ void TWPRTFTextPaint::FormatHeaderFooterItem(TWPSpecialTextProperty& item) {
   layOut();
 }
 
+TWPRTFTextPaint::THeaderFooterPageInputs TWPRTFTextPaint::HeaderFooterPageInputs(const TWPSpecialTextProperty& item) {
+  THeaderFooterPageInputs inputs{item.Paragraphs, PaintFlags, LayoutInch, Header->ResX, Header->ResY, {}};
+  if (!Objects) return inputs;
+  // Each field measured as the page's painting measures it (the layout measured it so too).
+  for (PTParagraph p = item.Paragraphs; p; p = p->Next) {
+    if (!(p->Flags & pfHasMeasuredField)) continue;
+    for (PTLine l = p->FirstLine; l; l = l->Next) {
+      if (!l->Attrs || !l->Text) continue;
+      for (int32_t i = 0; i < l->Len; ++i) {
+        TAttr a = l->Attrs[i];
+        const uint8_t code = l->Text[i];
+        if (!(a.Flags & Bit(afsIsObject)) || code < TextCodeObject || code > TextCodeObjectEnd) continue;
+        TTextObj* obj = Objects->FindObjectById(static_cast<int32_t>(a.Id));
+        if (!obj || obj->Kind != 0 || !dynamic_cast<TWPObjectField*>(obj->Obj.get())) continue;
+        int32_t width = a.Width, height = a.Height, ascent = a.Ascent;
+        MeasureEmbeddedObject(*this, *obj, a, p, l, i, width, height, ascent, true);
+        inputs.Fields.insert(inputs.Fields.end(), {width, height, ascent});
+      }
+    }
+  }
+  return inputs;
+}
+
+void TWPRTFTextPaint::FormatHeaderFooterForPage(TWPSpecialTextProperty& item) {
+  // Pages whose numbers measure alike (1 to 9, 10 to 99, ...) share one layout; every other
+  // layout decides the item's sizes afresh, as for a page printed alone.
+  const auto last = headerFooterPageLayouts_.find(&item);
+  if (last != headerFooterPageLayouts_.end() && last->second == HeaderFooterPageInputs(item)) return;
+  FormatHeaderFooterItem(item);
+  headerFooterPageLayouts_[&item] = HeaderFooterPageInputs(item);
+}
+
 int32_t TWPRTFTextPaint::FormatHeaderFooter(PTParagraph chain) {
   if (Loading || !chain) return 0;
+  ++headerFooterLayouts_;
   TRestore<uint8_t> formatting(HeaderFooterFormatting, 1);
   // Each paragraph is broken at the top the paragraphs before it give it, as pagination then
   // places it: a picture placed at an earlier paragraph meets its lines where they stand. The

@@ -51,7 +51,8 @@ class TPagePainter {
 
  private:
   bool PaintsItem(TWPSpecialTextProperty* item, int32_t pageIndex, bool lastPage, uint8_t lastPageBit) const;
-  // Formats a header or footer item for this page, as pagination formatted it.
+  // Formats a header or footer item for this page, as pagination formatted it (or keeps the
+  // layout it had for an earlier page, where the item measures as it did there).
   void FormatItem(TWPSpecialTextProperty& item);
   // Paints the chain's lines that lie within [from, to) of its own y (clipped header or footer);
   // the lines with text left outside are counted for the file's warning.
@@ -69,11 +70,12 @@ bool TPagePainter::PaintsItem(TWPSpecialTextProperty* item, int32_t pageIndex, b
 }
 
 void TPagePainter::FormatItem(TWPSpecialTextProperty& item) {
-  // Formatted under this page's numbering: its page fields take their widths as printed here.
-  // Its lines are broken from the text area's own left, as pagination broke them, not from where
+  // Formatted under this page's numbering: its page fields take their widths as printed here, and
+  // an item whose fields measure as they did for the page it was last formatted for stays as it
+  // is. Its lines are broken from the text area's own left, as pagination broke them, not from where
   // the page is painted: the pictures placed in it stand apart from that origin.
   TRestore<int32_t> origin(e_.PaintOriginX, 0);
-  e_.FormatHeaderFooterItem(item);
+  e_.FormatHeaderFooterForPage(item);
 }
 
 void TPagePainter::PaintChain(TWPSpecialTextProperty& item, int64_t from, int64_t to) {

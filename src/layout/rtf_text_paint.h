@@ -425,6 +425,15 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
   // they give way to its lines, shrinking by just what is too much, and are left out (counted
   // for the warning) when the lines alone fill the room.
   void FormatHeaderFooterItem(TWPSpecialTextProperty& item);
+  // FormatHeaderFooterItem for the page the page printer paints, under that page's numbering.
+  // The layout the item last had for a printed page stands when nothing it was made from has
+  // changed since (its page fields measure as they did, and neither the document nor the item
+  // was laid out again): the item then costs no layout on that page. Its fields still print the
+  // page's own texts, which are taken when painting.
+  void FormatHeaderFooterForPage(TWPSpecialTextProperty& item);
+  // How many times a header's or footer's text was laid out (FormatHeaderFooter): the work the
+  // items cost per printed page.
+  uint64_t HeaderFooterLayoutCount() const { return headerFooterLayouts_; }
   // The height a header's or footer's text may take on a page whose body is body high: at most
   // MaxHeaderFooterReserve of the body, plus the part of the page's margin (top for a header,
   // bottom for a footer) that the item, at distance from the sheet's edge, prints in; all in one
@@ -472,6 +481,22 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
   std::function<bool()> HeightCheckHook;
 
  private:
+  // What the layout a header or footer item had for a printed page was made from: what may differ
+  // from one page to the next (the size of each of its fields, in the order of its text) and what
+  // may change between pages without the document being paginated again. Layouts for other
+  // purposes (a reformat, a pagination of the body) drop them all.
+  struct THeaderFooterPageInputs {
+    PTParagraph Chain = nullptr;
+    TEnginePaintFlags Flags = 0;
+    int32_t LayoutInch = 0, ResX = 0, ResY = 0;
+    std::vector<int32_t> Fields;  // width, height and ascent of each field
+    bool operator==(const THeaderFooterPageInputs&) const = default;
+  };
+  THeaderFooterPageInputs HeaderFooterPageInputs(const TWPSpecialTextProperty& item);
+  // Keys are compared, never followed.
+  std::unordered_map<const TWPSpecialTextProperty*, THeaderFooterPageInputs> headerFooterPageLayouts_;
+  uint64_t headerFooterLayouts_ = 0;
+
   // The first and last cell of par's row. Cells are painted in order, so the row found for the
   // previous cell serves the next one of the same row; walking the row for every cell line made
   // a wide row quadratic.
