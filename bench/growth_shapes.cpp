@@ -52,14 +52,15 @@ std::string HeaderDocument(int paragraphs) {
   return rtf + "}";
 }
 
-// A header of as many one-word lines over 200 pages of one word each: about 24 of its lines fit
-// the room a header may take, the rest are cut on every page.
+// A header of as many one-word lines over 200 pages of a paragraph each: about 24 of its lines
+// fit the room a header may take, the rest are cut on every page.
 std::string HeaderLinesDocument(int lines) {
+  TProse prose;
   std::string rtf(kRtfHead);
   rtf += "{\\header";
   for (int i = 0; i < lines; ++i) rtf += "\\pard H" + Num(i) + "\\par\n";
   rtf += "}\n";
-  for (int i = 0; i < 200; ++i) rtf += "\\pard body" + Num(i) + (i < 199 ? "\\page\n" : "\\par\n");
+  for (int i = 0; i < 200; ++i) rtf += "\\pard " + prose.Words(400) + (i < 199 ? "\\page\n" : "\\par\n");
   return rtf + "}";
 }
 
