@@ -1177,7 +1177,7 @@ void TWPRTFTextPaint::FormatHeaderFooterItem(TWPSpecialTextProperty& item) {
 }
 
 TWPRTFTextPaint::THeaderFooterPageInputs TWPRTFTextPaint::HeaderFooterPageInputs(const TWPSpecialTextProperty& item) {
-  THeaderFooterPageInputs inputs{item.Paragraphs, PaintFlags, LayoutInch, Header->ResX, Header->ResY, {}};
+  THeaderFooterPageInputs inputs{item.Paragraphs, PaintFlags, LayoutInch, Zooming, Header->ResX, Header->ResY, {}};
   if (!Objects) return inputs;
   // Each field measured as the page's painting measures it (the layout measured it so too).
   for (PTParagraph p = item.Paragraphs; p; p = p->Next) {
@@ -1200,12 +1200,17 @@ TWPRTFTextPaint::THeaderFooterPageInputs TWPRTFTextPaint::HeaderFooterPageInputs
 }
 
 void TWPRTFTextPaint::FormatHeaderFooterForPage(TWPSpecialTextProperty& item) {
+  if (StoreGeneration != pageLayoutsStoreGeneration_ || TextGeneration != pageLayoutsTextGeneration_)
+    headerFooterPageLayouts_.clear();
   // Pages whose numbers measure alike (1 to 9, 10 to 99, ...) share one layout; every other
   // layout decides the item's sizes afresh, as for a page printed alone.
   const auto last = headerFooterPageLayouts_.find(&item);
-  if (last != headerFooterPageLayouts_.end() && last->second == HeaderFooterPageInputs(item)) return;
-  FormatHeaderFooterItem(item);
-  headerFooterPageLayouts_[&item] = HeaderFooterPageInputs(item);
+  if (last == headerFooterPageLayouts_.end() || !(last->second == HeaderFooterPageInputs(item))) {
+    FormatHeaderFooterItem(item);
+    headerFooterPageLayouts_[&item] = HeaderFooterPageInputs(item);
+  }
+  pageLayoutsStoreGeneration_ = StoreGeneration;
+  pageLayoutsTextGeneration_ = TextGeneration;
 }
 
 int32_t TWPRTFTextPaint::FormatHeaderFooter(PTParagraph chain) {

@@ -34,9 +34,8 @@ int32_t ChainBottom(PTParagraph chain) {
 }
 
 // The bottom of a formatted header or footer: its last line, or a picture placed in it that
-// reaches lower.
-int32_t ItemBottom(TWPSpecialTextProperty& item) {
-  item.UpdateTextHeight();
+// reaches lower (as measured when the item was formatted).
+int32_t ItemBottom(const TWPSpecialTextProperty& item) {
   return std::max(ChainBottom(item.Paragraphs), item.PlacedHeight);
 }
 

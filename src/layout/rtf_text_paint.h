@@ -488,13 +488,16 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
   struct THeaderFooterPageInputs {
     PTParagraph Chain = nullptr;
     TEnginePaintFlags Flags = 0;
-    int32_t LayoutInch = 0, ResX = 0, ResY = 0;
+    int32_t LayoutInch = 0, Zooming = 0, ResX = 0, ResY = 0;
     std::vector<int32_t> Fields;  // width, height and ascent of each field
     bool operator==(const THeaderFooterPageInputs&) const = default;
   };
   THeaderFooterPageInputs HeaderFooterPageInputs(const TWPSpecialTextProperty& item);
   // Keys are compared, never followed.
   std::unordered_map<const TWPSpecialTextProperty*, THeaderFooterPageInputs> headerFooterPageLayouts_;
+  // The store's and the text's generations when the page printer last formatted an item: a record
+  // made or freed since (an edit of an item's text, say) leaves no layout kept for a page.
+  uint32_t pageLayoutsStoreGeneration_ = 0, pageLayoutsTextGeneration_ = 0;
   uint64_t headerFooterLayouts_ = 0;
 
   // The first and last cell of par's row. Cells are painted in order, so the row found for the
