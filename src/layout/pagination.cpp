@@ -1126,9 +1126,23 @@ void TWPRTFTextPaint::FormatHeaderFooterItem(TWPSpecialTextProperty& item) {
   int64_t excess = item.TextHeight - room;
   int64_t excessTw = excessTwips();
 
+  // The layouts below change only the pictures. A paragraph that holds none keeps the lines this
+  // layout gave it, the lines past the room among them, unless a picture placed in the text may
+  // reach it.
+  std::unordered_set<const TParagraph*> holding;
+  bool placed = false;
+  ForEachHeaderFooterPicture(*Objects, item.Paragraphs, [&](TTextObj& obj, PTParagraph p, PTLine, int32_t) {
+    holding.insert(p);
+    placed = placed || obj.Kind == 1;
+  });
+  const auto layOutPictures = [&] {
+    LayOutHeaderFooter(item.Paragraphs, placed ? nullptr : &holding);
+    item.UpdateTextHeight();
+  };
+
   // When the lines alone fill the room, no picture is kept.
   for (const THeaderFooterPicture& p : shown) p.Obj->LeftOut = 1;
-  layOut();
+  layOutPictures();
   const bool linesFill = item.TextHeight >= room;
   for (const THeaderFooterPicture& p : shown) {
     p.Obj->LeftOut = 0;
@@ -1147,7 +1161,7 @@ void TWPRTFTextPaint::FormatHeaderFooterItem(TWPSpecialTextProperty& item) {
       if (p.Height > excess && (!lowest || p.Bottom > lowest->Bottom)) lowest = &p;
     if (!lowest) break;
     shrink(*lowest, Clamp32(lowest->Drawn.Height - excessTw));
-    layOut();
+    layOutPictures();
     if (item.TextHeight <= room) return;
     shown = pictures();
     excess = item.TextHeight - room;
@@ -1160,7 +1174,7 @@ void TWPRTFTextPaint::FormatHeaderFooterItem(TWPSpecialTextProperty& item) {
   const auto scaleAll = [&](double factor) {
     for (const THeaderFooterPicture& p : shown)
       shrink(p, static_cast<int32_t>(std::max(1.0, std::floor(p.Drawn.Height * factor))));
-    layOut();
+    layOutPictures();
   };
   double fits = 0, tooTall = 1;
   for (int round = 0; round < kMaxPictureRounds; ++round) {
@@ -1173,7 +1187,7 @@ void TWPRTFTextPaint::FormatHeaderFooterItem(TWPSpecialTextProperty& item) {
     return;
   }
   for (const THeaderFooterPicture& p : shown) LeaveOutHeaderFooterPicture(*p.Obj);
-  layOut();
+  layOutPictures();
 }
 
 TWPRTFTextPaint::THeaderFooterPageInputs TWPRTFTextPaint::HeaderFooterPageInputs(const TWPSpecialTextProperty& item) {
@@ -1213,7 +1227,9 @@ void TWPRTFTextPaint::FormatHeaderFooterForPage(TWPSpecialTextProperty& item) {
   pageLayoutsTextGeneration_ = TextGeneration;
 }
 
-int32_t TWPRTFTextPaint::FormatHeaderFooter(PTParagraph chain) {
+int32_t TWPRTFTextPaint::FormatHeaderFooter(PTParagraph chain) { return LayOutHeaderFooter(chain, nullptr); }
+
+int32_t TWPRTFTextPaint::LayOutHeaderFooter(PTParagraph chain, const std::unordered_set<const TParagraph*>* again) {
   if (Loading || !chain) return 0;
   ++headerFooterLayouts_;
   TRestore<uint8_t> formatting(HeaderFooterFormatting, 1);
@@ -1223,9 +1239,11 @@ int32_t TWPRTFTextPaint::FormatHeaderFooter(PTParagraph chain) {
   int64_t top = 0, row = -1;  // row: the tallest cell so far while in a row
   for (PTParagraph p = chain; p; p = p->Next) {
     if (p->FirstLine) p->FirstLine->Y = Clamp32(top);
-    MeasureParagraph(p);
-    uint8_t result = 0;
-    FormatParagraph(p, false, result);
+    if (!again || again->contains(p)) {
+      MeasureParagraph(p);
+      uint8_t result = 0;
+      FormatParagraph(p, false, result);
+    }
     const int64_t height = (p->Flags & kHiddenPar) ? 0 : ParHeight(p);
     if ((p->Flags & pfTableCell) && (row >= 0 || (p->Flags & pfCellHasNext))) {
       row = std::max(row, height);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "layout/float_placement.h"
@@ -493,6 +494,9 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
     bool operator==(const THeaderFooterPageInputs&) const = default;
   };
   THeaderFooterPageInputs HeaderFooterPageInputs(const TWPSpecialTextProperty& item);
+  // FormatHeaderFooter, laying out again only the paragraphs of again (all of them without it):
+  // the others keep the lines they have.
+  int32_t LayOutHeaderFooter(PTParagraph chain, const std::unordered_set<const TParagraph*>* again);
   // Keys are compared, never followed.
   std::unordered_map<const TWPSpecialTextProperty*, THeaderFooterPageInputs> headerFooterPageLayouts_;
   // The store's and the text's generations when the page printer last formatted an item: a record
