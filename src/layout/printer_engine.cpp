@@ -71,8 +71,8 @@ bool TPagePainter::PaintsItem(TWPSpecialTextProperty* item, int32_t pageIndex, b
 void TPagePainter::FormatItem(TWPSpecialTextProperty& item) {
   // Formatted under this page's numbering: its page fields take their widths as printed here, and
   // an item whose fields measure as they did for the page it was last formatted for stays as it
-  // is. Its lines are broken from the text area's own left, as pagination broke them, not from where
-  // the page is painted: the pictures placed in it stand apart from that origin.
+  // is. Its lines are broken from the text area's own left, as pagination broke them, not from
+  // where the page is painted: the pictures placed in it stand apart from that origin.
   TRestore<int32_t> origin(e_.PaintOriginX, 0);
   e_.FormatHeaderFooterForPage(item);
 }

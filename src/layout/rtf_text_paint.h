@@ -432,7 +432,7 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
   // was laid out again): the item then costs no layout on that page. Its fields still print the
   // page's own texts, which are taken when painting.
   void FormatHeaderFooterForPage(TWPSpecialTextProperty& item);
-  // How many times a header's or footer's text was laid out (FormatHeaderFooter): the work the
+  // How many times a header's or footer's text was laid out, in whole or in part: the work the
   // items cost per printed page.
   uint64_t HeaderFooterLayoutCount() const { return headerFooterLayouts_; }
   // The height a header's or footer's text may take on a page whose body is body high: at most
