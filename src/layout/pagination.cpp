@@ -1190,12 +1190,24 @@ void TWPRTFTextPaint::FormatHeaderFooterItem(TWPSpecialTextProperty& item) {
   layOutPictures();
 }
 
-TWPRTFTextPaint::THeaderFooterPageInputs TWPRTFTextPaint::HeaderFooterPageInputs(const TWPSpecialTextProperty& item) {
+namespace {
+
+// The paragraphs of a header's or footer's text that hold fields its layout measured.
+std::vector<PTParagraph> FieldParagraphs(PTParagraph chain) {
+  std::vector<PTParagraph> pars;
+  for (PTParagraph p = chain; p; p = p->Next)
+    if (p->Flags & pfHasMeasuredField) pars.push_back(p);
+  return pars;
+}
+
+}  // namespace
+
+TWPRTFTextPaint::THeaderFooterPageInputs TWPRTFTextPaint::HeaderFooterPageInputs(
+    const TWPSpecialTextProperty& item, const std::vector<PTParagraph>& fieldPars) {
   THeaderFooterPageInputs inputs{item.Paragraphs, PaintFlags, LayoutInch, Zooming, Header->ResX, Header->ResY, {}};
   if (!Objects) return inputs;
   // Each field measured as the page's painting measures it (the layout measured it so too).
-  for (PTParagraph p = item.Paragraphs; p; p = p->Next) {
-    if (!(p->Flags & pfHasMeasuredField)) continue;
+  for (PTParagraph p : fieldPars)
     for (PTLine l = p->FirstLine; l; l = l->Next) {
       if (!l->Attrs || !l->Text) continue;
       for (int32_t i = 0; i < l->Len; ++i) {
@@ -1209,22 +1221,27 @@ TWPRTFTextPaint::THeaderFooterPageInputs TWPRTFTextPaint::HeaderFooterPageInputs
         inputs.Fields.insert(inputs.Fields.end(), {width, height, ascent});
       }
     }
-  }
   return inputs;
 }
 
-void TWPRTFTextPaint::FormatHeaderFooterForPage(TWPSpecialTextProperty& item) {
+uint64_t TWPRTFTextPaint::FormatHeaderFooterForPage(TWPSpecialTextProperty& item) {
   if (StoreGeneration != pageLayoutsStoreGeneration_ || TextGeneration != pageLayoutsTextGeneration_)
     headerFooterPageLayouts_.clear();
   // Pages whose numbers measure alike (1 to 9, 10 to 99, ...) share one layout; every other
   // layout decides the item's sizes afresh, as for a page printed alone.
-  const auto last = headerFooterPageLayouts_.find(&item);
-  if (last == headerFooterPageLayouts_.end() || !(last->second == HeaderFooterPageInputs(item))) {
+  auto kept = headerFooterPageLayouts_.find(&item);
+  if (kept == headerFooterPageLayouts_.end() || kept->second.Inputs.Chain != item.Paragraphs ||
+      !(kept->second.Inputs == HeaderFooterPageInputs(item, kept->second.FieldPars))) {
     FormatHeaderFooterItem(item);
-    headerFooterPageLayouts_[&item] = HeaderFooterPageInputs(item);
+    THeaderFooterPageLayout layout;
+    layout.FieldPars = FieldParagraphs(item.Paragraphs);
+    layout.Inputs = HeaderFooterPageInputs(item, layout.FieldPars);
+    layout.Number = ++headerFooterPageLayoutNumber_;
+    kept = headerFooterPageLayouts_.insert_or_assign(&item, std::move(layout)).first;
   }
   pageLayoutsStoreGeneration_ = StoreGeneration;
   pageLayoutsTextGeneration_ = TextGeneration;
+  return kept->second.Number;
 }
 
 int32_t TWPRTFTextPaint::FormatHeaderFooter(PTParagraph chain) { return LayOutHeaderFooter(chain, nullptr); }

@@ -430,8 +430,9 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
   // The layout the item last had for a printed page stands when nothing it was made from has
   // changed since (its page fields measure as they did, and neither the document nor the item
   // was laid out again): the item then costs no layout on that page. Its fields still print the
-  // page's own texts, which are taken when painting.
-  void FormatHeaderFooterForPage(TWPSpecialTextProperty& item);
+  // page's own texts, which are taken when painting. Answers the number of the layout the item
+  // now has, the same for every page that keeps it.
+  uint64_t FormatHeaderFooterForPage(TWPSpecialTextProperty& item);
   // How many times a header's or footer's text was laid out, in whole or in part: the work the
   // items cost per printed page.
   uint64_t HeaderFooterLayoutCount() const { return headerFooterLayouts_; }
@@ -493,16 +494,26 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
     std::vector<int32_t> Fields;  // width, height and ascent of each field
     bool operator==(const THeaderFooterPageInputs&) const = default;
   };
-  THeaderFooterPageInputs HeaderFooterPageInputs(const TWPSpecialTextProperty& item);
+  // The inputs of the item's layout for the page being printed, its fields found in fieldPars.
+  THeaderFooterPageInputs HeaderFooterPageInputs(const TWPSpecialTextProperty& item,
+                                                 const std::vector<PTParagraph>& fieldPars);
+  // A layout of an item for a printed page: what it was made from, the paragraphs of the item's
+  // text that hold fields, and its number.
+  struct THeaderFooterPageLayout {
+    THeaderFooterPageInputs Inputs;
+    std::vector<PTParagraph> FieldPars;
+    uint64_t Number = 0;
+  };
   // FormatHeaderFooter, laying out again only the paragraphs of again (all of them without it):
   // the others keep the lines they have.
   int32_t LayOutHeaderFooter(PTParagraph chain, const std::unordered_set<const TParagraph*>* again);
   // Keys are compared, never followed.
-  std::unordered_map<const TWPSpecialTextProperty*, THeaderFooterPageInputs> headerFooterPageLayouts_;
+  std::unordered_map<const TWPSpecialTextProperty*, THeaderFooterPageLayout> headerFooterPageLayouts_;
   // The store's and the text's generations when the page printer last formatted an item: a record
-  // made or freed since (an edit of an item's text, say) leaves no layout kept for a page.
+  // made or freed since (an edit of an item's text, say) leaves no layout kept for a page, and
+  // while they stay the same the paragraphs a kept layout names are those of its text.
   uint32_t pageLayoutsStoreGeneration_ = 0, pageLayoutsTextGeneration_ = 0;
-  uint64_t headerFooterLayouts_ = 0;
+  uint64_t headerFooterLayouts_ = 0, headerFooterPageLayoutNumber_ = 0;
 
   // The first and last cell of par's row. Cells are painted in order, so the row found for the
   // previous cell serves the next one of the same row; walking the row for every cell line made
