@@ -52,6 +52,18 @@ std::string HeaderDocument(int paragraphs) {
   return rtf + "}";
 }
 
+// A header of as many one-word lines over 200 pages of a paragraph each: about 24 of its lines
+// fit the room a header may take, the rest are cut on every page.
+std::string HeaderLinesDocument(int lines) {
+  TProse prose;
+  std::string rtf(kRtfHead);
+  rtf += "{\\header";
+  for (int i = 0; i < lines; ++i) rtf += "\\pard H" + Num(i) + "\\par\n";
+  rtf += "}\n";
+  for (int i = 0; i < 200; ++i) rtf += "\\pard " + prose.Words(400) + (i < 199 ? "\\page\n" : "\\par\n");
+  return rtf + "}";
+}
+
 // A bookmark around the first word of every paragraph.
 std::string BookmarkDocument(int bookmarks) {
   TProse prose;
@@ -335,6 +347,7 @@ const std::vector<TGrowthShape>& GrowthShapes() {
       {"onepar-floats-html", ".html", "pictures", 500, OneParagraphFloatsHtml},
       {"captioned-floats-html", ".html", "paragraphs", 500, CaptionedFloatsHtml},
       {"tiny-floats-html", ".html", "pictures", 4000, OneParagraphTinyFloatsHtml},
+      {"header-lines", ".rtf", "header lines", 400, HeaderLinesDocument},
   };
   return shapes;
 }

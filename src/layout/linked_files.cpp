@@ -85,6 +85,16 @@ std::optional<TPictureHeader> PictureHeaderSize(const std::string& path) { retur
 
 namespace {
 
+// The object's entry in the engine's list takes the size a loader gave the object. A header's
+// or footer's picture laid out before its file was loaded started its layouts from a stand-in
+// size: that start goes with it, so the next layout starts from the loaded size.
+void TakeLoadedSize(TTextObj* entry, int32_t widthTW, int32_t heightTW) {
+  if (!entry) return;
+  entry->Width = widthTW;
+  entry->Height = heightTW;
+  entry->HeaderFooterGiven.reset();
+}
+
 enum class TLinkLoad { Loaded, LeftOut, Failed };
 
 // Loads the file at path, a picture of dataType, into obj through the budget (the object
@@ -158,10 +168,7 @@ bool LoadFoundPicture(TWPLinkedObject& obj, const std::string& path, const TLink
     obj.SetHeightTW(width != 0 && naturalWidth > 0 ? std::max(0, MulDiv(width, naturalHeight, naturalWidth))
                                                    : naturalHeight);
   }
-  if (TTextObj* entry = obj.LinkedTextObject()) {
-    entry->Width = obj.WidthTW();
-    entry->Height = obj.HeightTW();
-  }
+  TakeLoadedSize(obj.LinkedTextObject(), obj.WidthTW(), obj.HeightTW());
   return load == TLinkLoad::Loaded;
 }
 
@@ -264,10 +271,7 @@ void TWPObjectLink::TakeNaturalSize() {
   obj_->SetWidthTW(obj_->GetNaturalWidth());
   obj_->SetHeightTW(obj_->GetNaturalHeight());
   obj_->SizeSet = true;
-  if (TTextObj* entry = obj_->TextObject) {
-    entry->Width = obj_->WidthTW();
-    entry->Height = obj_->HeightTW();
-  }
+  TakeLoadedSize(obj_->TextObject, obj_->WidthTW(), obj_->HeightTW());
 }
 
 void TWPObjectLink::DropLoadedData() {

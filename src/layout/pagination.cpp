@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "layout/field_texts.h"
 #include "layout/rtf_text_paint.h"
 #include "model/field_objects.h"
 #include "model/header_footers.h"
@@ -790,6 +791,8 @@ int32_t TWPRTFTextPaint::CalcTotalTextHeight(PTParagraph chain) {
     // (once per painted page) and leaves both alone.
     ForgetLastPage();
     ++StoreGeneration;
+    // The body's pages, and what its headers and footers show of them, are made anew.
+    headerFooterPageLayouts_.clear();
   }
   if (Loading || PaginationHold || (PaintFlags & pfOff) || UpdateLockByte) return 0;
   int32_t h;
@@ -1022,6 +1025,8 @@ void TWPRTFTextPaint::HeaderFooterReserves(int32_t page, int64_t bodyHeight, int
 }
 
 void TWPRTFTextPaint::FormatHeaderFooters() {
+  // Laid out for no printed page: the page printer lays each item out again for its page.
+  headerFooterPageLayouts_.clear();
   if (!HeaderFooters) return;
   struct KindReset {
     uint8_t& kind;
@@ -1132,9 +1137,23 @@ void TWPRTFTextPaint::FormatHeaderFooterItem(TWPSpecialTextProperty& item) {
   int64_t excess = item.TextHeight - room;
   int64_t excessTw = excessTwips();
 
+  // The layouts below change only the pictures. A paragraph that holds none keeps the lines this
+  // layout gave it, the lines past the room among them, unless a picture placed in the text may
+  // reach it.
+  std::unordered_set<const TParagraph*> holding;
+  bool placed = false;
+  ForEachHeaderFooterPicture(*Objects, item.Paragraphs, [&](TTextObj& obj, PTParagraph p, PTLine, int32_t) {
+    holding.insert(p);
+    placed = placed || obj.Kind == 1;
+  });
+  const auto layOutPictures = [&] {
+    LayOutHeaderFooter(item.Paragraphs, placed ? nullptr : &holding);
+    item.UpdateTextHeight();
+  };
+
   // When the lines alone fill the room, no picture is kept.
   for (const THeaderFooterPicture& p : shown) p.Obj->LeftOut = 1;
-  layOut();
+  layOutPictures();
   const bool linesFill = item.TextHeight >= room;
   for (const THeaderFooterPicture& p : shown) {
     p.Obj->LeftOut = 0;
@@ -1153,7 +1172,7 @@ void TWPRTFTextPaint::FormatHeaderFooterItem(TWPSpecialTextProperty& item) {
       if (p.Height > excess && (!lowest || p.Bottom > lowest->Bottom)) lowest = &p;
     if (!lowest) break;
     shrink(*lowest, Clamp32(lowest->Drawn.Height - excessTw));
-    layOut();
+    layOutPictures();
     if (item.TextHeight <= room) return;
     shown = pictures();
     excess = item.TextHeight - room;
@@ -1166,7 +1185,7 @@ void TWPRTFTextPaint::FormatHeaderFooterItem(TWPSpecialTextProperty& item) {
   const auto scaleAll = [&](double factor) {
     for (const THeaderFooterPicture& p : shown)
       shrink(p, static_cast<int32_t>(std::max(1.0, std::floor(p.Drawn.Height * factor))));
-    layOut();
+    layOutPictures();
   };
   double fits = 0, tooTall = 1;
   for (int round = 0; round < kMaxPictureRounds; ++round) {
@@ -1179,11 +1198,68 @@ void TWPRTFTextPaint::FormatHeaderFooterItem(TWPSpecialTextProperty& item) {
     return;
   }
   for (const THeaderFooterPicture& p : shown) LeaveOutHeaderFooterPicture(*p.Obj);
-  layOut();
+  layOutPictures();
 }
 
-int32_t TWPRTFTextPaint::FormatHeaderFooter(PTParagraph chain) {
+namespace {
+
+// The paragraphs of a header's or footer's text that hold fields its layout measured.
+std::vector<PTParagraph> FieldParagraphs(PTParagraph chain) {
+  std::vector<PTParagraph> pars;
+  for (PTParagraph p = chain; p; p = p->Next)
+    if (p->Flags & pfHasMeasuredField) pars.push_back(p);
+  return pars;
+}
+
+}  // namespace
+
+TWPRTFTextPaint::THeaderFooterPageInputs TWPRTFTextPaint::HeaderFooterPageInputs(
+    const TWPSpecialTextProperty& item, const std::vector<PTParagraph>& fieldPars) {
+  THeaderFooterPageInputs inputs{item.Paragraphs, PaintFlags, LayoutInch, Zooming, Header->ResX, Header->ResY, {}};
+  if (!Objects) return inputs;
+  // Each field measured as the page's painting measures it (the layout measured it so too).
+  for (PTParagraph p : fieldPars)
+    for (PTLine l = p->FirstLine; l; l = l->Next) {
+      if (!l->Attrs || !l->Text) continue;
+      for (int32_t i = 0; i < l->Len; ++i) {
+        TAttr a = l->Attrs[i];
+        const uint8_t code = l->Text[i];
+        if (!(a.Flags & Bit(afsIsObject)) || code < TextCodeObject || code > TextCodeObjectEnd) continue;
+        TTextObj* obj = Objects->FindObjectById(static_cast<int32_t>(a.Id));
+        if (!obj || obj->Kind != 0 || !dynamic_cast<TWPObjectField*>(obj->Obj.get())) continue;
+        int32_t width = a.Width, height = a.Height, ascent = a.Ascent;
+        MeasureEmbeddedObject(*this, *obj, a, p, l, i, width, height, ascent, true);
+        inputs.Fields.insert(inputs.Fields.end(), {width, height, ascent});
+      }
+    }
+  return inputs;
+}
+
+uint64_t TWPRTFTextPaint::FormatHeaderFooterForPage(TWPSpecialTextProperty& item) {
+  if (StoreGeneration != pageLayoutsStoreGeneration_ || TextGeneration != pageLayoutsTextGeneration_)
+    headerFooterPageLayouts_.clear();
+  // Pages whose numbers measure alike (1 to 9, 10 to 99, ...) share one layout; every other
+  // layout decides the item's sizes afresh, as for a page printed alone.
+  auto kept = headerFooterPageLayouts_.find(&item);
+  if (kept == headerFooterPageLayouts_.end() || kept->second.Inputs.Chain != item.Paragraphs ||
+      !(kept->second.Inputs == HeaderFooterPageInputs(item, kept->second.FieldPars))) {
+    FormatHeaderFooterItem(item);
+    THeaderFooterPageLayout layout;
+    layout.FieldPars = FieldParagraphs(item.Paragraphs);
+    layout.Inputs = HeaderFooterPageInputs(item, layout.FieldPars);
+    layout.Number = ++headerFooterPageLayoutNumber_;
+    kept = headerFooterPageLayouts_.insert_or_assign(&item, std::move(layout)).first;
+  }
+  pageLayoutsStoreGeneration_ = StoreGeneration;
+  pageLayoutsTextGeneration_ = TextGeneration;
+  return kept->second.Number;
+}
+
+int32_t TWPRTFTextPaint::FormatHeaderFooter(PTParagraph chain) { return LayOutHeaderFooter(chain, nullptr); }
+
+int32_t TWPRTFTextPaint::LayOutHeaderFooter(PTParagraph chain, const std::unordered_set<const TParagraph*>* again) {
   if (Loading || !chain) return 0;
+  ++headerFooterLayouts_;
   TRestore<uint8_t> formatting(HeaderFooterFormatting, 1);
   // Each paragraph is broken at the top the paragraphs before it give it, as pagination then
   // places it: a picture placed at an earlier paragraph meets its lines where they stand. The
@@ -1191,9 +1267,11 @@ int32_t TWPRTFTextPaint::FormatHeaderFooter(PTParagraph chain) {
   int64_t top = 0, row = -1;  // row: the tallest cell so far while in a row
   for (PTParagraph p = chain; p; p = p->Next) {
     if (p->FirstLine) p->FirstLine->Y = Clamp32(top);
-    MeasureParagraph(p);
-    uint8_t result = 0;
-    FormatParagraph(p, false, result);
+    if (!again || again->contains(p)) {
+      MeasureParagraph(p);
+      uint8_t result = 0;
+      FormatParagraph(p, false, result);
+    }
     const int64_t height = (p->Flags & kHiddenPar) ? 0 : ParHeight(p);
     if ((p->Flags & pfTableCell) && (row >= 0 || (p->Flags & pfCellHasNext))) {
       row = std::max(row, height);

@@ -35,9 +35,8 @@ int32_t ChainBottom(PTParagraph chain) {
 }
 
 // The bottom of a formatted header or footer: its last line, or a picture placed in it that
-// reaches lower.
-int32_t ItemBottom(TWPSpecialTextProperty& item) {
-  item.UpdateTextHeight();
+// reaches lower (as measured when the item was formatted).
+int32_t ItemBottom(const TWPSpecialTextProperty& item) {
   return std::max(ChainBottom(item.Paragraphs), item.PlacedHeight);
 }
 
@@ -58,15 +57,18 @@ class TPagePainter {
 
  private:
   bool PaintsItem(TWPSpecialTextProperty* item, int32_t pageIndex, bool lastPage, uint8_t lastPageBit) const;
-  // Formats a header or footer item for this page, as pagination formatted it.
-  void FormatItem(TWPSpecialTextProperty& item);
+  using TItemPaint = TWPPrinterEngine::THeaderFooterPaint;
+  // Formats a header (kind 0) or footer (kind 1) item for this page, as pagination formatted it,
+  // or keeps the layout it had for an earlier page where the item measures as it did there.
+  // Answers what was taken from the item's layout on the page before, where the layout stands.
+  TItemPaint& FormatItem(TWPSpecialTextProperty& item, int kind);
   // Paints the pictures placed on the page that the header and footer printed here (nullptr:
   // none) and the paragraphs starting among the page's lines hold, behind all the page shows.
   void PaintPageObjects(TWPSpecialTextProperty* header, const std::vector<TPageLine>& lines,
                         TWPSpecialTextProperty* footer);
   // Paints the chain's lines that lie within [from, to) of its own y (clipped header or footer);
   // the lines with text left outside are counted for the file's warning.
-  void PaintChain(TWPSpecialTextProperty& item, int64_t from, int64_t to);
+  void PaintChain(TWPSpecialTextProperty& item, TItemPaint& paint, int64_t from, int64_t to);
 
   TWPPrinterEngine& p_;
   TWPRTFTextPaint& e_;
@@ -79,37 +81,61 @@ bool TPagePainter::PaintsItem(TWPSpecialTextProperty* item, int32_t pageIndex, b
          (!lastPage || (p_.PrintHeaderFooterOnLastPage & lastPageBit));
 }
 
-void TPagePainter::FormatItem(TWPSpecialTextProperty& item) {
-  // Formatted under this page's numbering: its page fields take their widths as printed here.
-  // Its lines are broken from the text area's own left, as pagination broke them, not from where
-  // the page is painted: the pictures placed in it stand apart from that origin.
-  TRestore<int32_t> origin(e_.PaintOriginX, 0);
-  e_.FormatHeaderFooterItem(item);
+TPagePainter::TItemPaint& TPagePainter::FormatItem(TWPSpecialTextProperty& item, int kind) {
+  // Formatted under this page's numbering: its page fields take their widths as printed here, and
+  // an item whose fields measure as they did for the page it was last formatted for stays as it
+  // is. Its lines are broken from the text area's own left, as pagination broke them, not from
+  // where the page is painted: the pictures placed in it stand apart from that origin.
+  uint64_t layout = 0;
+  {
+    TRestore<int32_t> origin(e_.PaintOriginX, 0);
+    layout = e_.FormatHeaderFooterForPage(item);
+  }
+  TItemPaint& paint = p_.lastPaints_[static_cast<size_t>(kind)];
+  if (paint.Engine != &e_ || paint.Item != &item || paint.Layout != layout) {
+    paint = TItemPaint{};
+    paint.Engine = &e_;
+    paint.Item = &item;
+    paint.Layout = layout;
+    paint.Bottom = ItemBottom(item);
+  }
+  return paint;
 }
 
-void TPagePainter::PaintChain(TWPSpecialTextProperty& item, int64_t from, int64_t to) {
+void TPagePainter::PaintChain(TWPSpecialTextProperty& item, TItemPaint& paint, int64_t from, int64_t to) {
+  if (!paint.Walked || paint.From != from || paint.To != to) {
+    // Which lines the room shows, and how many with text it cuts: found once for the layout and
+    // the room, not on every page that prints them.
+    paint.Lines.clear();
+    paint.Cut = 0;
+    for (PTParagraph par = item.Paragraphs; par; par = par->Next)
+      for (PTLine line = par->FirstLine; line; line = line->Next) {
+        if (line->Y < from || int64_t{line->Y} + line->Height > to) {
+          if (line->Len > 0 && !(line->Flags & lfCellFiller)) ++paint.Cut;
+        } else {
+          paint.Lines.emplace_back(par, line);
+        }
+      }
+    paint.Walked = true;
+    paint.From = from;
+    paint.To = to;
+  }
   // The objects placed in a header or footer stand in it: they are painted with its offset,
   // before the body's lines list their own.
   e_.ObjectWindows.clear();
-  int cut = 0;
-  for (PTParagraph par = item.Paragraphs; par; par = par->Next)
-    for (PTLine line = par->FirstLine; line; line = line->Next) {
-      if (line->Y < from || int64_t{line->Y} + line->Height > to) {
-        if (line->Len > 0 && !(line->Flags & lfCellFiller)) ++cut;
-        continue;
-      }
-      e_.PaintingHeaderFooter = 1;
-      try {
-        e_.PaintLine(par, line);
-      } catch (...) {
-        e_.PaintingHeaderFooter = 0;
-        throw;
-      }
+  for (const auto& [par, line] : paint.Lines) {
+    e_.PaintingHeaderFooter = 1;
+    try {
+      e_.PaintLine(par, line);
+    } catch (...) {
       e_.PaintingHeaderFooter = 0;
+      throw;
     }
+    e_.PaintingHeaderFooter = 0;
+  }
   e_.PaintPositionedObjects(nullptr, true);
   e_.ObjectWindows.clear();
-  e_.NoteHeaderFooterLinesCut(item, cut);
+  e_.NoteHeaderFooterLinesCut(item, paint.Cut);
 }
 
 void TPagePainter::PaintPageObjects(TWPSpecialTextProperty* header, const std::vector<TPageLine>& lines,
@@ -239,8 +265,8 @@ bool TPagePainter::PaintPageContents(int32_t pageIndex) {
 
   if (PaintsItem(header, pageIndex, lastPage, wprHeader)) {
     TRestore<uint8_t> kind(e_.HeaderFooterKind, 1);
-    FormatItem(*header);
-    const int32_t hb = ItemBottom(*header);
+    TItemPaint& paint = FormatItem(*header, 0);
+    const int32_t hb = paint.Bottom;
     const int32_t room = MulDiv(h.TopMargin() - h.MarginHeader(), zoomedYRes, 1440);
     e_.VertScrollOffset = h.PrintHeaderFooterInPageMargins ? std::min(room, hb) : 0;
     // The body keeps its room, as pagination left it: what does not fit of the header is clipped.
@@ -256,7 +282,7 @@ bool TPagePainter::PaintPageContents(int32_t pageIndex) {
     e_.HeaderFooterReserves(pageIndex, zoomedBody, headerRoom, footerRoom);
     shift = static_cast<int32_t>(std::min<int64_t>(reach, headerRoom));
     // The lines of a header taller than it may be that pass its room are cut.
-    PaintChain(*header, INT64_MIN,
+    PaintChain(*header, paint, INT64_MIN,
                e_.HeaderFooterTextRoom(zoomedBody, MulDiv(job_.TopMargin, zoomedYRes, 1440),
                                        MulDiv(h.MarginHeader(), zoomedYRes, 1440)));
   }
@@ -271,8 +297,8 @@ bool TPagePainter::PaintPageContents(int32_t pageIndex) {
 
   if (PaintsItem(footer, pageIndex, lastPage, wprFooter)) {
     TRestore<uint8_t> kind(e_.HeaderFooterKind, 2);
-    FormatItem(*footer);
-    const int32_t fb = ItemBottom(*footer);
+    TItemPaint& paint = FormatItem(*footer, 1);
+    const int32_t fb = paint.Bottom;
     int32_t r = fb;
     if (h.PrintHeaderFooterInPageMargins) {
       const int32_t gap = MulDiv(job_.BottomMargin - h.MarginFooter(), yRes, 1440);
@@ -280,7 +306,7 @@ bool TPagePainter::PaintPageContents(int32_t pageIndex) {
     }
     e_.VertScrollOffset = r - bodyHeight;
     // A footer's lines above its room are cut, as a header's below it.
-    PaintChain(*footer,
+    PaintChain(*footer, paint,
                int64_t{fb} - e_.HeaderFooterTextRoom(bodyHeight, MulDiv(job_.BottomMargin, yRes, 1440),
                                                      MulDiv(h.MarginFooter(), yRes, 1440)),
                INT64_MAX);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "layout/float_placement.h"
@@ -434,6 +435,16 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
   // they give way to its lines, shrinking by just what is too much, and are left out (counted
   // for the warning) when the lines alone fill the room.
   void FormatHeaderFooterItem(TWPSpecialTextProperty& item);
+  // FormatHeaderFooterItem for the page the page printer paints, under that page's numbering.
+  // The layout the item last had for a printed page stands when nothing it was made from has
+  // changed since (its page fields measure as they did, and neither the document nor the item
+  // was laid out again): the item then costs no layout on that page. Its fields still print the
+  // page's own texts, which are taken when painting. Answers the number of the layout the item
+  // now has, the same for every page that keeps it.
+  uint64_t FormatHeaderFooterForPage(TWPSpecialTextProperty& item);
+  // How many times a header's or footer's text was laid out, in whole or in part: the work the
+  // items cost per printed page.
+  uint64_t HeaderFooterLayoutCount() const { return headerFooterLayouts_; }
   // The height a header's or footer's text may take on a page whose body is body high: at most
   // MaxHeaderFooterReserve of the body, plus the part of the page's margin (top for a header,
   // bottom for a footer) that the item, at distance from the sheet's edge, prints in; all in one
@@ -481,6 +492,38 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
   std::function<bool()> HeightCheckHook;
 
  private:
+  // What the layout a header or footer item had for a printed page was made from: what may differ
+  // from one page to the next (the size of each of its fields, in the order of its text) and what
+  // may change between pages without the document being paginated again. Layouts for other
+  // purposes (a reformat, a pagination of the body) drop them all.
+  struct THeaderFooterPageInputs {
+    PTParagraph Chain = nullptr;
+    TEnginePaintFlags Flags = 0;
+    int32_t LayoutInch = 0, Zooming = 0, ResX = 0, ResY = 0;
+    std::vector<int32_t> Fields;  // width, height and ascent of each field
+    bool operator==(const THeaderFooterPageInputs&) const = default;
+  };
+  // The inputs of the item's layout for the page being printed, its fields found in fieldPars.
+  THeaderFooterPageInputs HeaderFooterPageInputs(const TWPSpecialTextProperty& item,
+                                                 const std::vector<PTParagraph>& fieldPars);
+  // A layout of an item for a printed page: what it was made from, the paragraphs of the item's
+  // text that hold fields, and its number.
+  struct THeaderFooterPageLayout {
+    THeaderFooterPageInputs Inputs;
+    std::vector<PTParagraph> FieldPars;
+    uint64_t Number = 0;
+  };
+  // FormatHeaderFooter, laying out again only the paragraphs of again (all of them without it):
+  // the others keep the lines they have.
+  int32_t LayOutHeaderFooter(PTParagraph chain, const std::unordered_set<const TParagraph*>* again);
+  // Keys are compared, never followed.
+  std::unordered_map<const TWPSpecialTextProperty*, THeaderFooterPageLayout> headerFooterPageLayouts_;
+  // The store's and the text's generations when the page printer last formatted an item: a record
+  // made or freed since (an edit of an item's text, say) leaves no layout kept for a page, and
+  // while they stay the same the paragraphs a kept layout names are those of its text.
+  uint32_t pageLayoutsStoreGeneration_ = 0, pageLayoutsTextGeneration_ = 0;
+  uint64_t headerFooterLayouts_ = 0, headerFooterPageLayoutNumber_ = 0;
+
   // The first and last cell of par's row. Cells are painted in order, so the row found for the
   // previous cell serves the next one of the same row; walking the row for every cell line made
   // a wide row quadratic.

@@ -114,6 +114,13 @@ TEST_F(Growth, TinyFloatsOfOneParagraph) {
   EXPECT_LT(GrowthOf("tiny-floats-html", 2000, 3), 15.0);
 }
 
+// A header of many lines, most of them past the room it may take, over 200 pages: each page
+// keeps the header's layout of the page before, where nothing on it changed, so the cut lines cost
+// their load and a layout, not a layout on every page.
+TEST_F(Growth, HeaderLinesPastTheRoomOverManyPages) {
+  EXPECT_LT(GrowthOf("header-lines", 400, 3), 3.0);
+}
+
 // List overrides that each replace all nine levels of their list: storing a level keeps the
 // reader's index of list levels current instead of rebuilding it over every numbering style.
 TEST_F(Growth, ListOverridesReplacingEveryLevel) {

@@ -385,6 +385,56 @@ TEST(BenchInput, ThumbnailsDecodeNoPictureAgainAtFullSize) {
   }
 }
 
+// An RTF document whose header has lines one-word lines and whose body is pages one-word
+// paragraphs, each ending with a page break: about 24 of the header's lines fit the room a header
+// may take, the rest are cut on every page.
+std::string HeaderLinesOverPages(int lines, int pages) {
+  std::string rtf = "{\\rtf1\\ansi{\\header ";
+  for (int i = 0; i < lines; ++i) rtf += "\\pard H" + std::to_string(i) + "\\par ";
+  rtf += "}";
+  for (int i = 0; i < pages; ++i) rtf += "\\pard body" + std::to_string(i) + "\\page ";
+  return rtf + "}";
+}
+
+// The header's lines past its room cost their load and a layout, not a layout on every page: a
+// header of 4000 lines over 200 pages costs about what one of 100 lines does, in processor time;
+// each page prints the lines that fit, and the warning counts every cut line once.
+TEST(BenchInput, HeaderLinesPastTheRoomCostNothingPerPage) {
+  TempDir dir;
+  const struct {
+    int lines;
+    const char* warning;
+  } rows[] = {
+      {100, "76 header or footer lines were cut: they pass the room the item may take"},
+      {4000, "3976 header or footer lines were cut: they pass the room the item may take"},
+  };
+  double seconds[2] = {};
+  int index = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.lines);
+    const std::string file = dir.file("lines" + std::to_string(row.lines) + ".rtf");
+    WriteFile(file, HeaderLinesOverPages(row.lines, 200));
+    TempDir out;
+    std::string output;
+    const double before = ChildCpuSeconds();
+    ASSERT_EQ(RunCommand(Bench() + " --out " + Quoted(out.path().string()) + " " + Quoted(file), output), 0) << output;
+    seconds[index++] = ChildCpuSeconds() - before;
+    EXPECT_NE(output.find(std::string("\twarning\t") + row.warning), std::string::npos) << output;
+    const std::string pdf = out.file("lines" + std::to_string(row.lines) + ".PDF");
+    // Every page (the 200 breaks make 201) prints H0 to H23 and its own body word, nothing more.
+    std::string header;
+    for (int i = 0; i < 24; ++i) header += " H" + std::to_string(i);
+    std::istringstream text(PdfText(pdf));
+    int page = 0;
+    for (std::string words; std::getline(text, words, '\f') && page <= 200; ++page) {
+      EXPECT_EQ(Words(words), header.substr(1) + (page < 200 ? " body" + std::to_string(page) : "")) << page;
+    }
+    EXPECT_EQ(page, 201);
+  }
+  ASSERT_GT(seconds[0], 0);
+  EXPECT_LT(seconds[1], 3 * seconds[0]) << seconds[0] << " s for 100 lines, " << seconds[1] << " s for 4000";
+}
+
 // The data of each JPEG an RTF document embeds, in its order.
 std::vector<std::string> RtfJpegs(const std::string& rtf) {
   std::vector<std::string> jpegs;

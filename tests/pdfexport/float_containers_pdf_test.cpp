@@ -86,12 +86,30 @@ constexpr const char* kBelowARowWords =
     "Day one CAPTION photos of the first day. Day two TEXTTWO we walked along the coast and saw the old "
     "lighthouse before lunch. We walked along the coast and saw the old lighthouse before lunch.";
 
-// "BODY00 line BODY01 line ...": count numbered lines of a page fixture's body.
-std::string NumberedLines(const std::string& word, int count) {
+// "BODY00 line BODY01 line ...": count numbered lines of a page fixture's body, each number of
+// two digits or as it is, followed by rest.
+std::string NumberedLines(const std::string& word, int count, const std::string& rest = "line", bool twoDigits = true) {
   std::string text;
-  for (int i = 0; i < count; ++i) text += word + (i < 10 ? "0" : "") + std::to_string(i) + " line ";
+  for (int i = 0; i < count; ++i) text += word + (twoDigits && i < 10 ? "0" : "") + std::to_string(i) + " " + rest + " ";
   return text;
 }
+
+// The same words times times: a header's or footer's on each page it prints on.
+std::string Repeated(const std::string& words, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += words + " ";
+  return text;
+}
+
+// Letters of two pages whose header or footer links to a picture file: the body, then the words
+// of the header or footer on each page.
+const std::string kLetterBody = NumberedLines("BODY", 70, "ordinary text line of the letter.", false),
+                  kLetterBody00 = NumberedLines("BODY", 70, "ordinary line of the letter."),
+                  kLinkedBanner = kLetterBody + Repeated("HEADADDR1 Harbour Road 12 HEADADDR2 Telephone 555 0100", 2),
+                  kLinkedFooterBanner = kLetterBody + Repeated("FOOTADDR1 Harbour Road 12", 2),
+                  kLinkedFirstPageBanner = kLetterBody00 + "FIRSTADDR Harbour Road 12 RUNNING header",
+                  kLinkedLogoRight = kLetterBody + Repeated("ACME LTD", 2),
+                  kLinkedCellLogo = kLetterBody00 + Repeated("CELLADDR1 ACME Ltd CELLADDR2 Harbour Road", 2);
 
 const std::string kBody4 = NumberedLines("BODY", 4), kBody10 = NumberedLines("BODY", 10),
                   kBody60 = NumberedLines("BODY", 60), kBody70 = NumberedLines("BODY", 70),
@@ -229,6 +247,14 @@ const TContainerCase kCases[] = {
      nullptr, false, nullptr, false, "303x648,388.5x648", nullptr, "1,1", "72,72|72,72"},
     {"hf-header-banner-too-tall-at-left.rtf", kLetterWords.c_str(), 2, 0, 0, nullptr, false, nullptr, false, nullptr,
      nullptr, "1,1", "72,36|72,36", "HEADLINE@1 HEADADDR@1 HEADLINE@2 HEADADDR@2"},
+    // A picture a header or footer links to (a file with no stored result) is drawn at the size
+    // its file gives, on every page it prints on: first-page, in a line beside words, in a cell.
+    {"hf-header-linked-banner.rtf", kLinkedBanner.c_str(), 2, 0, 0, "HEADADDR1", false, nullptr, false, "450x112.5"},
+    {"hf-footer-linked-banner.rtf", kLinkedFooterBanner.c_str(), 2, 0, 0, nullptr, false, nullptr, false, "450x112.5"},
+    {"hf-first-page-header-linked-banner.rtf", kLinkedFirstPageBanner.c_str(), 1, 0, 0, "FIRSTADDR", false, nullptr,
+     false, "450x112.5", nullptr, "1,0"},
+    {"hf-header-linked-logo-right.rtf", kLinkedLogoRight.c_str(), 2, 0, 0, nullptr, false, nullptr, false, "144x36"},
+    {"hf-header-cell-linked-logo.rtf", kLinkedCellLogo.c_str(), 2, 0, 0, nullptr, false, nullptr, false, "144x36"},
 };
 
 // The words of a markup fixture's text: what lies between its tags.
