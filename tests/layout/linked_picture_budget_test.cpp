@@ -136,16 +136,7 @@ TEST(LinkedPictureBudget, AFramePastTheLimitIsReducedOnceForEveryLink) {
 TEST(LinkedPictureBudget, JpegFramesNoReducedDecodeReachesAreCounted) {
   StartReaderUnits();
   TempDir dir;
-  const std::string row(8000, '\x80');
-  const std::string manyScans = test::CompressJpeg(
-      8000, 7000, 1, JCS_GRAYSCALE, JCS_GRAYSCALE, 50, false,
-      [&row](int) { return reinterpret_cast<JSAMPROW>(const_cast<char*>(row.data())); },
-      [](jpeg_compress_struct& cinfo) {
-        static jpeg_scan_info scans[64];
-        for (int i = 0; i < 64; ++i) scans[i] = {1, {0, 0, 0, 0}, i, i, 0, 0};
-        cinfo.scan_info = scans;
-        cinfo.num_scans = 64;
-      });
+  const std::string manyScans = test::EncodeFlatGrayJpegInScans(8000, 7000, 0x80);
   const struct {
     const char* name;
     std::string bytes;

@@ -460,24 +460,12 @@ TEST(BenchInput, JpegDataTooShortForItsFrameIsLeftOut) {
     EXPECT_EQ(Words(PdfText(pdf)), c.words);
 
     // No image is past the pixel limit.
-    std::string list;
-    ASSERT_EQ(RunCommand("pdfimages -list " + Quoted(pdf), list), 0) << list;
-    size_t images = 0, pastTheLimit = 0;
-    std::vector<std::pair<int64_t, int64_t>> sizes;
-    for (const std::string& line : Lines(list)) {
-      std::istringstream fields(line);
-      int page = 0, num = 0;
-      std::string type;
-      int64_t width = 0, height = 0;
-      if (!(fields >> page >> num >> type >> width >> height)) continue;
-      ++images;
-      pastTheLimit += width * height > kMaxPicturePixels;
-      sizes.emplace_back(width, height);
-    }
-    EXPECT_EQ(images, c.kept.size() + c.reduced.size()) << list;
-    EXPECT_EQ(pastTheLimit, 0u) << list;
+    const std::vector<std::pair<int64_t, int64_t>> sizes = ListedImageSizes(pdf);
+    EXPECT_EQ(sizes.size(), c.kept.size() + c.reduced.size());
+    for (const auto& [width, height] : sizes) EXPECT_LE(width * height, kMaxPicturePixels) << width << " x " << height;
     for (const auto& size : c.reduced)
       EXPECT_NE(std::find(sizes.begin(), sizes.end(), size), sizes.end()) << size.first << " x " << size.second;
+    std::string list;
     TempDir extracted;
     ASSERT_EQ(RunCommand("pdfimages -j " + Quoted(pdf) + " " + Quoted(extracted.file("image")), list), 0) << list;
     std::vector<std::string> files;

@@ -19,32 +19,12 @@
 namespace kelvra::test {
 namespace {
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-// The width and height of every image the pages draw, as pdfimages -list gives them.
-std::vector<std::pair<int64_t, int64_t>> ImageSizes(const std::string& pdf) {
-  std::string list;
-  EXPECT_EQ(RunCommand("pdfimages -list '" + pdf + "'", list), 0) << list;
-  std::vector<std::pair<int64_t, int64_t>> sizes;
-  for (const std::string& line : Lines(list)) {
-    std::istringstream fields(line);
-    int page = 0, num = 0;
-    std::string type;
-    int64_t width = 0, height = 0;
-    if (fields >> page >> num >> type >> width >> height) sizes.emplace_back(width, height);
-  }
-  return sizes;
-}
-
 // The warning line of file in the harness's output, without its name; empty when none.
 std::string WarningOf(const std::string& output, const std::string& file) {
-  for (const std::string& line : Lines(output))
-    if (line.starts_with(file + "\twarning\t")) return line.substr(file.size() + 9);
+  const std::string start = file + "\twarning\t";
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);)
+    if (line.starts_with(start)) return line.substr(start.size());
   return {};
 }
 
@@ -125,7 +105,7 @@ TEST(JpegFrames, PastTheLimitDrawnReducedOrLeftOutInEveryForm) {
       const std::vector<TWordBox> words = WordBoxes(run->Pdf(name));
       ASSERT_TRUE(FindWord(words, "ALPHA"));
       ASSERT_TRUE(FindWord(words, "BRAVO"));
-      const std::vector<std::pair<int64_t, int64_t>> sizes = ImageSizes(run->Pdf(name));
+      const std::vector<std::pair<int64_t, int64_t>> sizes = ListedImageSizes(run->Pdf(name));
       for (const auto& [width, height] : sizes) EXPECT_LE(width * height, kMaxPicturePixels);
       if (c.side == 0) {
         EXPECT_TRUE(sizes.empty());
@@ -171,7 +151,7 @@ TEST(JpegFrames, ManyLinksToAFramePastTheLimitDecodeItOnce) {
     seconds[i] = ChildCpuSeconds() - before;
     EXPECT_EQ(WarningOf(output, doc), "");
   }
-  EXPECT_EQ(ImageSizes(out.file("many.PDF")).size(), 20u);
+  EXPECT_EQ(ListedImageSizes(out.file("many.PDF")).size(), 20u);
   EXPECT_LE(seconds[1], 1.5 * seconds[0]) << seconds[0] << " s for one link, " << seconds[1] << " s for twenty";
 }
 
@@ -211,11 +191,11 @@ TEST(JpegFrames, DistinctLinkedPhotosCountTheirBytesOnce) {
     const std::string warning = WarningOf(run->Output, page);
     if (photos < 30) {
       EXPECT_EQ(warning, "");
-      EXPECT_EQ(ImageSizes(pdf).size(), static_cast<size_t>(photos));
+      EXPECT_EQ(ListedImageSizes(pdf).size(), static_cast<size_t>(photos));
     } else {
       EXPECT_EQ(warning.rfind("1 picture was left out: the document's pictures need more than the 384 MB", 0), 0u)
           << warning;
-      EXPECT_EQ(ImageSizes(pdf).size(), 29u);
+      EXPECT_EQ(ListedImageSizes(pdf).size(), 29u);
     }
     const std::vector<TWordBox> words = WordBoxes(pdf);
     EXPECT_TRUE(FindWord(words, "End"));

@@ -58,10 +58,25 @@ inline std::string EncodeJpeg(int width, int height, int components, J_COLOR_SPA
 
 // A flat grey JPEG of any size, made one reused row at a time: a picture beyond the decoding
 // limits costs a row of memory to make, and compresses to a few hundred kilobytes.
-inline std::string EncodeFlatGrayJpeg(int width, int height, unsigned char level) {
+inline std::string EncodeFlatGrayJpeg(int width, int height, unsigned char level, bool progressive = false) {
   std::string row(static_cast<size_t>(width), static_cast<char>(level));
-  return CompressJpeg(width, height, 1, JCS_GRAYSCALE, JCS_GRAYSCALE, 50, false,
+  return CompressJpeg(width, height, 1, JCS_GRAYSCALE, JCS_GRAYSCALE, 50, progressive,
                       [&](int) { return reinterpret_cast<JSAMPROW>(row.data()); });
+}
+
+// The same coded in 64 scans: the DC coefficients, then each AC coefficient in a scan of its own,
+// many more scans than a progressive file usually holds.
+inline std::string EncodeFlatGrayJpegInScans(int width, int height, unsigned char level) {
+  std::string row(static_cast<size_t>(width), static_cast<char>(level));
+  return CompressJpeg(
+      width, height, 1, JCS_GRAYSCALE, JCS_GRAYSCALE, 50, false,
+      [&](int) { return reinterpret_cast<JSAMPROW>(row.data()); },
+      [](jpeg_compress_struct& cinfo) {
+        static jpeg_scan_info scans[64];
+        for (int i = 0; i < 64; ++i) scans[i] = {1, {0, 0, 0, 0}, i, i, 0, 0};
+        cinfo.scan_info = scans;
+        cinfo.num_scans = 64;
+      });
 }
 
 // A whole flat mid-grey JPEG of any size in the fewest bytes a baseline file holds it in: its

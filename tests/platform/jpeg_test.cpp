@@ -328,19 +328,8 @@ TEST(Jpeg, FramesPastTheLimitAreDecodedAtTheFirstStepWithin) {
 // decoded (128 bytes a block), and passes over them once a scan: an ordinary progressive file is
 // decoded reduced, one of more scans than the bound of work allows is refused.
 TEST(Jpeg, FramesPastTheLimitInSeveralScansAreBoundByTheirScans) {
-  const std::string row(7100, '\x60');
-  const auto grey = [&row](void (*tune)(jpeg_compress_struct&)) {
-    return test::CompressJpeg(7100, 7100, 1, JCS_GRAYSCALE, JCS_GRAYSCALE, 50, tune == nullptr,
-                              [&row](int) { return reinterpret_cast<JSAMPROW>(const_cast<char*>(row.data())); }, tune);
-  };
-  const std::string progressive = grey(nullptr);
-  // The DC, then each of the 63 AC coefficients in a scan of its own.
-  const std::string manyScans = grey([](jpeg_compress_struct& cinfo) {
-    static jpeg_scan_info scans[64];
-    for (int i = 0; i < 64; ++i) scans[i] = {1, {0, 0, 0, 0}, i, i, 0, 0};
-    cinfo.scan_info = scans;
-    cinfo.num_scans = 64;
-  });
+  const std::string progressive = EncodeFlatGrayJpeg(7100, 7100, 0x60, true);
+  const std::string manyScans = test::EncodeFlatGrayJpegInScans(7100, 7100, 0x60);
   std::string error;
   for (const std::string* data : {&progressive, &manyScans}) {
     TJPEGInfo info;

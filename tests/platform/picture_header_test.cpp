@@ -76,10 +76,7 @@ TEST(PictureHeader, SizeAndHeldBytesOfEveryKind) {
 TEST(PictureHeader, JpegFramesPastTheLimit) {
   const std::string small = test::EncodeJpeg(16, 16, 3, JCS_RGB, JCS_YCbCr, std::string(16 * 16 * 3, '\x80'));
   const std::string photo = test::EncodeFlatGrayJpegTwoBitsABlock(8000, 7000);
-  const std::string row(7100, '\x60');
-  const std::string progressive = test::CompressJpeg(7100, 7100, 1, JCS_GRAYSCALE, JCS_GRAYSCALE, 50, true, [&row](int) {
-    return reinterpret_cast<JSAMPROW>(const_cast<char*>(row.data()));
-  });
+  const std::string progressive = test::EncodeFlatGrayJpeg(7100, 7100, 0x60, true);
   const std::uintmax_t blocks56000 = 7000 * 7000 + 2 * 3500 * 3500;
   const struct {
     const char* name;
