@@ -151,7 +151,8 @@ TEST(JpegFrames, ManyLinksToAFramePastTheLimitDecodeItOnce) {
     seconds[i] = ChildCpuSeconds() - before;
     EXPECT_EQ(WarningOf(output, doc), "");
   }
-  EXPECT_EQ(ListedImageSizes(out.file("many.PDF")).size(), 20u);
+  const std::vector<std::pair<int64_t, int64_t>> sizes = ListedImageSizes(out.file("many.PDF"));
+  EXPECT_EQ(sizes, std::vector(20, std::pair<int64_t, int64_t>{7000, 7000}));
   EXPECT_LE(seconds[1], 1.5 * seconds[0]) << seconds[0] << " s for one link, " << seconds[1] << " s for twenty";
 }
 
