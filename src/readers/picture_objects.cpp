@@ -199,16 +199,16 @@ void TWPOImage::ReadRTFPicture(TStream& stream, const TRTFPictureState& given) {
     SetHeightTW(state.GoalHeight);
     return;
   }
-  // Identical data the document embedded before shares that picture (or its leaving out).
   TFileCache* budget = PictureBudgetOf(Engine);
-  std::string data;
+  std::string key;
+  std::optional<TPictureHeader> header;
   if (budget) {
+    // The group's data, read once for its digest and its header; not held while it decodes.
     stream.SetPosition(0);
-    data = stream.ReadRest();
+    const std::string data = stream.ReadRest();
     stream.SetPosition(0);
-  }
-  const std::string key = budget ? EmbeddedPictureKey(data, state) : std::string();
-  if (budget) {
+    // Identical data the document embedded before shares that picture (or its leaving out).
+    key = EmbeddedPictureKey(data, state);
     if (const TFileCache::TDecoded shared = budget->Decoded(key, ClassName()); shared.Graphic || shared.LeftOut) {
       TakeSharedPicture(shared);
       if (shared.LeftOut) {
@@ -220,11 +220,11 @@ void TWPOImage::ReadRTFPicture(TStream& stream, const TRTFPictureState& given) {
       SetHeightTW(shared.HeightTW);
       return;
     }
+    // What the picture will hold is charged before it is decoded: one that cannot fit, or whose
+    // data cannot hold it, is left out at the size its header gives, without the cost of decoding
+    // it.
+    header = RTFPictureHeader(data, state);
   }
-  // What the picture will hold is charged before it is decoded: one that cannot fit, or whose
-  // data cannot hold it, is left out at the size its header gives, without the cost of decoding it.
-  const std::optional<TPictureHeader> header = budget ? RTFPictureHeader(data, state) : std::nullopt;
-  data = {};
   const auto keepLeftOut = [&](TLeftOutReason why) {
     budget->LeaveOut(why);
     TFileCache::TDecoded leftOut;

@@ -113,7 +113,6 @@ void SkipInStream(j_decompress_ptr cinfo, long count) {
   }
 }
 
-
 // Owns the decompressor for the whole decode; set-up and clean-up happen outside the frames
 // that call setjmp.
 struct Session {
@@ -121,8 +120,7 @@ struct Session {
   ErrorManager err;
   jpeg_progress_mgr progress;
   bool created = false;
-
-  bool multiScan = false;  // read with the header
+  bool multiScan = false;  // read with the header: the data is coded in several scans
 
   Session() {
     std::memset(&cinfo, 0, sizeof cinfo);
