@@ -73,6 +73,11 @@ TLinkedPicture ReadLinkedPicture(const std::string& path) {
     picture.FileSize = static_cast<std::uintmax_t>(std::max<int64_t>(size, 0));
     picture.Kind = PictureFileKind(head, picture.FileSize);
     picture.Header = PictureHeader(picture.Kind, head, picture.FileSize);
+    // A JPEG's frame header may lie behind segments longer than the head: they are skipped.
+    if (!picture.Header && picture.Kind == TPictureFileKind::Jpeg) {
+      file.SetPosition(0);
+      picture.Header = JpegHeader(file, picture.FileSize);
+    }
   } catch (...) {
     return {};
   }
@@ -128,25 +133,29 @@ TLinkLoad LoadPictureFile(TWPLinkedObject& obj, const std::string& path, const s
     }
     return TLinkLoad::LeftOut;
   };
-  if (header.TooShortForFrame) return leaveOut(TLeftOutReason::JpegData);
-  if (!files.Fits(header.HeldBytes + (files.HasRead(path) ? 0 : picture.FileSize)))
+  if (header.LeftOutWhy) return leaveOut(*header.LeftOutWhy);
+  // The data's bytes are the file's: they count once, as the file read.
+  if (!files.Fits(header.BytesBesideData() + (files.HasRead(path) ? 0 : picture.FileSize)))
     return leaveOut(TLeftOutReason::Budget);
-  std::shared_ptr<const std::string> bytes = files.Read(path);
+  const std::shared_ptr<const std::string> bytes = files.Read(path);
   if (!bytes) return TLinkLoad::Failed;  // unreadable, or changed since its header was read
   try {
-    TSharedBytesStream data(std::move(bytes));
+    TSharedBytesStream data(bytes);
     obj.LoadPictureData(dataType, data);
   } catch (...) {
-    // A linked file that cannot be read leaves the object empty; the document still converts.
     obj.DropLoadedData();
-    return TLinkLoad::Failed;
+    // A frame past the pixel limit that no reduced decode reached is left out, not lost unsaid;
+    // any other file that cannot be read leaves the object empty. The document still converts.
+    return header.Reduced ? leaveOut(TLeftOutReason::JpegFrame) : TLinkLoad::Failed;
   }
-  if (!files.Charge(obj.LoadedBytes())) {
+  TFileCache::TDecoded loaded = key.empty() ? TFileCache::TDecoded{} : obj.LoadedPicture();
+  // What the picture keeps of the file as it is (a JPEG's bytes) was counted with the file.
+  const std::uintmax_t held = obj.LoadedBytes(), shared = loaded.Bytes == bytes ? bytes->size() : 0;
+  if (!files.Charge(held - std::min(held, shared))) {
     obj.DropLoadedData();
     return leaveOut(TLeftOutReason::Budget);
   }
-  if (!key.empty())
-    if (TFileCache::TDecoded loaded = obj.LoadedPicture(); loaded.Graphic) files.KeepDecoded(path, key, std::move(loaded));
+  if (loaded.Graphic) files.KeepDecoded(path, key, std::move(loaded));
   return TLinkLoad::Loaded;
 }
 

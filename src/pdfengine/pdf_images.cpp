@@ -58,6 +58,13 @@ TImageUse TImageTable::Jpeg(std::string_view data) {
   TJPEGInfo info;
   std::string error;
   if (!ReadJpegInfo(data, info, error)) return {};
+  // No image past the pixel limit goes into the PDF, where every reader would pay for its pixels:
+  // such data goes in reduced, as the readers keep it.
+  std::string reduced;
+  if (JpegFrameTooLarge(info)) {
+    if (!ReduceJpeg(data, reduced, error) || !ReadJpegInfo(reduced, info, error)) return {};
+    data = reduced;
+  }
   // Readers take 8-bit Huffman-coded data in the three colour spaces; anything else is decoded
   // and written as pixels, and only then do the decoding limits apply.
   if (settings_.ConvertJpegData || !JpegPassesThrough(info)) {

@@ -85,8 +85,8 @@ std::string TFileCache::LeftOutWarning() const {
        "left out: their JPEG data is too short to hold the frames their headers give"},
       {TLeftOutReason::PlaybackStopped, "drawn in part: its drawing passes what one picture may take",
        "drawn in part: their drawing passes what one picture may take"},
-      {TLeftOutReason::JpegFrame, "left out: its JPEG frame is past the pixel limit and could not be decoded smaller",
-       "left out: their JPEG frames are past the pixel limit and could not be decoded smaller"},
+      {TLeftOutReason::JpegFrame, "left out: its JPEG frame is past the decoding limits and could not be decoded smaller",
+       "left out: their JPEG frames are past the decoding limits and could not be decoded smaller"},
       {TLeftOutReason::OffSheet, "left out: it is placed wholly off the sheet",
        "left out: they are placed wholly off the sheet"},
   };

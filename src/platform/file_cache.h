@@ -22,7 +22,7 @@ enum class TLeftOutReason {
   HeaderFooterRoom,  // the lines of its header or footer fill the room the item may take
   JpegData,          // its JPEG data is too short to hold the frame its header claims
   PlaybackStopped,   // its metafile passed a playback limit and was drawn only in part
-  JpegFrame,         // its JPEG frame is past the pixel limit and could not be decoded smaller
+  JpegFrame,         // its JPEG frame is past the decoding limits and no reduced decode reached it
   OffSheet,          // it is placed relative to the page, wholly off the sheet
   Count              // not a reason: how many there are
 };

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string_view>
 
 #include "model/engine_texts.h"
 #include "model/object_registry.h"
@@ -63,10 +64,7 @@ TFileCache* PictureBudgetOf(TWPRTFText* engine) {
 
 // What tells one embedded picture from another: the group's values that shape the decode and
 // the data, by its SHA-256 digest, so that two different pictures never share one decode.
-std::string EmbeddedPictureKey(TStream& stream, const TRTFPictureState& state) {
-  stream.SetPosition(0);
-  const std::string data = stream.ReadRest();
-  stream.SetPosition(0);
+std::string EmbeddedPictureKey(std::string_view data, const TRTFPictureState& state) {
   std::string key = "embedded";
   for (const int64_t v : {int64_t{state.Kind}, int64_t{state.Width}, int64_t{state.Height}, int64_t{state.Planes},
                           int64_t{state.BitsPerPixel}, int64_t{state.MappingMode}, static_cast<int64_t>(data.size())})
@@ -87,14 +85,11 @@ std::string EmbeddedPictureKey(TStream& stream, const TRTFPictureState& state) {
 
 // The header of an RTF picture's data: what the picture will hold once decoded and, where the
 // data gives it, its natural size; nothing when the data's header cannot tell (a decode then
-// finds out).
-std::optional<TPictureHeader> RTFPictureHeader(TStream& stream, const TRTFPictureState& state) {
-  stream.SetPosition(0);
-  const int64_t size = std::max<int64_t>(stream.Size(), 0);
-  std::string head(static_cast<size_t>(std::min<int64_t>(size, kPictureHeadSize)), '\0');
-  head.resize(static_cast<size_t>(std::max<int64_t>(0, stream.Read(head.data(), static_cast<int64_t>(head.size())))));
-  stream.SetPosition(0);
-  const auto bytes = static_cast<std::uintmax_t>(size);
+// finds out). A JPEG's frame header is looked for past any segments before it: the data is in
+// memory already.
+std::optional<TPictureHeader> RTFPictureHeader(std::string_view data, const TRTFPictureState& state) {
+  const std::string_view head = data.substr(0, kPictureHeadSize);
+  const auto bytes = static_cast<std::uintmax_t>(data.size());
   switch (state.Kind) {
     case 0: {  // the records as they are, of the group's size
       TPictureHeader header;
@@ -123,7 +118,7 @@ std::optional<TPictureHeader> RTFPictureHeader(TStream& stream, const TRTFPictur
         header->HeldBytes = static_cast<std::uintmax_t>(int64_t{state.Width} * state.Height * 3);
       return header;
     }
-    case 6: return JpegHeader(head, bytes);
+    case 6: return JpegHeader(data, bytes);
     default: return std::nullopt;
   }
 }
@@ -204,10 +199,16 @@ void TWPOImage::ReadRTFPicture(TStream& stream, const TRTFPictureState& given) {
     SetHeightTW(state.GoalHeight);
     return;
   }
-  // Identical data the document embedded before shares that picture (or its leaving out).
   TFileCache* budget = PictureBudgetOf(Engine);
-  const std::string key = budget ? EmbeddedPictureKey(stream, state) : std::string();
+  std::string key;
+  std::optional<TPictureHeader> header;
   if (budget) {
+    // The group's data, read once for its digest and its header; not held while it decodes.
+    stream.SetPosition(0);
+    const std::string data = stream.ReadRest();
+    stream.SetPosition(0);
+    // Identical data the document embedded before shares that picture (or its leaving out).
+    key = EmbeddedPictureKey(data, state);
     if (const TFileCache::TDecoded shared = budget->Decoded(key, ClassName()); shared.Graphic || shared.LeftOut) {
       TakeSharedPicture(shared);
       if (shared.LeftOut) {
@@ -219,10 +220,11 @@ void TWPOImage::ReadRTFPicture(TStream& stream, const TRTFPictureState& given) {
       SetHeightTW(shared.HeightTW);
       return;
     }
+    // What the picture will hold is charged before it is decoded: one that cannot fit, or whose
+    // data cannot hold it, is left out at the size its header gives, without the cost of decoding
+    // it.
+    header = RTFPictureHeader(data, state);
   }
-  // What the picture will hold is charged before it is decoded: one that cannot fit, or whose
-  // data cannot hold it, is left out at the size its header gives, without the cost of decoding it.
-  const std::optional<TPictureHeader> header = budget ? RTFPictureHeader(stream, state) : std::nullopt;
   const auto keepLeftOut = [&](TLeftOutReason why) {
     budget->LeaveOut(why);
     TFileCache::TDecoded leftOut;
@@ -235,17 +237,31 @@ void TWPOImage::ReadRTFPicture(TStream& stream, const TRTFPictureState& given) {
     }
     return leftOut;
   };
+  // The data is held while the picture decodes, and after it when the picture keeps it.
+  const auto leftOutWhy = [&]() -> std::optional<TLeftOutReason> {
+    if (!header) return std::nullopt;
+    if (header->LeftOutWhy) return header->LeftOutWhy;
+    if (!budget->Fits(header->DataBytes + header->BytesBesideData())) return TLeftOutReason::Budget;
+    return std::nullopt;
+  }();
   TFileCache::TDecoded decoded;
-  if (header && (header->TooShortForFrame || !budget->Fits(header->HeldBytes))) {
-    decoded = keepLeftOut(header->TooShortForFrame ? TLeftOutReason::JpegData : TLeftOutReason::Budget);
+  if (leftOutWhy) {
+    decoded = keepLeftOut(*leftOutWhy);
     TakeRTFPictureSize(state);
   } else {
     DecodeRTFPicture(stream, state);
-    if (!budget || picture_.Empty()) return;
-    decoded = SharedPicture();
-    if (!budget->Charge(HeldBytes())) {
-      DropPicture();
-      decoded = keepLeftOut(TLeftOutReason::Budget);
+    if (!budget) return;
+    if (picture_.Empty()) {
+      // A frame past the pixel limit that no reduced decode reached is left out, not lost unsaid.
+      if (!header || !header->Reduced) return;
+      decoded = keepLeftOut(TLeftOutReason::JpegFrame);
+      TakeRTFPictureSize(state);
+    } else {
+      decoded = SharedPicture();
+      if (!budget->Charge(HeldBytes())) {
+        DropPicture();
+        decoded = keepLeftOut(TLeftOutReason::Budget);
+      }
     }
   }
   decoded.WidthTW = WidthTW();
@@ -474,24 +490,36 @@ void TWPOJpgImage::LoadFromStream(TStream& stream) {
   jpegData_ = stream.ReadRestShared();
   std::string error;
   TJPEGInfo info;
-  const bool passesThrough = ReadJpegInfo(*jpegData_, info, error) && JpegPassesThrough(info);
+  const bool read = ReadJpegInfo(*jpegData_, info, error);
+  const bool passesThrough = read && JpegPassesThrough(info);
+  // Bytes that do not decode must not reach the PDF as a picture: the object is empty.
+  const auto drop = [&] {
+    jpegData_.reset();
+    HasJPEG = false;
+    picture_.Clear();
+  };
   // Data the PDF takes unchanged keeps only its bytes: a photo then holds its compressed size,
-  // not ten times that in pixels (the thumbnail decodes the bytes again where it needs them).
+  // not ten times that in pixels (the thumbnail decodes the bytes again where it needs them). A
+  // frame past the pixel limit keeps the bytes of its reduced copy instead, which the PDF takes
+  // in its place: the data as read is not kept.
   const auto keepBytes = [&] {
     auto jpeg = std::make_unique<TJPEGImage>();
     jpeg->LoadFromShared(jpegData_, true);
+    jpegData_ = jpeg->SharedData();
     picture_.SetGraphic(std::move(jpeg));
   };
-  if (passesThrough && JpegFrameTooLarge(info) && !JpegTooShortForFrame(info, jpegData_->size())) {
-    keepBytes();  // too large to decode
+  if (read && JpegFrameTooLarge(info)) {
+    try {
+      keepBytes();
+    } catch (...) {
+      drop();
+      throw;
+    }
     return;
   }
   TBitmap decoded;
   if (!DecodeJpeg(*jpegData_, passesThrough ? decoded : picture_.Bitmap(), error)) {
-    // Bytes that do not decode must not reach the PDF as a picture: the object is empty.
-    jpegData_.reset();
-    HasJPEG = false;
-    picture_.Clear();
+    drop();
     throw EInvalidGraphic("JPEG error: " + error);
   }
   if (passesThrough) keepBytes();

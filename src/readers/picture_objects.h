@@ -1,12 +1,14 @@
 #pragma once
 // Picture objects: TWPOImage holds a bitmap or a Windows metafile; TWPOJpgImage keeps the JPEG
 // bytes exactly as read, so the PDF can embed them unchanged, and their pixels only when the PDF
-// cannot take the bytes as they are.
+// cannot take the bytes as they are. A JPEG frame past the pixel limit keeps the bytes of its copy
+// decoded reduced instead, at the frame's size: no PDF is handed a frame past the limit.
 //
 // Pictures embedded in a document count against its picture budget (the engine's LinkedFiles):
 // identical data is decoded once and its pixels shared by every object that shows it; a picture
 // whose header says it does not fit in what is left is left out before it is decoded (its object
-// stays empty at the size its header gives) and counted.
+// stays empty at the size its header gives) and counted, as is a JPEG frame past the pixel limit
+// whose data is too short for it or that no reduced decode reaches.
 #include <cstdint>
 #include <string>
 
@@ -97,7 +99,9 @@ class TWPOJpgImage : public TWPOImage {
   std::string GetDataFormat() override;
   std::unique_ptr<TBitmap> GetBitmap(const char*& data, int64_t& size) override;
   // JPG or JPEG data: kept as it is and decoded (EInvalidGraphic for data that cannot be
-  // decoded; the object is then empty). Any other type empties JPEGData.
+  // decoded; the object is then empty). A frame past the pixel limit is decoded reduced and
+  // JPEGData becomes the reduced copy's bytes (EInvalidGraphic when it cannot be). Any other type
+  // empties JPEGData.
   void LoadFromStream(TStream& stream) override;
   void SaveToStream(TStream& stream) override;
   TFileCache::TDecoded SharedPicture() const override;
@@ -105,7 +109,8 @@ class TWPOJpgImage : public TWPOImage {
   std::uintmax_t HeldBytes() const override;
   void DropPicture() override;
 
-  // The JPEG data as read; objects showing one linked file share it.
+  // The JPEG data as read (or of the reduced copy of a frame past the pixel limit); objects
+  // showing one linked file share it.
   std::string_view JPEGData() const { return jpegData_ ? std::string_view(*jpegData_) : std::string_view(); }
   bool HasJPEG = false;
 

@@ -498,7 +498,8 @@ TEST(LinkedFiles, PicturesPastTheBudgetAreLeftOutFromTheirHeadersAtTheirSize) {
 
 // A linked JPEG whose frame is past the decoding limit and whose data cannot hold it is left out
 // from its header, without its file being read whole: its object keeps the size the header
-// gives, and each link counts with its own reason. A whole JPEG past the limit loads as its bytes.
+// gives, and each link counts with its own reason. A whole JPEG past the limit loads as the bytes
+// of its copy decoded at half its sides, at its own size.
 TEST(LinkedFiles, JpegDataTooShortForItsFrameIsLeftOutAtItsSize) {
   StartReaderUnits();
   TempDir dir;
@@ -528,7 +529,13 @@ TEST(LinkedFiles, JpegDataTooShortForItsFrameIsLeftOutAtItsSize) {
     EXPECT_EQ(obj->HeightTW(), c.expectedHeight) << c.name;
     const auto* jpeg = dynamic_cast<const TWPOJpgImage*>(obj.get());
     ASSERT_NE(jpeg, nullptr) << c.name;
-    EXPECT_EQ(jpeg->JPEGData(), c.loaded ? whole : "") << c.name;
+    EXPECT_EQ(jpeg->JPEGData().empty(), !c.loaded) << c.name;
+    if (c.loaded) {
+      TJPEGInfo info;
+      std::string error;
+      ASSERT_TRUE(ReadJpegInfo(jpeg->JPEGData(), info, error)) << error;
+      EXPECT_EQ(info.Width, 3550);
+    }
   }
   EXPECT_EQ(files.PicturesLeftOut(TLeftOutReason::JpegData), 2);
   EXPECT_EQ(files.PicturesLeftOut(TLeftOutReason::Budget), 0);

@@ -110,9 +110,10 @@ TEST(PdfImages, JpegDataPassesThroughUnchangedOnEveryPage) {
   THandleTable::Remove(handle);
 }
 
-// The decoding limits guard the memory of decoded pixels: JPEG data that goes in unchanged passes
-// whatever its size, and is refused only where it would have to be decoded.
-TEST(PdfImages, JpegAboveThePixelLimitPassesThroughUnchanged) {
+// No image past the pixel limit reaches the PDF, where every reader would pay for its pixels: JPEG
+// data past it goes in decoded at half its sides, as new JPEG data or (converting JPEG data) as
+// pixels.
+TEST(PdfImages, JpegAboveThePixelLimitGoesInReduced) {
   test::TempDir dir;
   const std::string file = dir.file("big.pdf");
   const std::string jpeg = test::EncodeFlatGrayJpeg(7100, 7100, 0x80);
@@ -127,14 +128,12 @@ TEST(PdfImages, JpegAboveThePixelLimitPassesThroughUnchanged) {
     ASSERT_EQ(d.Finish(file), 0);
     EXPECT_EQ(RunTool("qpdf --check " + Quote(file)).Status, 0);
     auto rows = ImageList(file);
-    if (convert) {
-      EXPECT_TRUE(rows.empty()) << "decoding it is refused";
-      continue;
-    }
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0][kEnc], "jpeg");
-    EXPECT_EQ(rows[0][kWidth], "7100");
-    EXPECT_EQ(rows[0][kHeight], "7100");
+    if (!convert) {
+      EXPECT_EQ(rows[0][kEnc], "jpeg");
+    }
+    EXPECT_EQ(rows[0][kWidth], "3550");
+    EXPECT_EQ(rows[0][kHeight], "3550");
   }
 }
 

@@ -150,8 +150,9 @@ TEST(PdfThumbnails, LargePicturesShowAtTheirPlace) {
   THandleTable::Remove(handle);
 }
 
-// JPEG data whose frame is past the decoding limit goes into the page as its bytes, and its
-// thumbnail draws nothing in its place rather than decode a 56000 x 56000 frame even at 1/8.
+// JPEG data whose frame is past the decoding limit and whose bytes cannot hold it goes neither into
+// the page nor into its thumbnail, which draws nothing in its place rather than decode a
+// 56000 x 56000 frame even at 1/8.
 TEST(PdfThumbnails, JpegFramePastTheDecodingLimitDrawsNothing) {
   const std::string jpeg =
       test::WithFrameSize(test::EncodeJpeg(16, 16, 1, JCS_GRAYSCALE, JCS_GRAYSCALE, std::string(256, '\0')), 56000,
@@ -162,7 +163,7 @@ TEST(PdfThumbnails, JpegFramePastTheDecodingLimitDrawsNothing) {
   for (int y = 0; y < 106; ++y)
     for (int x = 0; x < 82; ++x) ASSERT_EQ(PixelAt(pixels, x, y), (std::vector<int>{255, 255, 255})) << x << "," << y;
   const std::string images = RunTool("pdfimages -list " + Quote(file)).Output;
-  EXPECT_NE(images.find("56000 56000"), std::string::npos) << images;
+  EXPECT_EQ(images.find(" image "), std::string::npos) << images;
 }
 
 // A thumbnail decodes a picture once at each scale step, however often the page draws it: the
@@ -192,13 +193,20 @@ TEST(PdfThumbnails, ReducedCopiesAreDecodedOncePerStepWithinABound) {
   // The same bytes used again are the same image, with the same copies.
   EXPECT_EQ(images.ReducedJpeg(images.Jpeg(photo), photo, 8), eighth);
 
+  // Data whose scan names a Huffman table it never defines: its header passes, its pixels do not.
+  std::string broken = test::EncodeJpeg(16, 16, 1, JCS_GRAYSCALE, JCS_GRAYSCALE, std::string(256, '\x40'));
+  const size_t scan = broken.find("\xFF\xDA");
+  ASSERT_NE(scan, std::string::npos);
+  broken[scan + 6] = 0x33;
+  const pdf::TImageUse brokenUse = images.Jpeg(broken);
+  ASSERT_NE(brokenUse.Object, 0);
+  EXPECT_FALSE(images.ReducedJpeg(brokenUse, broken, 8));
+  EXPECT_FALSE(images.ReducedJpeg(brokenUse, broken, 8));
+  // Data past the decoding limit whose bytes cannot hold its frame is no image at all.
   const std::string huge =
       test::WithFrameSize(test::EncodeJpeg(16, 16, 1, JCS_GRAYSCALE, JCS_GRAYSCALE, std::string(256, '\0')), 56000,
                           56000);
-  const pdf::TImageUse hugeUse = images.Jpeg(huge);
-  ASSERT_NE(hugeUse.Object, 0);
-  EXPECT_FALSE(images.ReducedJpeg(hugeUse, huge, 8));
-  EXPECT_FALSE(images.ReducedJpeg(hugeUse, huge, 8));
+  EXPECT_EQ(images.Jpeg(huge).Object, 0);
 
   // Four full-size copies of 4000 x 4000 RGB pixels (48 MB each): the fourth lets the one drawn
   // longest ago go.

@@ -455,9 +455,10 @@ std::vector<std::string> RtfJpegs(const std::string& rtf) {
 // left out at their places and counted in the warning line: no reader of the PDF is handed a
 // frame past the pixel limit that its bytes cannot fill (qpdf --check, and every renderer, once
 // spent minutes on one). What the readers then read is bounded by the PDF: no image in it is past
-// the limit but a whole photo, and it is a few kilobytes beside the bytes of the pictures it
-// keeps. A whole photo past the limit (8000 x 7000 in two bits a block, the fewest a whole file
-// takes) and JPEGs of large frames within it keep their bytes.
+// the limit, and it is a few kilobytes beside the bytes of the pictures it holds. A whole photo
+// past the limit (8000 x 7000 in two bits a block, the fewest a whole file takes) is drawn decoded
+// at half its sides, since no image past the limit reaches the PDF; JPEGs of large frames within
+// it keep their bytes.
 TEST(BenchInput, JpegDataTooShortForItsFrameIsLeftOut) {
   TempDir dir, out;
   WriteFile(dir.file("huge-jpeg-frame.rtf"), HugeJpegFrames(1));
@@ -475,13 +476,14 @@ TEST(BenchInput, JpegDataTooShortForItsFrameIsLeftOut) {
     std::string file;
     int leftOut;
     std::vector<std::string> kept;  // the JPEGs the PDF holds as they are, in their order
-    double place;                   // the height in points the first picture keeps below ALPHA
+    std::vector<std::pair<int64_t, int64_t>> reduced;  // the sizes of the images drawn reduced
+    double place;  // the height in points the first picture keeps below ALPHA
     const char* words;
   } cases[] = {
-      {dir.file("huge-jpeg-frame.rtf"), 1, {}, 100, "ALPHA BRAVO"},
-      {dir.file("huge-jpeg-frames.rtf"), 20, {}, 100, "ALPHA BRAVO"},
-      {dir.file("huge-jpeg-frame-and-big-photo.html"), 1, {photo}, 75, "ALPHA BRAVO CHARLIE"},
-      {largeFrames, 0, RtfJpegs(ReadFile(largeFrames)), 100, "ALPHA BRAVO"},
+      {dir.file("huge-jpeg-frame.rtf"), 1, {}, {}, 100, "ALPHA BRAVO"},
+      {dir.file("huge-jpeg-frames.rtf"), 20, {}, {}, 100, "ALPHA BRAVO"},
+      {dir.file("huge-jpeg-frame-and-big-photo.html"), 1, {}, {{4000, 3500}}, 75, "ALPHA BRAVO CHARLIE"},
+      {largeFrames, 0, RtfJpegs(ReadFile(largeFrames)), {}, 100, "ALPHA BRAVO"},
   };
   std::string command = Bench() + " --out " + Quoted(out.path().string());
   for (const auto& c : cases) command += " " + Quoted(c.file);
@@ -507,39 +509,27 @@ TEST(BenchInput, JpegDataTooShortForItsFrameIsLeftOut) {
     EXPECT_EQ(RunCommand("qpdf --check " + Quoted(pdf), check), 0) << check;
     EXPECT_EQ(Words(PdfText(pdf)), c.words);
 
-    // Every image past the pixel limit is a whole photo the PDF keeps byte for byte.
+    // No image is past the pixel limit.
+    const std::vector<std::pair<int64_t, int64_t>> sizes = ListedImageSizes(pdf);
+    EXPECT_EQ(sizes.size(), c.kept.size() + c.reduced.size());
+    for (const auto& [width, height] : sizes) EXPECT_LE(width * height, kMaxPicturePixels) << width << " x " << height;
+    for (const auto& size : c.reduced)
+      EXPECT_NE(std::find(sizes.begin(), sizes.end(), size), sizes.end()) << size.first << " x " << size.second;
     std::string list;
-    ASSERT_EQ(RunCommand("pdfimages -list " + Quoted(pdf), list), 0) << list;
-    size_t images = 0, pastTheLimit = 0, keptPastTheLimit = 0;
-    for (const std::string& line : Lines(list)) {
-      std::istringstream fields(line);
-      int page = 0, num = 0;
-      std::string type;
-      int64_t width = 0, height = 0;
-      if (!(fields >> page >> num >> type >> width >> height)) continue;
-      ++images;
-      pastTheLimit += width * height > kMaxPicturePixels;
-    }
-    for (const std::string& jpeg : c.kept) {
-      TJPEGInfo info;
-      std::string error;
-      ASSERT_TRUE(ReadJpegInfo(jpeg, info, error)) << error;
-      keptPastTheLimit += JpegFrameTooLarge(info);
-    }
-    EXPECT_EQ(images, c.kept.size()) << list;
-    EXPECT_EQ(pastTheLimit, keptPastTheLimit) << list;
     TempDir extracted;
     ASSERT_EQ(RunCommand("pdfimages -j " + Quoted(pdf) + " " + Quoted(extracted.file("image")), list), 0) << list;
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(extracted.path())) files.push_back(entry.path());
     std::sort(files.begin(), files.end());
-    ASSERT_EQ(files.size(), c.kept.size());
-    std::uintmax_t keptBytes = 0;
+    ASSERT_EQ(files.size(), c.kept.size() + c.reduced.size());
+    std::uintmax_t imageBytes = 0;
     for (size_t i = 0; i < files.size(); ++i) {
-      EXPECT_TRUE(ReadFile(files[i]) == c.kept[i]) << files[i];
-      keptBytes += c.kept[i].size();
+      if (i < c.kept.size()) {
+        EXPECT_TRUE(ReadFile(files[i]) == c.kept[i]) << files[i];
+      }
+      imageBytes += std::filesystem::file_size(files[i]);
     }
-    EXPECT_LT(std::filesystem::file_size(pdf), keptBytes + 16 * 1024);
+    EXPECT_LT(std::filesystem::file_size(pdf), imageBytes + 16 * 1024);
 
     // A picture left out keeps its place: BRAVO stands below it.
     const std::vector<TWordBox> words = WordBoxes(pdf);

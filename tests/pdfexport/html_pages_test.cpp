@@ -206,7 +206,8 @@ TEST_F(HtmlPageFixtures, CellShadingEndsWithItsTable) {
   EXPECT_LE(red[3], std::lround(after->YMin) + 1) << "no red band behind the paragraph after the table";
 }
 
-TEST_F(HtmlPageFixtures, PicturesKeepTheirAspectAndLargeJpegsTheirBytes) {
+// A JPEG past the decoding limit goes in decoded at half its sides, still grey and a JPEG.
+TEST_F(HtmlPageFixtures, PicturesKeepTheirAspectAndLargeJpegsGoInReduced) {
   WriteFile(dir_.file("wide.bmp"), RedBmpFile(4, 2));
   WriteFile(dir_.file("big.jpg"), EncodeFlatGrayJpeg(7100, 7100, 0x80));  // above the decoding limit
   const auto pdfs = Convert({
@@ -225,7 +226,7 @@ TEST_F(HtmlPageFixtures, PicturesKeepTheirAspectAndLargeJpegsTheirBytes) {
   std::string out;
   ASSERT_EQ(RunCommand("qpdf --check '" + pdfs.at("large") + "'", out), 0) << out;
   ASSERT_EQ(RunCommand("pdfimages -list '" + pdfs.at("large") + "'", out), 0) << out;
-  EXPECT_NE(out.find(" 7100  7100  gray    1   8  jpeg "), std::string::npos) << out;
+  EXPECT_NE(out.find(" 3550  3550  gray    1   8  jpeg "), std::string::npos) << out;
 }
 
 }  // namespace

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fake_engine_support.h"
@@ -139,6 +141,23 @@ inline TTrace TracePage(const std::string& pdf, int page = 1) {
     }
   }
   return trace;
+}
+
+// The width and height in pixels of each image the pages draw, one a drawing, as pdfimages -list
+// gives them.
+inline std::vector<std::pair<int64_t, int64_t>> ListedImageSizes(const std::string& pdf) {
+  std::string out;
+  EXPECT_EQ(RunCommand("pdfimages -list '" + pdf + "'", out), 0) << out;
+  std::vector<std::pair<int64_t, int64_t>> sizes;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    int page = 0, num = 0;
+    std::string type;
+    int64_t width = 0, height = 0;
+    if (fields >> page >> num >> type >> width >> height) sizes.emplace_back(width, height);
+  }
+  return sizes;
 }
 
 }  // namespace kelvra::test

@@ -58,10 +58,25 @@ inline std::string EncodeJpeg(int width, int height, int components, J_COLOR_SPA
 
 // A flat grey JPEG of any size, made one reused row at a time: a picture beyond the decoding
 // limits costs a row of memory to make, and compresses to a few hundred kilobytes.
-inline std::string EncodeFlatGrayJpeg(int width, int height, unsigned char level) {
+inline std::string EncodeFlatGrayJpeg(int width, int height, unsigned char level, bool progressive = false) {
   std::string row(static_cast<size_t>(width), static_cast<char>(level));
-  return CompressJpeg(width, height, 1, JCS_GRAYSCALE, JCS_GRAYSCALE, 50, false,
+  return CompressJpeg(width, height, 1, JCS_GRAYSCALE, JCS_GRAYSCALE, 50, progressive,
                       [&](int) { return reinterpret_cast<JSAMPROW>(row.data()); });
+}
+
+// The same coded in 64 scans: the DC coefficients, then each AC coefficient in a scan of its own,
+// many more scans than a progressive file usually holds.
+inline std::string EncodeFlatGrayJpegInScans(int width, int height, unsigned char level) {
+  std::string row(static_cast<size_t>(width), static_cast<char>(level));
+  return CompressJpeg(
+      width, height, 1, JCS_GRAYSCALE, JCS_GRAYSCALE, 50, false,
+      [&](int) { return reinterpret_cast<JSAMPROW>(row.data()); },
+      [](jpeg_compress_struct& cinfo) {
+        static jpeg_scan_info scans[64];
+        for (int i = 0; i < 64; ++i) scans[i] = {1, {0, 0, 0, 0}, i, i, 0, 0};
+        cinfo.scan_info = scans;
+        cinfo.num_scans = 64;
+      });
 }
 
 // A whole flat mid-grey JPEG of any size in the fewest bytes a baseline file holds it in: its
@@ -102,6 +117,32 @@ inline std::string WithFrameSize(std::string jpeg, uint16_t width, uint16_t heig
     jpeg.insert(2, std::string{'\xFF', '\xFE', static_cast<char>(length >> 8), static_cast<char>(length & 0xFF)} + note);
   }
   return jpeg;
+}
+
+// A colour JPEG (YCbCr, 4:2:0) whose frame says width x height pixels over the scan of a 16 x 16
+// picture, padded to its 8 x 8 blocks / 8 + delta bytes: with zero-filled comment segments before
+// the frame (inComments), or with zero bytes after the end of the image. At delta 0 it is the least
+// data a frame past the pixel limit may come in; note, a comment after its start, tells copies
+// apart.
+inline std::string PaddedFrameJpeg(uint16_t width, uint16_t height, int64_t delta, bool inComments,
+                                   const std::string& note = "") {
+  const std::string small = EncodeJpeg(16, 16, 3, JCS_RGB, JCS_YCbCr, std::string(16 * 16 * 3, '\x80'));
+  const std::string body = WithFrameSize(small, width, height).substr(2);  // after its start marker
+  const auto segment = [](size_t length) {
+    return std::string{'\xFF', '\xFE', static_cast<char>((length + 2) >> 8), static_cast<char>((length + 2) & 0xFF)};
+  };
+  const std::string head = "\xFF\xD8" + segment(note.size()) + note;
+  const int64_t mcusAcross = (width + 15) / 16, mcusDown = (height + 15) / 16;
+  const int64_t blocks = 6 * mcusAcross * mcusDown;  // four luma blocks and two chroma ones a unit
+  int64_t pad = blocks / 8 + delta - static_cast<int64_t>(head.size() + body.size());
+  if (!inComments) return head + body + std::string(static_cast<size_t>(std::max<int64_t>(pad, 0)), '\0');
+  std::string comments;
+  while (pad > 0) {
+    const auto length = static_cast<size_t>(std::clamp<int64_t>(pad - 4, 0, 65533));
+    comments += segment(length) + std::string(length, '\0');
+    pad -= static_cast<int64_t>(length) + 4;
+  }
+  return head + comments + body;
 }
 
 }  // namespace kelvra::test

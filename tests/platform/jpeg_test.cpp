@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "jpeg_fixtures.h"
 #include "platform/pictures/jpeg_image.h"
@@ -160,9 +163,9 @@ TEST(Jpeg, PixelLimitApplies) {
   EXPECT_NE(error.find("too large"), std::string::npos);
 }
 
-// A picture above the decoding limit is kept as its bytes when a PDF can carry them as they are;
-// only a picture that would have to be decoded is refused.
-TEST(Jpeg, AboveThePixelLimitKeptUndecodedForThePdf) {
+// A picture above the decoding limit is kept as the JPEG data of its copy decoded at half its
+// sides, at the size of its frame; one whose data is not read either way is refused.
+TEST(Jpeg, AboveThePixelLimitKeptAsAReducedCopy) {
   const std::string big = EncodeFlatGrayJpeg(7100, 7100, 0x80);  // 50.4 million pixels
   TJPEGImage image;
   ASSERT_NO_THROW(image.LoadFromBytes(big));
@@ -170,10 +173,18 @@ TEST(Jpeg, AboveThePixelLimitKeptUndecodedForThePdf) {
   EXPECT_EQ(image.Width(), 7100);
   EXPECT_EQ(image.Height(), 7100);
   EXPECT_TRUE(image.Bitmap().Empty());
-  EXPECT_EQ(image.Data(), big);
+  EXPECT_EQ(image.ReducedBy(), 2);
+  EXPECT_NE(image.Data(), big);
+  EXPECT_EQ(image.Info().Width, 3550);
+  EXPECT_EQ(image.Info().Height, 3550);
   EXPECT_TRUE(image.Grayscale());
+  TBitmap pixels;
+  std::string error;
+  ASSERT_TRUE(DecodeJpeg(image.Data(), pixels, error)) << error;
+  ExpectNear(pixels.Pixel(1775, 1775), 0x80, 0x80, 0x80, 2);
   const std::unique_ptr<TGraphic> copy = image.Clone();
   EXPECT_EQ(copy->Width(), 7100);
+  EXPECT_EQ(static_cast<const TJPEGImage&>(*copy).SharedData(), image.SharedData());
 
   std::string twelveBit = big;
   const size_t sof = twelveBit.find("\xFF\xC0");
@@ -207,8 +218,8 @@ TEST(Jpeg, DataTooShortForAFramePastTheLimitIsRefused) {
   EXPECT_TRUE(JpegTooShortForFrame(info, 875'000 / 8 - 1));
   TJPEGImage kept;
   ASSERT_NO_THROW(kept.LoadFromBytes(whole));
-  EXPECT_EQ(kept.Data(), whole);
   EXPECT_EQ(kept.Width(), 8000);
+  EXPECT_EQ(kept.Info().Width, 4000);  // decoded reduced, the length check passed
 
   // A colour frame counts its chroma blocks at their subsampled size: 56000 x 56000 in 4:2:0
   // is 49 million luma and twice 12.25 million chroma blocks.
@@ -229,6 +240,155 @@ TEST(Jpeg, DataTooShortForAFramePastTheLimitIsRefused) {
   const std::string within = test::WithFrameSize(small, 7000, 7000);
   ASSERT_TRUE(ReadJpegInfo(within, info, error)) << error;
   EXPECT_FALSE(JpegTooShortForFrame(info, within.size()));
+}
+
+// A frame past the pixel limit is decoded at the first of the decoder's steps that brings it
+// within the limit and written as new JPEG data of that size, which shows the frame's pixels: grey
+// stays grey, colours keep their places. What the decoding takes for a while is its reduced
+// pixels. A frame that no step brings within the limit, or whose side the decoder refuses, is
+// never decoded.
+TEST(Jpeg, FramesPastTheLimitAreDecodedAtTheFirstStepWithin) {
+  // 7100 x 7100: the top rows red, the rest blue.
+  const std::string red("\xE0\x10\x10"), blue("\x10\x10\xE0");
+  std::string redRow, blueRow;
+  for (int x = 0; x < 7100; ++x) redRow += red, blueRow += blue;
+  const std::string colour = test::CompressJpeg(7100, 7100, 3, JCS_RGB, JCS_YCbCr, 75, false, [&](int y) {
+    return reinterpret_cast<JSAMPROW>(const_cast<char*>((y < 3000 ? redRow : blueRow).data()));
+  });
+  const struct {
+    const char* name;
+    std::string data;
+    int step;
+    int32_t width, height;
+    int components;
+  } cases[] = {
+      {"grey 8000 x 7000", test::EncodeFlatGrayJpegTwoBitsABlock(8000, 7000), 2, 4000, 3500, 1},
+      {"colour 7100 x 7100", colour, 2, 3550, 3550, 3},
+      {"colour 20000 x 20000, padded", test::PaddedFrameJpeg(20000, 20000, 0, false), 4, 5000, 5000, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TJPEGInfo info;
+    std::string error;
+    ASSERT_TRUE(ReadJpegInfo(c.data, info, error)) << error;
+    EXPECT_TRUE(JpegFrameTooLarge(info));
+    const TJpegReduction reduction = JpegReduction(info);
+    EXPECT_EQ(reduction.Step, c.step);
+    EXPECT_EQ(reduction.Width, c.width);
+    EXPECT_EQ(reduction.Height, c.height);
+    EXPECT_EQ(reduction.DecodingBytes, static_cast<std::uintmax_t>(c.width) * c.height * c.components);
+    std::string reduced;
+    ASSERT_TRUE(ReduceJpeg(c.data, reduced, error)) << error;
+    TJPEGInfo made;
+    ASSERT_TRUE(ReadJpegInfo(reduced, made, error)) << error;
+    EXPECT_EQ(made.Width, c.width);
+    EXPECT_EQ(made.Height, c.height);
+    EXPECT_EQ(made.Components, c.components);
+    EXPECT_TRUE(JpegPassesThrough(made));
+    EXPECT_FALSE(JpegFrameTooLarge(made));
+  }
+  std::string reduced, error;
+  ASSERT_TRUE(ReduceJpeg(colour, reduced, error)) << error;
+  TBitmap pixels;
+  ASSERT_TRUE(DecodeJpeg(reduced, pixels, error)) << error;
+  ExpectNear(pixels.Pixel(100, 100), 0xE0, 0x10, 0x10, 12);
+  ExpectNear(pixels.Pixel(3400, 1400), 0xE0, 0x10, 0x10, 12);
+  ExpectNear(pixels.Pixel(100, 1600), 0x10, 0x10, 0xE0, 12);
+  ExpectNear(pixels.Pixel(3400, 3400), 0x10, 0x10, 0xE0, 12);
+  EXPECT_FALSE(ReduceJpeg(EncodeFlatGrayJpeg(64, 64, 0x80), reduced, error)) << "within the limit: nothing to reduce";
+
+  // Past what an eighth brings within the limit (7500 x 7500), and a side past the decoder's
+  // 65,500 pixels: read from the frame header, never decoded.
+  const std::string small = EncodeJpeg(16, 16, 3, JCS_RGB, JCS_YCbCr, std::string(16 * 16 * 3, '\x80'));
+  TJPEGInfo info;
+  ASSERT_TRUE(ReadJpegInfo(test::WithFrameSize(small, 60000, 60000), info, error)) << error;
+  EXPECT_FALSE(info.SideRefused);
+  EXPECT_EQ(JpegReduction(info).Step, 0);
+  for (const auto& [width, height] : {std::pair{65535, 30000}, std::pair{65501, 100}}) {
+    SCOPED_TRACE(width);
+    const std::string refused = test::PaddedFrameJpeg(static_cast<uint16_t>(width), static_cast<uint16_t>(height), 8, false);
+    ASSERT_TRUE(ReadJpegInfo(refused, info, error)) << error;
+    EXPECT_TRUE(info.SideRefused);
+    EXPECT_EQ(info.Width, width);
+    EXPECT_EQ(info.Height, height);
+    EXPECT_TRUE(JpegFrameTooLarge(info));
+    EXPECT_FALSE(JpegPassesThrough(info));
+    EXPECT_EQ(JpegReduction(info).Step, 0);
+    EXPECT_FALSE(ReduceJpeg(refused, reduced, error));
+    TJPEGImage image;
+    EXPECT_THROW(image.LoadFromBytes(refused), EInvalidGraphic);
+    EXPECT_TRUE(image.Empty());
+  }
+  ASSERT_TRUE(ReadJpegInfo(test::WithFrameSize(small, 65500, 700), info, error)) << error;
+  EXPECT_FALSE(info.SideRefused);
+  EXPECT_FALSE(JpegFrameTooLarge(info));
+}
+
+// A frame past the limit coded in several scans holds the whole frame's coefficients while it is
+// decoded (128 bytes a block), and passes over them once a scan: an ordinary progressive file is
+// decoded reduced, one of more scans than the bound of work allows is refused.
+TEST(Jpeg, FramesPastTheLimitInSeveralScansAreBoundByTheirScans) {
+  const std::string progressive = EncodeFlatGrayJpeg(7100, 7100, 0x60, true);
+  const std::string manyScans = test::EncodeFlatGrayJpegInScans(7100, 7100, 0x60);
+  std::string error;
+  for (const std::string* data : {&progressive, &manyScans}) {
+    TJPEGInfo info;
+    ASSERT_TRUE(ReadJpegInfo(*data, info, error)) << error;
+    EXPECT_TRUE(info.MultiScan);
+    EXPECT_EQ(info.Blocks, 888 * 888);
+    const TJpegReduction reduction = JpegReduction(info);
+    EXPECT_EQ(reduction.Step, 2);
+    EXPECT_EQ(reduction.DecodingBytes, 3550u * 3550u + 888u * 888u * 128u);
+  }
+  std::string reduced;
+  ASSERT_TRUE(ReduceJpeg(progressive, reduced, error)) << error;
+  TBitmap pixels;
+  ASSERT_TRUE(DecodeJpeg(reduced, pixels, error)) << error;
+  EXPECT_EQ(pixels.Width(), 3550);
+  ExpectNear(pixels.Pixel(2000, 2000), 0x60, 0x60, 0x60, 2);
+  EXPECT_FALSE(ReduceJpeg(manyScans, reduced, error));
+  EXPECT_NE(error.find("scans"), std::string::npos) << error;
+}
+
+// A stream of bytes read, so that a test can tell how much of it a reader looked at.
+class TCountingStream final : public TStream {
+ public:
+  explicit TCountingStream(std::string data) : data_(std::move(data)) {}
+  int64_t Read(void* buffer, int64_t count) override {
+    const int64_t n = std::clamp<int64_t>(static_cast<int64_t>(data_.size()) - pos_, 0, count);
+    std::memcpy(buffer, data_.data() + pos_, static_cast<size_t>(n));
+    pos_ += n;
+    BytesRead += n;
+    return n;
+  }
+  int64_t Write(const void*, int64_t) override { return 0; }
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override {
+    const int64_t base = origin == TSeekOrigin::soBeginning ? 0 : origin == TSeekOrigin::soCurrent ? pos_ : Size();
+    return pos_ = std::max<int64_t>(0, base + offset);
+  }
+  int64_t Size() override { return static_cast<int64_t>(data_.size()); }
+  int64_t BytesRead = 0;
+
+ private:
+  std::string data_;
+  int64_t pos_ = 0;
+};
+
+// A header behind long comment segments is read from a stream, the segments skipped unread.
+TEST(Jpeg, HeaderBehindLongSegmentsIsReadFromAStream) {
+  const std::string padded = test::PaddedFrameJpeg(20000, 20000, 0, true);  // 1.17 MB of comments first
+  std::string error;
+  TJPEGInfo info;
+  EXPECT_FALSE(ReadJpegInfo(std::string_view(padded).substr(0, 256 * 1024), info, error));
+  TCountingStream stream(padded);
+  ASSERT_TRUE(ReadJpegInfo(stream, info, error)) << error;
+  EXPECT_EQ(info.Width, 20000);
+  EXPECT_EQ(info.Height, 20000);
+  EXPECT_EQ(info.Blocks, 2500 * 2500 + 2 * 1250 * 1250);
+  EXPECT_LT(stream.BytesRead, static_cast<int64_t>(padded.size()) / 2);
+  // Data that ends before its frame has none.
+  TCountingStream cut(padded.substr(0, padded.size() / 2));
+  EXPECT_FALSE(ReadJpegInfo(cut, info, error));
 }
 
 TEST(Jpeg, WhatAPdfCarriesUnchanged) {

@@ -126,7 +126,7 @@ TEST(EmbeddedPictureBudget, PicturesThatCannotFitAreLeftOutFromTheirHeaders) {
 
 // A JPEG whose frame is past the decoding limit and whose data is too short to hold it is left out
 // at its size, counted with its own reason, each time the document embeds it; a whole JPEG past
-// the limit keeps its bytes for the PDF.
+// the limit keeps the bytes of its copy decoded at half its sides for the PDF, at its own size.
 TEST(EmbeddedPictureBudget, JpegDataTooShortForItsFrameIsLeftOut) {
   StartReaderUnits();
   const std::string small = test::EncodeJpeg(16, 16, 3, JCS_RGB, JCS_YCbCr, std::string(16 * 16 * 3, '\x80'));
@@ -155,11 +155,72 @@ TEST(EmbeddedPictureBudget, JpegDataTooShortForItsFrameIsLeftOut) {
   const auto* jpeg = dynamic_cast<const TWPOJpgImage*>(pictures[3]);
   ASSERT_NE(jpeg, nullptr);
   EXPECT_FALSE(pictures[3]->GetPicture()->Empty());
-  EXPECT_EQ(jpeg->JPEGData(), whole);
+  EXPECT_EQ(pictures[3]->GetNaturalWidth(), 7100 * 15);
+  TJPEGInfo info;
+  std::string error;
+  ASSERT_TRUE(ReadJpegInfo(jpeg->JPEGData(), info, error)) << error;
+  EXPECT_EQ(info.Width, 3550);
+  EXPECT_EQ(info.Height, 3550);
   EXPECT_EQ(engine.LinkedFiles.PicturesLeftOut(TLeftOutReason::JpegData), 3);
   EXPECT_EQ(engine.LinkedFiles.PicturesLeftOut(TLeftOutReason::Budget), 0);
   EXPECT_EQ(engine.LinkedFiles.LeftOutWarning().rfind("3 pictures were left out: their JPEG data is too short", 0), 0u)
       << engine.LinkedFiles.LeftOutWarning();
+}
+
+// An embedded JPEG whose frame is past the pixel limit is decoded reduced when its data and the
+// reduced pixels fit in what is left of the budget, and charged the new JPEG's bytes after; the
+// data as read is not kept. One that cannot fit, that no reduced decode reaches or that fails to
+// decode reduced is left out at its size and counted with its reason, never emptied unsaid.
+TEST(EmbeddedPictureBudget, JpegFramesPastTheLimitAreReducedOrCounted) {
+  StartReaderUnits();
+  const std::string photo = test::EncodeFlatGrayJpegTwoBitsABlock(8000, 7000);  // 4000 x 3500 reduced
+  const std::uintmax_t decoding = photo.size() + 4000 * 3500;  // its data and its reduced grey pixels
+  // A frame as large in 64 scans, more than a reduced decode of it may read.
+  const std::string manyScans = test::EncodeFlatGrayJpegInScans(8000, 7000, 0x80);
+  const struct {
+    const char* name;
+    std::string jpeg;
+    std::uintmax_t budget;
+    bool drawn;
+    TLeftOutReason why;  // when not drawn
+  } cases[] = {
+      {"reduced", photo, decoding, true, {}},
+      {"a byte short of its decoding", photo, decoding - 1, false, TLeftOutReason::Budget},
+      {"too many scans", manyScans, 512'000'000, false, TLeftOutReason::JpegFrame},
+      {"a side the decoder refuses", test::PaddedFrameJpeg(65535, 30000, 8, false), 512'000'000, false,
+       TLeftOutReason::JpegFrame},
+      {"a header behind long segments", test::PaddedFrameJpeg(20000, 20000, -1, true), 512'000'000, false,
+       TLeftOutReason::JpegData},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TWPRTFTextIo engine;
+    engine.LinkedFiles = TFileCache(c.budget);
+    engine.TextLoadFormat = "RTF";
+    TMemoryStream stream("{\\rtf1\\ansi A{\\pict\\jpegblip " + Hex(c.jpeg) + "} B\\par}");
+    engine.LoadFromStream(stream);
+    const std::vector<TWPOImage*> pictures = PicturesOf(engine);
+    ASSERT_EQ(pictures.size(), 1u);
+    const auto* jpeg = dynamic_cast<const TWPOJpgImage*>(pictures[0]);
+    ASSERT_NE(jpeg, nullptr);
+    EXPECT_EQ(pictures[0]->GetPicture()->Empty(), !c.drawn);
+    TJPEGInfo info;
+    std::string error;
+    ASSERT_TRUE(ReadJpegInfo(c.jpeg, info, error)) << error;
+    EXPECT_EQ(pictures[0]->GetNaturalWidth(), info.Width * 15);  // the frame's, reduced or left out
+    if (c.drawn) {
+      EXPECT_EQ(engine.LinkedFiles.LeftOutWarning(), "");
+      EXPECT_EQ(engine.LinkedFiles.BytesRead(), jpeg->JPEGData().size());  // the new JPEG's bytes only
+      ASSERT_TRUE(ReadJpegInfo(jpeg->JPEGData(), info, error)) << error;
+      EXPECT_EQ(info.Width, 4000);
+      EXPECT_EQ(info.Height, 3500);
+    } else {
+      EXPECT_TRUE(jpeg->JPEGData().empty());
+      EXPECT_EQ(engine.LinkedFiles.PicturesLeftOut(c.why), 1);
+      EXPECT_EQ(engine.LinkedFiles.LeftOutWarning().rfind("1 picture was left out: ", 0), 0u);
+      EXPECT_EQ(engine.LinkedFiles.BytesRead(), 0u);
+    }
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "model/object_registry.h"
 #include "platform/jpeg_fixtures.h"
@@ -157,9 +158,9 @@ TEST(PictureObjects, JpegBytesStayUnchanged) {
   EXPECT_EQ(obj.GetPicture()->Width(), 3);
 }
 
-// A JPEG above the decoding limit stays in the document: its size from its header, its bytes for
-// the PDF, no bitmap.
-TEST(PictureObjects, JpegTooLargeToDecodeKeepsItsBytesAndSize) {
+// A JPEG above the decoding limit stays in the document at its size, as the bytes of its copy
+// decoded at half its sides (3550 x 3550) for the PDF, no bitmap: no PDF is handed its frame.
+TEST(PictureObjects, JpegTooLargeToDecodeKeepsItsSizeAndAReducedCopy) {
   StartPictureObjectUnits();
   const std::string big = test::EncodeFlatGrayJpeg(7100, 7100, 0x80);
   test::TempDir dir;
@@ -177,7 +178,13 @@ TEST(PictureObjects, JpegTooLargeToDecodeKeepsItsBytesAndSize) {
   int64_t size = 0;
   EXPECT_FALSE(obj.GetBitmap(raw, size));
   ASSERT_NE(raw, nullptr);
-  EXPECT_EQ(std::string(raw, static_cast<size_t>(size)), big);
+  EXPECT_EQ(std::string_view(raw, static_cast<size_t>(size)), obj.JPEGData());
+  TJPEGInfo info;
+  std::string error;
+  ASSERT_TRUE(ReadJpegInfo(obj.JPEGData(), info, error)) << error;
+  EXPECT_EQ(info.Width, 3550);
+  EXPECT_EQ(info.Height, 3550);
+  EXPECT_TRUE(JpegPassesThrough(info));
 }
 
 TEST(PictureObjects, EnhancedMetafileNaturalSize) {

@@ -28,6 +28,32 @@ TPictureHeader RasterHeader(int64_t width, int64_t height) {
   return header;
 }
 
+// A JPEG of size bytes with the header info. A JPEG object keeps the bytes: one a PDF takes
+// unchanged keeps nothing else, any other within the pixel limit holds its pixels beside them. A
+// frame past the limit is decoded reduced from its bytes, or left out: its data too short for the
+// frame, or no reduced decode reaching it.
+std::optional<TPictureHeader> JpegHeaderOf(const TJPEGInfo& info, std::uintmax_t size) {
+  if (info.Width <= 0 || info.Height <= 0) return std::nullopt;
+  TPictureHeader header = RasterHeader(info.Width, info.Height);
+  if (!JpegFrameTooLarge(info)) {
+    header.DataBytes = size;
+    if (JpegPassesThrough(info)) header.HeldBytes = 0;
+    return header;
+  }
+  header.HeldBytes = 0;
+  const TJpegReduction reduction = JpegReduction(info);
+  if (JpegTooShortForFrame(info, size)) {
+    header.LeftOutWhy = TLeftOutReason::JpegData;
+  } else if (reduction.Step == 0) {
+    header.LeftOutWhy = TLeftOutReason::JpegFrame;
+  } else {
+    header.Reduced = true;
+    header.DataBytes = size;
+    header.DecodingBytes = reduction.DecodingBytes;
+  }
+  return header;
+}
+
 }  // namespace
 
 std::optional<TPictureHeader> DibHeader(std::string_view head) {
@@ -65,14 +91,15 @@ std::optional<TPictureHeader> BmpFileHeader(std::string_view head) {
 std::optional<TPictureHeader> JpegHeader(std::string_view head, std::uintmax_t size) {
   TJPEGInfo info;
   std::string error;
-  if (!ReadJpegInfo(head, info, error) || info.Width <= 0 || info.Height <= 0) return std::nullopt;
-  TPictureHeader header = RasterHeader(info.Width, info.Height);
-  // A JPEG object keeps the bytes; one a PDF takes unchanged keeps nothing else, any other
-  // holds its pixels beside them (none when it is too large to decode, as it is then refused).
-  if (JpegPassesThrough(info)) header.HeldBytes = size;
-  else if (header.HeldBytes > 0) header.HeldBytes += size;
-  header.TooShortForFrame = JpegTooShortForFrame(info, size);
-  return header;
+  if (!ReadJpegInfo(head, info, error)) return std::nullopt;
+  return JpegHeaderOf(info, size);
+}
+
+std::optional<TPictureHeader> JpegHeader(TStream& data, std::uintmax_t size) {
+  TJPEGInfo info;
+  std::string error;
+  if (!ReadJpegInfo(data, info, error)) return std::nullopt;
+  return JpegHeaderOf(info, size);
 }
 
 std::optional<TPictureHeader> MetafileHeader(std::string_view head, std::uintmax_t size) {
