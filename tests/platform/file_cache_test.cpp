@@ -81,9 +81,9 @@ TEST(FileCache, WarningLinesSpeakOfOneOrOfMany) {
       {TLeftOutReason::PlaybackStopped, 2,
        "2 pictures were drawn in part: their drawing passes what one picture may take"},
       {TLeftOutReason::JpegFrame, 1,
-       "1 picture was left out: its JPEG frame is past the pixel limit and could not be decoded smaller"},
+       "1 picture was left out: its JPEG frame is past the decoding limits and could not be decoded smaller"},
       {TLeftOutReason::JpegFrame, 2,
-       "2 pictures were left out: their JPEG frames are past the pixel limit and could not be decoded smaller"},
+       "2 pictures were left out: their JPEG frames are past the decoding limits and could not be decoded smaller"},
       {TLeftOutReason::OffSheet, 1, "1 picture was left out: it is placed wholly off the sheet"},
       {TLeftOutReason::OffSheet, 2, "2 pictures were left out: they are placed wholly off the sheet"},
   };
