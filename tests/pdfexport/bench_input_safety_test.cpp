@@ -275,9 +275,10 @@ std::vector<std::string> DrawnImageObjects(const std::string& pdf) {
 // it is read, decoded, checked and written once, and what links decode counts against the
 // linked-file budget. Three forms: a hundred links to one 26 MB BMP, a hundred links to one 4000 x
 // 4000 JPEG (a photo's texture; its bytes go into the PDF as they are) and twenty embedded copies
-// of one bitmap that decodes to 4000 x 4000 pixels. Checking every drawing's bytes again cost 6
-// to 55 times one drawing, by how fast the processor takes their digest. The cost is processor
-// time, the least of runs of the two documents taken in turn, so that load does not decide it.
+// of one bitmap that decodes to 4000 x 4000 pixels. Taking the digest of every drawing's bytes
+// again cost up to 55 times one drawing on a processor without instructions for it. The cost is
+// processor time, the least of runs of the two documents taken in turn, so that load does not
+// decide it.
 // The PDF draws the one image as often as the document shows it, and is about one drawing's size.
 TEST(BenchInput, ManyLinksToOneLargePictureStayBounded) {
 #if defined(__SANITIZE_ADDRESS__)
