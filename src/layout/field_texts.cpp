@@ -48,21 +48,26 @@ void BindObjectPaintHooks(TWPRTFTextPaint& engine) {
     return true;
   };
   // The object item carries the object's bitmap (under a handle: the record's field is 32-bit),
-  // its raw data (JPEG bytes), its picture and its natural size; all of it lives for the call.
+  // its raw data (JPEG bytes), its picture and its natural size; the handle lives for the call.
+  // A metafile picture goes without a bitmap: the receiver plays it, as vectors, or asks the
+  // object for the bitmap where it draws pixels (a copy made here would be played for nothing).
   engine.PaintHooks.PrepareObjectItem = [](TTextObj& obj, TPaintItem& item) {
     TWPObject* object = obj.Obj.get();
     if (!object) return;
     item.PrintMark = object->PrintMark;
-    const char* data = nullptr;
-    int64_t size = 0;
-    std::unique_ptr<TBitmap> bitmap = object->GetBitmap(data, size);
-    if (bitmap) item.BitmapHandle = THandleTable::Add(THandleKind::Bitmap, std::shared_ptr<const TBitmap>(std::move(bitmap)));
-    if (data && size > 0 && size <= INT32_MAX) {
-      item.RawData = const_cast<char*>(data);
-      item.RawSize = static_cast<int32_t>(size);
+    auto* image = dynamic_cast<TWPOImageObject*>(object);
+    const TPicture* picture = image ? image->GetPicture() : nullptr;
+    if (picture && !picture->Empty()) item.Graphic = picture->Graphic();
+    if (!picture || !picture->HasMetafile()) {
+      const char* data = nullptr;
+      int64_t size = 0;
+      if (std::shared_ptr<const TBitmap> bitmap = object->GetBitmap(data, size))
+        item.BitmapHandle = THandleTable::Add(THandleKind::Bitmap, std::move(bitmap));
+      if (data && size > 0 && size <= INT32_MAX) {
+        item.RawData = const_cast<char*>(data);
+        item.RawSize = static_cast<int32_t>(size);
+      }
     }
-    if (auto* image = dynamic_cast<TWPOImageObject*>(object); image && image->GetPicture() && !image->GetPicture()->Empty())
-      item.Graphic = image->GetPicture()->Graphic();
     item.ObjectWidth = MulDiv(object->GetNaturalWidth(), 96, 1440);
     item.ObjectHeight = MulDiv(object->GetNaturalHeight(), 96, 1440);
   };

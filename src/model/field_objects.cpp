@@ -2,7 +2,6 @@
 #include "model/field_objects.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "model/engine_defaults.h"
 #include "model/rtf_text.h"
@@ -19,30 +18,6 @@ namespace kelvra {
 namespace {
 
 constexpr int32_t ScreenPPI = 96;
-
-// Nearest-pixel copy of a bitmap at a reduced size.
-std::unique_ptr<TBitmap> Scaled(const TBitmap& source, int32_t w, int32_t h) {
-  auto out = std::make_unique<TBitmap>(w, h);
-  for (int32_t y = 0; y < h; ++y) {
-    const uint8_t* src = source.ScanLine(static_cast<int32_t>(int64_t{y} * source.Height() / h));
-    uint8_t* dst = out->ScanLine(y);
-    for (int32_t x = 0; x < w; ++x) {
-      const int64_t sx = int64_t{x} * source.Width() / w;
-      std::copy_n(src + sx * 3, 3, dst + x * 3);
-    }
-  }
-  return out;
-}
-
-// The size a bitmap of w x h pixels is drawn at: within the cap, the aspect kept.
-void CapSize(int32_t& w, int32_t& h) {
-  const int64_t pixels = int64_t{w} * h;
-  if (pixels <= ObjectBitmapMaxPixels && w <= kMaxPictureSide && h <= kMaxPictureSide) return;
-  double scale = std::sqrt(static_cast<double>(ObjectBitmapMaxPixels) / static_cast<double>(pixels));
-  scale = std::min({scale, double(kMaxPictureSide) / w, double(kMaxPictureSide) / h});
-  w = std::max(1, static_cast<int32_t>(w * scale));
-  h = std::max(1, static_cast<int32_t>(h * scale));
-}
 
 std::string TimeText(const std::tm& t) {
   // The platform's long time format: h:nn:ss with AM/PM.
@@ -110,7 +85,7 @@ void TWPOImageObject::SetHeaderSize(int32_t widthTW, int32_t heightTW) {
   headerHeight_ = std::max(0, heightTW);
 }
 
-std::unique_ptr<TBitmap> TWPOImageObject::GetBitmap(const char*& data, int64_t& size) {
+std::shared_ptr<const TBitmap> TWPOImageObject::GetBitmap(const char*& data, int64_t& size) {
   data = nullptr;
   size = 0;
   TPicture* picture = GetPicture();
@@ -119,8 +94,8 @@ std::unique_ptr<TBitmap> TWPOImageObject::GetBitmap(const char*& data, int64_t& 
   if (picture->HasMetafile()) {
     int32_t w = MulDiv(WidthTW(), 96, 1440), h = MulDiv(HeightTW(), 96, 1440);
     if (w <= 0 || h <= 0) return nullptr;
-    CapSize(w, h);
-    auto bitmap = std::make_unique<TBitmap>(w, h);
+    FitDrawnBitmapSize(w, h);
+    auto bitmap = std::make_shared<TBitmap>(w, h);
     bitmap->SetPixelFormat(TPixelFormat::pf24bit);
     TBitmapDevice device(*bitmap);
     PlayMetafile(device, picture->Metafile(), TRect{0, 0, w, h});
@@ -130,14 +105,15 @@ std::unique_ptr<TBitmap> TWPOImageObject::GetBitmap(const char*& data, int64_t& 
   if (picture->HasBitmap()) source = &picture->Bitmap();
   else if (const auto* jpeg = dynamic_cast<const TJPEGImage*>(picture->Graphic())) source = &jpeg->Bitmap();
   if (!source || source->Empty()) return nullptr;
-  int32_t w = source->Width(), h = source->Height();
-  CapSize(w, h);
-  if (w == source->Width() && h == source->Height()) {
-    auto copy = std::make_unique<TBitmap>();
-    copy->Assign(*source);
-    return copy;
+  // A bitmap sharing the source's pixels keeps them alive: the same address is the same pixels,
+  // and a change to the source's takes a copy of its own first, so the one handed over stays.
+  if (!ownBitmap_ || ownBitmap_->Bits().data() != source->Bits().data() || ownBitmap_->Width() != source->Width() ||
+      ownBitmap_->Height() != source->Height()) {
+    auto own = std::make_shared<TBitmap>();
+    own->Assign(*source);
+    ownBitmap_ = std::move(own);
   }
-  return Scaled(*source, w, h);
+  return ownBitmap_;
 }
 
 void TWPOImageObject::AssignGraphic(const TGraphic& source) {

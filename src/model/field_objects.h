@@ -43,9 +43,12 @@ class TWPOImageObject : public TWPObject {
   // The natural size (twips) a picture's header gives, for a picture that was not decoded
   // (left out of the document's picture memory): its place stays the size the picture asks for.
   void SetHeaderSize(int32_t widthTW, int32_t heightTW);
-  // A bitmap picture gives a copy of itself (its size scaled down past the pixel cap), a
-  // metafile a bitmap of the object's size; none for anything else or a size of 0 or less.
-  std::unique_ptr<TBitmap> GetBitmap(const char*& data, int64_t& size) override;
+  // A bitmap picture (or a JPEG's decoded bitmap) hands over its own bitmap, at whatever size:
+  // the same one on every call while its pixels stay, sharing them, so that a picture drawn many
+  // times is known again by whoever keeps it (the PDF library writes it once, reduced past the
+  // drawn pixel cap). A metafile gives a bitmap of the object's size made for the call, within
+  // that cap. None for anything else or a size of 0 or less.
+  std::shared_ptr<const TBitmap> GetBitmap(const char*& data, int64_t& size) override;
   // Takes a bitmap or metafile graphic into the picture (when there is one).
   void AssignGraphic(const TGraphic& source);
 
@@ -54,6 +57,9 @@ class TWPOImageObject : public TWPObject {
  private:
   bool hasHeaderSize_ = false;
   int32_t headerWidth_ = 0, headerHeight_ = 0;
+  // What GetBitmap handed over for the picture's bitmap: it shares that bitmap's pixels, so it
+  // stays valid exactly while the picture still holds the same ones.
+  std::shared_ptr<const TBitmap> ownBitmap_;
 };
 
 enum TWPObjectFieldFrameOption : uint8_t { wpfoBox, wpfoCornersLeft, wpfoCornersRight, wpfoBackColor, wpfoFrameColor };

@@ -2,7 +2,6 @@
 #include "model/wp_object.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "model/engine_defaults.h"
@@ -254,20 +253,14 @@ bool TWPObject::ReadProperties(TStream& stream) {
   return result.Complete;
 }
 
-std::unique_ptr<TBitmap> TWPObject::GetBitmap(const char*& data, int64_t& size) {
+std::shared_ptr<const TBitmap> TWPObject::GetBitmap(const char*& data, int64_t& size) {
   data = nullptr;
   size = 0;
   int32_t w = MulDiv(WidthTW(), 96, 1440);
   int32_t h = MulDiv(HeightTW(), 96, 1440);
   if (w <= 0 || h <= 0) return nullptr;
-  const int64_t pixels = int64_t{w} * h;
-  if (pixels > ObjectBitmapMaxPixels || w > kMaxRasterSide || h > kMaxRasterSide) {
-    // The document chose the size: draw at a reduced scale instead of allocating it.
-    double scale = std::sqrt(static_cast<double>(ObjectBitmapMaxPixels) / static_cast<double>(pixels));
-    scale = std::min({scale, double(kMaxRasterSide) / w, double(kMaxRasterSide) / h});
-    w = std::max(1, static_cast<int32_t>(w * scale));
-    h = std::max(1, static_cast<int32_t>(h * scale));
-  }
+  // The document chose the size: draw at a reduced scale instead of allocating it.
+  FitDrawnBitmapSize(w, h, kMaxRasterSide);
   // A raster surface, so that what objects draw beside fills and pictures (text, lines,
   // shapes) reaches the bitmap too. The font is the object's, as the painter gives it to an
   // object that draws on the page, scaled with the bitmap when the size was reduced.
@@ -282,7 +275,7 @@ std::unique_ptr<TBitmap> TWPObject::GetBitmap(const char*& data, int64_t& size) 
   const int32_t pixelHeight = MulDiv(MulDiv(points, 96, 72), w, nominal > 0 ? nominal : w);
   canvas.Font.Height = -std::clamp(pixelHeight, 1, std::min(2 * h, 4096));
   PaintTo(canvas, TRect{0, 0, w, h});
-  auto bitmap = std::make_unique<TBitmap>();
+  auto bitmap = std::make_shared<TBitmap>();
   device.ToBitmap(*bitmap);
   return bitmap;
 }

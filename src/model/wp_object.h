@@ -10,6 +10,7 @@
 #include "platform/canvas.h"
 #include "platform/colors.h"
 #include "platform/component_stream.h"
+#include "platform/pictures/bitmap.h"
 
 namespace kelvra {
 
@@ -18,7 +19,6 @@ class TWPObject;
 class TWPRTFText;
 class TWPCustomTextReader;
 class TStream;
-class TBitmap;
 class TControl;
 
 // Asked before the object list frees an object; clearing canFree keeps the object, which then
@@ -39,7 +39,7 @@ constexpr size_t ObjectStreamMaxClassName = 98;
 // Objects that paint into a bitmap (for the PDF or a foreign canvas) are drawn at 96 pixels
 // per inch; a document chooses its sizes, so a bitmap beyond this many pixels is drawn at a
 // reduced scale, and a width or height of 0 or less gives none.
-constexpr int64_t ObjectBitmapMaxPixels = 16'000'000;
+constexpr int64_t ObjectBitmapMaxPixels = kMaxDrawnBitmapPixels;
 
 class TWPObjectBase {
  public:
@@ -154,9 +154,9 @@ class TWPObject : public TWPObjectBase {
   virtual void SetControl(std::unique_ptr<TControl> control);
   virtual TControl* GetControl() const { return nullptr; }
   // A bitmap of the object at 96 pixels per inch (nullptr for a size of 0 or less), drawn with
-  // the object's font at that resolution; data and size stay empty unless the object has raw
-  // data the PDF takes as it is (JPEG).
-  virtual std::unique_ptr<TBitmap> GetBitmap(const char*& data, int64_t& size);
+  // the object's font at that resolution, made for the call; data and size stay empty unless the
+  // object has raw data the PDF takes as it is (JPEG). Pictures hand over their own bitmap.
+  virtual std::shared_ptr<const TBitmap> GetBitmap(const char*& data, int64_t& size);
   // Draws on a foreign canvas: PaintCanvas, PaintRect and the PaintTo flag are restored after.
   virtual void PaintTo(TCanvas& canvas, const TRect& rect);
   virtual void ResetPaintFlag() { PaintBoxFlag = false; }

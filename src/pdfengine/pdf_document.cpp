@@ -264,14 +264,13 @@ void TPdfDocument::PlaceImage(const TImageUse& image, const TWPPDFRect& rect) {
 
 void TPdfDocument::Object(const TObjectItem& o) {
   if (!Target()) return;
-  // JPEG data goes in as it is; without it (or when it cannot be read) the bitmap made for the
-  // item is used.
+  // JPEG data goes in as it is; without it (or when it cannot be read) the item's bitmap is used.
   TImageUse image;
   if (o.RawData.size() > 2 && static_cast<uint8_t>(o.RawData[0]) == 0xFF && static_cast<uint8_t>(o.RawData[1]) == 0xD8)
     image = images_->Jpeg(o.RawData);
   std::shared_ptr<const TBitmap> bitmap;
   if (o.BitmapHandle != 0) bitmap = THandleTable::Find<TBitmap>(o.BitmapHandle, THandleKind::Bitmap);
-  if (!image.Object && bitmap) image = images_->Bitmap(*bitmap);
+  if (!image.Object && bitmap) image = images_->Picture(bitmap);
   PlaceImage(image, o.Rect);
   if (!image.Object) return;
   // The thumbnail draws the item's bitmap, or the JPEG data decoded only at its own small size,

@@ -12,16 +12,18 @@
 namespace kelvra::pdf {
 namespace {
 
-// A digest of the kind, size and bytes of an image: equal digests are the same picture.
-std::string Digest(char kind, int32_t width, int32_t height, std::string_view data) {
-  sha256_ctx ctx;
-  sha256_init(&ctx);
-  std::string head = std::string(1, kind) + std::to_string(width) + "x" + std::to_string(height) + ":";
-  sha256_update(&ctx, head.size(), reinterpret_cast<const uint8_t*>(head.data()));
-  sha256_update(&ctx, data.size(), reinterpret_cast<const uint8_t*>(data.data()));
-  uint8_t out[SHA256_DIGEST_SIZE];
-  sha256_digest(&ctx, sizeof out, out);
-  return std::string(reinterpret_cast<char*>(out), sizeof out);
+// Nearest-pixel copy of a bitmap at a reduced size.
+std::unique_ptr<TBitmap> Scaled(const TBitmap& source, int32_t w, int32_t h) {
+  auto out = std::make_unique<TBitmap>(w, h);
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* src = source.ScanLine(static_cast<int32_t>(int64_t{y} * source.Height() / h));
+    uint8_t* dst = out->ScanLine(y);
+    for (int32_t x = 0; x < w; ++x) {
+      const int64_t sx = int64_t{x} * source.Width() / w;
+      std::copy_n(src + sx * 3, 3, dst + x * 3);
+    }
+  }
+  return out;
 }
 
 // The most the reduced copies of one document's pictures take together: the pixels of one
@@ -42,6 +44,18 @@ int JpegQualityFromProperty(int32_t value) {
   return value >= 0 && value <= 5 ? kQualities[value] : 0;
 }
 
+std::string TImageTable::Digest(char kind, int32_t width, int32_t height, std::string_view data) {
+  bytesChecked_ += data.size();
+  sha256_ctx ctx;
+  sha256_init(&ctx);
+  std::string head = std::string(1, kind) + std::to_string(width) + "x" + std::to_string(height) + ":";
+  sha256_update(&ctx, head.size(), reinterpret_cast<const uint8_t*>(head.data()));
+  sha256_update(&ctx, data.size(), reinterpret_cast<const uint8_t*>(data.data()));
+  uint8_t out[SHA256_DIGEST_SIZE];
+  sha256_digest(&ctx, sizeof out, out);
+  return std::string(reinterpret_cast<char*>(out), sizeof out);
+}
+
 TImageUse TImageTable::Write(const std::string& key, int32_t width, int32_t height, const std::string& dict,
                              std::string_view data, bool compress, std::string_view innerFilter) {
   auto it = written_.find(key);
@@ -55,6 +69,8 @@ TImageUse TImageTable::Write(const std::string& key, int32_t width, int32_t heig
 }
 
 TImageUse TImageTable::Jpeg(std::string_view data) {
+  const auto [known, added] = jpegs_.try_emplace({data.data(), data.size()});
+  if (!added) return known->second;
   TJPEGInfo info;
   std::string error;
   if (!ReadJpegInfo(data, info, error)) return {};
@@ -70,7 +86,7 @@ TImageUse TImageTable::Jpeg(std::string_view data) {
   if (settings_.ConvertJpegData || !JpegPassesThrough(info)) {
     TBitmap decoded;
     if (!DecodeJpeg(data, decoded, error)) return {};
-    return Bitmap(decoded);
+    return known->second = Bitmap(decoded);
   }
   const char* space = "/DeviceRGB";
   switch (info.ColorSpace) {
@@ -84,7 +100,38 @@ TImageUse TImageTable::Jpeg(std::string_view data) {
   std::string dict = std::string(" /ColorSpace ") + space + " /BitsPerComponent 8";
   // Adobe's writers store CMYK inverted; the decode array turns it back.
   if (info.AdobeInverted) dict += " /Decode [1 0 1 0 1 0 1 0]";
-  return Write(Digest('J', info.Width, info.Height, data), info.Width, info.Height, dict, data, false, "/DCTDecode");
+  return known->second =
+             Write(Digest('J', info.Width, info.Height, data), info.Width, info.Height, dict, data, false, "/DCTDecode");
+}
+
+void TImageTable::ForgetBitmapMadeForOneDrawing() {
+  if (!lastKnown_) return;
+  const auto it = bitmaps_.find(lastKnown_);
+  if (it != bitmaps_.end() && it->second.Drawn.expired()) bitmaps_.erase(it);
+  lastKnown_ = nullptr;
+}
+
+TImageUse TImageTable::Picture(const std::shared_ptr<const TBitmap>& bitmap) {
+  ForgetBitmapMadeForOneDrawing();
+  if (!bitmap || bitmap->Empty()) return {};
+  const uint8_t* pixels = bitmap->Bits().data();
+  // The pixels kept for an entry live, so no other picture's can be at their address.
+  if (const auto it = bitmaps_.find(pixels); it != bitmaps_.end() && it->second.Pixels->Width() == bitmap->Width() &&
+                                            it->second.Pixels->Height() == bitmap->Height())
+    return it->second.Use;
+  auto kept = std::make_shared<TBitmap>();
+  kept->Assign(*bitmap);
+  const TImageUse use = Written(*kept);
+  bitmaps_[pixels] = TKnownBitmap{std::move(kept), bitmap, use};
+  lastKnown_ = pixels;
+  return use;
+}
+
+TImageUse TImageTable::Written(const TBitmap& bitmap) {
+  int32_t w = bitmap.Width(), h = bitmap.Height();
+  FitDrawnBitmapSize(w, h);
+  if (w == bitmap.Width() && h == bitmap.Height()) return Bitmap(bitmap);
+  return Bitmap(*Scaled(bitmap, w, h));
 }
 
 TImageUse TImageTable::Rgb(int32_t width, int32_t height, std::string_view rgb) {

@@ -98,7 +98,7 @@ struct TPaintItem {
   int32_t StyleId;        // (7)
   uint8_t Reserved69[8];  // not written
   void* Graphic;          // the picture's graphic object, a TGraphic (2); nil after the call
-  int32_t BitmapHandle;   // handle-table handle of a bitmap made for this call (2)
+  int32_t BitmapHandle;   // handle-table handle of the object's bitmap, registered for this call (2)
   int32_t PrintMark;      // stored back into the object after the call (2)
   int32_t ObjectHeight;   // natural size in screen pixels (2)
   int32_t ObjectWidth;
@@ -115,7 +115,8 @@ struct TPaintItem {
   void* TextObject;       // the object's text-object record (2); nil after the call
   char FontName[PaintItemFontNameSize];  // (0, 2)
   int32_t Tag;            // PaintItemTag*
-  void* RawData;          // object raw data (Tag 2) or int32 advances (Tag 345612)
+  void* RawData;          // object raw data (Tag 2: the object's own, unchanged while the
+                          // document is open) or int32 advances (Tag 345612)
   int32_t RawSize;        // bytes of raw data
   int32_t Charset;        // the font's character set (0, 2)
 };

@@ -5,6 +5,8 @@
 
 #include "model/text_header.h"
 #include "pdfexport/pdf_export.h"
+#include "platform/handle_table.h"
+#include "platform/pictures/bitmap.h"
 #include "platform/pictures/metafile.h"
 #include "platform/pictures/metafile_player.h"
 #include "platform/text.h"
@@ -40,6 +42,39 @@ class TWidthsAttachment {
  private:
   TPaintItem& item_;
   bool attached_ = false;
+};
+
+// The metafile picture an object item shows, or nullptr.
+const TMetafile* MetafileOf(const TPaintItem& item) {
+  return dynamic_cast<const TMetafile*>(static_cast<const TGraphic*>(item.Graphic));
+}
+
+// Gives a metafile picture's item, for the library call only, the bitmap pixels are drawn from
+// in the bitmap-only mode: made for this drawing from the item's object, taken off after the
+// call, also when it throws. The painter's hook leaves metafile pictures without one.
+class TRasterAttachment {
+ public:
+  explicit TRasterAttachment(TPaintItem& item) : item_(item) {}
+  ~TRasterAttachment() {
+    if (!handle_) return;
+    THandleTable::Remove(handle_);
+    item_.BitmapHandle = 0;
+  }
+  TRasterAttachment(const TRasterAttachment&) = delete;
+  TRasterAttachment& operator=(const TRasterAttachment&) = delete;
+
+  void AttachMetafileRaster() {
+    auto* obj = static_cast<PTTextObj>(item_.TextObject);
+    if (item_.BitmapHandle || !obj || !obj->Obj) return;
+    const char* data = nullptr;
+    int64_t size = 0;
+    if (std::shared_ptr<const TBitmap> bitmap = obj->Obj->GetBitmap(data, size))
+      item_.BitmapHandle = handle_ = THandleTable::Add(THandleKind::Bitmap, std::move(bitmap));
+  }
+
+ private:
+  TPaintItem& item_;
+  int32_t handle_ = 0;
 };
 
 int32_t RGBOfColorIndex(const TTextHeader& header, uint8_t index) {
@@ -85,6 +120,7 @@ uint8_t PDFDrawCallback(TWPRTFText* sender, TPaintItem& item, TRect& rect, const
 uint8_t TWPPDFExport::DrawItem(TWPRTFTextPaint& engine, TPaintItem& item, TRect& rect, const char* chars,
                                int32_t count, const int32_t* widths) {
   TWidthsAttachment attachment(item);
+  TRasterAttachment raster(item);
   std::array<int32_t, kMaxWidthRun> runWidths;
 
   switch (item.Kind) {
@@ -106,6 +142,8 @@ uint8_t TWPPDFExport::DrawItem(TWPRTFTextPaint& engine, TPaintItem& item, TRect&
     }
     case pikObject:
       if (ObjectItem(engine, item, rect)) return 0;
+      // A metafile that reaches the library is drawn there in pixels.
+      if (MetafileOf(item)) raster.AttachMetafileRaster();
       break;
     default:
       break;
@@ -178,7 +216,7 @@ bool TWPPDFExport::ObjectItem(TWPRTFTextPaint& engine, TPaintItem& item, const T
     if (abort) return true;
   }
   // A metafile joins the page's own metafile, drawn stretched into its place.
-  const auto* metafile = dynamic_cast<const TMetafile*>(static_cast<const TGraphic*>(item.Graphic));
+  const TMetafile* metafile = MetafileOf(item);
   if (!metafile || ConvertMetafileToBitmaps) return false;
   TCanvas& canvas = GetMetafileCanvas();
   TDeviceContext* dc = canvas.Handle();

@@ -559,7 +559,7 @@ void TWPOMemo::Draw() {
   }
 }
 
-std::unique_ptr<TBitmap> TWPOMemo::GetBitmap(const char*& data, int64_t& size) {
+std::shared_ptr<const TBitmap> TWPOMemo::GetBitmap(const char*& data, int64_t& size) {
   if (StreamName.empty()) return TWPOControlObject<TMemo>::GetBitmap(data, size);
   data = nullptr;
   size = 0;

@@ -151,7 +151,7 @@ class TWPOMemo : public TWPOControlObject<TMemo> {
   // only to a picture, so no text file reaches the document. Like a link to a missing picture,
   // it keeps its place but draws nothing and gives no picture of itself.
   void Draw() override;
-  std::unique_ptr<TBitmap> GetBitmap(const char*& data, int64_t& size) override;
+  std::shared_ptr<const TBitmap> GetBitmap(const char*& data, int64_t& size) override;
   // The control's text (its lines), not the object's Text.
   void SetValue(const std::string& caption, const std::string& value) override;
   void LoadFromStream(TStream& stream) override;

@@ -470,8 +470,8 @@ TWPOJpgImage::TWPOJpgImage() {
 
 std::string TWPOJpgImage::GetDataFormat() { return HasJPEG ? "JPG" : TWPOImage::GetDataFormat(); }
 
-std::unique_ptr<TBitmap> TWPOJpgImage::GetBitmap(const char*& data, int64_t& size) {
-  std::unique_ptr<TBitmap> bitmap = TWPOImage::GetBitmap(data, size);
+std::shared_ptr<const TBitmap> TWPOJpgImage::GetBitmap(const char*& data, int64_t& size) {
+  std::shared_ptr<const TBitmap> bitmap = TWPOImage::GetBitmap(data, size);
   if (!JPEGData().empty()) {
     data = JPEGData().data();
     size = static_cast<int64_t>(JPEGData().size());

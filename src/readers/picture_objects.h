@@ -97,7 +97,7 @@ class TWPOJpgImage : public TWPOImage {
   TWPOJpgImage();
   std::string ClassName() const override { return "TWPOJpgImage"; }
   std::string GetDataFormat() override;
-  std::unique_ptr<TBitmap> GetBitmap(const char*& data, int64_t& size) override;
+  std::shared_ptr<const TBitmap> GetBitmap(const char*& data, int64_t& size) override;
   // JPG or JPEG data: kept as it is and decoded (EInvalidGraphic for data that cannot be
   // decoded; the object is then empty). A frame past the pixel limit is decoded reduced and
   // JPEGData becomes the reduced copy's bytes (EInvalidGraphic when it cannot be). Any other type

@@ -201,7 +201,7 @@ TEST(FieldObjects, PictureBaseNaturalSizeAndBitmap) {
   EXPECT_EQ(obj.GetNaturalHeight(), 750);
   const char* data;
   int64_t size;
-  std::unique_ptr<TBitmap> bmp = obj.GetBitmap(data, size);
+  std::shared_ptr<const TBitmap> bmp = obj.GetBitmap(data, size);
   ASSERT_TRUE(bmp);
   EXPECT_EQ(bmp->Width(), 100);
   obj.SetWidthTW(0);

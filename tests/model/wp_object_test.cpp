@@ -263,7 +263,7 @@ TEST_F(ObjectStreamTest, BitmapsFollowTheSizeRule) {
     obj.SetHeightTW(c.h);
     const char* data = reinterpret_cast<const char*>(1);
     int64_t size = 5;
-    std::unique_ptr<TBitmap> bmp = obj.GetBitmap(data, size);
+    std::shared_ptr<const TBitmap> bmp = obj.GetBitmap(data, size);
     EXPECT_EQ(bmp != nullptr, c.made) << c.w << "x" << c.h;
     EXPECT_EQ(data, nullptr);
     EXPECT_EQ(size, 0);

@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "engine_driver.h"
+#include "pdfengine/pdf_images.h"
+#include "pdfengine/pdf_writer.h"
+#include "pdfengine/pipeline.h"
 #include "platform/corpus_pictures.h"
 #include "platform/handle_table.h"
 #include "platform/pictures/bitmap.h"
@@ -192,6 +195,109 @@ TEST(PdfImages, UnusableObjectDataDrawsNothing) {
   THandleTable::Remove(wrongKind);
   EXPECT_EQ(RunTool("qpdf --check " + Quote(file)).Status, 0);
   EXPECT_TRUE(ImageList(file).empty());
+}
+
+// A picture drawn many times is compared by content once and written once: the same bitmap
+// handed again, the bitmaps of many objects that share one picture's pixels (links to one file),
+// and an object's JPEG bytes given again are known by the data they keep, and every drawing
+// uses the one image. Work counted: the bytes a digest was taken of.
+TEST(PdfImages, APictureDrawnManyTimesIsCheckedOnce) {
+  pdf::TPlBuffer sink("memory");
+  pdf::TPdfWriter writer(sink);
+  pdf::TImageTable images(writer, {});
+  const std::shared_ptr<const TBitmap> picture = TwoColourBitmap();
+  const uint64_t pixelBytes = 40 * 30 * 3;
+  const pdf::TImageUse use = images.Picture(picture);
+  ASSERT_NE(use.Object, 0);
+  EXPECT_EQ(use.Width, 40);
+  for (int i = 0; i < 99; ++i) ASSERT_EQ(images.Picture(picture).Object, use.Object);
+  EXPECT_EQ(images.BytesChecked(), pixelBytes);
+
+  std::vector<std::shared_ptr<const TBitmap>> shown;
+  for (int i = 0; i < 100; ++i) {
+    auto own = std::make_shared<TBitmap>();
+    own->Assign(*picture);
+    shown.push_back(std::move(own));
+  }
+  for (const auto& own : shown) ASSERT_EQ(images.Picture(own).Object, use.Object);
+  EXPECT_EQ(images.BytesChecked(), pixelBytes);
+
+  const std::string jpeg = JpegData();
+  const pdf::TImageUse jpegUse = images.Jpeg(jpeg);
+  ASSERT_NE(jpegUse.Object, 0);
+  for (int i = 0; i < 99; ++i) ASSERT_EQ(images.Jpeg(jpeg).Object, jpegUse.Object);
+  EXPECT_EQ(images.BytesChecked(), pixelBytes + jpeg.size());
+
+  // Equal pixels of another picture are compared once more and found written already.
+  const pdf::TImageUse copy = images.Picture(TwoColourBitmap());
+  EXPECT_EQ(copy.Object, use.Object);
+  EXPECT_EQ(images.BytesChecked(), 2 * pixelBytes + jpeg.size());
+}
+
+// Bitmaps made for one drawing each (as a metafile's pixels are), freed after it: one made later
+// may take the place of a freed one's pixels, and is still its own picture. Each is drawn in its
+// own colour, and each image extracted from the file has that colour.
+TEST(PdfImages, ABitmapMadeForOneDrawingIsNotTakenForALaterOne) {
+  test::TempDir dir;
+  const std::string file = dir.file("made.pdf");
+  const TColor colours[] = {clRed, clBlue, clLime, clYellow, clBlack, clFuchsia};
+  test::TEngineDriver d;
+  ASSERT_EQ(d.Begin(file), 0);
+  d.StartPage();
+  int32_t top = 50;
+  for (const TColor colour : colours) {
+    auto made = std::make_shared<TBitmap>(40, 30);
+    for (int32_t y = 0; y < 30; ++y)
+      for (int32_t x = 0; x < 40; ++x) made->SetPixel(x, y, colour);
+    const int32_t handle = THandleTable::Add(THandleKind::Bitmap, std::move(made));
+    ObjectItem(d, {50, top, 90, top + 30}, handle, nullptr);
+    THandleTable::Remove(handle);
+    top += 40;
+  }
+  d.EndPage();
+  ASSERT_EQ(d.Finish(file), 0);
+  EXPECT_EQ(RunTool("qpdf --check " + Quote(file)).Status, 0);
+  ASSERT_EQ(ImageList(file).size(), std::size(colours));
+  RunTool("pdfimages " + Quote(file) + " " + Quote(dir.file("made")));
+  for (size_t i = 0; i < std::size(colours); ++i) {
+    const std::string ppm = test::ReadFile(dir.file("made-00" + std::to_string(i) + ".ppm"));
+    ASSERT_GE(ppm.size(), 40u * 30u * 3u) << i;
+    const std::string rgb = ppm.substr(ppm.size() - 3);
+    EXPECT_EQ(RGB(static_cast<uint8_t>(rgb[0]), static_cast<uint8_t>(rgb[1]), static_cast<uint8_t>(rgb[2])),
+              colours[i])
+        << i;
+  }
+}
+
+// A picture past the drawn pixel cap is written at the reduced size, its aspect kept, for every
+// drawing of it: the copy is made once, and both pages draw the one image.
+TEST(PdfImages, PicturePastThePixelCapIsWrittenReducedOnce) {
+  test::TempDir dir;
+  const std::string file = dir.file("large.pdf");
+  auto large = std::make_shared<TBitmap>(16001, 1000);  // 16,001,000 pixels
+  int32_t w = large->Width(), h = large->Height();
+  FitDrawnBitmapSize(w, h);
+  ASSERT_LT(int64_t{w} * h, int64_t{16001} * 1000);
+  const int32_t handle = THandleTable::Add(THandleKind::Bitmap, large);
+  test::TEngineDriver d;
+  d.IProp(wpipCompressStreamMethod, wpCompressFlate);
+  ASSERT_EQ(d.Begin(file), 0);
+  for (int page = 0; page < 2; ++page) {
+    d.StartPage();
+    ObjectItem(d, {48, 48, 768, 96}, handle, nullptr);
+    d.EndPage();
+  }
+  ASSERT_EQ(d.Finish(file), 0);
+  THandleTable::Remove(handle);
+  EXPECT_EQ(RunTool("qpdf --check " + Quote(file)).Status, 0);
+  const auto rows = ImageList(file);
+  ASSERT_EQ(rows.size(), 2u);
+  for (const auto& row : rows) {
+    ASSERT_GT(row.size(), kObject);
+    EXPECT_EQ(row[kWidth], std::to_string(w));
+    EXPECT_EQ(row[kHeight], std::to_string(h));
+    EXPECT_EQ(row[kObject], rows[0][kObject]);
+  }
 }
 
 // The JPEG pictures of a real document (the corpus' pandoc output) go into the file unchanged.

@@ -16,7 +16,9 @@
 #include <utility>
 #include <vector>
 
+#include "bench_runs.h"
 #include "fake_engine_support.h"
+#include "large_pictures.h"
 #include "pdf_reading.h"
 #include "platform/jpeg_fixtures.h"
 #include "platform/pictures/graphic.h"
@@ -31,20 +33,6 @@ std::vector<std::string> Lines(const std::string& text) {
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
 }
-
-#if !defined(__SANITIZE_ADDRESS__)  // read only by a test that the sanitizer build leaves out
-// A number field of the harness's line for one file (1: its milliseconds), -1 without one.
-double FieldOfFile(const std::string& output, const std::string& file, size_t field) {
-  for (const std::string& line : Lines(output)) {
-    if (!line.starts_with(file + "\t")) continue;
-    std::istringstream fields(line.substr(file.size() + 1));
-    std::string value;
-    for (size_t i = 1; i <= field && std::getline(fields, value, '\t'); ++i)
-      if (i == field) return std::atof(value.c_str());
-  }
-  return -1;
-}
-#endif
 
 std::string Bench() { return "'" + BinPath("kelvra-bench") + "'"; }
 std::string Quoted(const std::string& s) { return "'" + s + "'"; }
@@ -196,60 +184,6 @@ TEST(BenchInput, LinkedTextFileIsNotDrawn) {
   EXPECT_EQ(InkOnFirstPage(out.file("linked.PDF"), scratch), InkOnFirstPage(out.file("missing.PDF"), scratch));
 }
 
-// A page of a hundred links to one large picture costs about what a page of one link does, within
-// a bounded memory: what the links decode counts against the linked-file budget.
-TEST(BenchInput, ManyLinksToOneLargePictureStayBounded) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the sanitizer's shadow memory does not fit under an address-space limit";
-#else
-  TempDir dir, out;
-  // A 24-bit BMP of 3000 x 2900 pixels: 26 MB.
-  const uint32_t width = 3000, height = 2900, stride = width * 3;
-  std::string bmp = "BM";
-  auto le32 = [&bmp](uint32_t v) {
-    for (int i = 0; i < 4; ++i) bmp.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-  };
-  auto le16 = [&bmp](uint16_t v) {
-    bmp.push_back(static_cast<char>(v & 0xFF));
-    bmp.push_back(static_cast<char>(v >> 8));
-  };
-  le32(54 + stride * height);
-  le32(0);
-  le32(54);
-  le32(40);
-  le32(width);
-  le32(height);
-  le16(1);
-  le16(24);
-  for (uint32_t v : {0u, stride * height, 2835u, 2835u, 0u, 0u}) le32(v);
-  bmp.append(static_cast<size_t>(stride) * height, '\x80');
-  WriteFile(dir.file("big.bmp"), bmp);
-  bmp.clear();
-  std::string html = "<p>Start</p>";
-  for (int i = 0; i < 100; ++i) html += "<img src=\"big.bmp\" width=\"20\" height=\"20\">";
-  html += "<p>End</p>";
-  WriteFile(dir.file("many.html"), html);
-  WriteFile(dir.file("one.html"), "<p>Start</p><img src=\"big.bmp\" width=\"20\" height=\"20\"><p>End</p>");
-
-  // One run converts the page of one link and the page of a hundred: the picture is embedded once
-  // (the two files about the same size), and the hundred links cost within a bounded multiple of
-  // the one, where decoding and embedding the picture for every link would cost a hundred.
-  std::string output;
-  EXPECT_EQ(RunCommand("ulimit -v 300000; " + Bench() + " --out " + Quoted(out.path().string()) + " " +
-                           Quoted(dir.file("one.html")) + " " + Quoted(dir.file("many.html")),
-                       output),
-            0)
-      << output;
-  const double one = FieldOfFile(output, dir.file("one.html"), 1), many = FieldOfFile(output, dir.file("many.html"), 1);
-  EXPECT_GT(one, 0) << output;
-  EXPECT_LT(many, 20 * one) << output;
-  EXPECT_LT(std::filesystem::file_size(out.file("many.PDF")), std::filesystem::file_size(out.file("one.PDF")) * 3 / 2);
-  const std::string text = PdfText(out.file("many.PDF"));
-  EXPECT_NE(text.find("Start"), std::string::npos) << text;
-  EXPECT_NE(text.find("End"), std::string::npos) << text;
-#endif
-}
-
 // An RTF document of n different JPEGs of a few hundred bytes whose frames say 56000 x 56000
 // pixels, past the decoding limit and far more than their bytes can hold (they are left out),
 // each shown at 100 x 100 pt between ALPHA and BRAVO.
@@ -323,6 +257,102 @@ std::string TexturedGreyJpeg(uint16_t side) {
   return jpeg + "\xFF\xD9";
 }
 
+// The object numbers of the images a PDF draws, one for each drawing (`pdfimages -list`).
+std::vector<std::string> DrawnImageObjects(const std::string& pdf) {
+  std::string list;
+  EXPECT_EQ(RunCommand("pdfimages -list " + Quoted(pdf), list), 0) << list;
+  std::vector<std::string> objects;
+  for (const std::string& line : Lines(list)) {
+    std::istringstream fields(line);
+    std::vector<std::string> row;
+    for (std::string field; fields >> field;) row.push_back(field);
+    if (row.size() > 10 && row[2] == "image") objects.push_back(row[10]);
+  }
+  return objects;
+}
+
+// A picture drawn many times costs about what one drawing of it does, within a bounded memory:
+// it is read, decoded, checked and written once, and what links decode counts against the
+// linked-file budget. Three forms: a hundred links to one 26 MB BMP, a hundred links to one 4000 x
+// 4000 JPEG (a photo's texture; its bytes go into the PDF as they are) and twenty embedded copies
+// of one bitmap that decodes to 4000 x 4000 pixels. Taking the digest of every drawing's bytes
+// again cost up to 55 times one drawing on a processor without instructions for it. The cost is
+// processor time, the least of runs of the two documents taken in turn, so that load does not
+// decide it.
+// The PDF draws the one image as often as the document shows it, and is about one drawing's size.
+TEST(BenchInput, ManyLinksToOneLargePictureStayBounded) {
+#if defined(__SANITIZE_ADDRESS__)
+  const std::string limit;  // the sanitizer's shadow memory does not fit under an address-space limit
+#else
+  const std::string limit = "ulimit -v 300000; ";
+#endif
+  TempDir dir;
+  // A 24-bit BMP of 3000 x 2900 pixels: 26 MB.
+  const uint32_t width = 3000, height = 2900, stride = width * 3;
+  std::string bmp = "BM";
+  auto le32 = [&bmp](uint32_t v) {
+    for (int i = 0; i < 4; ++i) bmp.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  };
+  auto le16 = [&bmp](uint16_t v) {
+    bmp.push_back(static_cast<char>(v & 0xFF));
+    bmp.push_back(static_cast<char>(v >> 8));
+  };
+  le32(54 + stride * height);
+  le32(0);
+  le32(54);
+  le32(40);
+  le32(width);
+  le32(height);
+  le16(1);
+  le16(24);
+  for (uint32_t v : {0u, stride * height, 2835u, 2835u, 0u, 0u}) le32(v);
+  bmp.append(static_cast<size_t>(stride) * height, '\x80');
+  WriteFile(dir.file("big.bmp"), bmp);
+  bmp.clear();
+  WriteFile(dir.file("photo.jpg"), TexturedGreyJpeg(4000));
+  const auto links = [](const std::string& link, int n) {
+    std::string html = "<p>Start</p>";
+    for (int i = 0; i < n; ++i) html += link;
+    return html + "<p>End</p>";
+  };
+  const std::string toBmp = "<img src=\"big.bmp\" width=\"20\" height=\"20\">";
+  const std::string toJpeg = "<img src=\"photo.jpg\" width=\"40\" height=\"40\"> ";
+  WriteFile(dir.file("one.html"), links(toBmp, 1));
+  WriteFile(dir.file("many.html"), links(toBmp, 100));
+  WriteFile(dir.file("one-photo.html"), links(toJpeg, 1));
+  WriteFile(dir.file("many-photos.html"), links(toJpeg, 100));
+  WriteFile(dir.file("one-copy.rtf"), ManyLargePictures(1, false));
+  WriteFile(dir.file("many-copies.rtf"), ManyLargePictures(20, false));
+  const struct {
+    std::string one, many;
+    size_t drawings;
+    std::vector<std::string> words;
+  } rows[] = {
+      {"one.html", "many.html", 100, {"Start", "End"}},
+      {"one-photo.html", "many-photos.html", 100, {"Start", "End"}},
+      {"one-copy.rtf", "many-copies.rtf", 20, {"ALPHA", "OMEGA"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.many);
+    TempDir out;
+    const auto command = [&](const std::string& file) {
+      return limit + Bench() + " --out " + Quoted(out.path().string()) + " " + Quoted(dir.file(file));
+    };
+    const std::vector<double> seconds = LeastProcessorTimes({command(row.one), command(row.many)}, 3);
+    EXPECT_LT(seconds[1], 3 * seconds[0]) << seconds[0] << " s for one drawing, " << seconds[1] << " s for "
+                                          << row.drawings;
+    const auto pdf = [&](const std::string& file) {
+      return out.file(std::filesystem::path(file).stem().string() + ".PDF");
+    };
+    const std::vector<std::string> drawn = DrawnImageObjects(pdf(row.many));
+    ASSERT_EQ(drawn.size(), row.drawings);
+    EXPECT_EQ(std::count(drawn.begin(), drawn.end(), drawn.front()), static_cast<std::ptrdiff_t>(row.drawings));
+    EXPECT_LT(std::filesystem::file_size(pdf(row.many)), std::filesystem::file_size(pdf(row.one)) * 3 / 2);
+    const std::string text = PdfText(pdf(row.many));
+    for (const std::string& word : row.words) EXPECT_NE(text.find(word), std::string::npos) << text;
+  }
+}
+
 // The pixels of page 1's thumbnail that are not white, -1 without one.
 long ThumbnailInk(const std::string& pdf) {
   std::string json;
@@ -345,7 +375,8 @@ long ThumbnailInk(const std::string& pdf) {
 // thumbnail at all (even at 1/8 a 56000 x 56000 frame is 150 MB and seconds of work); a 6000 x
 // 6000 photo drawn 50 times at 40 x 40 px is decoded at 1/8 once, where decoding it for every use
 // cost four times the run without thumbnails. The run with thumbnails costs about what the run
-// without does, in processor time, and its thumbnail still shows what the page draws.
+// without does, in processor time (the least of runs of the two taken in turn, so that a busy
+// machine slows both alike), and its thumbnail still shows what the page draws.
 TEST(BenchInput, ThumbnailsDecodeNoPictureAgainAtFullSize) {
   TempDir dir;
   WriteFile(dir.file("huge-jpeg-frames.rtf"), HugeJpegFrames(20));
@@ -367,16 +398,13 @@ TEST(BenchInput, ThumbnailsDecodeNoPictureAgainAtFullSize) {
     SCOPED_TRACE(row.file);
     const std::string pdf = std::filesystem::path(row.file).stem().string() + ".PDF";
     TempDir plain, thumbnails;
-    double seconds[2] = {};
-    int index = 0;
-    for (const auto& [out, option] : {std::pair{&plain, ""}, std::pair{&thumbnails, " --thumbnails"}}) {
-      std::string output;
-      const double before = ChildCpuSeconds();
-      const std::string command = Bench() + option + " --out " + Quoted(out->path().string()) + " " + Quoted(row.file);
-      ASSERT_EQ(RunCommand(command, output), 0) << output;
-      seconds[index++] = ChildCpuSeconds() - before;
+    const auto command = [&](const TempDir& out, const std::string& option) {
+      return Bench() + option + " --out " + Quoted(out.path().string()) + " " + Quoted(row.file);
+    };
+    const std::vector<double> seconds =
+        LeastProcessorTimes({command(plain, ""), command(thumbnails, " --thumbnails")}, 3);
+    for (const TempDir* out : {&plain, &thumbnails})
       EXPECT_NE(PdfText(out->file(pdf)).find("BRAVO"), std::string::npos);
-    }
     ASSERT_GT(seconds[0], 0);
     EXPECT_LT(seconds[1], row.most * seconds[0]) << seconds[0] << " s without thumbnails, " << seconds[1] << " s with";
     const long ink = ThumbnailInk(thumbnails.file(pdf));

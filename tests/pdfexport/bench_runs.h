@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -60,6 +61,21 @@ inline std::unique_ptr<TBenchRun> RunBench(const std::vector<std::string>& files
   auto run = std::make_unique<TBenchRun>();
   run->Status = RunCommand(BenchCommand(files, run->Dir.path().string()) + " 2>&1", run->Output);
   return run;
+}
+
+// The least processor time each command takes over rounds runs of them taken in turn: a machine
+// busy for a while slows the runs of that while alike, and the least of each is what it costs.
+// A run that fails fails the test.
+inline std::vector<double> LeastProcessorTimes(const std::vector<std::string>& commands, int rounds) {
+  std::vector<double> least(commands.size(), 1e9);
+  for (int round = 0; round < rounds; ++round)
+    for (size_t i = 0; i < commands.size(); ++i) {
+      std::string output;
+      const double before = ChildCpuSeconds();
+      EXPECT_EQ(RunCommand(commands[i], output), 0) << commands[i] << "\n" << output;
+      least[i] = std::min(least[i], ChildCpuSeconds() - before);
+    }
+  return least;
 }
 
 // The paths of fixtures named without their extension.

@@ -1,20 +1,28 @@
 // Enhanced metafiles whose clip regions combine by union, exclusive or and intersection, from a
 // region or from a rectangular clip path: each picture fills its whole frame, and the clip decides
 // which bands of it are inked. Both readers of the PDF must show the same bands. A clip of many
-// rectangles that many drawings go through is written once while it stands.
+// rectangles that many drawings go through is written once while it stands. A metafile picture
+// is played into a bitmap only where the library draws its pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "bench_runs.h"
+#include "converter_host_test.h"
 #include "fake_engine_support.h"
+#include "pdf_pages.h"
+#include "pdfexport/pdf_export.h"
+#include "platform/handle_table.h"
+#include "platform/pictures/bitmap.h"
 #include "test_support.h"
 
 namespace kelvra::test {
@@ -588,6 +596,89 @@ TEST(MetafileClipPdf, StoppedPicturesAreCountedOncePerPicture) {
   for (size_t at = text.find("HEAD"); at != std::string::npos; at = text.find("HEAD", at + 1)) ++heads;
   EXPECT_EQ(heads, 3u) << text;
   EXPECT_EQ(WarningsOf(run->Output, file), "2 pictures were drawn in part: their drawing passes what one picture may take\n");
+}
+
+// --- the pixels of a metafile picture ------------------------------------------------------
+
+// The dark pixels of a page's top 74 points at 72 dpi in poppler's rendering: the header's line,
+// the body's first starts below it.
+long HeaderInk(const std::string& pdf, int page, const TempDir& dir) {
+  const TGrey grey = RenderGrey(pdf, page, true, 72, dir);
+  long ink = 0;
+  for (int y = 0; y < std::min(grey.Height, 74); ++y)
+    for (int x = 0; x < grey.Width; ++x) ink += grey.Dark(x, y);
+  return ink;
+}
+
+class MetafilePictures : public ConverterHostTest {};
+
+// A metafile picture is played where it is drawn, and into a bitmap only where the library draws
+// its pixels. A header's picture (a clip of 300 rectangles, 200 drawings through it) on 20
+// pages: when the export draws it as vectors no item carries a bitmap of it (one was made and
+// played for every page, never used), and the PDF holds no image; in the bitmap-only mode each
+// of the 20 drawings gets its bitmap once the export has chosen pixels, and the PDF draws 20
+// images. Either way every page shows the picture and its words.
+TEST_F(MetafilePictures, GetABitmapOnlyWhereTheLibraryDrawsItsPixels) {
+  const std::string emf = NarrowedClipEmf(ScatteredRects(300), 200, TNarrowing::MovingRect, false);
+  std::string rtf = "{\\rtf1\\ansi{\\header\\pard HEADLOGO " + PictGroup(emf, 1500, 750) + "\\par}";
+  for (int page = 0; page < 20; ++page) rtf += "\\pard PAGE" + std::to_string(page) + (page < 19 ? "\\par\\page" : "\\par}");
+  const std::string file = dir_.file("header-metafile.rtf");
+  WriteFile(file, rtf);
+  for (const bool pixels : {false, true}) {
+    SCOPED_TRACE(pixels ? "bitmap-only" : "vectors");
+    rich_.Clear();
+    rich_.LoadFromFile(file);
+    const std::string pdf = dir_.file(pixels ? "pixels.pdf" : "vectors.pdf");
+    TWPPDFExport exp;
+    exp.Source = &rich_;
+    exp.Filename = pdf;
+    exp.ConvertMetafileToBitmaps = pixels;
+    int items = 0, withBitmap = 0;
+    // Called for each object item before the export chooses vectors or pixels.
+    exp.OnPrintObject = [&](TWPCustomPDFExport*, TWPRTFTextPaint* memo, PTTextObj, TWPObject*, const TRect&, bool&) {
+      ++items;
+      withBitmap += THandleTable::Find<TBitmap>(memo->PaintItem.BitmapHandle, THandleKind::Bitmap) != nullptr;
+    };
+    exp.Print();
+    EXPECT_EQ(items, 20);
+    EXPECT_EQ(withBitmap, 0);
+    EXPECT_EQ(PageCount(pdf), 20);
+    EXPECT_EQ(ListedImages(pdf), pixels ? 20 : 0);
+    std::string text;
+    ASSERT_EQ(RunCommand("pdftotext '" + pdf + "' -", text), 0) << text;
+    for (const std::string word : {"HEADLOGO", "PAGE0", "PAGE19"}) EXPECT_NE(text.find(word), std::string::npos) << word;
+    EXPECT_GT(HeaderInk(pdf, 1, dir_), 100);
+    EXPECT_EQ(HeaderInk(pdf, 20, dir_), HeaderInk(pdf, 1, dir_));
+  }
+}
+
+// Showing a metafile picture large costs no more memory than showing it small: the PDF draws it
+// as vectors, so nothing is made at its shown size (a bitmap of 4000 x 2000 pixels, 24 MB, for
+// each drawing at 60000 x 30000 twips). Twenty pages, each with one small picture (an ellipse),
+// shown at 1500 x 750 and at 60000 x 30000 twips: the peak memory of the two runs within 8 MB.
+TEST(MetafilePictureMemory, ShownLargeItTakesWhatShownSmallDoes) {
+  TEmfRecords emf;
+  emf.Add(42, {10, 10, 190, 90});  // EMR_ELLIPSE
+  TempDir in, out;
+  long peakKb[2] = {};
+  const std::pair<int, int> sizes[] = {{1500, 750}, {60000, 30000}};
+  for (size_t i = 0; i < 2; ++i) {
+    std::string rtf = "{\\rtf1\\ansi";
+    const std::string picture = PictGroup(emf.Picture(), sizes[i].first, sizes[i].second);
+    for (int page = 0; page < 20; ++page)
+      rtf += "\\pard PAGE" + std::to_string(page) + " " + picture + (page < 19 ? "\\par\\page" : "\\par}");
+    const std::string file = in.file("shown-" + std::to_string(sizes[i].first) + ".rtf");
+    WriteFile(file, rtf);
+    std::string output;
+    ASSERT_EQ(RunCommand(BenchCommand({file}, out.path().string()), output), 0) << output;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(output, m, std::regex("peak_rss_kb=([0-9]+)"))) << output;
+    peakKb[i] = std::stol(m[1]);
+    const std::string pdf = out.file("shown-" + std::to_string(sizes[i].first) + ".PDF");
+    EXPECT_EQ(PageCount(pdf), 20);
+    EXPECT_EQ(ListedImages(pdf), 0);
+  }
+  EXPECT_LT(peakKb[1], peakKb[0] + 8 * 1024) << peakKb[0] << " KB shown small, " << peakKb[1] << " KB shown large";
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "bench_runs.h"
 #include "fake_engine_support.h"
+#include "large_pictures.h"
 #include "platform/pictures/jpeg_image.h"
 
 namespace kelvra::test {
@@ -42,10 +43,6 @@ int ImagesDrawn(const std::string& pdf) {
 long PeakRssKb(const std::string& benchOutput) {
   std::smatch m;
   return std::regex_search(benchOutput, m, std::regex("peak_rss_kb=([0-9]+)")) ? std::stol(m[1]) : -1;
-}
-
-void AppendLe(std::string& out, uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
 
 // A 24-bit BMP file of width x height pixels of one grey.
@@ -240,32 +237,6 @@ TEST(PictureBudget, PhotoPagesAndRepeatedLinksAreDrawnWhole) {
   }
 }
 
-// A 1 KB bitmap (a DIB without file header) that decodes to 4000 x 4000 pixels; with distinct
-// the palette is the picture's own, so that no two such pictures are the same data.
-std::string LargeRleDib(int i, bool distinct) {
-  std::string dib;
-  for (uint32_t v : {40u, 4000u, 4000u}) AppendLe(dib, v, 4);
-  AppendLe(dib, 1, 2);
-  AppendLe(dib, 8, 2);
-  for (uint32_t v : {1u, 2u, 2835u, 2835u, 256u, 0u}) AppendLe(dib, v, 4);
-  const char entry[4] = {static_cast<char>(distinct ? i % 256 : 0), static_cast<char>(distinct ? i / 256 : 0), '\xff',
-                         0};
-  for (int k = 0; k < 256; ++k) dib.append(entry, 4);
-  return dib + std::string("\x00\x01", 2);  // the end of the bitmap at once
-}
-
-// An RTF file of n such embedded bitmaps.
-std::string ManyLargePictures(int n, bool distinct) {
-  std::string rtf = "{\\rtf1\\ansi ALPHA ";
-  static const char* hex = "0123456789abcdef";
-  for (int i = 0; i < n; ++i) {
-    rtf += "{\\pict\\dibitmap0 ";
-    for (const char ch : LargeRleDib(i, distinct)) rtf += {hex[static_cast<uint8_t>(ch) >> 4], hex[static_cast<uint8_t>(ch) & 15]};
-    rtf += "}";
-  }
-  return rtf + "OMEGA\\par}";
-}
-
 // An HTML page of n links to such bitmaps as BMP files in dir: each its own file, or all one.
 std::string ManyLinksToLargePictures(const TempDir& dir, int n, bool distinct) {
   std::string html = "<p>ALPHA</p>";
@@ -285,10 +256,10 @@ std::string ManyLinksToLargePictures(const TempDir& dir, int n, bool distinct) {
 }
 
 // A hundred pictures that are the same data share one decoded copy and are all drawn; a hundred
-// different ones stay within the budget, the ones left out said in a warning line, and cost no
-// more than about three times the shared ones: a picture that cannot fit is refused from its
-// header, before it is decoded (decoding each would cost several times the whole shared run).
-// Embedded and linked pictures alike; the cost is the processor time of the two runs, compared.
+// different ones stay within the budget, the ones left out said in a warning line, and cost about
+// what the ones that fit cost alone: a picture that cannot fit is refused from its header, before
+// it is decoded (decoding each would cost the drawn ones' cost over again for every eight).
+// Embedded and linked pictures alike; the cost is processor time, the least of runs taken in turn.
 TEST(PictureBudget, ManyLargePicturesAreSharedOrRefusedBeforeDecoding) {
   SKIP_HEAVY();
   TempDir dir, out;
@@ -296,6 +267,9 @@ TEST(PictureBudget, ManyLargePicturesAreSharedOrRefusedBeforeDecoding) {
   WriteFile(dir.file("distinct.rtf"), ManyLargePictures(100, true));
   WriteFile(dir.file("links-same.html"), ManyLinksToLargePictures(dir, 100, false));
   WriteFile(dir.file("links-distinct.html"), ManyLinksToLargePictures(dir, 100, true));
+  const auto command = [&](const std::string& doc) {
+    return "ulimit -v 2000000; " + Bench() + " --out " + Quoted(out.path().string()) + " " + Quoted(doc);
+  };
 
   for (const std::string kind : {"", "links-"}) {
     const std::string extension = kind.empty() ? ".rtf" : ".html";
@@ -307,21 +281,29 @@ TEST(PictureBudget, ManyLargePicturesAreSharedOrRefusedBeforeDecoding) {
     EXPECT_EQ(output.find("\twarning\t"), std::string::npos) << output;
     EXPECT_EQ(ImagesDrawn(out.file(kind + "same.PDF")), 100) << kind;
 
+    const std::string distinctDoc = dir.file(kind + "distinct" + extension);
     before = ChildCpuSeconds();
-    output = ConvertWithin(dir.file(kind + "distinct" + extension), out.path().string(), 2'000'000);
+    output = ConvertWithin(distinctDoc, out.path().string(), 2'000'000);
     const double distinct = ChildCpuSeconds() - before;
     std::printf("100 distinct %spictures: %.2f s of processor time, peak RSS %ld KB\n", kind.c_str(), distinct,
                 PeakRssKb(output));
     EXPECT_LT(PeakRssKb(output), 600 * 1024) << output;
-    EXPECT_LE(distinct, 3 * same) << kind << output;
     const int drawn = ImagesDrawn(out.file(kind + "distinct.PDF"));
     std::smatch m;
     ASSERT_TRUE(std::regex_search(output, m, std::regex("\twarning\t([0-9]+) pictures were left out: [^\n]+MB")))
         << output;
     EXPECT_EQ(drawn + std::stoi(m[1]), 100) << output;
-    EXPECT_GT(drawn, 0);
+    ASSERT_GT(drawn, 0);
     const std::string words = PdfText(out.file(kind + "distinct.PDF"));
     EXPECT_NE(words.find("OMEGA"), std::string::npos) << words;
+
+    // The pictures that fit, alone.
+    TempDir fitDir;
+    const std::string fitting = fitDir.file(kind + "fitting" + extension);
+    WriteFile(fitting, kind.empty() ? ManyLargePictures(drawn, true) : ManyLinksToLargePictures(fitDir, drawn, true));
+    const std::vector<double> least = LeastProcessorTimes({command(fitting), command(distinctDoc)}, 1);
+    std::printf("the %d of them that fit, alone: %.2f s of processor time\n", drawn, least[0]);
+    EXPECT_LE(std::min(distinct, least[1]), 3 * least[0]) << kind;
   }
 }
 

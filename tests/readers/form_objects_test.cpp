@@ -371,7 +371,7 @@ TEST_F(FormObjects, PaintBoxWithoutOnPaintIsAPicture) {
   EXPECT_EQ(drawnAlone(box), drawnAlone(image));
   const char* data;
   int64_t size;
-  std::unique_ptr<TBitmap> a = image.GetBitmap(data, size), b = box.GetBitmap(data, size);
+  std::shared_ptr<const TBitmap> a = image.GetBitmap(data, size), b = box.GetBitmap(data, size);
   ASSERT_TRUE(a && b);
   EXPECT_EQ(a->Bits(), b->Bits());
   EXPECT_EQ(box.GetDataFormat(), image.GetDataFormat());
@@ -406,7 +406,7 @@ TEST_F(FormObjects, BitmapsShowTheDrawing) {
   memo.SetHeightTW(720);
   const char* data;
   int64_t size;
-  std::unique_ptr<TBitmap> bitmap = memo.GetBitmap(data, size);
+  std::shared_ptr<const TBitmap> bitmap = memo.GetBitmap(data, size);
   ASSERT_TRUE(bitmap);
   ASSERT_EQ(bitmap->Width(), 96);
   ASSERT_EQ(bitmap->Height(), 48);

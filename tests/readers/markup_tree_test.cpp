@@ -460,8 +460,12 @@ TEST(MarkupTree, CharsetLabelsAndDeclarations) {
   std::string metas;
   for (int i = 0; i < 300000; ++i) metas += "<meta ";
   // Linear work makes eight times the page take about eight times as long, quadratic work 64
-  // times: the best of alternating runs, so that a busy machine slows both alike.
+  // times: the best of alternating runs, so that a busy machine slows both alike. Each counted run
+  // follows an uncounted one of the same page, so that it finds memory as a run of its own size
+  // left it: fresh pages from the system, which a busy machine makes dear, would fall on the
+  // larger page alone.
   auto seconds = [](const std::string& page) {
+    EXPECT_EQ(DeclaredCodePage(page), 0);
     const double start = test::CpuSeconds();
     EXPECT_EQ(DeclaredCodePage(page), 0);
     return test::CpuSeconds() - start;

@@ -1,6 +1,7 @@
 #include "platform/pictures/bitmap.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -200,6 +201,16 @@ TDeviceBitmap ToDeviceBitmap(const TBitmap& bitmap) {
   for (size_t i = 0; i < out.Pixels.size(); ++i)
     out.Pixels[i] = (uint32_t{rgb[i * 3]} << 16) | (uint32_t{rgb[i * 3 + 1]} << 8) | rgb[i * 3 + 2];
   return out;
+}
+
+void FitDrawnBitmapSize(int32_t& width, int32_t& height, int32_t maxSide) {
+  if (width <= 0 || height <= 0) return;
+  const int64_t pixels = int64_t{width} * height;
+  if (pixels <= kMaxDrawnBitmapPixels && width <= maxSide && height <= maxSide) return;
+  double scale = std::sqrt(static_cast<double>(kMaxDrawnBitmapPixels) / static_cast<double>(pixels));
+  scale = std::min({scale, double(maxSide) / width, double(maxSide) / height});
+  width = std::max(1, static_cast<int32_t>(width * scale));
+  height = std::max(1, static_cast<int32_t>(height * scale));
 }
 
 }  // namespace kelvra

@@ -91,4 +91,12 @@ class TBitmap final : public TGraphic {
 // The bitmap's pixels in the form a device takes for a transfer.
 TDeviceBitmap ToDeviceBitmap(const TBitmap& bitmap);
 
+// A bitmap drawn for a page (an object painted into one, a picture written into the PDF) keeps
+// within this many pixels: a document chooses the sizes it shows things at, and a picture past
+// it is drawn at a reduced scale.
+constexpr int64_t kMaxDrawnBitmapPixels = 16'000'000;
+// The size a width x height bitmap is drawn at: within kMaxDrawnBitmapPixels and maxSide pixels
+// a side, the aspect kept, at least 1 x 1. A size within both stays as it is.
+void FitDrawnBitmapSize(int32_t& width, int32_t& height, int32_t maxSide = kMaxPictureSide);
+
 }  // namespace kelvra
