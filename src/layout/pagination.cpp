@@ -1235,7 +1235,7 @@ TWPRTFTextPaint::THeaderFooterPageInputs TWPRTFTextPaint::HeaderFooterPageInputs
   return inputs;
 }
 
-uint64_t TWPRTFTextPaint::FormatHeaderFooterForPage(TWPSpecialTextProperty& item) {
+TWPRTFTextPaint::THeaderFooterPaint& TWPRTFTextPaint::FormatHeaderFooterForPage(TWPSpecialTextProperty& item) {
   if (StoreGeneration != pageLayoutsStoreGeneration_ || TextGeneration != pageLayoutsTextGeneration_)
     headerFooterPageLayouts_.clear();
   // Pages whose numbers measure alike (1 to 9, 10 to 99, ...) share one layout; every other
@@ -1247,12 +1247,11 @@ uint64_t TWPRTFTextPaint::FormatHeaderFooterForPage(TWPSpecialTextProperty& item
     THeaderFooterPageLayout layout;
     layout.FieldPars = FieldParagraphs(item.Paragraphs);
     layout.Inputs = HeaderFooterPageInputs(item, layout.FieldPars);
-    layout.Number = ++headerFooterPageLayoutNumber_;
     kept = headerFooterPageLayouts_.insert_or_assign(&item, std::move(layout)).first;
   }
   pageLayoutsStoreGeneration_ = StoreGeneration;
   pageLayoutsTextGeneration_ = TextGeneration;
-  return kept->second.Number;
+  return kept->second.Paint;
 }
 
 int32_t TWPRTFTextPaint::FormatHeaderFooter(PTParagraph chain) { return LayOutHeaderFooter(chain, nullptr); }

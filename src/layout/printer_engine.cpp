@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "model/header_footers.h"
@@ -57,11 +58,11 @@ class TPagePainter {
 
  private:
   bool PaintsItem(TWPSpecialTextProperty* item, int32_t pageIndex, bool lastPage, uint8_t lastPageBit) const;
-  using TItemPaint = TWPPrinterEngine::THeaderFooterPaint;
-  // Formats a header (kind 0) or footer (kind 1) item for this page, as pagination formatted it,
-  // or keeps the layout it had for an earlier page where the item measures as it did there.
-  // Answers what was taken from the item's layout on the page before, where the layout stands.
-  TItemPaint& FormatItem(TWPSpecialTextProperty& item, int kind);
+  using TItemPaint = TWPRTFTextPaint::THeaderFooterPaint;
+  // Formats a header or footer item for this page, as pagination formatted it, or keeps the
+  // layout it had for an earlier page where the item measures as it did there. Answers what was
+  // taken from the item's layout on the page before, where the layout stands.
+  TItemPaint& FormatItem(TWPSpecialTextProperty& item);
   // Paints the pictures placed on the page that the header and footer printed here (nullptr:
   // none) and the paragraphs starting among the page's lines hold, behind all the page shows.
   void PaintPageObjects(TWPSpecialTextProperty* header, const std::vector<TPageLine>& lines,
@@ -81,24 +82,14 @@ bool TPagePainter::PaintsItem(TWPSpecialTextProperty* item, int32_t pageIndex, b
          (!lastPage || (p_.PrintHeaderFooterOnLastPage & lastPageBit));
 }
 
-TPagePainter::TItemPaint& TPagePainter::FormatItem(TWPSpecialTextProperty& item, int kind) {
+TPagePainter::TItemPaint& TPagePainter::FormatItem(TWPSpecialTextProperty& item) {
   // Formatted under this page's numbering: its page fields take their widths as printed here, and
   // an item whose fields measure as they did for the page it was last formatted for stays as it
   // is. Its lines are broken from the text area's own left, as pagination broke them, not from
   // where the page is painted: the pictures placed in it stand apart from that origin.
-  uint64_t layout = 0;
-  {
-    TRestore<int32_t> origin(e_.PaintOriginX, 0);
-    layout = e_.FormatHeaderFooterForPage(item);
-  }
-  TItemPaint& paint = p_.lastPaints_[static_cast<size_t>(kind)];
-  if (paint.Engine != &e_ || paint.Item != &item || paint.Layout != layout) {
-    paint = TItemPaint{};
-    paint.Engine = &e_;
-    paint.Item = &item;
-    paint.Layout = layout;
-    paint.Bottom = ItemBottom(item);
-  }
+  TRestore<int32_t> origin(e_.PaintOriginX, 0);
+  TItemPaint& paint = e_.FormatHeaderFooterForPage(item);
+  if (!paint.Bottom) paint.Bottom = ItemBottom(item);
   return paint;
 }
 
@@ -120,10 +111,14 @@ void TPagePainter::PaintChain(TWPSpecialTextProperty& item, TItemPaint& paint, i
     paint.From = from;
     paint.To = to;
   }
+  // What painting needs of the record is taken first: the record lives with the item's layout,
+  // which whatever the painted lines ask of the engine may drop. The lines shown fit the room.
+  const std::vector<std::pair<PTParagraph, PTLine>> lines = paint.Lines;
+  const int cut = paint.Cut;
   // The objects placed in a header or footer stand in it: they are painted with its offset,
   // before the body's lines list their own.
   e_.ObjectWindows.clear();
-  for (const auto& [par, line] : paint.Lines) {
+  for (const auto& [par, line] : lines) {
     e_.PaintingHeaderFooter = 1;
     try {
       e_.PaintLine(par, line);
@@ -135,7 +130,7 @@ void TPagePainter::PaintChain(TWPSpecialTextProperty& item, TItemPaint& paint, i
   }
   e_.PaintPositionedObjects(nullptr, true);
   e_.ObjectWindows.clear();
-  e_.NoteHeaderFooterLinesCut(item, paint.Cut);
+  e_.NoteHeaderFooterLinesCut(item, cut);
 }
 
 void TPagePainter::PaintPageObjects(TWPSpecialTextProperty* header, const std::vector<TPageLine>& lines,
@@ -265,8 +260,8 @@ bool TPagePainter::PaintPageContents(int32_t pageIndex) {
 
   if (PaintsItem(header, pageIndex, lastPage, wprHeader)) {
     TRestore<uint8_t> kind(e_.HeaderFooterKind, 1);
-    TItemPaint& paint = FormatItem(*header, 0);
-    const int32_t hb = paint.Bottom;
+    TItemPaint& paint = FormatItem(*header);
+    const int32_t hb = *paint.Bottom;
     const int32_t room = MulDiv(h.TopMargin() - h.MarginHeader(), zoomedYRes, 1440);
     e_.VertScrollOffset = h.PrintHeaderFooterInPageMargins ? std::min(room, hb) : 0;
     // The body keeps its room, as pagination left it: what does not fit of the header is clipped.
@@ -297,8 +292,8 @@ bool TPagePainter::PaintPageContents(int32_t pageIndex) {
 
   if (PaintsItem(footer, pageIndex, lastPage, wprFooter)) {
     TRestore<uint8_t> kind(e_.HeaderFooterKind, 2);
-    TItemPaint& paint = FormatItem(*footer, 1);
-    const int32_t fb = paint.Bottom;
+    TItemPaint& paint = FormatItem(*footer);
+    const int32_t fb = *paint.Bottom;
     int32_t r = fb;
     if (h.PrintHeaderFooterInPageMargins) {
       const int32_t gap = MulDiv(job_.BottomMargin - h.MarginFooter(), yRes, 1440);

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "layout/rtf_text_paint.h"
@@ -129,22 +128,6 @@ class TWPPrinterEngine : public TPersistent {
   int32_t CurrentZoom = 0;
   int32_t PagePixelWidth = 0, PagePixelHeight = 0;
   TRect PageDeviceRect;
-
- private:
-  friend class TPagePainter;
-  // What the page printer took from the layout of the header (0) or the footer (1) it painted
-  // last: a next page that keeps that layout takes it again instead of walking the item's text.
-  struct THeaderFooterPaint {
-    const TWPRTFTextPaint* Engine = nullptr;       // compared, never followed
-    const TWPSpecialTextProperty* Item = nullptr;  // compared, never followed
-    uint64_t Layout = 0;                           // the layout's number in that engine
-    int32_t Bottom = 0;                            // of its last line, or a placed picture below it
-    bool Walked = false;                           // Lines and Cut hold for From and To
-    int64_t From = 0, To = 0;
-    std::vector<std::pair<PTParagraph, PTLine>> Lines;  // the lines within [From, To), in order
-    int Cut = 0;                                        // the lines with text outside
-  };
-  std::array<THeaderFooterPaint, 2> lastPaints_{};
 };
 
 }  // namespace kelvra

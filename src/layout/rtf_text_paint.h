@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "layout/float_placement.h"
@@ -435,13 +437,23 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
   // they give way to its lines, shrinking by just what is too much, and are left out (counted
   // for the warning) when the lines alone fill the room.
   void FormatHeaderFooterItem(TWPSpecialTextProperty& item);
+  // What the page printer takes from a header's or footer's layout for a printed page: a next page
+  // that keeps the layout takes it again instead of walking the item's text. It lives with the
+  // layout, and goes with it.
+  struct THeaderFooterPaint {
+    std::optional<int32_t> Bottom;  // of its last line, or a placed picture below it
+    bool Walked = false;            // Lines and Cut hold for From and To
+    int64_t From = 0, To = 0;
+    std::vector<std::pair<PTParagraph, PTLine>> Lines;  // the lines within [From, To), in order
+    int Cut = 0;                                        // the lines with text outside
+  };
   // FormatHeaderFooterItem for the page the page printer paints, under that page's numbering.
   // The layout the item last had for a printed page stands when nothing it was made from has
   // changed since (its page fields measure as they did, and neither the document nor the item
   // was laid out again): the item then costs no layout on that page. Its fields still print the
-  // page's own texts, which are taken when painting. Answers the number of the layout the item
-  // now has, the same for every page that keeps it.
-  uint64_t FormatHeaderFooterForPage(TWPSpecialTextProperty& item);
+  // page's own texts, which are taken when painting. Answers what the printer keeps with the
+  // layout the item now has: empty after a new layout, as the page before left it otherwise.
+  THeaderFooterPaint& FormatHeaderFooterForPage(TWPSpecialTextProperty& item);
   // How many times a header's or footer's text was laid out, in whole or in part: the work the
   // items cost per printed page.
   uint64_t HeaderFooterLayoutCount() const { return headerFooterLayouts_; }
@@ -507,11 +519,11 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
   THeaderFooterPageInputs HeaderFooterPageInputs(const TWPSpecialTextProperty& item,
                                                  const std::vector<PTParagraph>& fieldPars);
   // A layout of an item for a printed page: what it was made from, the paragraphs of the item's
-  // text that hold fields, and its number.
+  // text that hold fields, and what the page printer took from it.
   struct THeaderFooterPageLayout {
     THeaderFooterPageInputs Inputs;
     std::vector<PTParagraph> FieldPars;
-    uint64_t Number = 0;
+    THeaderFooterPaint Paint;
   };
   // FormatHeaderFooter, laying out again only the paragraphs of again (all of them without it):
   // the others keep the lines they have.
@@ -522,7 +534,7 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
   // made or freed since (an edit of an item's text, say) leaves no layout kept for a page, and
   // while they stay the same the paragraphs a kept layout names are those of its text.
   uint32_t pageLayoutsStoreGeneration_ = 0, pageLayoutsTextGeneration_ = 0;
-  uint64_t headerFooterLayouts_ = 0, headerFooterPageLayoutNumber_ = 0;
+  uint64_t headerFooterLayouts_ = 0;
 
   // The first and last cell of par's row. Cells are painted in order, so the row found for the
   // previous cell serves the next one of the same row; walking the row for every cell line made
