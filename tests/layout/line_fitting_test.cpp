@@ -189,9 +189,10 @@ TEST(LineFitting, TextAlignedAtTheMarginDoesNotWrap) {
 // units: it stays whole on its line when it ends at or inside the margin, however far the margin
 // lies past the right edge (the text width rounds down; a cell's edge lies past its room) and
 // however narrow its last character; a centre or decimal stop's text that its alignment would
-// carry past the margin (nothing lies beyond it here, as in a cell) ends on the margin instead;
-// text that does not fit there moves to the next line whole; only a word wider than the whole line
-// is cut, on a line of its own. After a one-letter first word the text is cut where it overflows.
+// carry past the margin (nothing lies beyond it here, as in a cell) ends on its stop instead, as
+// a right stop's; text that does not fit there moves to the next line whole; only a word wider
+// than the whole line is cut, on a line of its own. After a one-letter first word the text is cut
+// where it overflows.
 TEST(LineFitting, TextAfterAnAligningStopBreaksOnlyWhereAWordWould) {
   struct Case {
     const char* name;
