@@ -708,6 +708,13 @@ TRowRoom TWPRTFTextPaint::RowRoomBesideObjects(PTParagraph firstCell, int32_t y,
 // ---------------------------------------------------------------------------------------------
 // Tab stops
 
+int32_t TWPRTFTextPaint::BeyondMargin(PTParagraph par) {
+  // A cell's stops and text end at the cell; a paragraph's may reach to the page's edge.
+  if (!par || IsCell(par) || (PaintFlags & kUnlimitedWidth)) return 0;
+  const int64_t twips = int64_t{std::max(Header->RightMargin(), 0)} + std::max<int16_t>(par->IndentRight, 0);
+  return MulDiv(static_cast<int32_t>(std::min<int64_t>(twips, INT_MAX / 2)), ResX(*this), 1440);
+}
+
 namespace {
 
 // The paragraph's stops, measured from its left edge. In a table cell that edge is the cell's
@@ -730,11 +737,7 @@ TFitTabs BuildTabs(TWPRTFTextPaint& e, PTParagraph par, bool firstLine, int32_t 
   if (firstLine && par->IndentFirst < 0) tabs.Hanging = MulDiv(par->IndentLeft, resX, 1440);
   tabs.RightLimit = right - leftEdge;
   tabs.MarginSlack = e.MarginSlack(par);
-  // A cell's stops end at the cell; a paragraph's may reach to the page's edge.
-  if (!IsCell(par) && !(e.PaintFlags & kUnlimitedWidth))
-    tabs.BeyondMargin = MulDiv(static_cast<int32_t>(std::min<int64_t>(
-                                  int64_t{std::max(h.RightMargin(), 0)} + std::max<int16_t>(par->IndentRight, 0), INT_MAX / 2)),
-                              resX, 1440);
+  tabs.BeyondMargin = e.BeyondMargin(par);
   tabs.DontIgnoreTabsInRightMargin = e.DontIgnoreTabsInRightMargin;
   tabs.DecimalChar = static_cast<uint8_t>(h.DecimalTabChar ? h.DecimalTabChar : EngineDefaults().DecimalTabChar);
   return tabs;
@@ -1190,7 +1193,7 @@ PTLine TWPRTFTextPaint::BuildLineChain(PTParagraph par, const TLineChars& chars,
         newFirst = line;
       }
       last = line;
-      line->Flags = fit.Flags & (lfHyphenated | lfPastRightEdge);
+      line->Flags = fit.Flags & (lfHyphenated | lfPastRightEdge | lfAlignedPastMargin);
       line->JustifyFrom = Clamp16(fit.JustifyFrom);
       line->JustifyExtra = Clamp16(fit.JustifyExtra);
       line->JustifyRest = Clamp16(fit.JustifyRest);
@@ -1678,6 +1681,7 @@ void TWPRTFTextPaint::JustifyLines(PTParagraph par, PTLine only) {
     int64_t spaceWidths = 0, recordedWidths = 0;
     int32_t justifyFrom = 0;
     bool tabSeen = false;
+    TTabFound found;  // what the line's last tab found
     for (int32_t i = 0; i < line->Len; ++i) {
       const uint8_t c = line->Text[i];
       if (c == 0) break;
@@ -1685,7 +1689,6 @@ void TWPRTFTextPaint::JustifyLines(PTParagraph par, PTLine only) {
       if ((par->Flags & pfNoWordWrap) && sum > avail) a.Width = 0;
       if (c == TextCodeTab && !centredOrRight) {
         const int32_t x = start - leftEdge + static_cast<int32_t>(std::min<int64_t>(sum, INT_MAX / 2));
-        TTabFound found;
         const int32_t stop = NextTabStop(v.text, tabs, x, i, !tabSeen, line->Flags & lfPastRightEdge, found);
         a.Width = Clamp16(TabWidth(stop, x, a.Height));
         v.widths[static_cast<size_t>(i)] = a.Width;
@@ -1711,6 +1714,9 @@ void TWPRTFTextPaint::JustifyLines(PTParagraph par, PTLine only) {
         }
       }
     }
+    // Field texts measured again may carry aligned text into the margin, or back.
+    if (AlignedPastMargin(tabs, found, int64_t{start} - leftEdge + sumAtWord)) line->Flags |= lfAlignedPastMargin;
+    else line->Flags &= ~uint32_t{lfAlignedPastMargin};
     const bool lastLine = !line->Next;
     if (justified && (!lastLine || (par->Flags & pfJustifyLastLine)) && recordedSpaces >= 2 &&
         !EndsAtRule(*this, line)) {

@@ -44,22 +44,41 @@ int32_t PositiveMod(int64_t a, int32_t d) {
   return static_cast<int32_t>(m < 0 ? m + d : m);
 }
 
+// Where the text a centre or decimal stop at s aligns to start at start (tab coordinates) stands,
+// width being what the stop aligns (a centre stop's text, a decimal stop's amount to its word's
+// end): as far as its alignment carries it, into the margin up to the limit past it (never past
+// the sheet's edge); text that would pass the limit ends on the stop, as a right stop's text; and
+// where that leaves it no room either, it starts right after the text before the tab, as after a
+// right stop with no room, and breaks like other text.
+int32_t HoldWithinLimit(const TFitTabs& tabs, int64_t x, int64_t s, int64_t start, int64_t width, TTabFound& found) {
+  if (start + width <= tabs.Limit()) {
+    found.Aligns = true;
+    found.Reach = std::max(found.Reach, start + width);
+    return static_cast<int32_t>(start);
+  }
+  if (s - width < x) return 2;
+  found.Aligns = true;
+  return static_cast<int32_t>(s - width);
+}
+
 int32_t TabStopPosition(const TFitText& text, const TFitTabs& tabs, const TFitTabStop& stop, int32_t x,
                         int32_t index, bool pastRightEdge, TTabFound& found) {
   int32_t s = stop.Position;
   const int64_t margin = tabs.Margin();
   if (!pastRightEdge && s > margin) {
     const bool aligning = stop.Kind == tkRight || stop.Kind == tkDecimal || stop.Kind == tkCenter;
-    if (!aligning || s > margin + tabs.BeyondMargin) return tabs.DontIgnoreTabsInRightMargin ? kNoTabResult : x;
+    if (!aligning || s > tabs.Limit()) return tabs.DontIgnoreTabsInRightMargin ? kNoTabResult : x;
     s = static_cast<int32_t>(margin);
   }
+  found.Reach = margin;
   switch (stop.Kind) {
     case tkRight:
     case tkDecimal: {
       found.RightPending = true;
       int64_t sum = 0;
       const int64_t room = static_cast<int64_t>(s) - x;
-      for (int32_t j = index + 1; j < text.Count; ++j) {
+      int32_t j = index + 1;
+      for (; j < text.Count; ++j) {
         const uint8_t c = text.Codes[j];
         if (c == 0 || c == TextCodeTab || c == TextCodeLineBreak) break;
         if (stop.Kind == tkDecimal && IsDecimalEnd(c, tabs.DecimalChar)) break;
@@ -67,23 +86,34 @@ int32_t TabStopPosition(const TFitText& text, const TFitTabs& tabs, const TFitTa
         // Text wider than the room to the stop: the tab takes no room at all.
         if (sum > room) return 2;
       }
-      found.Aligns = true;
-      return static_cast<int32_t>(s - sum);
+      if (stop.Kind == tkRight || pastRightEdge) {
+        found.Aligns = true;
+        return static_cast<int32_t>(s - sum);
+      }
+      // The amount goes on past its decimal character to its word's end.
+      int64_t width = sum;
+      for (; j < text.Count && width <= tabs.Limit() - x; ++j) {
+        const uint8_t c = text.Codes[j];
+        if (c == 0 || c == kSpace || c == TextCodeTab || c == TextCodeLineBreak) break;
+        width += text.Widths[j];
+      }
+      return HoldWithinLimit(tabs, x, s, s - sum, width, found);
     }
     case tkCenter: {
       int64_t sum = 0;
       const int64_t room = 2 * (static_cast<int64_t>(s) - x);
-      found.Aligns = true;
       for (int32_t j = index + 1; j < text.Count; ++j) {
         const uint8_t c = text.Codes[j];
         if (c == 0 || c == TextCodeTab) break;
-        if (sum + text.Widths[j] >= room) {
-          found.Aligns = false;  // only a part of the text stands centred
-          break;
-        }
+        // Only a part of the text stands centred: it starts about at x and breaks like other text.
+        if (sum + text.Widths[j] >= room) return static_cast<int32_t>(s - sum / 2);
         sum += text.Widths[j];
       }
-      return static_cast<int32_t>(s - sum / 2);
+      if (pastRightEdge) {
+        found.Aligns = true;
+        return static_cast<int32_t>(s - sum / 2);
+      }
+      return HoldWithinLimit(tabs, x, s, s - sum / 2, sum, found);
     }
     default:
       return s;
@@ -199,6 +229,10 @@ LineSums SumLine(const TFitText& text, int32_t start, int32_t count, const TFitR
 
 }  // namespace
 
+bool AlignedPastMargin(const TFitTabs& tabs, const TTabFound& found, int64_t end) {
+  return found.Aligns && found.Reach > tabs.Margin() && end > tabs.Margin();
+}
+
 int32_t TabWidth(int32_t stop, int32_t x, int32_t height) {
   return stop > x ? stop - x : std::max(height / 4, 0);
 }
@@ -256,14 +290,13 @@ std::vector<TLineFit> FitParagraph(TFitText& text, const TFitLineGeometry& first
     int32_t intruded = 0;
     LineState st;
     TTabFound tab;  // what the line's last tab found
-    // The margin in line coordinates: text that a right, centre or decimal stop set against
-    // itself ends where the stop puts it, which may lie past the right edge up to the margin.
-    const int64_t marginRoom = tabs.Margin() - geo.TabOrigin + allowance;
-    // How far the line's text may reach: the right edge (or, for aligned text, the margin) less
-    // what objects beside the line take.
+    // How far the line's text may reach: the right edge less what objects beside the line take.
+    // Text that a right, centre or decimal stop set against itself ends where the stop puts it,
+    // which may lie past the right edge up to the margin, and, for a centre or decimal stop,
+    // into the margin (in line coordinates).
     const auto room = [&] {
       const int64_t limit = static_cast<int64_t>(geo.Available) + allowance - intruded;
-      return tab.Aligns ? std::max(limit, marginRoom - intruded) : limit;
+      return tab.Aligns ? std::max(limit, tab.Reach - geo.TabOrigin + allowance - intruded) : limit;
     };
     // Whether a character of the given width, taken at width w, passes the room. A character is
     // taken while the width stays below the edge; aligned text may end right on the margin, so a
@@ -392,10 +425,11 @@ std::vector<TLineFit> FitParagraph(TFitText& text, const TFitLineGeometry& first
 
     // The text of a right or decimal stop breaks like any other where a line can take its word
     // whole; the word after a one-letter first word, or one wider than a whole line, is cut
-    // where it overflows.
+    // where it overflows. A picture before the tab is no letter: the line may end right after it.
+    const bool oneLetterFirst = st.breakAt <= 1 && !(st.breakAt > 0 && st.breakAt == st.pictureBreak);
     const bool cutAtOverflow =
         ended == kOverflow && tab.RightPending &&
-        (st.breakAt <= 1 || WordFillsLine(text, start + st.breakAt + 1, rest.Available + allowance, rules));
+        (oneLetterFirst || WordFillsLine(text, start + st.breakAt + 1, rest.Available + allowance, rules));
     // At least one character (both halves of a double-byte pair).
     if (st.n == 0 && start < text.Count && ended == kOverflow) {
       st.n = 1;
@@ -418,6 +452,7 @@ std::vector<TLineFit> FitParagraph(TFitText& text, const TFitLineGeometry& first
     const LineSums sums = SumLine(text, start, st.n, rules);
     fit.Width = static_cast<int32_t>(std::min<int64_t>(sums.width, INT_MAX));
     fit.Available = geo.Available - intruded;
+    if (AlignedPastMargin(tabs, tab, geo.TabOrigin + sums.width)) fit.Flags |= lfAlignedPastMargin;
     const bool endsWithBreak = st.n > 0 && text.Codes[start + st.n - 1] == TextCodeLineBreak;
     const bool lastLine = start + st.n >= text.Count && !endsWithBreak;
     // A line cut short by a rule ends like a paragraph's last line: it is not spread.

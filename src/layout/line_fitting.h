@@ -3,6 +3,7 @@
 // widths, decide where each laid-out line ends, how wide its tabs are and how its spaces stretch
 // when the paragraph is justified. It calls no font code and knows no store records, so it is
 // tested with tables of widths; the engine's FormatParagraph feeds it and builds the lines.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -32,17 +33,22 @@ struct TFitTabs {
   // pixels off the margin, and rounds to whole units): a stop up to the margin still counts, and
   // text a right, centre or decimal stop aligns there does not wrap.
   int32_t MarginSlack = 0;
-  // How far the page's edge lies beyond the margin (the right margin and the right indent): a
-  // right, centre or decimal stop between the margin and the page's edge, set for a wider text
-  // area than this one (a document that left its margins to the reader's defaults), aligns at
-  // the margin instead, so its text stays on the page and apart from the text before the tab.
+  // How far the page's edge lies beyond the margin (the right margin and the right indent; 0 in a
+  // table cell): a right, centre or decimal stop between the margin and the page's edge, set for
+  // a wider text area than this one (a document that left its margins to the reader's defaults),
+  // aligns at the margin instead, so its text stays on the page and apart from the text before
+  // the tab. Text a centre or decimal stop aligns may pass the margin by up to this much (an
+  // amount's decimals); text that would pass it further ends on the margin (see Limit).
   int32_t BeyondMargin = 0;
   bool DontIgnoreTabsInRightMargin = false;
   uint8_t DecimalChar = '.';
 
   // The margin as tab stops reach it: a right, centre or decimal stop stands at most here, and
-  // the text it aligns may end anywhere up to here.
+  // the text such a stop aligns may end anywhere up to here (past it, see Limit).
   int64_t Margin() const { return int64_t{RightLimit} + MarginSlack; }
+  // How far text a centre or decimal stop aligns may reach: the sheet's edge (in a cell, the
+  // cell's margin).
+  int64_t Limit() const { return Margin() + std::max(BeyondMargin, 0); }
 };
 
 // The paragraph's characters; Widths of tabs are written by the breaker.
@@ -113,7 +119,7 @@ struct TLineFit {
   int32_t JustifyRest = 0;
   int32_t Tallest = 0;
   int32_t Clearance = 0;     // how far the line moved down to pass below objects beside it
-  uint32_t Flags = 0;        // 0x10 hyphenated, 0x40 past the right edge after a tab
+  uint32_t Flags = 0;        // lfHyphenated, lfPastRightEdge, lfAlignedPastMargin
 };
 
 // Breaks the whole text into lines (up to where the intrusion's StopBefore ends it). first is the
@@ -127,8 +133,11 @@ std::vector<TLineFit> FitParagraph(TFitText& text, const TFitLineGeometry& first
 struct TTabFound {
   bool RightPending = false;  // a right or decimal stop (the engine's right-tab switch)
   // A right, centre or decimal stop had room for the text after the tab and set it against
-  // itself: that text may end anywhere up to the margin (TFitTabs::Margin).
+  // itself: that text may end anywhere up to Reach.
   bool Aligns = false;
+  // In tab coordinates: the margin (TFitTabs::Margin), or, where a centre or decimal stop carries
+  // its text into the margin, where that text ends.
+  int64_t Reach = 0;
 };
 
 // The next tab stop right of x for the tab at index (the characters after it decide right,
@@ -137,6 +146,11 @@ struct TTabFound {
 // flag 0x40.
 int32_t NextTabStop(const TFitText& text, const TFitTabs& tabs, int32_t x, int32_t index, bool firstTabOnLine,
                     bool pastRightEdge, TTabFound& found);
+
+// Whether a line whose text ends at end (tab coordinates), its last tab having found found, holds
+// text a centre or decimal stop carried into the margin: painting draws it there
+// (lfAlignedPastMargin).
+bool AlignedPastMargin(const TFitTabs& tabs, const TTabFound& found, int64_t end);
 
 // The width of a tab at x whose stop NextTabStop answered. A tab that finds no stop right of x
 // (none at all, or text too wide for a right stop) still keeps the text before it apart from the

@@ -214,7 +214,10 @@ TLinePainter::TLinePainter(TWPRTFTextPaint& engine, PTParagraph par, PTLine line
   attrs_ = line_->Attrs ? line_->Attrs : (c_.TempAttrs.empty() ? nullptr : c_.TempAttrs.data());
   currentAttr_ = attrs_;
   edges_ = GetLineEdges(engine_, par_, line_);
-  runRight_ = c_.TextRect.Right + engine_.MarginSlack(par_);
+  // Runs end at the margin; text a centre or decimal stop carried into the margin is drawn (and
+  // underlined) to its end.
+  runRight_ = c_.TextRect.Right + engine_.MarginSlack(par_) +
+              ((line_->Flags & lfAlignedPastMargin) ? engine_.BeyondMargin(par_) : 0);
 }
 
 void TLinePainter::Paint() {

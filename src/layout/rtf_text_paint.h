@@ -334,6 +334,10 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
   // How far the page's right margin lies right of the paragraph's right edge: the text width
   // keeps two screen pixels off the margin. 0 in table cells and without a right edge.
   int32_t MarginSlack(PTParagraph par);
+  // How far the sheet's edge lies right of the margin (the right margin and the right indent): up
+  // to there a right, centre or decimal stop still counts (at the margin), and text a centre or
+  // decimal stop aligns may pass into it. 0 in table cells and without a right edge.
+  int32_t BeyondMargin(PTParagraph par);
   int32_t GetLeftIndent(PTParagraph par, PTLine line);
   int32_t GetRightIndent(PTParagraph par);
   int32_t GetObjectIndent(PTParagraph par, PTLine line);

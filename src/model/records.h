@@ -54,6 +54,8 @@ enum : uint32_t {
   // The line was broken where pagination placed it, beside the floats of its page: BandLeft and
   // BandRight hold the room those floats took, which its painting takes again.
   lfBandKept = 0x2000,
+  // Text a centre or decimal stop aligned ends in the right margin (an amount's decimals).
+  lfAlignedPastMargin = 0x10000,
 };
 
 struct TLine {

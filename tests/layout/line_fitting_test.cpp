@@ -188,9 +188,11 @@ TEST(LineFitting, TextAlignedAtTheMarginDoesNotWrap) {
 // Text after a right, centre or decimal stop (characters 10 units wide, '.' 2) on a line of 200
 // units: it stays whole on its line when it ends at or inside the margin, however far the margin
 // lies past the right edge (the text width rounds down; a cell's edge lies past its room) and
-// however narrow its last character; text that does not fit there moves to the next line whole;
-// only a word wider than the whole line is cut, on a line of its own. After a one-letter first
-// word the text is cut where it overflows.
+// however narrow its last character; a centre or decimal stop's text that its alignment would
+// carry past the margin (nothing lies beyond it here, as in a cell) ends on its stop instead, as
+// a right stop's; text that does not fit there moves to the next line whole; only a word wider
+// than the whole line is cut, on a line of its own. After a one-letter first word the text is cut
+// where it overflows.
 TEST(LineFitting, TextAfterAnAligningStopBreaksOnlyWhereAWordWould) {
   struct Case {
     const char* name;
@@ -208,8 +210,8 @@ TEST(LineFitting, TextAfterAnAligningStopBreaksOnlyWhereAWordWould) {
       {"centre stop near the margin", "ab\txy", {192, tkCenter}, 200, 3, {"ab\txy"}},
       {"right stop, the word does not fit", "abcdefghijklmn\tuvwxyzz.", {203, tkRight}, 200, 3,
        {"abcdefghijklmn\t", "uvwxyzz."}},
-      {"decimal stop, the decimals pass the margin", "ab\t12.5", {203, tkDecimal}, 200, 3, {"ab\t", "12.5"}},
-      {"centre stop, the text passes the margin", "ab\txyz", {196, tkCenter}, 200, 3, {"ab\t", "xyz"}},
+      {"decimal stop, the decimals would pass the margin", "ab\t12.5", {203, tkDecimal}, 200, 3, {"ab\t12.5"}},
+      {"centre stop, the text would pass the margin", "ab\txyz", {196, tkCenter}, 200, 3, {"ab\txyz"}},
       {"right stop, a word wider than the line", "ab\t" + wide, {203, tkRight}, 200, 3,
        {"ab\t" + std::string(18, 'w'), std::string(7, 'w')}},
       {"right stop after a one-letter first word", "a\t" + std::string(20, 'w'), {203, tkRight}, 200, 3,
@@ -224,6 +226,66 @@ TEST(LineFitting, TextAfterAnAligningStopBreaksOnlyWhereAWordWould) {
     tabs.RightLimit = c.rightLimit;
     tabs.MarginSlack = c.slack;
     EXPECT_EQ(Lines(text, Fit(text, 200, {}, tabs)), c.lines) << c.name;
+  }
+}
+
+// A centre or decimal stop on the margin (200 units of room, the margin 3 past the edge, the
+// sheet's edge 40 past the margin; characters 10 units wide, '.' 2): its text keeps its alignment
+// on its line into the margin, up to the sheet's edge, and the line says so to painting; text that
+// would pass the sheet's edge (in a cell, the cell's margin) ends on its stop, as a right stop's;
+// where that leaves no room it starts right after the text before the tab, and moves to the next
+// line whole only where it does not fit there either. A decimal stop aligns its amount, to the
+// amount's end: the words after it wrap at the margin.
+TEST(LineFitting, CentreAndDecimalTextKeepsItsStopIntoTheMargin) {
+  struct Case {
+    const char* name;
+    std::string text;
+    TFitTabStop stop;
+    int32_t beyondMargin;
+    std::vector<std::string> lines;
+    int32_t tabWidth;  // of the first tab; -1: not checked
+    bool pastMargin;   // the first line ends in the margin
+  };
+  const std::vector<Case> cases = {
+      {"decimal stop: the decimals in the margin", "ab\t12.50", {203, tkDecimal}, 40, {"ab\t12.50"}, 163, true},
+      {"centre stop: centred on it", "ab\twxyz", {203, tkCenter}, 40, {"ab\twxyz"}, 163, true},
+      {"a stop set past the margin aligns at the margin", "ab\t12.50", {230, tkDecimal}, 40, {"ab\t12.50"}, 163, true},
+      {"in a cell the amount ends on its stop", "ab\t12.50", {198, tkDecimal}, 0, {"ab\t12.50"}, 136, false},
+      {"in a cell, the stop on the margin", "ab\t12.50", {203, tkDecimal}, 0, {"ab\t12.50"}, 141, false},
+      {"decimals past the sheet's edge end on the stop", "ab\t12.5678", {203, tkDecimal}, 40, {"ab\t12.5678"},
+       121, false},
+      {"centred text past the sheet's edge ends on the stop", "ab\t" + std::string(10, 'c'), {203, tkCenter}, 40,
+       {"ab\t" + std::string(10, 'c')}, 83, false},
+      {"no room to end on the stop: the amount starts after the text", "abcdefghij\t1.23456789", {150, tkDecimal},
+       0, {"abcdefghij\t1.23456789"}, 0, false},
+      {"the words after the amount wrap at the margin", "ab\t12.50 per", {203, tkDecimal}, 40,
+       {"ab\t12.50 ", "per"}, 163, true},
+      {"a decimal stop within the text as before", "ab\t12.50 cd", {100, tkDecimal}, 40, {"ab\t12.50 cd"}, 60, false},
+      {"no room before the stop: the amount starts after the text", "abcdefgh\t123.5", {100, tkDecimal}, 40,
+       {"abcdefgh\t123.5"}, 0, false},
+      {"no room before the stop on the margin: the amount moves whole", "abcdefghijklmnopqrs\t12.00",
+       {203, tkDecimal}, 40, {"abcdefghijklmnopqrs\t", "12.00"}, -1, false},
+      {"neither centred within the sheet nor beside: the word moves whole", "abcd\t" + std::string(18, 'w'),
+       {203, tkCenter}, 40, {"abcd\t", std::string(18, 'w')}, -1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Text text(c.text);
+    for (size_t i = 0; i < c.text.size(); ++i)
+      if (c.text[i] == '.') text.widths[i] = 2;
+    TFitTabs tabs;
+    tabs.Stops = {c.stop};
+    tabs.RightLimit = 200;
+    tabs.MarginSlack = 3;
+    tabs.BeyondMargin = c.beyondMargin;
+    const std::vector<TLineFit> fits = Fit(text, 200, {}, tabs);
+    EXPECT_EQ(Lines(text, fits), c.lines);
+    if (c.tabWidth >= 0) {
+      EXPECT_EQ(text.widths[c.text.find('\t')], c.tabWidth);
+    }
+    ASSERT_FALSE(fits.empty());
+    EXPECT_EQ((fits[0].Flags & lfAlignedPastMargin) != 0, c.pastMargin);
+    for (const TLineFit& f : fits) EXPECT_LE(f.Width, 243) << "within the sheet";
   }
 }
 
@@ -451,6 +513,46 @@ TEST(LineFitting, InlinePictureBreaksOnBothSides) {
     view.BreakAround = pictures;
     const TFitLineGeometry geo{c.available, 0};
     EXPECT_EQ(Lines(text, FitParagraph(view, geo, geo, {}, {}, {})), c.lines) << c.name;
+  }
+}
+
+// A picture ('#', 450 units) on a line of 468 units, then a tab to a right, centre or decimal stop
+// on the margin: the picture is no one-letter word, so the text after the tab breaks where other
+// text breaks (here it moves whole to the next line); only a word wider than a whole line is cut.
+// After a letter the one-letter rule stays.
+TEST(LineFitting, APictureBeforeAnAligningTabIsNoOneLetterWord) {
+  const std::string wide(50, 'w');
+  struct Case {
+    const char* name;
+    std::string text;
+    uint8_t kind;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"right stop", "#\tAnnual report 2026", tkRight, {"#\t", "Annual report 2026"}},
+      {"centre stop", "#\tAnnual report 2026", tkCenter, {"#\t", "Annual report 2026"}},
+      {"decimal stop", "#\tTotal 1,838.75", tkDecimal, {"#\t", "Total 1,838.75"}},
+      {"a word wider than a line is cut", "#\t" + wide, tkRight,
+       {"#\tww", std::string(46, 'w'), std::string(2, 'w')}},
+      {"after a one-letter word", "a\t" + std::string(60, 'w'), tkRight,
+       {"a\t" + std::string(46, 'w'), std::string(14, 'w')}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Text text(c.text);
+    std::vector<int32_t> pictures;
+    if (c.text[0] == '#') {
+      text.widths[0] = 450;
+      pictures.push_back(0);
+    }
+    TFitText view = text.view();
+    view.BreakAround = pictures;
+    TFitTabs tabs;
+    tabs.Stops = {{468, c.kind}};
+    tabs.RightLimit = 468;
+    tabs.BeyondMargin = 72;
+    const TFitLineGeometry geo{468, 0};
+    EXPECT_EQ(Lines(text, FitParagraph(view, geo, geo, {}, tabs, tabs)), c.lines);
   }
 }
 
