@@ -248,6 +248,15 @@ void CompleteSize(const TTextObj& obj, int64_t& width, int64_t& height) {
   if (width == 0 || height == 0) width = height = 0;
 }
 
+// An object whose own size is no size (a hostile goal) gives no picture to draw: it takes the
+// size it is placed at.
+void TakePlacedSize(TTextObj& obj, const TPlacedBox& box) {
+  if (obj.Obj && box.Width > 0 && (!GoalGiven(obj.Obj->WidthTW()) || !GoalGiven(obj.Obj->HeightTW()))) {
+    obj.Obj->SetWidthTW(box.Width);
+    obj.Obj->SetHeightTW(box.Height);
+  }
+}
+
 }  // namespace
 
 int32_t TWPRTFTextPaint::BodyHeightTwips(int32_t page) const {
@@ -387,6 +396,11 @@ TPlacedBox TWPRTFTextPaint::PlacedObjectBox(const TTextObj& obj, PTParagraph par
 }
 
 void TWPRTFTextPaint::FitPlacedObject(TTextObj& obj, PTParagraph par) {
+  if (obj.Kind == 2) {
+    // On the sheet the entry keeps its goals and offsets, which the page painter places it by.
+    TakePlacedSize(obj, PlacedObjectBox(obj, par));
+    return;
+  }
   if (obj.Kind != 1 || (PaintFlags & kUnlimitedWidth)) return;
   const TPlacedBox box = PlacedObjectBox(obj, par);
   if (!HeaderFooterFormatting && !PaintingHeaderFooter && box.Width > 0) {
@@ -398,12 +412,7 @@ void TWPRTFTextPaint::FitPlacedObject(TTextObj& obj, PTParagraph par) {
   obj.RelY = box.Top;
   obj.Width = box.Width;
   obj.Height = box.Height;
-  // An object whose own size was no size (a hostile goal) gives no picture to draw: it takes
-  // the size it is placed at.
-  if (obj.Obj && box.Width > 0 && (!GoalGiven(obj.Obj->WidthTW()) || !GoalGiven(obj.Obj->HeightTW()))) {
-    obj.Obj->SetWidthTW(box.Width);
-    obj.Obj->SetHeightTW(box.Height);
-  }
+  TakePlacedSize(obj, box);
 }
 
 void TWPRTFTextPaint::ShrinkPlacedObject(TTextObj& obj, PTParagraph par, int32_t height) {

@@ -371,7 +371,8 @@ class TWPRTFTextPaint : public TWPRTFTextIo {
   // In a table cell the box is fitted into and placed within the cell's text. An object placed
   // on the page keeps its bounded goals and offsets, twips from the sheet's top-left corner.
   TPlacedBox PlacedObjectBox(const TTextObj& obj, PTParagraph par = nullptr) const;
-  // Writes that box into the object's entry, which painting and the bands then read.
+  // Writes that box into the object's entry, which painting and the bands then read; one placed on
+  // the page keeps its entry. Either's object takes the box's size where its own is no size.
   void FitPlacedObject(TTextObj& obj, PTParagraph par = nullptr);
   // A picture of par, placed at it or standing in its text, made height twips tall (when that is
   // smaller), keeping its aspect; a placed one keeps its side of the text.

@@ -4,11 +4,13 @@
 // offsets of placed pictures in every wrap mode; a header taller than the page; aligned rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bench_runs.h"
@@ -233,47 +235,187 @@ TEST_F(PlacedPictures, AlignedRulesAreCentredOrRightAligned) {
   for (const TPageWord& w : PageWords(pdf)) EXPECT_NEAR(w.Box.XMin, kTextLeft, 1.5) << w.Box.Text;
 }
 
-// Placed pictures of hostile sizes and offsets in every wrap mode: every word is kept (the
-// sanitizer build runs the same conversions and must report nothing).
+// Placed pictures of hostile sizes and offsets in every wrap mode, placed at their paragraph and
+// on the page: every word is kept (the sanitizer build runs the same conversions and must report
+// nothing). One placed at its paragraph stays on the sheet and above the bottom margin; one placed
+// on the page is drawn where and as large as its goals say: a goal of 0 is the 2 x 2 pixels' own
+// 1.5 pt, one that is no length (below 0, past 100 inches) takes the other side's, or 1.5 pt where
+// neither is one; one wholly off the sheet is counted in the warning.
 TEST(PlacedPictureValues, HostileGoalsAndOffsetsInEveryWrapModeKeepEveryWord) {
-  TempDir dir;
   const std::string picture =
       "\\dibitmap0\\picw2\\pich2 280000000200000002000000010018000000000010000000130b0000130b0000000000000000000000"
       "00ff0000ff00000000ff0000ff0000}";
   const char* offsets[] = {"-2147483648", "6000", "2147483647"};
   const char* widths[] = {"-2147483648", "0", "11000", "2147483647"};
-  const char* heights[] = {"-2147483648", "2400", "2147483647"};
-  std::vector<std::string> files;
-  std::vector<std::vector<std::string>> expected;
-  for (int wrap = 0; wrap <= 3; ++wrap) {
-    std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}";
-    std::vector<std::string> words;
-    int n = 0;
-    for (const char* x : offsets)
-      for (const char* w : widths)
-        for (const char* h : heights) {
-          const std::string tag = "Case" + std::to_string(wrap) + "x" + std::to_string(n++);
-          rtf += std::string("\\pard {\\pict\\ppar\\relx") + x + "\\rely" + x + "\\picwrap" + std::to_string(wrap) +
-                 "\\picwgoal" + w + "\\pichgoal" + h + picture + tag + " alpha bravo charlie delta echo\\par";
-          for (const std::string& word : {tag, std::string("alpha"), std::string("bravo"), std::string("charlie"),
-                                           std::string("delta"), std::string("echo")})
-            words.push_back(word);
-        }
-    rtf += "}";
-    files.push_back(dir.file("wrap" + std::to_string(wrap) + ".rtf"));
-    WriteFile(files.back(), rtf);
-    expected.push_back(words);
-  }
-  ConvertRun(files, dir.path() / "out");
-  for (size_t k = 0; k < files.size(); ++k) {
-    SCOPED_TRACE(files[k]);
-    const std::string pdf = (dir.path() / "out" / ("wrap" + std::to_string(k) + ".PDF")).string();
+  const char* heights[] = {"-2147483648", "0", "2400", "2147483647"};
+  // A side as drawn, in points: its goal, the picture's own for a goal of 0, else the other
+  // side's (the picture is square), else the picture's own.
+  const auto drawn = [](const char* own, const char* other) {
+    const auto length = [](const char* goal) {
+      const long long g = std::stoll(goal);
+      return g == 0 ? 1.5 : g > 0 && g <= 144000 ? g / 20.0 : 0;
+    };
+    return length(own) > 0 ? length(own) : length(other) > 0 ? length(other) : 1.5;
+  };
+  struct TFile {
+    std::string Path;
+    bool OnPage;
+    std::vector<std::string> Words;
+    std::vector<TTracedImage> Drawn;  // the pictures placed on the page, in the text's order
+    int OffSheet = 0;                 // those placed wholly off the sheet
+  };
+  TempDir dir;
+  std::vector<TFile> files;
+  for (const bool onPage : {false, true})
+    for (int wrap = 0; wrap <= 3; ++wrap) {
+      TFile file{dir.file(std::string(onPage ? "page" : "par") + "wrap" + std::to_string(wrap) + ".rtf"), onPage, {},
+                 {}};
+      std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}";
+      int n = 0;
+      for (const char* x : offsets)
+        for (const char* w : widths)
+          for (const char* h : heights) {
+            const std::string tag = "Case" + std::to_string(wrap) + "x" + std::to_string(n++);
+            rtf += std::string("\\pard {\\pict") + (onPage ? "\\ppag" : "\\ppar") + "\\relx" + x + "\\rely" + x +
+                   "\\picwrap" + std::to_string(wrap) + "\\picwgoal" + w + "\\pichgoal" + h + picture + tag +
+                   " alpha bravo charlie delta echo\\par";
+            for (const std::string& word : {tag, std::string("alpha"), std::string("bravo"), std::string("charlie"),
+                                             std::string("delta"), std::string("echo")})
+              file.Words.push_back(word);
+            if (!onPage) continue;
+            if (std::string(x) != "6000") {
+              ++file.OffSheet;
+              continue;
+            }
+            file.Drawn.push_back({300, 300, 300 + drawn(w, h), 300 + drawn(h, w), 2, 2});
+          }
+      rtf += "}";
+      WriteFile(file.Path, rtf);
+      files.push_back(std::move(file));
+    }
+  std::vector<std::string> paths;
+  for (const TFile& f : files) paths.push_back(f.Path);
+  const auto run = RunBench(paths);
+  ASSERT_EQ(run->Status, 0) << run->Output;
+  for (const TFile& file : files) {
+    SCOPED_TRACE(file.Path);
+    const std::string pdf = run->Pdf(fs::path(file.Path).stem().string());
     const std::vector<TPageWord> words = PageWords(pdf);
-    ExpectWordsWhole(pdf, words, expected[k]);
-    EXPECT_EQ(words.size(), expected[k].size());
-    // Wrap mode 3 lets the text run through the picture: only the sheet and margin are checked.
-    CheckPictures(pdf, k == 3 ? std::vector<TPageWord>{} : words);
+    ExpectWordsWhole(pdf, words, file.Words);
+    EXPECT_EQ(words.size(), file.Words.size());
+    if (!file.OnPage) {
+      // Wrap mode 3 lets the text run through the picture: only the sheet and margin are checked.
+      CheckPictures(pdf, file.Path.ends_with("wrap3.rtf") ? std::vector<TPageWord>{} : words);
+      EXPECT_EQ(run->Output.find(file.Path + "\twarning"), std::string::npos) << run->Output;
+      continue;
+    }
+    std::vector<TTracedImage> images;
+    for (int page = 1; page <= PageCount(pdf); ++page)
+      for (const TTracedImage& image : TracePage(pdf, page).Images) images.push_back(image);
+    ASSERT_EQ(images.size(), file.Drawn.size());
+    for (size_t i = 0; i < images.size(); ++i) {
+      SCOPED_TRACE(i);
+      const TTracedImage &got = images[i], &want = file.Drawn[i];
+      EXPECT_NEAR(got.XMin, want.XMin, 0.5);
+      EXPECT_NEAR(got.YMin, want.YMin, 0.5);
+      EXPECT_NEAR(got.XMax, want.XMax, 0.5);
+      EXPECT_NEAR(got.YMax, want.YMax, 0.5);
+      EXPECT_EQ(got.Width, want.Width);
+      EXPECT_EQ(got.Height, want.Height);
+    }
+    EXPECT_EQ(ListedImages(pdf), static_cast<int>(file.Drawn.size()));
+    const std::string warning = file.Path + "\twarning\t" + std::to_string(file.OffSheet) +
+                                " pictures were left out: they are placed wholly off the sheet\n";
+    EXPECT_NE(run->Output.find(warning), std::string::npos) << run->Output;
   }
+}
+
+// The pictures page of pdf draws, as a reader traces them: 6 x 6 points each, their top-left
+// corners at (within 0.5 pt).
+void ExpectSquaresAt(const std::string& pdf, int page, std::vector<std::pair<double, double>> at) {
+  SCOPED_TRACE(pdf + " page " + std::to_string(page));
+  std::vector<TTracedImage> images = TracePage(pdf, page).Images;
+  std::sort(images.begin(), images.end(), [](const TTracedImage& a, const TTracedImage& b) {
+    return std::tie(a.XMin, a.YMin) < std::tie(b.XMin, b.YMin);
+  });
+  std::sort(at.begin(), at.end());
+  ASSERT_EQ(images.size(), at.size());
+  for (size_t i = 0; i < at.size(); ++i) {
+    SCOPED_TRACE(std::to_string(at[i].first) + ", " + std::to_string(at[i].second));
+    EXPECT_NEAR(images[i].XMin, at[i].first, 0.5);
+    EXPECT_NEAR(images[i].YMin, at[i].second, 0.5);
+    EXPECT_NEAR(images[i].XMax - images[i].XMin, 6, 0.5);
+    EXPECT_NEAR(images[i].YMax - images[i].YMin, 6, 0.5);
+  }
+}
+
+// A picture placed on the page whose goals are no length (below 0, or 0) is drawn at its own size
+// where it is placed, wherever its code stands: in the body, a table cell, the header and the
+// footer, on the first and a later page; nothing is left out. An 8 x 8 bitmap: 6 x 6 points.
+TEST(PlacedPictureValues, PagePictureWithoutGoalsIsDrawnAtItsOwnSizeInEveryPlace) {
+  std::string bitmap = "\\dibitmap0\\picw8\\pich8 2800000008000000080000000100180000000000c0000000c40e0000c40e0000"
+                       "0000000000000000";
+  for (int i = 0; i < 64; ++i) bitmap += "2828c8";
+  struct TPlace {
+    const char* Where;  // body, cell, header or footer
+    const char* Goals;
+    int Page;           // the page its code stands on; 0: every page (header and footer)
+    double X, Y;        // points from the sheet's top-left corner
+  } const places[] = {
+      {"body", "\\picwgoal-5000\\pichgoal-5000", 1, 100, 100},
+      {"body", "\\picwgoal0\\pichgoal0", 1, 150, 100},
+      {"body", "\\picwgoal-2147483648\\pichgoal0", 1, 200, 100},
+      {"body", "\\picwgoal-5000\\pichgoal-5000", 2, 250, 100},
+      {"cell", "\\picwgoal-5000\\pichgoal-5000", 1, 100, 200},
+      {"cell", "\\picwgoal0\\pichgoal0", 1, 150, 200},
+      {"header", "\\picwgoal-5000\\pichgoal-5000", 0, 100, 300},
+      {"header", "\\picwgoal0\\pichgoal0", 0, 150, 300},
+      {"footer", "\\picwgoal-5000\\pichgoal-5000", 0, 100, 400},
+      {"footer", "\\picwgoal0\\pichgoal0", 0, 150, 400},
+  };
+  std::string header, footer, first, cell, second;
+  for (const TPlace& p : places) {
+    const std::string pict = "{\\pict\\ppag\\relx" + std::to_string(static_cast<int>(p.X * 20)) + "\\rely" +
+                             std::to_string(static_cast<int>(p.Y * 20)) + "\\picwrap0" + p.Goals + bitmap + "}";
+    const std::string where = p.Where;
+    if (where == "header") header += pict;
+    else if (where == "footer") footer += pict;
+    else if (where == "cell") cell += pict;
+    else if (p.Page == 1) first += pict;
+    else second += pict;
+  }
+  TempDir dir;
+  const std::string own = dir.file("page-pictures-without-goals.rtf");
+  WriteFile(own, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\paperw12240\\paperh15840\\margl1440\\margr1440"
+                 "\\margt1440\\margb1440\\headery720\\footery720{\\header\\pard HEADWORD " + header +
+                 "\\par}{\\footer\\pard FOOTWORD " + footer + "\\par}\\pard BODYONE " + first +
+                 "\\par\\trowd\\cellx4000\\cellx8000\\pard\\intbl CELLONE " + cell +
+                 "\\cell\\pard\\intbl CELLTWO\\cell\\row\\pard AFTERROW\\par\\page\\pard BODYTWO " + second + "\\par}");
+  const auto run = RunBench({own});
+  ASSERT_EQ(run->Status, 0) << run->Output;
+  EXPECT_EQ(run->Output.find("warning"), std::string::npos) << run->Output;
+  const std::string pdf = run->Pdf("page-pictures-without-goals");
+  ASSERT_EQ(PageCount(pdf), 2);
+  for (const int page : {1, 2}) {
+    std::vector<std::pair<double, double>> at;
+    for (const TPlace& p : places)
+      if (p.Page == 0 || p.Page == page) at.emplace_back(p.X, p.Y);
+    ExpectSquaresAt(pdf, page, at);
+  }
+  ExpectWordsWhole(pdf, PageWords(pdf),
+                   Split("HEADWORD BODYONE CELLONE CELLTWO AFTERROW FOOTWORD HEADWORD BODYTWO FOOTWORD"));
+}
+
+// The review document: an 8 x 8 bitmap placed on the page at (100, 100) pt with goals of -5000.
+TEST(PlacedPictureValues, ReviewPagePictureWithNegativeGoalsIsDrawn) {
+  const std::string review = CorpusPath("../review/t9/ppag-negative-goals.rtf");
+  if (!fs::exists(review)) GTEST_SKIP() << review << " is not here";
+  const auto run = RunBench({review});
+  ASSERT_EQ(run->Status, 0) << run->Output;
+  EXPECT_EQ(run->Output.find("warning"), std::string::npos) << run->Output;
+  const std::string pdf = run->Pdf("ppag-negative-goals");
+  ExpectSquaresAt(pdf, 1, {{100, 100}});
+  ExpectWordsWhole(pdf, PageWords(pdf), Split("HOST END"));
 }
 
 }  // namespace
