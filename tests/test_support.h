@@ -61,5 +61,7 @@ inline double ChildCpuSeconds() {
 inline std::string FixturePath(const std::string& name) { return std::string(KELVRA_FIXTURES_DIR) + "/" + name; }
 inline std::string CorpusPath(const std::string& rel) { return std::string(KELVRA_CORPUS_DIR) + "/" + rel; }
 inline bool CorpusAvailable() { return std::filesystem::is_directory(KELVRA_CORPUS_DIR); }
+// The shared review fixtures lie beside the corpus; tests that read them skip where they are absent.
+inline std::string ReviewPath(const std::string& rel) { return std::string(KELVRA_CORPUS_DIR) + "/../review/" + rel; }
 
 }  // namespace kelvra::test

@@ -261,7 +261,7 @@ void TakePlacedSize(TTextObj& obj, const TPlacedBox& box) {
 
 int32_t TWPRTFTextPaint::BodyHeightTwips(int32_t page) const {
   const TTextHeader& h = *Header;
-  const int64_t body = int64_t{h.PageHeight()} - h.TopMargin() - h.BottomMargin();
+  const int64_t body = h.PageBlock.BodyHeight();
   int64_t room;
   if (HeaderFooterFormatting || PaintingHeaderFooter) {
     // The room the page printer shows of a header's or footer's text, whatever the page.
@@ -506,7 +506,7 @@ bool VisitParagraphsNear(const TWPRTFTextPaint& e, PTParagraph par, Visit visit)
   int32_t visited = 0;
   if (visit(par)) return true;
   const int64_t top = par->FirstLine ? par->FirstLine->Y : 0;
-  const int64_t reach = MulDiv(e.Header->PageHeight(), ResY(e), 1440);
+  const int64_t reach = MulDiv(e.Header->PageBlock.Height, ResY(e), 1440);
   for (PTParagraph p = par->Prev; p && visited < 256; p = p->Prev, ++visited) {
     if (top - (p->FirstLine ? p->FirstLine->Y : 0) > reach) break;
     if (visit(p)) return true;

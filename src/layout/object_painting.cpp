@@ -164,7 +164,7 @@ void TWPRTFTextPaint::PaintPageObjects(const std::vector<PTTextObj>& objects, in
   for (PTTextObj obj : objects) {
     const TPlacedBox box = PlacedObjectBox(*obj);
     if (box.Width <= 0) continue;  // left out before, or nothing to draw
-    if (box.Left >= h.PageWidth() || int64_t{box.Left} + box.Width <= 0 || box.Top >= h.PageHeight() ||
+    if (box.Left >= h.PageBlock.Width || int64_t{box.Left} + box.Width <= 0 || box.Top >= h.PageBlock.Height ||
         int64_t{box.Top} + box.Height <= 0) {
       // Nothing of it would show. The user is told, once for the picture however many pages
       // would print it.

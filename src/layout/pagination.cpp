@@ -1118,7 +1118,7 @@ void TWPRTFTextPaint::FormatHeaderFooterItem(TWPSpecialTextProperty& item) {
   const TTextHeader& h = *Header;
   const int32_t res = h.ResY > 0 ? h.ResY : 96, resX = h.ResX > 0 ? h.ResX : 96;
   const bool footer = item.Kind == wpIsFooter;
-  const int64_t room = HeaderFooterTextRoom(MulDiv(h.PageHeight() - h.TopMargin() - h.BottomMargin(), res, 1440),
+  const int64_t room = HeaderFooterTextRoom(MulDiv(h.PageBlock.BodyHeight(), res, 1440),
                                             footer ? h.DevBottomMargin : h.DevTopMargin,
                                             footer ? h.DevMarginFooter : h.DevMarginHeader);
   if (item.TextHeight <= room) return;

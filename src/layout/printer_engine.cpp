@@ -222,8 +222,8 @@ bool TPagePainter::PaintPageContents(int32_t pageIndex) {
     if (TDeviceContext* dc = canvas->Handle()) dc->SetTextAlign(TA_LEFT);
     const int32_t div = std::max(1, 144000 / std::max(1, zoom));
     const int32_t ox = e_.ScreenToLayout(job_.Rect.Left), oy = e_.ScreenToLayout(job_.Rect.Top);
-    const TRect pageRect{ox, oy, ox + MulDiv(h.PageWidth(), job_.PaintResX, div),
-                         oy + MulDiv(h.PageHeight(), job_.PaintResY, div)};
+    const TRect pageRect{ox, oy, ox + MulDiv(h.PageBlock.Width, job_.PaintResX, div),
+                         oy + MulDiv(h.PageBlock.Height, job_.PaintResY, div)};
     p_.OnPaintPage(p_.Host, canvas, pageRect, MulDiv(job_.PaintResX, zoom, 100), MulDiv(job_.PaintResY, zoom, 100),
                    pageIndex, first, firstLine);
     e_.UpdateCanvasScaling(1);
@@ -311,8 +311,8 @@ bool TPagePainter::PaintPageContents(int32_t pageIndex) {
     if (TDeviceContext* dc = canvas->Handle()) dc->SetTextAlign(TA_LEFT);
     canvas->Brush = TBrush{clWhite, TBrushStyle::bsSolid};
     p_.PrintFooter(p_.Host, canvas, MulDiv(h.LeftMargin() - p_.PhysicalOffsetX, job_.PaintResX, 1440),
-                   MulDiv(h.PageHeight() - h.BottomMargin() - p_.PhysicalOffsetY, job_.PaintResY, 1440),
-                   MulDiv(h.PageWidth() - h.LeftMargin() - h.RightMargin(), job_.PaintResX, 1440),
+                   MulDiv(h.PageBlock.Height - h.BottomMargin() - p_.PhysicalOffsetY, job_.PaintResY, 1440),
+                   MulDiv(h.PageBlock.TextWidth(), job_.PaintResX, 1440),
                    MulDiv(h.BottomMargin(), job_.PaintResY, 1440), pageIndex + 1, lineNumber);
     e_.UpdateCanvasScaling(1);
   }
@@ -333,7 +333,7 @@ bool TWPPrinterEngine::PaintPageToCanvas(TCanvas* canvas, const TRect& rect, int
   job.Rect = rect;
   job.Mode = mode;
   job.Zoom = zoom;
-  job.PageHeight = h.PageHeight();
+  job.PageHeight = h.PageBlock.Height;  // the sheet as laid out, as pagination reads it
   job.TopMargin = h.TopMargin();
   job.BottomMargin = h.BottomMargin();
   // The engine's page-measure event, the one pagination asks: the page is painted as it was laid out.
@@ -403,16 +403,16 @@ bool TWPPrinterEngine::PaintPageToCanvas(TCanvas* canvas, const TRect& rect, int
           job.PaintResY = h.ResY;
         }
         job.DevTopMargin = MulDiv(job.TopMargin, job.PaintResY, 1440);
-        job.DevTextWidth = MulDiv(h.PageWidth() - h.LeftMargin() - h.RightMargin(), job.PaintResX, 1440);
+        job.DevTextWidth = MulDiv(h.PageBlock.TextWidth(), job.PaintResX, 1440);
       }
       // The stored sheet, whatever height the page-measure event gave this page.
-      PageDeviceRect = TRect{0, 0, MulDiv(h.PageWidth(), job.PaintResX, 1440),
-                             MulDiv(h.PageHeight(), job.PaintResY, 1440)};
+      PageDeviceRect = TRect{0, 0, MulDiv(h.PageBlock.Width, job.PaintResX, 1440),
+                             MulDiv(h.PageBlock.Height, job.PaintResY, 1440)};
       const bool sheet = mode & pmWholeSheet;
-      const int32_t textWidth = h.PageWidth() - h.LeftMargin() - h.RightMargin();
+      const int32_t textWidth = h.PageBlock.TextWidth();
       const int32_t bodyTwips = job.PageHeight - job.TopMargin - job.BottomMargin;
       if (zoom == 0 || (mode & (pmFitWidth | pmFitHeight))) {
-        const int32_t w = MulDiv(sheet ? h.PageWidth() : textWidth, ppi, 1440);
+        const int32_t w = MulDiv(sheet ? h.PageBlock.Width : textWidth, ppi, 1440);
         const int32_t hh = MulDiv(sheet ? job.PageHeight : bodyTwips, ppi, 1440);
         const int32_t zx = w > 0 ? MulDiv(rect.Width(), 100, w) : 0;
         const int32_t zy = hh > 0 ? MulDiv(rect.Height(), 100, hh) : 0;
@@ -426,7 +426,7 @@ bool TWPPrinterEngine::PaintPageToCanvas(TCanvas* canvas, const TRect& rect, int
       CurrentZoom = zoom;
       const int32_t p = MulDiv(ppi, zoom, 100);
       e.LayoutInch = MulDiv(1440, 100, zoom);
-      PagePixelWidth = MulDiv(sheet ? h.PageWidth() : textWidth, p, 1440);
+      PagePixelWidth = MulDiv(sheet ? h.PageBlock.Width : textWidth, p, 1440);
       PagePixelHeight = MulDiv(sheet ? job.PageHeight : bodyTwips, p, 1440);
       if (canvas) {
         if (sheet) {

@@ -302,7 +302,7 @@ void TWPRTFTextPaint::UpdateTextArea(int reformat) {
     width = WindowWidth - ScreenToLayout(leftOffset + rightOffset);
     twips = Header->ResX > 0 ? static_cast<int32_t>(int64_t{width} * 1440 / Header->ResX) : 0;
   } else {
-    twips = Header->PageWidth() - Header->LeftMargin() - Header->RightMargin();
+    twips = Header->PageBlock.TextWidth();  // the sheet as laid out, as TextAreaWidth
     width = Header->TextAreaWidth - ScreenToLayout(2);
   }
   const int32_t painted = TwipsMode ? LayoutToScreen(twips) : width;

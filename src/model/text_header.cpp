@@ -230,8 +230,8 @@ void TTextHeader::UpdateDeviceValues() {
 void TTextHeader::UpdateTabDeviceValues() {
   DevDefaultTabstop = TwipsToDev(PageBlock.DefaultTabstop, ResX);
   for (TTabStopEntry& tab : TabStopTable) tab.DevPosition = TwipsToDev(tab.Position, ResX);
-  TextAreaWidth = TwipsToDev(Clamp32(int64_t{PageBlock.Width} - PageBlock.Left - PageBlock.Right), ResX);
-  TextAreaHeight = TwipsToDev(Clamp32(int64_t{PageBlock.Height} - PageBlock.Top - PageBlock.Bottom), ResY);
+  TextAreaWidth = TwipsToDev(PageBlock.TextWidth(), ResX);
+  TextAreaHeight = TwipsToDev(PageBlock.BodyHeight(), ResY);
 }
 
 int32_t TTextHeader::GetFontIndex(std::string_view name, int32_t charset) {
@@ -312,7 +312,8 @@ int32_t TTextHeader::RoundTab(int32_t position) const {
   else
     x += d / 2;
   const int64_t r = x - x % d;
-  const int64_t w = int64_t{PageWidth()} - LeftMargin() - RightMargin();
+  // Stops snap to the text's width on the sheet as laid out, landscape or not.
+  const int64_t w = PageBlock.TextWidth();
   const int64_t distance = r > w ? r - w : w - r;
   return Clamp32(distance <= d ? w : r);
 }

@@ -2,7 +2,9 @@
 // The page and document settings of one document: page size and margins in twips with their
 // device-unit copies, the font, colour and tab-stop tables, and the load and store options.
 // The owning engine listens through OnChange; the header itself never formats or paints.
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -62,6 +64,16 @@ struct TPageBlock {
   bool TitlePage;    // kept for the RTF reader: the first page has its own header and footer
   bool FacingPages;  // kept for the RTF reader: odd and even pages have their own header and footer
   bool MarginMirror;
+
+  // The room between the margins of the page as laid out, in twips: the text's width and the
+  // body's height. A block read from a document is not clamped yet: the sums take 64 bits.
+  int32_t TextWidth() const { return ClampedSum(int64_t{Width} - Left - Right); }
+  int32_t BodyHeight() const { return ClampedSum(int64_t{Height} - Top - Bottom); }
+
+ private:
+  static int32_t ClampedSum(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+  }
 };
 static_assert(std::is_trivially_copyable_v<TPageBlock>, "the page block is copied as one block");
 
@@ -172,7 +184,8 @@ class TTextHeader {
   TPageBlock PageBlock{};
 
   // --- Page properties ---
-  // The paper's size before orientation.
+  // The paper's size before orientation. The sheet as laid out, its text width and its body
+  // height are the page block's: layout reads those.
   int32_t PageWidth() const { return PageBlock.Landscape ? PageBlock.Height : PageBlock.Width; }
   int32_t PageHeight() const { return PageBlock.Landscape ? PageBlock.Width : PageBlock.Height; }
   void SetPageWidth(int32_t value);

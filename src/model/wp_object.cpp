@@ -2,6 +2,7 @@
 #include "model/wp_object.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "model/engine_defaults.h"
@@ -114,8 +115,8 @@ TWPObject::~TWPObject() = default;
 
 int32_t TWPObject::WidthTW() const {
   if (UsePageWidth && Engine && Engine->Header) {
-    const TTextHeader& h = *Engine->Header;
-    width_ = h.PageWidth() - h.LeftMargin() - h.RightMargin() - 10;
+    // The text's width on the sheet as laid out, whatever its orientation.
+    width_ = static_cast<int32_t>(std::max<int64_t>(int64_t{Engine->Header->PageBlock.TextWidth()} - 10, INT32_MIN));
   }
   return width_;
 }

@@ -192,7 +192,7 @@ class TWPObject : public TWPObjectBase {
   void ValidateEditorRect();
 
   void SetUsePageWidth(bool value) { UsePageWidth = value; }
-  // With UsePageWidth and an engine: the text width of the engine's page less 10 twips.
+  // With UsePageWidth and an engine: the text width of the engine's sheet as laid out less 10 twips.
   int32_t WidthTW() const override;
   void SetWidthTW(int32_t value) override;
   void SetColor(TColor value);

@@ -122,8 +122,9 @@ void BoundTableValues(TWPTable& table, int32_t textWidth) {
 
 void BoundLayoutValues(TWPRTFText& engine) {
   const TTextHeader& header = *engine.Header;
-  const int32_t textWidth = header.PageWidth() - header.LeftMargin() - header.RightMargin();
-  const int32_t textHeight = header.PageHeight() - header.TopMargin() - header.BottomMargin();
+  // The room between the margins of the sheet as laid out.
+  const int32_t textWidth = header.PageBlock.TextWidth();
+  const int32_t textHeight = header.PageBlock.BodyHeight();
   // Numbering styles and tables first: a change there is every paragraph's.
   bool shared = false;
   if (engine.NumberStyles)

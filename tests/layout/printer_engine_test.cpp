@@ -317,6 +317,32 @@ TEST_F(PrinterEngineViewTest, ZoomModes) {
   EXPECT_EQ(printer.PagePixelHeight, 480);  // the page itself is painted at the measured height
 }
 
+// A landscape sheet is painted as laid out: its long side across, the text and body of that sheet.
+TEST_F(PrinterEngineViewTest, ALandscapeSheetIsPaintedAsLaidOut) {
+  const TEnginePaintFlags flags = engine.PaintFlags;
+  engine.PaintFlags = pfOff;
+  engine.Header->SetLandscape(true);  // 1056 x 816 pixels, text 864 x 624
+  engine.PaintFlags = flags;
+  const struct {
+    const char* name;
+    TPageModeBits mode;
+    int32_t width, height;
+    int32_t expectedZoom, pixelWidth, pixelHeight;
+  } cases[] = {
+      {"sheet, fit width", pmWholeSheet | pmFitWidth, 528, 2000, 50, 528, 408},
+      {"text area, fit width", pmFitWidth, 432, 2000, 50, 432, 312},
+      {"text area, fit height", pmFitHeight, 2000, 312, 50, 432, 312},
+  };
+  const TTextHeader& h = *engine.Header;
+  for (const auto& c : cases) {
+    ASSERT_TRUE(printer.PaintPageToCanvas(&viewCanvas, TRect{0, 0, c.width, c.height}, 0, c.mode, 100)) << c.name;
+    EXPECT_EQ(printer.CurrentZoom, c.expectedZoom) << c.name;
+    EXPECT_EQ(printer.PagePixelWidth, c.pixelWidth) << c.name;
+    EXPECT_EQ(printer.PagePixelHeight, c.pixelHeight) << c.name;
+    EXPECT_EQ(printer.PageDeviceRect, (TRect{0, 0, MulDiv(15840, h.ResX, 1440), MulDiv(12240, h.ResY, 1440)}));
+  }
+}
+
 TEST_F(PrinterEngineViewTest, FrameAroundTheTextArea) {
   ASSERT_TRUE(printer.PaintPageToCanvas(&viewCanvas, TRect{10, 20, 826, 1076}, 1, pmWholeSheet | pmFrame, 100));
   // The origin lies at the margins inside the sheet; the frame one pixel outside the text area.

@@ -74,6 +74,35 @@ TEST_F(PaintEngineTest, ReadyStateTakesTheCanvasResolution) {
   EXPECT_EQ(engine.CanvasTechnology, DT_RASDISPLAY);
 }
 
+// The text area is the sheet's as laid out: its width in twips agrees with the device text width
+// (so right-aligned text loses only the two screen pixels it keeps, landscape or not), and
+// pictures are fitted to the body of that sheet. Letter paper, one-inch margins.
+TEST_F(PaintEngineTest, TheTextAreaIsTheSheetsAsLaidOut) {
+  const struct {
+    const char* what;
+    bool landscapePaper, landscape;
+    int32_t textTwips, bodyTwips;
+  } cases[] = {
+      {"portrait", false, false, 9360, 12960},
+      {"landscape", true, true, 12960, 9360},
+      {"portrait paper flagged landscape", false, true, 9360, 12960},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TTextHeader& h = *engine.Header;
+    h.PageBlock.Width = c.landscapePaper ? 15840 : 12240;
+    h.PageBlock.Height = c.landscapePaper ? 12240 : 15840;
+    h.PageBlock.Landscape = c.landscape;
+    h.PageBlock.Left = h.PageBlock.Right = h.PageBlock.Top = h.PageBlock.Bottom = 1440;
+    h.UpdateDeviceValues();
+    engine.UpdateTextArea(0);
+    EXPECT_EQ(engine.TextWidthTwips, c.textTwips);
+    EXPECT_EQ(engine.TextWidth, MulDiv(c.textTwips, h.ResX, 1440) - engine.ScreenToLayout(2));
+    EXPECT_EQ(engine.MarginSlack(nullptr), engine.ScreenToLayout(2));
+    EXPECT_EQ(engine.BodyHeightTwips(0), c.bodyTwips);
+  }
+}
+
 TEST_F(PaintEngineTest, SameFontTwiceMeasuresOnce) {
   const TAttr a = Attr(10);
   engine.SelectFontMetrics(&a);

@@ -309,6 +309,45 @@ TEST(TextHeader, TabRoundingOnTheInchGrid) {
   EXPECT_EQ(h.RoundTab(1000), 1000);
 }
 
+// The text's width and the body's height are the sheet's as laid out (the stored block), and
+// tab stops snap to that width, whatever the paper before orientation: A4 with 2 cm margins.
+TEST(TextHeader, TextAreaAndTabSnapReadTheSheetAsLaidOut) {
+  struct Case {
+    const char* what;
+    int32_t width, height;  // the stored block
+    bool landscape;
+    int32_t textWidth, bodyHeight;
+    int32_t snapped;  // RoundTab (14500): onto the landscape text width, or on the grid
+    int32_t nearPaper;  // RoundTab (9600): onto the portrait text width, or on the grid
+  };
+  const Case cases[] = {
+      {"portrait", 11906, 16838, false, 9638, 14570, 14490, 9638},
+      {"landscape paper", 16838, 11906, true, 14570, 9638, 14570, 9630},
+      {"portrait paper with the landscape flag", 11906, 16838, true, 9638, 14570, 14490, 9638},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TTextHeader h;
+    h.UsedUnit = UnitIn;
+    h.ResX = h.ResY = 96;
+    h.PageBlock.Width = c.width;
+    h.PageBlock.Height = c.height;
+    h.PageBlock.Landscape = c.landscape;
+    h.PageBlock.Left = h.PageBlock.Right = h.PageBlock.Top = h.PageBlock.Bottom = 1134;
+    EXPECT_EQ(h.PageBlock.TextWidth(), c.textWidth);
+    EXPECT_EQ(h.PageBlock.BodyHeight(), c.bodyHeight);
+    EXPECT_EQ(h.RoundTab(14500), c.snapped);
+    EXPECT_EQ(h.RoundTab(9600), c.nearPaper);
+    h.UpdateTabDeviceValues();
+    EXPECT_EQ(h.TextAreaWidth, MulDiv(c.textWidth, 96, 1440));
+    EXPECT_EQ(h.TextAreaHeight, MulDiv(c.bodyHeight, 96, 1440));
+  }
+  // Sums past 32 bits clamp.
+  TPageBlock huge{INT32_MAX, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, 0, 0, 0, false, false, false, false};
+  EXPECT_EQ(huge.TextWidth(), INT32_MAX);
+  EXPECT_EQ(huge.BodyHeight(), INT32_MIN);
+}
+
 TEST(TextHeader, TabStops) {
   TTextHeader h;
   h.UsedUnit = UnitIn;
@@ -433,14 +472,16 @@ TEST(TextHeader, HugeValuesDoNotOverflow) {
   EXPECT_EQ(h.DevPageWidth, 143165576);   // MulDiv(INT32_MAX, 96, 1440)
   EXPECT_EQ(h.DevLeftMargin, -143165577);  // halves round away from zero
   EXPECT_EQ(h.TextAreaWidth, 143165576 + 2 * 143165577);
-  // INT32_MAX + 45 rounded down to the grid of 90 lies inside the 32-bit range.
-  EXPECT_EQ(h.RoundTab(INT32_MAX), 2147483610);
+  // INT32_MAX + 45 rounded down to the grid of 90 lies inside the 32-bit range, within a grid
+  // step of the text width, which is clamped to INT32_MAX: the stop snaps onto that.
+  EXPECT_EQ(h.RoundTab(INT32_MAX), INT32_MAX);
+  EXPECT_EQ(h.RoundTab(INT32_MAX - 200), 2147483430);
   EXPECT_EQ(h.AddTabStop(INT32_MAX, tkLeft), 0);
-  EXPECT_EQ(h.TabStopTable[0].Position, 2147483610);
-  EXPECT_EQ(h.TabStopTable[0].DevPosition, 143165574);
+  EXPECT_EQ(h.TabStopTable[0].Position, INT32_MAX);
+  EXPECT_EQ(h.TabStopTable[0].DevPosition, 143165576);
   h.UpdateTabDeviceValues();
   EXPECT_EQ(h.TextAreaWidth, 143165576);  // the twips width clamped to INT32_MAX first
-  EXPECT_EQ(h.TabStopTable[0].DevPosition, 143165574);
+  EXPECT_EQ(h.TabStopTable[0].DevPosition, 143165576);
   h.SetLeftMargin(INT32_MAX);
   h.SetRightMargin(INT32_MAX);
   h.SetPageWidth(INT32_MIN);

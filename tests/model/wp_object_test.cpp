@@ -210,17 +210,32 @@ TEST_F(ObjectStreamTest, UnknownPropertiesAreSkippedAndShortBlocksKeepWhatWasRea
   EXPECT_EQ(obj.Extra, "");
 }
 
+// The text width of the sheet as laid out: a landscape sheet's is its long side's less the margins.
 TEST_F(ObjectStreamTest, PageWideObjectTakesTheTextWidth) {
-  TWPRTFText engine;
-  engine.Header->SetPageWidth(12240);
-  engine.Header->SetLeftMargin(1000);
-  engine.Header->SetRightMargin(1240);
-  TTestObj obj;
-  obj.UsePageWidth = true;
-  obj.SetWidthTW(5000);
-  EXPECT_EQ(obj.WidthTW(), 1440);  // no engine: the stored width, the setter ignored
-  obj.Engine = &engine;
-  EXPECT_EQ(obj.WidthTW(), 12240 - 1000 - 1240 - 10);
+  const struct {
+    const char* what;
+    int32_t paperWidth, paperHeight;
+    bool landscape;
+    int32_t sheetWidth;
+  } cases[] = {
+      {"portrait", 12240, 15840, false, 12240},
+      {"landscape", 12240, 15840, true, 15840},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TWPRTFText engine;
+    engine.Header->SetPageWidth(c.paperWidth);
+    engine.Header->SetPageHeight(c.paperHeight);
+    engine.Header->SetLandscape(c.landscape);
+    engine.Header->SetLeftMargin(1000);
+    engine.Header->SetRightMargin(1240);
+    TTestObj obj;
+    obj.UsePageWidth = true;
+    obj.SetWidthTW(5000);
+    EXPECT_EQ(obj.WidthTW(), 1440);  // no engine: the stored width, the setter ignored
+    obj.Engine = &engine;
+    EXPECT_EQ(obj.WidthTW(), c.sheetWidth - 1000 - 1240 - 10);
+  }
 }
 
 TEST_F(ObjectStreamTest, NewObjectTakesNaturalSizeOnFirstLoad) {

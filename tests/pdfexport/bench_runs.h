@@ -57,6 +57,18 @@ struct TBenchRun {
   }
 };
 
+// The warning the harness printed for a file (its name, or its path as given): what follows
+// "FILE<TAB>warning<TAB>", or empty.
+inline std::string WarningOf(const std::string& output, const std::string& file) {
+  const std::string key = file + "\twarning\t";
+  for (size_t at = output.find(key); at != std::string::npos; at = output.find(key, at + 1)) {
+    if (at != 0 && output[at - 1] != '\n' && output[at - 1] != '/') continue;
+    const size_t from = at + key.size();
+    return output.substr(from, output.find('\n', from) - from);
+  }
+  return "";
+}
+
 inline std::unique_ptr<TBenchRun> RunBench(const std::vector<std::string>& files) {
   auto run = std::make_unique<TBenchRun>();
   run->Status = RunCommand(BenchCommand(files, run->Dir.path().string()) + " 2>&1", run->Output);

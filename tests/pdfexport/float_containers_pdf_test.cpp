@@ -320,17 +320,6 @@ void ExpectDrawnSize(const TBox& p, const TSizeRule& rule) {
   EXPECT_NEAR(h / w, rule.Height / rule.Width, 0.02 * rule.Height / rule.Width) << "picture drawn " << w << " x " << h;
 }
 
-// The warning the harness printed for a file: what follows "FILE<TAB>warning<TAB>", or empty.
-std::string WarningOf(const std::string& output, const char* file) {
-  const std::string key = std::string(file) + "\twarning\t";
-  for (size_t at = output.find(key); at != std::string::npos; at = output.find(key, at + 1)) {
-    if (at != 0 && output[at - 1] != '\n' && output[at - 1] != '/') continue;
-    const size_t from = at + key.size();
-    return output.substr(from, output.find('\n', from) - from);
-  }
-  return "";
-}
-
 class FloatContainers : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {

@@ -19,15 +19,6 @@
 namespace kelvra::test {
 namespace {
 
-// The warning line of file in the harness's output, without its name; empty when none.
-std::string WarningOf(const std::string& output, const std::string& file) {
-  const std::string start = file + "\twarning\t";
-  std::istringstream lines(output);
-  for (std::string line; std::getline(lines, line);)
-    if (line.starts_with(start)) return line.substr(start.size());
-  return {};
-}
-
 std::string Hex(const std::string& bytes) {
   static const char* digits = "0123456789abcdef";
   std::string hex;

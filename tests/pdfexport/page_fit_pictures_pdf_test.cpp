@@ -27,22 +27,6 @@ constexpr double kPageWidth = 612, kPageHeight = 792, kTextLeft = 93.75, kTextRi
 constexpr double kHeaderFooterDistance = 36;
 constexpr double kTolerance = 1.0;
 
-struct TPagePicture {
-  int Page;
-  double Left, Top, Right, Bottom;
-};
-
-// Every picture drawn, page by page, with its box on the page (y downwards).
-std::vector<TPagePicture> PagePictures(const std::string& pdf) {
-  std::vector<TPagePicture> pictures;
-  const int pages = PageCount(pdf);
-  for (int page = 1; page <= pages; ++page)
-    for (const TTracedImage& image : TracePage(pdf, page).Images)
-      pictures.push_back({page, std::min(image.XMin, image.XMax), std::min(image.YMin, image.YMax),
-                          std::max(image.XMin, image.XMax), std::max(image.YMin, image.YMax)});
-  return pictures;
-}
-
 bool Overlap(double l1, double t1, double r1, double b1, double l2, double t2, double r2, double b2) {
   return l1 < r2 - kTolerance && r1 > l2 + kTolerance && t1 < b2 - kTolerance && b1 > t2 + kTolerance;
 }

@@ -4,6 +4,7 @@
 // text, beside it and in tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <regex>
 #include <sstream>
@@ -58,6 +59,23 @@ inline int ListedImages(const std::string& pdf) {
   for (std::string line; std::getline(lines, line);)
     if (std::regex_search(line, std::regex("^\\s*\\d+\\s+\\d+\\s+image"))) ++rows;
   return rows;
+}
+
+// A picture drawn: its page and its box on the page in points (y downwards).
+struct TPagePicture {
+  int Page;
+  double Left, Top, Right, Bottom;
+};
+
+// Every picture drawn, page by page, as mutool traces it.
+inline std::vector<TPagePicture> PagePictures(const std::string& pdf) {
+  std::vector<TPagePicture> pictures;
+  const int pages = PageCount(pdf);
+  for (int page = 1; page <= pages; ++page)
+    for (const TTracedImage& image : TracePage(pdf, page).Images)
+      pictures.push_back({page, std::min(image.XMin, image.XMax), std::min(image.YMin, image.YMax),
+                          std::max(image.XMin, image.XMax), std::max(image.YMin, image.YMax)});
+  return pictures;
 }
 
 // Every word of the list appears whole, as often as it is listed.

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "model/records.h"
+#include "model/text_header.h"
 #include "readers/layout_bounds.h"
+#include "readers/rtf/rtf_load.h"
 
 namespace kelvra {
 namespace {
@@ -35,6 +37,28 @@ TEST(LayoutBounds, IndentsGiveWayToAWord) {
     EXPECT_EQ(par.IndentLeft, c.wantLeft);
     EXPECT_EQ(par.IndentFirst, c.wantFirst);
     EXPECT_EQ(par.IndentRight, c.wantRight);
+  }
+}
+
+// Indents are bounded against the text of the sheet as laid out: a left indent of 11000 twips
+// leaves its text room across landscape letter paper (12960 twips of text), not on the portrait
+// sheet (9360), whether or not that is flagged landscape.
+TEST(LayoutBounds, IndentsKeepTheRoomOfTheSheetAsLaidOut) {
+  const struct {
+    const char* page;
+    int16_t left;
+  } cases[] = {
+      {R"(\paperw15840\paperh12240\landscape)", 11000},
+      {R"(\paperw15840\paperh12240\lndscpsxn)", 11000},
+      {R"(\paperw15840\paperh12240)", 11000},
+      {R"(\paperw12240\paperh15840\landscape)", 9360 - kMinTextRoom},
+      {R"(\paperw12240\paperh15840)", 9360 - kMinTextRoom},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page);
+    auto e = LoadRtf(std::string(R"({\rtf1)") + c.page + R"(\margl1440\margr1440\li11000 x\par})");
+    ASSERT_TRUE(e->FirstPar);
+    EXPECT_EQ(e->FirstPar->IndentLeft, c.left);
   }
 }
 

@@ -498,9 +498,8 @@ void TWPRtfReader::AddTab(int32_t position) {
     // A right tab near the right margin stays where the document puts it, unrounded, and one
     // just past the margin moves onto it: layout keeps stops up to the margin, so a right-aligned
     // page number lands exactly there (moved some twips inside, as once, it stood off the margin).
-    // The page is not clamped yet while the document is read: the sum may leave 32 bits.
-    const int64_t textWidth =
-        int64_t{PageCopy.Landscape ? PageCopy.Height : PageCopy.Width} - PageCopy.Left - PageCopy.Right;
+    // The margin is the one of the sheet as laid out: the page's stored width, landscape or not.
+    const int64_t textWidth = PageCopy.TextWidth();
     if (std::abs(textWidth - position) <= 57) {
       position = static_cast<int32_t>(std::min<int64_t>(position, textWidth));
       Header->NoTabRounding = true;

@@ -255,7 +255,7 @@ void TWPRtfReader::CellEnd() {
   info.ParShading = FCellParColor != 0 && FCellParShading == 0 ? 100 : FCellParShading;
 
   // Page values and boundaries come from the document: 64-bit sums, clamped when stored.
-  const int64_t textWidth = int64_t{PageCopy.Width} - PageCopy.Left - PageCopy.Right;
+  const int64_t textWidth = PageCopy.TextWidth();
   if (FRowAlign != 0) {
     const int64_t free = std::max<int64_t>(textWidth - FMaxBoundary - FRowLeft, 0);
     if (FRowAlign == 1) {

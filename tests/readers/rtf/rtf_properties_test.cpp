@@ -170,13 +170,30 @@ TEST(RtfProperties, TabStops) {
   EXPECT_EQ(TabCount(*c), 1);  // after par the next tx starts a new set
 }
 
-// Right tabs near the right margin (text width 9360) keep the document's position unrounded;
-// one just past the margin moves onto it.
+// Right tabs near the right margin keep the document's position unrounded; one just past the
+// margin moves onto it. The margin is the sheet's as laid out: the text is 9360 twips wide on
+// portrait letter paper, landscape or not, and 12960 on landscape paper.
 TEST(RtfProperties, RightTabNearTheMarginStaysOrMovesOntoIt) {
-  const std::pair<int32_t, int32_t> cases[] = {{9340, 9340}, {9360, 9360}, {9400, 9360}, {9310, 9310}};
-  for (auto [stop, expected] : cases) {
-    SCOPED_TRACE(stop);
-    auto e = LoadRtf("{\\rtf1\\paperw12240\\margl1440\\margr1440\\tqr\\tx" + std::to_string(stop) + " a\\par}");
+  const std::string portrait = "\\paperw12240\\paperh15840\\margl1440\\margr1440";
+  const std::string landscape = "\\paperw15840\\paperh12240\\margl1440\\margr1440";
+  const struct {
+    std::string page;
+    int32_t stop, expected;
+  } cases[] = {
+      {portrait, 9340, 9340},
+      {portrait, 9360, 9360},
+      {portrait, 9400, 9360},
+      {portrait, 9310, 9310},
+      {portrait + "\\landscape", 9400, 9360},
+      {landscape + "\\landscape", 12910, 12910},
+      {landscape + "\\landscape", 13000, 12960},
+      {landscape + "\\lndscpsxn", 13000, 12960},
+      {landscape + "\\landscape", 9400, 9400},  // the paper's text width is no margin here
+      {landscape, 12910, 12910},
+  };
+  for (const auto& [page, stop, expected] : cases) {
+    SCOPED_TRACE(page + " " + std::to_string(stop));
+    auto e = LoadRtf("{\\rtf1" + page + "\\tqr\\tx" + std::to_string(stop) + " a\\par}");
     PTParagraph a = ParOf(*e, "a");
     ASSERT_TRUE(a);
     const uint64_t set = GetTabSet(*a);
