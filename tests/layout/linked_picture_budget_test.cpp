@@ -156,7 +156,8 @@ TEST(LinkedPictureBudget, JpegsLeftOutByTheirHeadersAreCounted) {
     TLeftOutReason why;
   } cases[] = {
       {"short-behind-comments.jpg", test::PaddedFrameJpeg(20000, 20000, -1, true), 20000 * 15, TLeftOutReason::JpegData},
-      {"short-within-the-limit.jpg", test::WithFrameSize(test::EncodeFlatGrayJpeg(16, 16, 0x80), 7000, 7000), 7000 * 15, TLeftOutReason::JpegData},
+      {"short-within-the-limit.jpg", test::WithFrameSize(test::EncodeFlatGrayJpeg(16, 16, 0x80), 7000, 7000),
+       7000 * 15, TLeftOutReason::JpegData},
       {"side-refused.jpg", test::PaddedFrameJpeg(65535, 30000, 8, false), 65535 * 15, TLeftOutReason::JpegFrame},
       {"many-scans.jpg", manyScans, 8000 * 15, TLeftOutReason::JpegFrame},
   };

@@ -64,7 +64,9 @@ struct TJpegForm {
 };
 const TJpegForm kJpegForms[] = {
     {"embedded", ".rtf", 100,
-     [](const TShownJpeg& jpeg) { return "{\\pict\\jpegblip\\picwgoal2000\\pichgoal2000 " + Hex(jpeg.data) + "}\\par "; },
+     [](const TShownJpeg& jpeg) {
+       return "{\\pict\\jpegblip\\picwgoal2000\\pichgoal2000 " + Hex(jpeg.data) + "}\\par ";
+     },
      "{\\rtf1\\ansi ALPHA\\par ", "BRAVO\\par}"},
     {"includepicture", ".rtf", 0,
      [](const TShownJpeg& jpeg) {

@@ -105,7 +105,8 @@ inline std::string WithFrameSize(std::string jpeg, uint16_t width, uint16_t heig
   const auto byte = [&jpeg](size_t i) { return static_cast<unsigned char>(jpeg[i]); };
   for (size_t at = 2; at + 9 <= jpeg.size() && byte(at) == 0xFF;) {
     const unsigned marker = byte(at + 1);
-    if ((marker >= 0xC0 && marker <= 0xC2) || marker == 0xC9 || marker == 0xCA) {  // SOF: length, precision, height, width
+    // A frame header (SOF0-2, SOF9-10): length, precision, height, width.
+    if ((marker >= 0xC0 && marker <= 0xC2) || marker == 0xC9 || marker == 0xCA) {
       jpeg[at + 5] = static_cast<char>(height >> 8);
       jpeg[at + 6] = static_cast<char>(height & 0xFF);
       jpeg[at + 7] = static_cast<char>(width >> 8);

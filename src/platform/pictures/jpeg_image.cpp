@@ -228,8 +228,8 @@ bool ReadEveryBlock(Session& s) {
   s.cinfo.scale_num = 1;
   s.cinfo.scale_denom = 8;
   jpeg_start_decompress(&s.cinfo);
-  JSAMPARRAY row = (*s.cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&s.cinfo), JPOOL_IMAGE,
-                                                s.cinfo.output_width * static_cast<JDIMENSION>(s.cinfo.output_components), 1);
+  const JDIMENSION samples = s.cinfo.output_width * static_cast<JDIMENSION>(s.cinfo.output_components);
+  JSAMPARRAY row = (*s.cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&s.cinfo), JPOOL_IMAGE, samples, 1);
   while (s.cinfo.output_scanline < s.cinfo.output_height)
     if (jpeg_read_scanlines(&s.cinfo, row, 1) != 1) break;
   jpeg_finish_decompress(&s.cinfo);

@@ -90,12 +90,12 @@ bool ReduceJpeg(std::string_view data, std::string& out, std::string& error);
 bool EncodeJpeg(int32_t width, int32_t height, const uint8_t* rgb, int quality, std::string& out,
                 std::string& error);
 
-// Checks JPEG data whose frame is within the pixel limit as a decode would, without its pixels: every
-// block is read, at an eighth of each side and a row at a time, so data the decoder refuses is
-// refused here too, while what it holds beside the data is the coefficients of data in several
-// scans (JpegCoefficientBytes) and a row. False, with error, for data too short for its frame
-// (JpegTooShortForFrame), a frame past the limit, and data that fails to decode; info, when given,
-// gets the header and the decoder's warnings.
+// Checks JPEG data whose frame is within the pixel limit as a decode would, without its pixels:
+// every block is read, at an eighth of each side and a row at a time, so data the decoder refuses
+// is refused here too, while all it holds beside the data is a row and, for data in several scans,
+// the frame's coefficients (JpegCoefficientBytes). False, with error, for data too short for its
+// frame (JpegTooShortForFrame), a frame past the limit, and data that fails to decode; info, when
+// given, gets the header and the decoder's warnings.
 bool CheckJpeg(std::string_view data, std::string& error, TJPEGInfo* info = nullptr);
 
 // Decodes JPEG data from memory into a 24-bit bitmap. Errors are returned, never printed and
@@ -116,10 +116,10 @@ int JpegScaleStep(int64_t width, int64_t height, int32_t minWidth, int32_t minHe
 bool DecodeJpegScaled(std::string_view data, int step, TBitmap& out, std::string& error);
 
 // A JPEG picture: its bytes, its header and the decoded bitmap. Data a PDF can carry unchanged
-// may be kept undecoded (its bitmap empty), once checked (CheckJpeg). A frame past the decoding limit is never kept as it
-// is: it is decoded reduced (ReduceJpeg) and the picture holds the new, smaller JPEG data in its
-// place, undecoded, at the size of the frame it stands for; data that cannot be reduced is
-// refused. The bytes are shared between copies.
+// may be kept undecoded (its bitmap empty), once checked (CheckJpeg). A frame past the decoding
+// limit is never kept as it is: it is decoded reduced (ReduceJpeg) and the picture holds the new,
+// smaller JPEG data in its place, undecoded, at the size of the frame it stands for; data that
+// cannot be reduced is refused. The bytes are shared between copies.
 class TJPEGImage final : public TGraphic {
  public:
   bool Empty() const override { return !data_ || data_->empty(); }
