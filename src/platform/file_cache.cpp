@@ -76,7 +76,7 @@ std::string TFileCache::LeftOutWarning() const {
     std::string One, Many;
   };
   const std::string budgetWhy = "left out: the document's pictures need more than the " +
-                                std::to_string(budget_ / (1024 * 1024)) + " MB of memory they may take together";
+                                std::to_string(budget_ / (1024 * 1024)) + " MiB of memory they may take together";
   const TWords reasons[] = {
       {TLeftOutReason::Budget, budgetWhy, budgetWhy},
       {TLeftOutReason::HeaderFooterRoom, "left out: the lines of its header or footer fill the room the item may take",

@@ -498,31 +498,29 @@ void TWPOJpgImage::LoadFromStream(TStream& stream) {
     HasJPEG = false;
     picture_.Clear();
   };
-  // Data the PDF takes unchanged keeps only its bytes: a photo then holds its compressed size,
-  // not ten times that in pixels (the thumbnail decodes the bytes again where it needs them). A
-  // frame past the pixel limit keeps the bytes of its reduced copy instead, which the PDF takes
-  // in its place: the data as read is not kept.
-  const auto keepBytes = [&] {
-    auto jpeg = std::make_unique<TJPEGImage>();
-    jpeg->LoadFromShared(jpegData_, true);
-    jpegData_ = jpeg->SharedData();
-    picture_.SetGraphic(std::move(jpeg));
-  };
-  if (read && JpegFrameTooLarge(info)) {
+  // Data the PDF takes unchanged keeps only its bytes, checked without decoding its pixels: a photo
+  // then holds its compressed size, not ten times that in pixels (the thumbnail decodes the bytes
+  // again where it needs them). A frame past the pixel limit keeps the bytes of its reduced copy
+  // instead, which the PDF takes in its place: the data as read is not kept.
+  if (read && (passesThrough || JpegFrameTooLarge(info))) {
     try {
-      keepBytes();
+      auto jpeg = std::make_unique<TJPEGImage>();
+      jpeg->LoadFromShared(jpegData_, true);
+      jpegData_ = jpeg->SharedData();
+      picture_.SetGraphic(std::move(jpeg));
     } catch (...) {
       drop();
       throw;
     }
     return;
   }
-  TBitmap decoded;
-  if (!DecodeJpeg(*jpegData_, passesThrough ? decoded : picture_.Bitmap(), error)) {
+  // Any other data (arithmetic-coded) is drawn from its pixels, decoded here.
+  const bool tooShort = read && JpegTooShortForFrame(info, jpegData_->size());
+  if (tooShort) error = "JPEG data is too short for its frame";
+  if (tooShort || !DecodeJpeg(*jpegData_, picture_.Bitmap(), error)) {
     drop();
     throw EInvalidGraphic("JPEG error: " + error);
   }
-  if (passesThrough) keepBytes();
 }
 
 TFileCache::TDecoded TWPOJpgImage::SharedPicture() const {

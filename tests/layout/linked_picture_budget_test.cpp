@@ -1,7 +1,8 @@
 // What a linked picture costs the document's picture budget: its file, read once, and beside it
 // only the memory the picture holds of its own. A JPEG the PDF takes unchanged holds its file's
 // bytes and costs them once; a bitmap costs its file and its pixels; a JPEG frame past the pixel
-// limit costs its file and its reduced pixels while it is decoded, then the new JPEG's bytes.
+// limit costs its file and its reduced pixels while it is decoded, then the new JPEG's bytes; a
+// JPEG coded in several scans costs its coefficients while it is decoded or checked.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -61,12 +62,23 @@ TEST(LinkedPictureBudget, EachFileCountsOnceBesideWhatItsPictureHolds) {
   WriteFile(dir.file("photo.jpg"), photo);
   const std::string bmp = Bmp(100, 100);
   WriteFile(dir.file("grey.bmp"), bmp);
+  // Coded in several scans: checking it holds its coefficients a while, 128 bytes a block.
+  const std::string progressive = test::FlatJpeg(1000, 800, 3, true);
+  WriteFile(dir.file("progressive.jpg"), progressive);
+  // Arithmetic-coded: the PDF cannot take it as it is, so its pixels are decoded and kept.
+  const std::string arithmetic = test::EncodeFlatGrayJpegArithmetic(1000, 800, 0x80, true);
+  WriteFile(dir.file("arithmetic.jpg"), arithmetic);
   const struct {
     const char* name;
-    std::uintmax_t takes;  // the file and what the picture holds of its own
+    std::uintmax_t takes;  // the file and what loading the picture holds of its own
+    std::uintmax_t keeps;  // what stays counted after it
+    int32_t widthTW;
   } cases[] = {
-      {"photo.jpg", photo.size()},
-      {"grey.bmp", bmp.size() + 100 * 100 * 3},
+      {"photo.jpg", photo.size(), photo.size(), 64 * 15},
+      {"grey.bmp", bmp.size() + 100 * 100 * 3, bmp.size() + 100 * 100 * 3, 100 * 15},
+      {"progressive.jpg", progressive.size() + 3 * 125 * 100 * 128, progressive.size(), 1000 * 15},
+      {"arithmetic.jpg", arithmetic.size() + 1000 * 800 * 3 + 125 * 100 * 128, arithmetic.size() + 1000 * 800 * 3,
+       1000 * 15},
   };
   for (const auto& c : cases) {
     for (const std::uintmax_t budget : {c.takes, c.takes - 1}) {
@@ -75,12 +87,12 @@ TEST(LinkedPictureBudget, EachFileCountsOnceBesideWhatItsPictureHolds) {
       std::shared_ptr<TWPObject> obj;
       const bool fits = budget == c.takes;
       EXPECT_EQ(LoadLink(dir, c.name, files, obj), fits);
-      EXPECT_EQ(files.BytesRead(), fits ? c.takes : 0);
+      EXPECT_EQ(files.BytesRead(), fits ? c.keeps : 0);
       EXPECT_EQ(files.PicturesLeftOut(TLeftOutReason::Budget), fits ? 0 : 1);
       auto* image = dynamic_cast<TWPOImage*>(obj.get());
       ASSERT_NE(image, nullptr);
       EXPECT_EQ(image->GetPicture()->Empty(), !fits);
-      EXPECT_EQ(obj->WidthTW(), c.name == std::string("photo.jpg") ? 64 * 15 : 100 * 15);
+      EXPECT_EQ(obj->WidthTW(), c.widthTW);
     }
   }
   // Distinct photos: as many fit as the budget holds files.
@@ -130,10 +142,10 @@ TEST(LinkedPictureBudget, AFramePastTheLimitIsReducedOnceForEveryLink) {
   }
 }
 
-// Linked JPEGs whose frames are past the pixel limit and that no reduced decode reaches are left
-// out at their place and counted with their reason, never emptied unsaid: a header behind long
-// segments is read from the file for it.
-TEST(LinkedPictureBudget, JpegFramesNoReducedDecodeReachesAreCounted) {
+// Linked JPEGs whose data is too short for their frames (at any size), or whose frames are past the
+// pixel limit and that no reduced decode reaches, are left out at their place and counted with
+// their reason, never emptied unsaid: a header behind long segments is read from the file for it.
+TEST(LinkedPictureBudget, JpegsLeftOutByTheirHeadersAreCounted) {
   StartReaderUnits();
   TempDir dir;
   const std::string manyScans = test::EncodeFlatGrayJpegInScans(8000, 7000, 0x80);
@@ -144,6 +156,8 @@ TEST(LinkedPictureBudget, JpegFramesNoReducedDecodeReachesAreCounted) {
     TLeftOutReason why;
   } cases[] = {
       {"short-behind-comments.jpg", test::PaddedFrameJpeg(20000, 20000, -1, true), 20000 * 15, TLeftOutReason::JpegData},
+      {"short-within-the-limit.jpg", test::WithFrameSize(test::EncodeFlatGrayJpeg(16, 16, 0x80), 7000, 7000),
+       7000 * 15, TLeftOutReason::JpegData},
       {"side-refused.jpg", test::PaddedFrameJpeg(65535, 30000, 8, false), 65535 * 15, TLeftOutReason::JpegFrame},
       {"many-scans.jpg", manyScans, 8000 * 15, TLeftOutReason::JpegFrame},
   };

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -184,20 +183,26 @@ TEST(BenchInput, LinkedTextFileIsNotDrawn) {
   EXPECT_EQ(InkOnFirstPage(out.file("linked.PDF"), scratch), InkOnFirstPage(out.file("missing.PDF"), scratch));
 }
 
-// An RTF document of n different JPEGs of a few hundred bytes whose frames say 56000 x 56000
-// pixels, past the decoding limit and far more than their bytes can hold (they are left out),
-// each shown at 100 x 100 pt between ALPHA and BRAVO.
-std::string HugeJpegFrames(int n) {
-  const std::string small = EncodeJpeg(16, 16, 3, JCS_RGB, JCS_YCbCr, std::string(16 * 16 * 3, '\x80'));
+// An RTF document of the JPEGs, each shown at 100 x 100 pt between ALPHA and BRAVO.
+std::string EmbeddedJpegs(const std::vector<std::string>& jpegs) {
   static const char* hex = "0123456789abcdef";
   std::string rtf = "{\\rtf1\\ansi ALPHA\\par\n";
-  for (int i = 0; i < n; ++i) {
+  for (const std::string& jpeg : jpegs) {
     rtf += "{\\pict\\jpegblip\\picwgoal2000\\pichgoal2000\n";
-    for (const char ch : WithFrameSize(small, 56000, 56000, "picture " + std::to_string(i)))
-      rtf += {hex[static_cast<uint8_t>(ch) >> 4], hex[static_cast<uint8_t>(ch) & 15]};
+    for (const char ch : jpeg) rtf += {hex[static_cast<uint8_t>(ch) >> 4], hex[static_cast<uint8_t>(ch) & 15]};
     rtf += "}\n";
   }
   return rtf + "\\par BRAVO\\par}\n";
+}
+
+// An RTF document of n different JPEGs of a few hundred bytes whose frames say side x side pixels
+// (by default 56000 x 56000, past the decoding limit), far more than their bytes can hold: they
+// are left out.
+std::string HugeJpegFrames(int n, uint16_t side = 56000) {
+  const std::string small = EncodeJpeg(16, 16, 3, JCS_RGB, JCS_YCbCr, std::string(16 * 16 * 3, '\x80'));
+  std::vector<std::string> jpegs;
+  for (int i = 0; i < n; ++i) jpegs.push_back(WithFrameSize(small, side, side, "picture " + std::to_string(i)));
+  return EmbeddedJpegs(jpegs);
 }
 
 // A grey baseline JPEG of side x side pixels with a fine random texture: every 8 x 8 block holds
@@ -369,17 +374,22 @@ long ThumbnailInk(const std::string& pdf) {
 }
 
 // Page thumbnails draw each picture at their own small size, and decode it once however often the
-// page draws it. JPEGs whose frames say 7000 x 7000 are decoded once for the page and only at a
-// reduced size for its thumbnail, where decoding them again in full tripled the run; JPEGs whose
-// frames are past the decoding limit, which the page carries undecoded, are not decoded for the
-// thumbnail at all (even at 1/8 a 56000 x 56000 frame is 150 MB and seconds of work); a 6000 x
-// 6000 photo drawn 50 times at 40 x 40 px is decoded at 1/8 once, where decoding it for every use
-// cost four times the run without thumbnails. The run with thumbnails costs about what the run
-// without does, in processor time (the least of runs of the two taken in turn, so that a busy
-// machine slows both alike), and its thumbnail still shows what the page draws.
+// page draws it. Whole JPEGs of 7000 x 7000 pixels are decoded for the thumbnail only at a reduced
+// size: the page's check reads every block as that decode does, so the run with thumbnails costs
+// about twice the run without (decoding them in full for the thumbnail cost several times more);
+// JPEGs whose data is too short for such frames, and those whose frames are past the decoding
+// limit, are left out and not decoded for the thumbnail at all (even at 1/8 a 56000 x 56000 frame
+// is 150 MB and seconds of work); a 6000 x 6000 photo drawn 50 times at 40 x 40 px is decoded at
+// 1/8 once, where decoding it for every use cost four times the run without thumbnails. Otherwise
+// the run with thumbnails costs about what the run without does, in processor time (the least of
+// runs of the two taken in turn, so that a busy machine slows both alike), and its thumbnail still
+// shows what the page draws.
 TEST(BenchInput, ThumbnailsDecodeNoPictureAgainAtFullSize) {
   TempDir dir;
   WriteFile(dir.file("huge-jpeg-frames.rtf"), HugeJpegFrames(20));
+  std::vector<std::string> whole;
+  for (int i = 0; i < 3; ++i) whole.push_back(FlatJpeg(7000, 7000, 3, false, "picture " + std::to_string(i)));
+  WriteFile(dir.file("whole-large-frame-jpegs.rtf"), EmbeddedJpegs(whole));
   WriteFile(dir.file("photo.jpg"), TexturedGreyJpeg(6000));
   std::string uses;
   for (int i = 0; i < 50; ++i) uses += "<img src=\"photo.jpg\" width=\"40\" height=\"40\"> ";
@@ -390,6 +400,7 @@ TEST(BenchInput, ThumbnailsDecodeNoPictureAgainAtFullSize) {
     long leastInk;  // the least thumbnail pixels the page's pictures and words cover
   } rows[] = {
       {FixturePath("rtf-large-frame-jpegs.rtf"), 2, 0},
+      {dir.file("whole-large-frame-jpegs.rtf"), 3, 3 * 150},
       {dir.file("huge-jpeg-frames.rtf"), 2, 0},
       // 50 pictures of about 4 x 4 thumbnail pixels each.
       {dir.file("one-photo-many-uses.html"), 1.5, 50 * 8},
@@ -463,34 +474,22 @@ TEST(BenchInput, HeaderLinesPastTheRoomCostNothingPerPage) {
   EXPECT_LT(seconds[1], 3 * seconds[0]) << seconds[0] << " s for 100 lines, " << seconds[1] << " s for 4000";
 }
 
-// The data of each JPEG an RTF document embeds, in its order.
-std::vector<std::string> RtfJpegs(const std::string& rtf) {
-  std::vector<std::string> jpegs;
-  for (size_t at = rtf.find("\\jpegblip"); at != std::string::npos; at = rtf.find("\\jpegblip", at)) {
-    at = rtf.find_first_of(" \r\n", at);  // past the group's control words
-    const size_t end = rtf.find('}', at);
-    std::string hex;
-    for (const char c : rtf.substr(at, end - at))
-      if (std::isxdigit(static_cast<unsigned char>(c))) hex += c;
-    std::string& bytes = jpegs.emplace_back();
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-    at = end;
-  }
-  return jpegs;
-}
-
-// JPEGs of a few hundred bytes whose frames say 56000 x 56000 pixels, embedded or linked, are
-// left out at their places and counted in the warning line: no reader of the PDF is handed a
-// frame past the pixel limit that its bytes cannot fill (qpdf --check, and every renderer, once
-// spent minutes on one). What the readers then read is bounded by the PDF: no image in it is past
-// the limit, and it is a few kilobytes beside the bytes of the pictures it holds. A whole photo
-// past the limit (8000 x 7000 in two bits a block, the fewest a whole file takes) is drawn decoded
-// at half its sides, since no image past the limit reaches the PDF; JPEGs of large frames within
-// it keep their bytes.
+// JPEGs of a few hundred bytes whose frames say 56000 x 56000 or 7000 x 7000 pixels, embedded or
+// linked, are left out at their places and counted in the warning line: no reader of the PDF is
+// handed a frame that its bytes cannot fill (qpdf --check, and every renderer, once spent minutes
+// on such frames). What the readers then read is bounded by the PDF: no image in it is past the
+// limit, and it is a few kilobytes beside the bytes of the pictures it holds. A whole photo past
+// the limit (8000 x 7000 in two bits a block, the fewest a whole file takes) is drawn decoded at
+// half its sides, since no image past the limit reaches the PDF; whole JPEGs of large frames
+// within it keep their bytes.
 TEST(BenchInput, JpegDataTooShortForItsFrameIsLeftOut) {
   TempDir dir, out;
   WriteFile(dir.file("huge-jpeg-frame.rtf"), HugeJpegFrames(1));
   WriteFile(dir.file("huge-jpeg-frames.rtf"), HugeJpegFrames(20));
+  WriteFile(dir.file("short-jpeg-frames-7000.rtf"), HugeJpegFrames(20, 7000));
+  std::vector<std::string> whole;
+  for (int i = 0; i < 3; ++i) whole.push_back(FlatJpeg(7000, 7000, 3, false, "picture " + std::to_string(i)));
+  WriteFile(dir.file("whole-large-frame-jpegs.rtf"), EmbeddedJpegs(whole));
   const std::string small = EncodeJpeg(16, 16, 3, JCS_RGB, JCS_YCbCr, std::string(16 * 16 * 3, '\x80'));
   WriteFile(dir.file("jpeg-frame-claims-56000.jpg"), WithFrameSize(small, 56000, 56000));
   const std::string photo = EncodeFlatGrayJpegTwoBitsABlock(8000, 7000);
@@ -499,7 +498,7 @@ TEST(BenchInput, JpegDataTooShortForItsFrameIsLeftOut) {
             "<html><body><p>ALPHA</p><p><img src=\"jpeg-frame-claims-56000.jpg\" width=\"100\" height=\"100\"></p>"
             "<p>BRAVO</p><p><img src=\"photo-grey-8000x7000.jpg\" width=\"400\" height=\"350\"></p><p>CHARLIE</p>"
             "</body></html>");
-  const std::string largeFrames = FixturePath("rtf-large-frame-jpegs.rtf");  // 7000 x 7000 frames
+  const std::string largeFrames = FixturePath("rtf-large-frame-jpegs.rtf");  // 7000 x 7000 frames, 1.2 KB
   const struct {
     std::string file;
     int leftOut;
@@ -511,7 +510,9 @@ TEST(BenchInput, JpegDataTooShortForItsFrameIsLeftOut) {
       {dir.file("huge-jpeg-frame.rtf"), 1, {}, {}, 100, "ALPHA BRAVO"},
       {dir.file("huge-jpeg-frames.rtf"), 20, {}, {}, 100, "ALPHA BRAVO"},
       {dir.file("huge-jpeg-frame-and-big-photo.html"), 1, {}, {{4000, 3500}}, 75, "ALPHA BRAVO CHARLIE"},
-      {largeFrames, 0, RtfJpegs(ReadFile(largeFrames)), {}, 100, "ALPHA BRAVO"},
+      {dir.file("short-jpeg-frames-7000.rtf"), 20, {}, {}, 100, "ALPHA BRAVO"},
+      {largeFrames, 3, {}, {}, 100, "ALPHA BRAVO"},
+      {dir.file("whole-large-frame-jpegs.rtf"), 0, whole, {}, 100, "ALPHA BRAVO"},
   };
   std::string command = Bench() + " --out " + Quoted(out.path().string());
   for (const auto& c : cases) command += " " + Quoted(c.file);
@@ -566,6 +567,29 @@ TEST(BenchInput, JpegDataTooShortForItsFrameIsLeftOut) {
       return it == words.end() ? TWordBox{} : *it;
     };
     EXPECT_GE(word("BRAVO").YMin - word("ALPHA").YMax, c.place);
+  }
+}
+
+// JPEGs whose data is too short for their frames cost no decoding, whatever their frames' size:
+// twenty of them, claiming 7000 x 7000 or 56000 x 56000 pixels, cost at most about twice what the
+// document costs without them, in processor time (a tenth of a second as the least figure).
+TEST(BenchInput, JpegDataTooShortForItsFrameCostsNoDecoding) {
+  TempDir dir, out;
+  const std::string files[] = {dir.file("none.rtf"), dir.file("short-7000.rtf"), dir.file("short-56000.rtf")};
+  WriteFile(files[0], EmbeddedJpegs({}));
+  WriteFile(files[1], HugeJpegFrames(20, 7000));
+  WriteFile(files[2], HugeJpegFrames(20, 56000));
+  std::vector<std::string> commands;
+  for (const std::string& file : files)
+    commands.push_back(Bench() + " --out " + Quoted(out.path().string()) + " " + Quoted(file));
+  const std::vector<double> seconds = LeastProcessorTimes(commands, 3);
+  for (size_t i = 1; i < std::size(files); ++i)
+    EXPECT_LE(seconds[i], 2 * std::max(seconds[0], 0.1)) << files[i] << ": " << seconds[i] << " s, " << seconds[0]
+                                                           << " s without its pictures";
+  for (const char* name : {"short-7000", "short-56000"}) {
+    const std::string pdf = out.file(std::string(name) + ".PDF");
+    EXPECT_EQ(Words(PdfText(pdf)), "ALPHA BRAVO");
+    EXPECT_TRUE(ListedImageSizes(pdf).empty()) << name;
   }
 }
 

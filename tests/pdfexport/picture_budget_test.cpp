@@ -290,7 +290,7 @@ TEST(PictureBudget, ManyLargePicturesAreSharedOrRefusedBeforeDecoding) {
     EXPECT_LT(PeakRssKb(output), 600 * 1024) << output;
     const int drawn = ImagesDrawn(out.file(kind + "distinct.PDF"));
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(output, m, std::regex("\twarning\t([0-9]+) pictures were left out: [^\n]+MB")))
+    ASSERT_TRUE(std::regex_search(output, m, std::regex("\twarning\t([0-9]+) pictures were left out: [^\n]+MiB")))
         << output;
     EXPECT_EQ(drawn + std::stoi(m[1]), 100) << output;
     ASSERT_GT(drawn, 0);

@@ -62,7 +62,7 @@ TEST(FileCache, FilesPastTheBudgetAndUnreadableFilesCountAsMissing) {
 // The warning line reads right for one thing and for many, for every reason a picture is left out
 // and for the header and footer lines cut; reasons together are told one after the other.
 TEST(FileCache, WarningLinesSpeakOfOneOrOfMany) {
-  const std::string budget = "the document's pictures need more than the 384 MB of memory they may take together";
+  const std::string budget = "the document's pictures need more than the 384 MiB of memory they may take together";
   const struct {
     TLeftOutReason why;
     int count;

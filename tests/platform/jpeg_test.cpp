@@ -154,6 +154,83 @@ TEST(Jpeg, TruncatedDataDecodesQuietlyWithAWarning) {
   EXPECT_EQ(bmp.Width(), 64);
 }
 
+// The check of data a PDF takes as it is finds what a whole decode finds, reading every block
+// without the frame's pixels: data the decoder refuses is refused, data it reads with warnings (a
+// cut end, restart markers out of order) passes with them. It also refuses what no decode is let
+// near: Huffman-coded data under a bit a block, and a frame past the pixel limit.
+TEST(Jpeg, CheckFindsWhatADecodeFinds) {
+  std::string noise;
+  for (int i = 0; i < 64 * 64 * 3; ++i) noise.push_back(static_cast<char>((i * 37) % 251));
+  const std::string colour = EncodeJpeg(64, 64, 3, JCS_RGB, JCS_YCbCr, noise);
+  const std::string progressive = EncodeJpeg(64, 64, 3, JCS_RGB, JCS_YCbCr, noise, true);
+  const std::string cmyk = EncodeJpeg(64, 48, 4, JCS_CMYK, JCS_CMYK, noise);
+  const std::string grey = EncodeJpeg(64, 64, 1, JCS_GRAYSCALE, JCS_GRAYSCALE, noise.substr(0, 64 * 64));
+  // A scan that names a Huffman table the data never defines (the compressor defines 0 and 1).
+  std::string undefinedTable = grey;
+  const size_t sos = grey.find("\xFF\xDA");
+  ASSERT_NE(sos, std::string::npos);
+  undefinedTable[sos + 6] = 0x33;
+  // Restart markers after every unit, the first two swapped.
+  std::string swapped = test::CompressJpeg(
+      64, 64, 1, JCS_GRAYSCALE, JCS_GRAYSCALE, 75, false,
+      [&](int y) { return reinterpret_cast<JSAMPROW>(noise.data()) + static_cast<size_t>(y) * 64; },
+      [](jpeg_compress_struct& cinfo) { cinfo.restart_interval = 1; });
+  const size_t rst0 = swapped.find("\xFF\xD0"), rst1 = swapped.find("\xFF\xD1");
+  ASSERT_NE(rst1, std::string::npos);
+  std::swap(swapped[rst0 + 1], swapped[rst1 + 1]);
+  const struct {
+    const char* name;
+    std::string data;
+    bool decodes, checks, warns;
+    bool kept;  // by a picture that keeps it undecoded: checked, or past the limit decoded reduced
+  } cases[] = {
+      {"colour", colour, true, true, false, true},
+      {"progressive", progressive, true, true, false, true},
+      {"cmyk", cmyk, true, true, false, true},
+      {"flat, the least data", test::FlatJpeg(1000, 800, 4, false), true, true, false, true},
+      {"flat progressive, the least data", test::FlatJpeg(1000, 800, 3, true), true, true, false, true},
+      {"cut in its scan", colour.substr(0, colour.size() * 2 / 3), true, true, true, true},
+      {"progressive, cut in its scans", progressive.substr(0, progressive.size() * 2 / 3), true, true, true, true},
+      {"restart markers out of order", swapped, true, true, true, true},
+      {"a scan names an undefined table", undefinedTable, false, false, false, false},
+      {"header only", grey.substr(0, sos), false, false, false, false},
+      {"too short for its frame", test::WithFrameSize(EncodeFlatGrayJpeg(16, 16, 0x80), 1000, 1000), true, false,
+       false, false},
+      {"past the pixel limit", EncodeFlatGrayJpeg(7100, 7100, 0x80), false, false, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    TJPEGInfo decoded, checked;
+    TBitmap pixels;
+    EXPECT_EQ(DecodeJpeg(c.data, pixels, error, &decoded), c.decodes) << error;
+    error.clear();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(CheckJpeg(c.data, error, &checked), c.checks) << error;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(error.empty(), c.checks);
+    if (c.checks) {
+      EXPECT_EQ(checked.Warnings > 0, c.warns);
+      if (c.decodes) {
+        EXPECT_EQ(checked.Warnings, decoded.Warnings);
+      }
+    }
+    // A picture kept undecoded for the PDF is checked so.
+    TJPEGImage image;
+    const auto data = std::make_shared<const std::string>(c.data);
+    if (!c.kept) {
+      EXPECT_THROW(image.LoadFromShared(data, true), EInvalidGraphic);
+      EXPECT_TRUE(image.Empty());
+    } else {
+      ASSERT_NO_THROW(image.LoadFromShared(data, true));
+      EXPECT_TRUE(image.Bitmap().Empty());
+      if (c.checks) {
+        EXPECT_EQ(image.SharedData(), data);
+      }
+    }
+  }
+}
+
 TEST(Jpeg, PixelLimitApplies) {
   std::string pixels(64 * 64, '\x20');
   const std::string jpeg = EncodeJpeg(64, 64, 1, JCS_GRAYSCALE, JCS_GRAYSCALE, pixels);
@@ -200,11 +277,12 @@ TEST(Jpeg, AboveThePixelLimitKeptAsAReducedCopy) {
   EXPECT_EQ(small.Bitmap().Width(), 16);
 }
 
-// Past the decoding limit a frame is never decoded, so its bytes alone tell whether they can hold
-// it: at least one bit for each 8 x 8 block of each component, after its subsampling. A whole
+// Past the decoding limit a frame is never decoded whole, so its bytes alone tell whether they can
+// hold it: at least one bit for each 8 x 8 block of each component, after its subsampling. A whole
 // file in the fewest bytes a baseline scan takes (two bits a block) is kept as its bytes; data
-// cut short, or a small picture whose header claims a huge frame, is refused.
-TEST(Jpeg, DataTooShortForAFramePastTheLimitIsRefused) {
+// cut short, or a small picture whose header claims a huge frame, is refused, and so is such
+// Huffman-coded data within the limit.
+TEST(Jpeg, DataTooShortForItsFrameIsRefused) {
   const std::string whole = test::EncodeFlatGrayJpegTwoBitsABlock(8000, 7000);
   std::string error;
   TJPEGInfo info;
@@ -236,10 +314,13 @@ TEST(Jpeg, DataTooShortForAFramePastTheLimitIsRefused) {
     EXPECT_TRUE(image.Empty());
   }
 
-  // Within the limit the frame is decoded, which tells what the data holds: no bytes are asked.
+  // Within the limit the same rule holds for Huffman-coded data: a check of it reads every block too.
   const std::string within = test::WithFrameSize(small, 7000, 7000);
   ASSERT_TRUE(ReadJpegInfo(within, info, error)) << error;
-  EXPECT_FALSE(JpegTooShortForFrame(info, within.size()));
+  EXPECT_TRUE(JpegTooShortForFrame(info, within.size()));
+  TJPEGImage image;
+  EXPECT_THROW(image.LoadFromBytes(within), EInvalidGraphic);
+  EXPECT_TRUE(image.Empty());
 }
 
 // A frame past the pixel limit is decoded at the first of the decoder's steps that brings it

@@ -6,6 +6,7 @@
 
 #include "jpeg_fixtures.h"
 #include "picture_fixtures.h"
+#include "platform/pictures/jpeg_image.h"
 #include "platform/pictures/metafile.h"
 #include "platform/streams.h"
 
@@ -107,6 +108,56 @@ TEST(PictureHeader, JpegFramesPastTheLimit) {
     EXPECT_EQ(header->DataBytes, c.leftOut ? 0 : c.size);
     EXPECT_EQ(header->Reduced, !c.leftOut);
     EXPECT_EQ(header->LeftOutWhy, c.leftOut);
+  }
+}
+
+// A JPEG is decoded once at load: within the pixel limit, one the PDF takes as it is (Huffman-coded)
+// is only checked, holding nothing of its own, and any other (arithmetic-coded) is decoded into the
+// pixels it keeps; data in several scans holds the frame's coefficients, 128 bytes a block, while
+// it decodes. Huffman-coded data under a bit a block is left out at any frame size; arithmetic
+// coding codes a flat block in less than a bit, so its data is held to that only past the limit.
+TEST(PictureHeader, JpegDecodingAndDataTooShortForEachCoding) {
+  const std::string huffman = test::EncodeFlatGrayJpeg(16, 16, 0x80);
+  const std::string arithmetic = test::EncodeFlatGrayJpegArithmetic(16, 16, 0x80);
+  constexpr std::uintmax_t blocks7000 = 875 * 875, blocks56000 = 7000 * 7000;
+  const struct {
+    const char* name;
+    std::string head;
+    std::uintmax_t size;  // the data's bytes; 0: the head's
+    bool tooShort;
+    std::uintmax_t held, decoding;
+  } cases[] = {
+      {"baseline, Huffman", test::FlatJpeg(800, 600, 3, false), 0, false, 0, 0},
+      {"progressive, Huffman", test::FlatJpeg(800, 600, 3, true), 0, false, 0, 3 * 7500 * 128},
+      {"baseline, arithmetic", test::EncodeFlatGrayJpegArithmetic(800, 600, 0x80), 0, false, 800 * 600 * 3, 0},
+      {"progressive, arithmetic", test::EncodeFlatGrayJpegArithmetic(800, 600, 0x80, true), 0, false,
+       800 * 600 * 3, 7500 * 128},
+      {"Huffman within the limit, a bit a block", test::WithFrameSize(huffman, 7000, 7000), blocks7000 / 8, false, 0,
+       0},
+      {"Huffman within the limit, a byte less", test::WithFrameSize(huffman, 7000, 7000), blocks7000 / 8 - 1, true, 0,
+       0},
+      {"arithmetic within the limit, far less", test::WithFrameSize(arithmetic, 7000, 7000), 0, false,
+       7000 * 7000 * 3, 0},
+      {"Huffman past the limit, a byte less", test::WithFrameSize(huffman, 56000, 56000), blocks56000 / 8 - 1, true, 0,
+       0},
+      {"arithmetic past the limit, a bit a block", test::WithFrameSize(arithmetic, 56000, 56000), blocks56000 / 8,
+       false, 0, 7000 * 7000},
+      {"arithmetic past the limit, a byte less", test::WithFrameSize(arithmetic, 56000, 56000), blocks56000 / 8 - 1,
+       true, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::uintmax_t size = c.size > 0 ? c.size : c.head.size();
+    TJPEGInfo info;
+    std::string error;
+    ASSERT_TRUE(ReadJpegInfo(c.head, info, error)) << error;
+    EXPECT_EQ(JpegTooShortForFrame(info, size), c.tooShort);
+    const std::optional<TPictureHeader> header = PictureHeader(TPictureFileKind::Jpeg, c.head, size);
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->LeftOutWhy, c.tooShort ? std::optional(TLeftOutReason::JpegData) : std::nullopt);
+    EXPECT_EQ(header->HeldBytes, c.held);
+    EXPECT_EQ(header->DecodingBytes, c.decoding);
+    EXPECT_EQ(header->DataBytes, c.tooShort ? 0 : size);
   }
 }
 

@@ -51,6 +51,17 @@ std::vector<TWPOImage*> PicturesOf(TWPRTFTextIo& engine) {
   return out;
 }
 
+// Loads into engine, its picture memory holding budget bytes, an RTF document that embeds jpeg;
+// the picture, nullptr unless there is one JPEG picture.
+TWPOJpgImage* LoadEmbeddedJpeg(TWPRTFTextIo& engine, std::uintmax_t budget, const std::string& jpeg) {
+  engine.LinkedFiles = TFileCache(budget);
+  engine.TextLoadFormat = "RTF";
+  TMemoryStream stream("{\\rtf1\\ansi A{\\pict\\jpegblip " + Hex(jpeg) + "} B\\par}");
+  engine.LoadFromStream(stream);
+  const std::vector<TWPOImage*> pictures = PicturesOf(engine);
+  return pictures.size() == 1 ? dynamic_cast<TWPOJpgImage*>(pictures[0]) : nullptr;
+}
+
 TEST(EmbeddedPictureBudget, SameDataSharesItsPixelsAndPicturesPastTheBudgetAreLeftOut) {
   StartReaderUnits();
   TWPRTFTextIo engine;
@@ -167,6 +178,57 @@ TEST(EmbeddedPictureBudget, JpegDataTooShortForItsFrameIsLeftOut) {
       << engine.LinkedFiles.LeftOutWarning();
 }
 
+// An embedded JPEG within the pixel limit is counted before it loads with what its decoding holds
+// at once beside its data: the frame's coefficients for data in several scans, checked or decoded,
+// and the pixels of data the PDF cannot take as it is (arithmetic-coded). It then keeps its data
+// (and those pixels); a byte less of budget leaves it out, counted, before it is decoded. Huffman-
+// coded data under a bit a block is left out with its own reason.
+TEST(EmbeddedPictureBudget, JpegsWithinTheLimitCountTheirDecodingBeforeTheyLoad) {
+  StartReaderUnits();
+  const std::string baseline = test::FlatJpeg(1000, 800, 3, false);
+  const std::string progressive = test::FlatJpeg(1000, 800, 3, true);
+  const std::string arithmetic = test::EncodeFlatGrayJpegArithmetic(1000, 800, 0x80, true);
+  const std::uintmax_t coefficients = 3 * 125 * 100 * 128, greyCoefficients = 125 * 100 * 128;
+  const std::uintmax_t pixels = 1000 * 800 * 3;
+  const struct {
+    const char* name;
+    std::string jpeg;
+    std::uintmax_t budget;
+    std::uintmax_t keeps;  // drawn: what the picture holds after; 0: left out
+    TLeftOutReason why;
+  } cases[] = {
+      {"baseline", baseline, baseline.size(), baseline.size(), {}},
+      {"baseline, a byte short", baseline, baseline.size() - 1, 0, TLeftOutReason::Budget},
+      {"progressive", progressive, progressive.size() + coefficients, progressive.size(), {}},
+      {"progressive, a byte short", progressive, progressive.size() + coefficients - 1, 0, TLeftOutReason::Budget},
+      {"arithmetic progressive", arithmetic, arithmetic.size() + pixels + greyCoefficients,
+       arithmetic.size() + pixels, {}},
+      {"arithmetic progressive, a byte short", arithmetic, arithmetic.size() + pixels + greyCoefficients - 1, 0,
+       TLeftOutReason::Budget},
+      {"too short for its frame", test::WithFrameSize(test::EncodeFlatGrayJpeg(16, 16, 0x80), 7000, 7000), 512'000'000,
+       0, TLeftOutReason::JpegData},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TWPRTFTextIo engine;
+    TWPOJpgImage* jpeg = LoadEmbeddedJpeg(engine, c.budget, c.jpeg);
+    ASSERT_NE(jpeg, nullptr);
+    EXPECT_EQ(jpeg->GetPicture()->Empty(), c.keeps == 0);
+    TJPEGInfo info;
+    std::string error;
+    ASSERT_TRUE(ReadJpegInfo(c.jpeg, info, error)) << error;
+    EXPECT_EQ(jpeg->GetNaturalWidth(), info.Width * 15);  // the frame's, drawn or left out
+    EXPECT_EQ(engine.LinkedFiles.BytesRead(), c.keeps);
+    if (c.keeps > 0) {
+      EXPECT_EQ(engine.LinkedFiles.LeftOutWarning(), "");
+      EXPECT_TRUE(jpeg->JPEGData() == c.jpeg);  // the bytes as they are, for the PDF
+    } else {
+      EXPECT_TRUE(jpeg->JPEGData().empty());
+      EXPECT_EQ(engine.LinkedFiles.PicturesLeftOut(c.why), 1);
+    }
+  }
+}
+
 // An embedded JPEG whose frame is past the pixel limit is decoded reduced when its data and the
 // reduced pixels fit in what is left of the budget, and charged the new JPEG's bytes after; the
 // data as read is not kept. One that cannot fit, that no reduced decode reaches or that fails to
@@ -195,19 +257,13 @@ TEST(EmbeddedPictureBudget, JpegFramesPastTheLimitAreReducedOrCounted) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TWPRTFTextIo engine;
-    engine.LinkedFiles = TFileCache(c.budget);
-    engine.TextLoadFormat = "RTF";
-    TMemoryStream stream("{\\rtf1\\ansi A{\\pict\\jpegblip " + Hex(c.jpeg) + "} B\\par}");
-    engine.LoadFromStream(stream);
-    const std::vector<TWPOImage*> pictures = PicturesOf(engine);
-    ASSERT_EQ(pictures.size(), 1u);
-    const auto* jpeg = dynamic_cast<const TWPOJpgImage*>(pictures[0]);
+    TWPOJpgImage* jpeg = LoadEmbeddedJpeg(engine, c.budget, c.jpeg);
     ASSERT_NE(jpeg, nullptr);
-    EXPECT_EQ(pictures[0]->GetPicture()->Empty(), !c.drawn);
+    EXPECT_EQ(jpeg->GetPicture()->Empty(), !c.drawn);
     TJPEGInfo info;
     std::string error;
     ASSERT_TRUE(ReadJpegInfo(c.jpeg, info, error)) << error;
-    EXPECT_EQ(pictures[0]->GetNaturalWidth(), info.Width * 15);  // the frame's, reduced or left out
+    EXPECT_EQ(jpeg->GetNaturalWidth(), info.Width * 15);  // the frame's, reduced or left out
     if (c.drawn) {
       EXPECT_EQ(engine.LinkedFiles.LeftOutWarning(), "");
       EXPECT_EQ(engine.LinkedFiles.BytesRead(), jpeg->JPEGData().size());  // the new JPEG's bytes only

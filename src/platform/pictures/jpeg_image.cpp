@@ -221,6 +221,21 @@ bool ReadPixels(Session& s, uint8_t* pixels, int components, JDIMENSION expected
   return true;
 }
 
+// Decodes every block of the opened data at an eighth of each side, one row at a time that is
+// dropped as soon as it is read. Only trivially destructible objects live in this frame.
+bool ReadEveryBlock(Session& s) {
+  if (setjmp(s.err.jump)) return false;
+  s.cinfo.scale_num = 1;
+  s.cinfo.scale_denom = 8;
+  jpeg_start_decompress(&s.cinfo);
+  const JDIMENSION samples = s.cinfo.output_width * static_cast<JDIMENSION>(s.cinfo.output_components);
+  JSAMPARRAY row = (*s.cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&s.cinfo), JPOOL_IMAGE, samples, 1);
+  while (s.cinfo.output_scanline < s.cinfo.output_height)
+    if (jpeg_read_scanlines(&s.cinfo, row, 1) != 1) break;
+  jpeg_finish_decompress(&s.cinfo);
+  return true;
+}
+
 // The compressor's state for one encode, destroyed whatever happens.
 struct EncodeSession {
   jpeg_compress_struct cinfo;
@@ -400,17 +415,21 @@ bool JpegPassesThrough(const TJPEGInfo& info) {
 bool JpegFrameTooLarge(const TJPEGInfo& info) { return info.SideRefused || !IsPictureSize(info.Width, info.Height); }
 
 bool JpegTooShortForFrame(const TJPEGInfo& info, std::uintmax_t bytes) {
-  // One bit a block is the least any scan codes (a baseline one codes two: the DC difference
-  // and the end of block); real photos hold many times that, flat ones with tables made for
-  // them about twice.
-  return JpegFrameTooLarge(info) && bytes < static_cast<std::uintmax_t>(std::max<int64_t>(info.Blocks, 0)) / 8;
+  // One bit a block is the least a Huffman-coded scan codes (a baseline one codes two: the DC
+  // difference and the end of block); real photos hold many times that, flat ones with tables
+  // made for them about twice.
+  if (info.Arithmetic && !JpegFrameTooLarge(info)) return false;
+  return bytes < static_cast<std::uintmax_t>(std::max<int64_t>(info.Blocks, 0)) / 8;
+}
+
+std::uintmax_t JpegCoefficientBytes(const TJPEGInfo& info) {
+  return info.MultiScan ? static_cast<std::uintmax_t>(std::max<int64_t>(info.Blocks, 0)) * sizeof(JBLOCK) : 0;
 }
 
 TJpegReduction JpegReduction(const TJPEGInfo& info) {
   if (info.SideRefused || info.Width <= 0 || info.Height <= 0) return {};
   // Data in several scans holds the whole frame's coefficients, whatever the step.
-  const std::uintmax_t coefficients =
-      info.MultiScan ? static_cast<std::uintmax_t>(std::max<int64_t>(info.Blocks, 0)) * sizeof(JBLOCK) : 0;
+  const std::uintmax_t coefficients = JpegCoefficientBytes(info);
   if (coefficients > static_cast<std::uintmax_t>(kMaxDecoderMemory)) return {};
   const std::uintmax_t bytesPerPixel = info.ColorSpace == TJPEGColorSpace::Grayscale ? 1 : 3;
   for (const int step : {2, 4, 8}) {
@@ -474,6 +493,27 @@ bool DecodeOpened(Session& s, int denominator, TBitmap& out, std::string& error,
 
 }  // namespace
 
+bool CheckJpeg(std::string_view data, std::string& error, TJPEGInfo* info) {
+  Session s;
+  if (!OpenJpeg(s, data, error)) return false;
+  TJPEGInfo meta = InfoOf(s);
+  if (JpegFrameTooLarge(meta)) {
+    error = "JPEG frame " + std::to_string(meta.Width) + " x " + std::to_string(meta.Height) + " is too large to check";
+    return false;
+  }
+  if (JpegTooShortForFrame(meta, data.size())) {
+    error = "JPEG data is too short for its frame";
+    return false;
+  }
+  if (!ReadEveryBlock(s)) {
+    error = s.err.message;
+    return false;
+  }
+  meta.Warnings = s.err.warnings;
+  if (info) *info = meta;
+  return true;
+}
+
 bool DecodeJpeg(std::string_view data, TBitmap& out, std::string& error, TJPEGInfo* info, int64_t maxPixels) {
   Session s;
   if (!OpenJpeg(s, data, error)) return false;
@@ -514,6 +554,7 @@ void TJPEGImage::LoadFromShared(std::shared_ptr<const std::string> data, bool ke
   std::string error;
   TJPEGInfo info;
   const bool read = ReadJpegInfo(*data, info, error);
+  if (read && JpegTooShortForFrame(info, data->size())) Refuse("JPEG data is too short for its frame");
   // The pixel limit guards the memory of a decoded bitmap and every reader of a PDF alike: a frame
   // past it is kept as the JPEG data of its reduced copy, which whoever needs pixels decodes.
   if (read && JpegFrameTooLarge(info)) {
@@ -526,6 +567,7 @@ void TJPEGImage::LoadFromShared(std::shared_ptr<const std::string> data, bool ke
     return;
   }
   if (read && keepUndecoded && JpegPassesThrough(info)) {
+    if (!CheckJpeg(*data, error, &info)) Refuse(error);
     bitmap_.Clear();
   } else if (!DecodeJpeg(*data, bitmap_, error, &info)) {
     Refuse(error);

@@ -51,12 +51,17 @@ bool JpegPassesThrough(const TJPEGInfo& info);
 // decoded reduced instead (ReduceJpeg), where it can be.
 bool JpegFrameTooLarge(const TJPEGInfo& info);
 
-// True when data of that many bytes cannot hold the frame its header gives, past the decoding
-// limit: a scan codes every block in at least one bit, so data under an eighth of a byte a block
-// is cut short or lies about its size. Such data is not decoded, not even reduced: a reduced
-// decode still reads every block, and the bytes are what bounds its work. A frame within the limit
-// is decoded, which tells what it holds.
+// True when data of that many bytes cannot hold the frame its header gives: a Huffman-coded scan
+// codes every block in at least one bit, so data under an eighth of a byte a block is cut short or
+// lies about its size. Such data is not decoded at any size: every decode, reduced or only a
+// check, reads every block, and the bytes are what bounds its work. Arithmetic coding codes a flat
+// block in less than a bit, so its data is held to the rule only past the pixel limit, where a
+// reduced decode is the costliest work a picture takes.
 bool JpegTooShortForFrame(const TJPEGInfo& info, std::uintmax_t bytes);
+
+// The memory decoding the data holds for the whole frame at any size: the coefficients of every
+// block (128 bytes each) for data coded in several scans, nothing for data in one scan.
+std::uintmax_t JpegCoefficientBytes(const TJPEGInfo& info);
 
 // How a frame past the pixel limit is decoded reduced: the first of the decoder's steps (2, 4, 8)
 // at which it comes within the limit, the size it then has, and the memory the decoding takes for
@@ -85,6 +90,14 @@ bool ReduceJpeg(std::string_view data, std::string& out, std::string& error);
 bool EncodeJpeg(int32_t width, int32_t height, const uint8_t* rgb, int quality, std::string& out,
                 std::string& error);
 
+// Checks JPEG data whose frame is within the pixel limit as a decode would, without its pixels:
+// every block is read, at an eighth of each side and a row at a time, so data the decoder refuses
+// is refused here too, while all it holds beside the data is a row and, for data in several scans,
+// the frame's coefficients (JpegCoefficientBytes). False, with error, for data too short for its
+// frame (JpegTooShortForFrame), a frame past the limit, and data that fails to decode; info, when
+// given, gets the header and the decoder's warnings.
+bool CheckJpeg(std::string_view data, std::string& error, TJPEGInfo* info = nullptr);
+
 // Decodes JPEG data from memory into a 24-bit bitmap. Errors are returned, never printed and
 // never fatal to the process: on failure the result is false, error says why and out is left
 // as it was. Grayscale, RGB, YCbCr, CMYK and YCCK data all come out as RGB.
@@ -103,10 +116,10 @@ int JpegScaleStep(int64_t width, int64_t height, int32_t minWidth, int32_t minHe
 bool DecodeJpegScaled(std::string_view data, int step, TBitmap& out, std::string& error);
 
 // A JPEG picture: its bytes, its header and the decoded bitmap. Data a PDF can carry unchanged
-// may be kept undecoded (its bitmap empty). A frame past the decoding limit is never kept as it
-// is: it is decoded reduced (ReduceJpeg) and the picture holds the new, smaller JPEG data in its
-// place, undecoded, at the size of the frame it stands for; data that cannot be reduced is
-// refused. The bytes are shared between copies.
+// may be kept undecoded (its bitmap empty), once checked (CheckJpeg). A frame past the decoding
+// limit is never kept as it is: it is decoded reduced (ReduceJpeg) and the picture holds the new,
+// smaller JPEG data in its place, undecoded, at the size of the frame it stands for; data that
+// cannot be reduced is refused. The bytes are shared between copies.
 class TJPEGImage final : public TGraphic {
  public:
   bool Empty() const override { return !data_ || data_->empty(); }
@@ -121,7 +134,8 @@ class TJPEGImage final : public TGraphic {
   void LoadFromStream(TStream& stream) override;
   void LoadFromBytes(std::string data);
   // The same for bytes someone else holds too. keepUndecoded: data a PDF can carry unchanged is
-  // kept undecoded (whoever needs its pixels decodes them from the bytes).
+  // checked and kept undecoded (whoever needs its pixels decodes them from the bytes). Data too
+  // short for its frame is refused.
   void LoadFromShared(std::shared_ptr<const std::string> data, bool keepUndecoded);
   // Writes the JPEG bytes unchanged.
   void SaveToStream(TStream& stream) const override;

@@ -28,23 +28,29 @@ TPictureHeader RasterHeader(int64_t width, int64_t height) {
   return header;
 }
 
-// A JPEG of size bytes with the header info. A JPEG object keeps the bytes: one a PDF takes
-// unchanged keeps nothing else, any other within the pixel limit holds its pixels beside them. A
-// frame past the limit is decoded reduced from its bytes, or left out: its data too short for the
-// frame, or no reduced decode reaching it.
+// A JPEG of size bytes with the header info. Data too short for its frame is left out at any
+// size. A JPEG object keeps the bytes: one a PDF takes unchanged keeps nothing else, any other
+// within the pixel limit holds its pixels beside them; either is decoded once at load (the first
+// only checked, without its pixels), which holds the frame's coefficients for a while when the
+// data is coded in several scans. A frame past the limit is decoded reduced from its bytes, or
+// left out when no reduced decode reaches it.
 std::optional<TPictureHeader> JpegHeaderOf(const TJPEGInfo& info, std::uintmax_t size) {
   if (info.Width <= 0 || info.Height <= 0) return std::nullopt;
   TPictureHeader header = RasterHeader(info.Width, info.Height);
+  if (JpegTooShortForFrame(info, size)) {
+    header.HeldBytes = 0;
+    header.LeftOutWhy = TLeftOutReason::JpegData;
+    return header;
+  }
   if (!JpegFrameTooLarge(info)) {
     header.DataBytes = size;
     if (JpegPassesThrough(info)) header.HeldBytes = 0;
+    header.DecodingBytes = JpegCoefficientBytes(info);
     return header;
   }
   header.HeldBytes = 0;
   const TJpegReduction reduction = JpegReduction(info);
-  if (JpegTooShortForFrame(info, size)) {
-    header.LeftOutWhy = TLeftOutReason::JpegData;
-  } else if (reduction.Step == 0) {
+  if (reduction.Step == 0) {
     header.LeftOutWhy = TLeftOutReason::JpegFrame;
   } else {
     header.Reduced = true;

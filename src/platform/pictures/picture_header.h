@@ -27,8 +27,9 @@ struct TPictureHeader {
   // them reduced (they are held while it does). A linked picture's are its file's, which count
   // once, as the file read.
   std::uintmax_t DataBytes = 0;
-  // What decoding the picture takes for a while besides (the pixels of a reduced copy and the
-  // coefficients of a frame in several scans): counted before the decode, not after it.
+  // What decoding the picture takes for a while besides (the pixels of a reduced copy, and the
+  // coefficients of a JPEG frame in several scans, whether it is decoded or only checked): counted
+  // before the decode, not after it.
   std::uintmax_t DecodingBytes = 0;
   // A JPEG frame past the pixel limit, decoded reduced into new JPEG data (whose bytes count once
   // they are made): one that then fails to decode is left out (TLeftOutReason::JpegFrame).
