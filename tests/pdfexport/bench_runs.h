@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,12 @@ inline std::string WarningOf(const std::string& output, const std::string& file)
     return output.substr(from, output.find('\n', from) - from);
   }
   return "";
+}
+
+// The peak memory the harness reported (peak_rss_kb), in KB; -1 without one.
+inline long PeakRssKb(const std::string& output) {
+  std::smatch m;
+  return std::regex_search(output, m, std::regex("peak_rss_kb=([0-9]+)")) ? std::stol(m[1]) : -1;
 }
 
 inline std::unique_ptr<TBenchRun> RunBench(const std::vector<std::string>& files) {

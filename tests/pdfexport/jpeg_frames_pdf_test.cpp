@@ -185,10 +185,7 @@ std::string Words(const std::string& pdf) {
 }
 
 // The peak memory the harness reported, in MiB; -1 without one.
-double PeakMiB(const std::string& output) {
-  std::smatch m;
-  return std::regex_search(output, m, std::regex("peak_rss_kb=([0-9]+)")) ? std::stod(m[1]) / 1024 : -1;
-}
+double PeakMiB(const std::string& output) { return static_cast<double>(PeakRssKb(output)) / 1024; }
 
 // The data of every image in the PDF, as pdfimages writes it (a JPEG as its bytes), in its order.
 std::vector<std::string> ImageData(const std::string& pdf) {

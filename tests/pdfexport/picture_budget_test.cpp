@@ -40,11 +40,6 @@ int ImagesDrawn(const std::string& pdf) {
   return rows;
 }
 
-long PeakRssKb(const std::string& benchOutput) {
-  std::smatch m;
-  return std::regex_search(benchOutput, m, std::regex("peak_rss_kb=([0-9]+)")) ? std::stol(m[1]) : -1;
-}
-
 // A 24-bit BMP file of width x height pixels of one grey.
 std::string Bmp(uint32_t width, uint32_t height, char grey) {
   const uint32_t stride = (width * 3 + 3) / 4 * 4;

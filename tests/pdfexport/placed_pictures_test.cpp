@@ -408,7 +408,7 @@ TEST(PlacedPictureValues, PagePictureWithoutGoalsIsDrawnAtItsOwnSizeInEveryPlace
 
 // The review document: an 8 x 8 bitmap placed on the page at (100, 100) pt with goals of -5000.
 TEST(PlacedPictureValues, ReviewPagePictureWithNegativeGoalsIsDrawn) {
-  const std::string review = CorpusPath("../review/t9/ppag-negative-goals.rtf");
+  const std::string review = ReviewPath("t9/ppag-negative-goals.rtf");
   if (!fs::exists(review)) GTEST_SKIP() << review << " is not here";
   const auto run = RunBench({review});
   ASSERT_EQ(run->Status, 0) << run->Output;

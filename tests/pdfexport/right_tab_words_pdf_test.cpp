@@ -158,11 +158,9 @@ TEST(RightTabWords, AWordWithoutRoomBeforeTheStopMovesToTheNextLineWhole) {
 
 // ---- centre and decimal stops on the margin, pictures before aligning tabs ----
 
-// A fixture of the last review, kept beside the shared corpus; the tests that read one skip where
+// A document fixture kept beside the shared corpus; the tests that read one skip where
 // it is not there.
-std::string ReviewFixture(const std::string& name) {
-  return (std::filesystem::path(KELVRA_CORPUS_DIR).parent_path() / "review" / "t9" / name).string();
-}
+std::string ReviewFixture(const std::string& name) { return ReviewPath("t9/" + name); }
 
 // A page as mutool draws it at 144 dpi: which pixels are dark, in points from the top-left.
 class TPageInk {
