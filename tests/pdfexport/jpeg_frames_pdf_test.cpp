@@ -146,7 +146,7 @@ TEST(JpegFrames, DrawnReducedAsTheyAreOrLeftOutInEveryForm) {
 }
 
 // Twenty links to one such JPEG decode it once: the run costs at most half as much again as one
-// link's, in processor time.
+// link's, in processor time (the least of runs taken in turn, so a busy machine slows both alike).
 TEST(JpegFrames, ManyLinksToAFramePastTheLimitDecodeItOnce) {
   TempDir dir, out;
   WriteFile(dir.file("frame.jpg"), PaddedFrameJpeg(56000, 56000, 0, false));
@@ -157,17 +157,17 @@ TEST(JpegFrames, ManyLinksToAFramePastTheLimitDecodeItOnce) {
   many += "<p>BRAVO</p></body></html>";
   WriteFile(dir.file("one.html"), one);
   WriteFile(dir.file("many.html"), many);
-  double seconds[2] = {};
-  for (int i = 0; i < 2; ++i) {
-    const std::string doc = dir.file(i == 0 ? "one.html" : "many.html");
-    const double before = ChildCpuSeconds();
+  std::vector<std::string> commands;
+  for (const char* name : {"one.html", "many.html"}) {
+    const std::string doc = dir.file(name);
+    commands.push_back(BenchCommand({doc}, out.path().string()));
     std::string output;
-    ASSERT_EQ(RunCommand(BenchCommand({doc}, out.path().string()), output), 0) << output;
-    seconds[i] = ChildCpuSeconds() - before;
+    ASSERT_EQ(RunCommand(commands.back(), output), 0) << output;
     EXPECT_EQ(WarningOf(output, doc), "");
   }
   const std::vector<std::pair<int64_t, int64_t>> sizes = ListedImageSizes(out.file("many.PDF"));
   EXPECT_EQ(sizes, std::vector(20, std::pair<int64_t, int64_t>{7000, 7000}));
+  const std::vector<double> seconds = LeastProcessorTimes(commands, 3);
   EXPECT_LE(seconds[1], 1.5 * seconds[0]) << seconds[0] << " s for one link, " << seconds[1] << " s for twenty";
 }
 
